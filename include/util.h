@@ -1,0 +1,81 @@
+#ifndef ORVEX_UTIL_H
+#define ORVEX_UTIL_H
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+#include "TPoint3D.h"
+
+// ---------------------------------------------------------------- messages
+// ErrorMessage formats its text with its own small formatter (%s %d %u %x %X %c
+// only, at most 511 characters) and hands it to the installed handler. The
+// default handler writes "Error: <text>" to standard error; a front end may
+// install one that shows a modal box. Handlers are called under a lock, so
+// ErrorMessage may be used from the simulation worker as well.
+typedef void (*ErrorMessageHandler)(const char* text);
+// Installs a handler (nullptr restores the default) and returns the previous one.
+ErrorMessageHandler SetErrorMessageHandler(ErrorMessageHandler handler);
+
+void ErrorMessage(const char* format, ...);
+// Shows Msg unchanged (a '%' is shown literally).
+int ErrorMessage(char* Msg);
+
+// The formatter behind ErrorMessage: writes at most outSize - 1 characters and
+// a terminating NUL. Returns the number of characters written.
+int ErrorFormat(char* out, size_t outSize, const char* format, va_list args);
+int ErrorFormat(char* out, size_t outSize, const char* format, ...);
+
+// ---------------------------------------------------------------- text files
+FILE* utilOpenFile(const char* arquivo, const char* modo);
+bool utilFileExist(const char* arquivo);
+// Size of a file in bytes; ends the process when the file cannot be read.
+long utilGetFileSize(const char* FileName);
+// Reads one whole line of any length into line, without its line end
+// ("\n" or "\r\n"). Returns false at end of file when nothing was read.
+bool utilReadLine(FILE* fid, std::string& line);
+// Removes a trailing "\r\n", "\n" or "\r" from a C string in place.
+void utilChomp(char* s);
+// Line search: reads lines of up to 199 characters into temp (at least 200
+// characters) until one contains texto; returns 1 with it in temp, 0 at end of file.
+int utilBusca(FILE* fid, const char* texto, char* temp);
+int utilBusca(FILE* fid, const char* texto);
+int utilBuscaExata(FILE* fid, const char* texto, char* temp);
+// Count of ' ' and '\n' characters of the line: the item count of a
+// configuration line whose items are separated by single blanks.
+int utilGetNumLineItems(std::string line);
+
+// Readers of "KEY = value" settings.
+int utilReadIntValueData(const char* VarName, const char* FileName);
+float utilReadFloatValueData(const char* VarName, const char* FileName);
+// Copies the value into Value, which holds ValueSize characters.
+void utilReadCharValueData(const char* VarName, const char* FileName, char* Value, size_t ValueSize);
+
+// Reads the "%f" values of a text file into a new array (caller frees with
+// delete[]); returns the count, 0 when the file cannot be read.
+unsigned int utilReadFloatVector(const char* FileName, float** data);
+// Reads items 32-bit words from a low-level file handle; returns the words read.
+long utilReadLongBuffer(int handle, int* buffer, long items);
+
+// ---------------------------------------------------------------- numbers
+float utilGetMaxAbs(const float* Data, unsigned long N);
+float utilGetMax(const float* Data, unsigned long N);
+float utilGetMin(const float* Data, unsigned long N);
+TPoint3D utilGetMax(const TPoint3D* Data, unsigned long N);
+TPoint3D utilGetMin(const TPoint3D* Data, unsigned long N);
+// Index of the first largest value; 0 when N is 0.
+unsigned int utilGetMaxIndex(const float* Data, unsigned long N);
+float utilRandSign();
+float utilRand(float MinVal, float MaxVal);
+float utilSign(float x);
+bool utilFloatCmp(float f1, float f2);
+float utilPrecision(float num, int precision);
+short utilBigToLittleEndian(short x);
+void utilInt2Binary(unsigned int x, unsigned int NBins, unsigned int* outstring);
+void utilInt2BinaryString(unsigned int x, unsigned int NBins, char* outstring);
+void printData(const float* data, unsigned int N);
+void printData(const float* data, unsigned int N, const char* title);
+void utilPlotFloat(float* x, unsigned int N);
+
+#endif
