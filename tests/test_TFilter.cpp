@@ -7,17 +7,9 @@
 #include <vector>
 
 #include "TFilter.h"
-#include "util.h"
+#include "CapturedErrors.h"
 
 namespace {
-std::string g_lastError;
-void CaptureError(const char* text) { g_lastError = text; }
-struct ErrorCapture {
-    ErrorMessageHandler previous;
-    ErrorCapture() : previous(SetErrorMessageHandler(CaptureError)) { g_lastError.clear(); }
-    ~ErrorCapture() { SetErrorMessageHandler(previous); }
-};
-
 std::vector<float> Random(unsigned n, unsigned seed) {
     std::mt19937 gen(seed);
     std::uniform_real_distribution<float> d(-1.0f, 1.0f);
@@ -177,11 +169,11 @@ TEST(FFTFilt, BlockSizeChoice) {
 }
 
 TEST(FFTFilt, RefusesAKernelLongerThanTheLargestTransform) {
-    ErrorCapture capture;
+    CapturedErrors capture;
     const unsigned n = (1u << 20) + 1;
     std::vector<float> a(n, 1.0f), b(n, 1.0f), y(2 * n - 1, 7.0f);
     EXPECT_EQ(FFTFilt(a.data(), n, b.data(), n, y.data()), 0);
-    EXPECT_NE(g_lastError.find("FFTFilt"), std::string::npos);
+    EXPECT_TRUE(capture.Contains("FFTFilt"));
     EXPECT_EQ(y.front(), 0.0f);
     EXPECT_EQ(y.back(), 0.0f);
 }
@@ -231,7 +223,7 @@ TEST(FIRDesign, Fir2GridAndWindow) {
         EXPECT_NEAR(std::abs(Response(h, 0.3)), 1.0, 0.05) << N;
     }
     // Out-of-range frequencies stay on the grid; fewer than 2 taps are refused.
-    ErrorCapture capture;
+    CapturedErrors capture;
     const float wbad[3] = {-0.5f, 0.5f, 3.0f}, abad[3] = {1, 1, 1};
     std::vector<float> h(64);
     fir2(64, 3, wbad, abad, h.data());
@@ -239,7 +231,7 @@ TEST(FIRDesign, Fir2GridAndWindow) {
     float one[1] = {5.0f};
     fir2(1, 2, ww, aa, one);
     EXPECT_EQ(one[0], 0.0f);
-    EXPECT_NE(g_lastError.find("fir2"), std::string::npos);
+    EXPECT_TRUE(capture.Contains("fir2"));
 }
 
 TEST(FIRDesign, OctaveBandFilterIsDesignThenCentredFilter) {
