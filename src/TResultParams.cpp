@@ -197,7 +197,7 @@ bool TResult::GetImpulseResponsesfromFile(const char* SRFileName) {
         complete = false;
     }
     if (ragged > 0) {
-        printf("Warning: %s has %u lines without %u values; missing values are set to 0.\n", SRFileName, ragged,
+        printf("Warning: %s has %u lines that do not hold %u values; missing values are set to 0.\n", SRFileName, ragged,
                NumChannels);
         complete = false;
     }

@@ -155,7 +155,7 @@ TEST(ResponseText, ShortOrRaggedFilesAreZeroFilledWithAWarning) {
         {"1 2 \n3 4 \n5 6 \n7 8 \n", {1, 3, 5, 7}, {2, 4, 6, 8}, true, nullptr},
         {"1 2\r\n3 4\r\n5 6\r\n7 8\r\n", {1, 3, 5, 7}, {2, 4, 6, 8}, true, nullptr},
         {"1 2 \n3 4 \n", {1, 3, 0, 0}, {2, 4, 0, 0}, false, "holds 2 of 4 samples"},
-        {"1 2 \n3\n5 6 \n7 8 \n", {1, 3, 5, 7}, {2, 0, 6, 8}, false, "1 lines without 2 values"},
+        {"1 2 \n3\n5 6 \n7 8 \n", {1, 3, 5, 7}, {2, 0, 6, 8}, false, "1 lines that do not hold 2 values"},
         {"1 2 \n3 x \n5 6 \n7 8 \n", {1, 3, 5, 7}, {2, 0, 6, 8}, false, "1 values that are not numbers"},
         {"", {0, 0, 0, 0}, {0, 0, 0, 0}, false, "holds 0 of 4 samples"},
     };
