@@ -743,6 +743,7 @@ void TRoom::LoadFromTxtFile(const char* file, bool withReceiverLayers) {
     ReadPlaneLayersTxt(file);
     AssociatePlaneLayersTxT(file);
     ReadPlanesTxt(file);
+    GetExternalPlanes();
     AddSourceLayersTxt(file);
     AddSourcesTxt(file);
     if (withReceiverLayers) AddReceiverLayersTxt(file);
