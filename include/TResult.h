@@ -152,6 +152,9 @@ public:
     // Copies line `line` of the early hit file to the late hit file with the
     // count replaced by NumRClustered; the early file's position is kept.
     void CopyHit(unsigned line, int NumRClustered);
+    // Closes the early hit file after writing and opens it again for
+    // reading, as CopyHit needs; false (with a message) when it cannot.
+    bool ReopenEarlyHitFileForReading();
     void SetRayFileName(const char* Filename);
     const std::string& GetRayFileName() const { return RayFileName; }
     const std::string& GetEarlyFileName() const { return EarlyFileName; }

@@ -1,7 +1,11 @@
 #ifndef ORVEX_TROOM_H
 #define ORVEX_TROOM_H
 
+#include <pthread.h>
+
 #include <atomic>
+#include <mutex>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -13,6 +17,8 @@
 #include "TPoint3D.h"
 #include "TReceiver.h"
 #include "TSource.h"
+#include "TRay.h"
+#include "TResult.h"
 
 class ConfigText;
 
@@ -222,9 +228,174 @@ private:
     void RenumberReceivers();
     [[noreturn]] void FatalExit(bool release);
     void OpenConfig(const char* file, ConfigText& text);
-    bool ReadPlaneLines(const char* file, const ConfigText& text, TPlane**& planes, unsigned int& n,
-                        unsigned int* usedCount);
-    void WriteSourceLine(FILE* fid, const TSource* src, const std::string& folder) const;
+    // Reads the file (ending the process when it cannot be opened); true
+    // when the section has lines.
+    bool ReadSection(const char* file, const char* section, ConfigText& text, size_t& first, size_t& count);
+    bool ReadPlaneLines(const ConfigText& text, TPlane**& planes, unsigned int& n, unsigned int* usedCount);
+
+    // ---- ray directions, tracing geometry and statistics
+public:
+    double Area = 0.0;                         // m2
+    float CriticalDistance = 0.0f;             // m
+    float MeanFreePath = 0.0f;                 // m, 0 while no estimate exists
+    TPoint3D Center;                           // middle of the bounding box
+    // Lost-ray table: the viewers read the count while the tracer clears it,
+    // so the count is atomic; the records themselves are released only by
+    // DeleteLostRays (whatever the visible count says at that time).
+    std::atomic<unsigned int> NumLostRays{0};
+    Raio_st** lostRays = nullptr;
+    bool LostRaysCreated = false;
+    int MaxLostRaysRef = 0;                    // most reflections among the loaded records
+    std::string LostFileName;                  // lost-ray file of the last run
+
+    // Geodesic set of 10k^2 + 2 unit directions, k = trunc(sqrt((N - 2) / 10)):
+    // the 12 icosahedron vertices, then the edge points, then the face points.
+    // RaysDir holds at least max(10k^2 + 2, 12) entries.
+    static void CreateRaysDirections(double NumberOfRays, TVector* RaysDir);
+    // The geodesic count that a requested ray count becomes: 10k^2 + 2 with
+    // k = round(sqrt((N - 2) / 10)) (integer quotient).
+    static unsigned int RoundRayCount(unsigned int requested);
+    // Writes the first NumRays directions, one "n x y z" line each.
+    void GravaRaios(const char* arquivo, const TVector* RaysDir) const;
+
+    // Reception weight of receiver R for the ray: -1 when its centre is not
+    // ahead, 1 - d/r when the ray's line passes at d <= r from it, else 0.
+    double RayTracingReception(const Raio_st& y, int S, int R) const;
+    // Specular reflection on plane P at the hit point p with the material's
+    // absorption; with diffuse processing the scattered share goes to
+    // scattEnergy (NumBands values, zeros otherwise). Returns 1.0.
+    double PlaneInteraction(int P, Raio_st& ray, TPoint3D p, float* scattEnergy);
+    // Reflection with renormalised direction and absorption only.
+    void PlaneInteraction(int P, Raio_st& ray, TPoint3D p);
+    // Reflection that absorbs by the mean absorption of all reflections so far.
+    double PlaneInteractionACC(int P, Raio_st& ray, TPoint3D p, float* scattEnergy);
+    // 1 when no plane hides recpos from p, else 0.
+    int CheckVisibility(TPoint3D p, TPoint3D recpos);
+    // Arrival record of a ray: sample index, direction it comes from (radians)
+    // and band energies.
+    void ConvertRays(const Raio_st& in, TRay& out) const;
+    // Nearest plane met strictly ahead of pos along dir, skipping plane
+    // `excluded` (NumPlanes excludes none): its index, or -1. Of two planes at
+    // the same distance the lower index wins. Every successful inside test
+    // counts a hit on its plane. Allocates nothing.
+    int NearestPlane(TVector dir, TPoint3D pos, unsigned int excluded, TPoint3D& hit, double& distance);
+    // Material of plane P through its plane layer, or nullptr when the plane
+    // has no layer or its layer no material.
+    const TMaterial* PlaneMaterial(unsigned int P) const;
+
+    // Mean free path from 1002 rays traced from the room's centre; 0 when no
+    // ray met a plane (no estimate).
+    float MFP_Estimation();
+    void LoadLostRaysTxt();
+    void CreateLostRays(unsigned int NLost);
+    void DeleteLostRays();
+    void WriteLostRays(const char* filename);
+    int AddLostRay(Raio_st ray);
+
+    // Marks the planes that can be seen from outside the room (IsExternal).
+    void GetExternalPlanes();
+
+    double CalculateArea();
+    double CalculateVolumeGeometry();
+    float GetMaxVolume();
+    double EstimateVolume();
+    void CalculateAbsorptionArea();
+    void CalcRoomConstant(float* out);
+    void CalcCriticalDist();
+    void AcousticParameters();
+    void ShowAcousticParameters() const;
+    void ShowRoomConstant() const;
+    void ShowAbsorptionCoefficients() const;
+    void ShowMaterialAreas() const;
+    void ShowLayerAreas() const;
+    void MaterialAreas(float* out) const;
+    void ShowPlanes() const;
+    TPoint3D GetCenter();
+    float GetMaxRoomLength() const;
+    int GetNumElements() const;
+    int GetMaxTriangles() const;
+    void ShowInfo();
+    void SaveInfo(const char* name);
+    void AcousticParameters_Axes() {}
+    // Row (0 Sabine, 1 Eyring, 2 Millington, 3 scattering-weighted) of the
+    // averaged absorption, NumBands values.
+    const float* GetAverageAbsorption(unsigned int row) const { return AverageAbsorption[row & 3u]; }
+
+private:
+    unsigned int LostRaysAllocated = 0;  // records held by lostRays
+    // The environment and simulation blocks of the room information (the
+    // console summary adds the band count and a remark on the cluster order).
+    void WriteSettingsInfo(FILE* f, bool summary) const;
+    // The materials and plane-layer blocks of the room information.
+    void WriteSceneInfo(FILE* f) const;
+    struct LostRayRelease {
+        TRoom* room;
+        ~LostRayRelease() { room->DeleteLostRays(); }
+    } lostRayRelease{this};
+    // ---- end of ray directions, tracing geometry and statistics
+
+    // ---- result matrix and simulation run
+public:
+    // One result per pair, indexed [receiver][source]; exists while
+    // ResultsCreated is true.
+    TResult*** spcresult = nullptr;
+    unsigned int ResultRec = 0;  // receivers of the matrix
+    unsigned int ResultSrc = 0;  // sources of the matrix
+
+    // Lengthens the impulse response when the longest source-receiver
+    // distance does not fit into it.
+    void CheckRoom();
+    // Builds the matrix for a run (room check, room constant, mean free path,
+    // clustering order per pair) and opens every pair's ray (and hit) files.
+    // An earlier matrix is released first. False, with a message, while a
+    // worker is active.
+    bool CreateResults();
+    // Builds the matrix for a replay of saved ray files.
+    bool CreateResultsForRaysFiles();
+    void ClearResults();
+    // Message and false when a plane has no plane layer or its layer no
+    // material: the tracer reflects on both.
+    bool CheckPlaneMaterials() const;
+
+    // Starts the worker: Simulate, then the per-pair processing. False, with
+    // IsRunning left false, when there is no result matrix, a plane lacks its
+    // material, a worker is still active or the thread cannot be created. A
+    // worker that has ended is joined first.
+    bool StartSimulation();
+    // Interrupts the run: clears IsRunning and records the request, so the
+    // worker's own re-setting of the flag cannot undo it. Returns at once.
+    void StopSimulation();
+    // Waits until the worker of the last StartSimulation has ended (at once
+    // when there is none). The caller's thread only; never the worker's.
+    void WaitSimulation();
+    // True while a started worker has not yet been joined and has not ended.
+    bool WorkerActive() const { return WorkerStarted && !WorkerEnded; }
+    // The ray tracer: every ray of every source, every arrival recorded.
+    void Simulate();
+    // The per-pair step after tracing, on the worker: sets IsRunning again
+    // unless a stop has come in that the tracer did not see, processes each
+    // pair's direct sound with progress 50 to 100, ends early when
+    // interrupted and clears IsRunning at the end (the finished signal).
+    void ProcessPairs();
+    // Sets IsRunning unless a stop request is pending that the run has not
+    // yet acted on; returns the flag set.
+    bool ResumeRunning();
+
+private:
+    unsigned int MatrixRows = 0;       // receivers and sources the matrix was built with
+    unsigned int MatrixCols = 0;
+    pthread_t thread{};
+    bool WorkerStarted = false;
+    std::atomic<bool> WorkerEnded{true};
+    std::mutex RunStateMutex;          // stop requests against the worker's re-sets
+    unsigned int StopRequests = 0;     // under RunStateMutex
+    unsigned int StopsHandled = 0;     // under RunStateMutex
+    static void* staticEntryPoint(void* c);
+    // The tracer has seen a stop: it counts as handled.
+    void AcknowledgeStop();
+    TResultParam MakeResultParam() const;
+    void AllocateResults();
+    // ---- end of result matrix and simulation run
 };
 
 #endif

@@ -123,6 +123,13 @@ void TResult::CopyHit(unsigned line, int NumRClustered) {
     if (pos >= 0) fseek(EarlyHitFile, pos, SEEK_SET);
 }
 
+bool TResult::ReopenEarlyHitFileForReading() {
+    if (!HitFileCreated) return false;
+    if (EarlyHitFile) fclose(EarlyHitFile);
+    EarlyHitFile = utilOpenFile(EarlyHitFileName.c_str(), "rt");
+    return EarlyHitFile != nullptr;
+}
+
 void TResult::SetRayFileName(const char* Filename) { RayFileName = Filename ? Filename : ""; }
 
 unsigned TResult::GetInfoFromRaysFile(const char* rayfilename) {
