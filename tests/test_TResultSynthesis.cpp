@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "PairFixture.h"
+#include "ProjectFiles.h"
+#include "SimulationRoom.h"
+#include "TRoom.h"
 #include "TFilter.h"
 #include "TIIRFilter.h"
 #include "TRay.h"
@@ -170,4 +173,60 @@ TEST(FrontDelay, ShiftsTheSummedResponseEarlier) {
         EXPECT_EQ(pair.result->globalIR[0], c.expected) << c.delay;
         EXPECT_EQ(out.find("Warning") != std::string::npos, c.delay >= 6) << c.delay;
     }
+}
+
+namespace {
+
+double EnergyOf(const std::vector<RayLine>& lines, int order) {
+    double sum = 0.0;
+    for (const RayLine& l : lines)
+        if (l.reflections == order)
+            for (float e : l.energy) sum += e;
+    return sum;
+}
+
+}  // namespace
+
+// A traced shoebox pair, with hit files: clustering keeps the early energy of
+// every order, reads no hit line that is not there, leaves no work files, and
+// the synthesised response peaks at the direct sound.
+TEST_F(Synthesis, TracedPairFromRaysToResponse) {
+    TempFolder dir;
+    ErrorLog log;
+    TRoom room;
+    SimulationSetup s;
+    s.sources = {TPoint3D::Make(2, 3, 1.5)};
+    s.receivers = {TPoint3D::Make(6, 5, 1.5)};
+    BuildSimulationRoom(room, s, dir.Path());
+    room.HitFilesFlag = 1;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(room.CreateResults());
+    room.Simulate();
+    TResult& r = *room.spcresult[0][0];
+    r.ProcessDirectSound(room.NumPlaneLayers);
+    const unsigned direct = r.GetDirectSoundIndex();
+    r.Cluster();
+    r.GetImpulseResponses();
+    testing::internal::GetCapturedStdout();
+
+    const auto early = ReadRayLines(dir.File("RAYS-S001-R001-EARLY.txt"));
+    const auto late = ReadRayLines(dir.File("RAYS-S001-R001.txt"));
+    ASSERT_GT(early.size(), 10u);
+    EXPECT_LT(late.size(), early.size());
+    for (int order = 0; order <= s.clusterOrder; order++) {
+        const double sum = EnergyOf(early, order);
+        EXPECT_GT(sum, 0.0) << order;
+        EXPECT_NEAR(EnergyOf(late, order), sum, 1e-5 * sum) << order;
+    }
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(appdata.Path()) / "Orvex"),
+                            std::filesystem::directory_iterator()),
+              0);
+
+    EXPECT_EQ(r.GetDirectSoundIndex(), direct);
+    const std::vector<float>& ir = r.globalIR[0];
+    size_t peak = 0;
+    for (size_t n = 1; n < ir.size(); n++)
+        if (std::fabs(ir[n]) > std::fabs(ir[peak])) peak = n;
+    EXPECT_NEAR((double)peak, (double)direct, 3.0);
 }
