@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedErrors.h"
 #include "DAFFWriter.h"
 #include "TDirectivity.h"
 #include "util.h"
@@ -17,23 +18,17 @@ namespace {
 const std::string kSample = std::string(ORVEX_TEST_DATA) + "/ExampleUnityOmni.v17.ms.daff";
 const unsigned kBands = 9;
 
-std::vector<std::string> g_messages;
-void Collect(const char* text) { g_messages.push_back(text); }
-
 class TDirectivityTest : public ::testing::Test {
 protected:
     std::filesystem::path dir;
-    ErrorMessageHandler previous = nullptr;
+    CapturedErrors errors;
 
     void SetUp() override {
         std::string templ = (std::filesystem::temp_directory_path() / "orvex-directivity-XXXXXX").string();
         ASSERT_NE(mkdtemp(templ.data()), nullptr);
         dir = templ;
-        g_messages.clear();
-        previous = SetErrorMessageHandler(&Collect);
     }
     void TearDown() override {
-        SetErrorMessageHandler(previous);
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
@@ -95,7 +90,7 @@ TEST_F(TDirectivityTest, AnalyticPatternsFrontRearAndSide) {
             EXPECT_NEAR(rear[8], 1 - 2 * m8, 1e-5);
         }
     }
-    EXPECT_TRUE(g_messages.empty());
+    EXPECT_EQ(errors.Count(), 0);
 }
 
 TEST_F(TDirectivityTest, UnknownNamesBecomeOmniWithAMessage) {
@@ -105,15 +100,15 @@ TEST_F(TDirectivityTest, UnknownNamesBecomeOmniWithAMessage) {
     } cases[] = {{"omni", "OMNI"}, {"Cardioid", "OMNI"}, {"no-such-pattern.daff", "OMNI"}, {"X", "X"}, {"", ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        g_messages.clear();
+        errors.Clear();
         char caller[64];
         std::strcpy(caller, c.name.c_str());
         TDirectivity d(caller, kBands);
         EXPECT_STREQ(d.GetPatternName(), "OMNI");
         EXPECT_EQ(d.GetPatternType(), 101);
         EXPECT_EQ(caller, c.callerAfter);
-        ASSERT_EQ(g_messages.size(), 1u);
-        EXPECT_EQ(g_messages[0], "No directivity pattern " + c.name + " found!\nSetting to internal OMNI pattern.");
+        ASSERT_EQ(errors.Count(), 1);
+        EXPECT_EQ(errors.Last(), "No directivity pattern " + c.name + " found!\nSetting to internal OMNI pattern.");
         for (float m : Magnitudes(d, 180, 0)) EXPECT_EQ(m, 1.0f);
     }
 }
@@ -134,7 +129,7 @@ TEST_F(TDirectivityTest, SampleSpectrumFileMapsBandsToTheFirstFrequencyAtOrAbove
     EXPECT_FLOAT_EQ(d.GetFrontEnergy(), 1.0f / 3.0f);
     EXPECT_FLOAT_EQ(d.GetEnergy(45, 45, 0), 1.0f / 3.0f);
     EXPECT_EQ(d.GetFrontDelay(), 0u);
-    EXPECT_TRUE(g_messages.empty());
+    EXPECT_EQ(errors.Count(), 0);
 }
 
 TEST_F(TDirectivityTest, SpectrumFileAnswersTheNearestRecord) {
