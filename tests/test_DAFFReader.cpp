@@ -362,6 +362,8 @@ TEST(DAFFReader, RefusesBrokenFilesWithTheirErrorCodes) {
 
     DAFFReader r;
     EXPECT_EQ(r.openFile(std::string(ORVEX_BINARY_DIR) + "/no such file.daff"), DAFF_FILE_NOT_FOUND);
+    EXPECT_EQ(r.openFile(ORVEX_BINARY_DIR), DAFF_FILE_NOT_FOUND);
+    EXPECT_EQ(r.openFile(std::string(ORVEX_SOURCE_DIR) + "/CMakeLists.txt"), DAFF_INVALID_FILE);
     ASSERT_EQ(Open(r, BuildDAFF(DAFFIRFile::Recipe(1))), DAFF_NO_ERROR);
     EXPECT_EQ(r.openFile(kSample), DAFF_MODAL_ERROR);
     EXPECT_EQ(r.getContentType(), DAFF_IMPULSE_RESPONSE);
