@@ -293,3 +293,40 @@ TEST_F(TDirectivityDeathTest, UnusableFilesEndTheProcess) {
         },
         ::testing::ExitedWithCode(1), "");
 }
+
+TEST_F(TDirectivityTest, GridScansFindTheWeakestDirectionAndWriteThePointCloud) {
+    // The quietest record has the largest normalising factor.
+    DAFFIRFile f = DAFFIRFile::Recipe(2);
+    f.filterLength = 4;
+    f.filter = [](const DAFFRecordInfo& r, int c, std::vector<float>& h) {
+        h[0] = r.index == kLeft && c == 1 ? 0.25f : 1.0f;
+    };
+    TDirectivity d(Write("scan.daff", BuildDAFF(f)).c_str(), kBands);
+    TDirection dir = d.GetMaxEnergyDirection();
+    EXPECT_EQ(dir.azim, 90.0f);
+    EXPECT_EQ(dir.elev, 0.0f);
+    EXPECT_EQ(dir.raio, 1.0f);
+    EXPECT_NEAR(d.GetMaxEnergy(), 4.0f / d.GetFrontEnergy(), 1e-5);
+
+    // One point per channel and grid direction (12 azimuths x 6 elevations),
+    // at the distance of the band-0 magnitude.
+    TDirectivity ms(Write("ms.daff", BuildDAFF(DAFFSpectrumFile::Recipe())).c_str(), kBands);
+    std::string xyz = (this->dir / "cloud.txt").string();
+    ms.SaveXYZ(xyz.data());
+    FILE* in = std::fopen(xyz.c_str(), "r");
+    ASSERT_NE(in, nullptr);
+    int lines = 0;
+    float x, y, z, first[3] = {0, 0, 0};
+    while (std::fscanf(in, "%f %f %f", &x, &y, &z) == 3) {
+        if (lines++ == 0) {
+            first[0] = x;
+            first[1] = y;
+            first[2] = z;
+        }
+    }
+    std::fclose(in);
+    EXPECT_EQ(lines, 72);
+    // First point: straight down, record 0, magnitude 16/1024.
+    EXPECT_NEAR(first[2], -0.02f, 0.006f);
+    EXPECT_NEAR(first[0], 0.0f, 0.006f);
+}
