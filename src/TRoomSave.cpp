@@ -119,7 +119,7 @@ float TRoom::SaveSetup(const char* file) {
     fprintf(f, "</ENVIRONMENT>\n");
     fprintf(f, "\n");
     fprintf(f, "<SIMULATION>\n");
-    fprintf(f, "MAX_TIME = %1.2f\n", (double)MaxLength / FSample);
+    fprintf(f, "MAX_TIME = %1.2f\n", GetMaxTime());
     fprintf(f, "STOP_DECAY = %1.0f\n", StopDecay);
     fprintf(f, "SAMPLE_RATE = %1.0f\n", FSample);
     fprintf(f, "MAX_RAYTRAC_REF = %d\n", MaxRayTracReflections);

@@ -115,13 +115,31 @@ void TRoom::PlaneInteraction(int P, Raio_st& ray, TPoint3D p) {
     for (unsigned int b = 0; b < nb; b++) ray.e[b] = ray.e[b] * (1.0f - (mat ? mat->abs[b] : 0.0f));
 }
 
-int TRoom::CheckVisibility(TPoint3D p, TPoint3D recpos) {
+int TRoom::CheckVisibility(TPoint3D p, TPoint3D recpos) { return CheckVisibility(p, recpos, NumPlanes); }
+
+int TRoom::CheckVisibility(TPoint3D p, TPoint3D recpos, unsigned int excluded) {
     const TVector u(recpos - p);
     const float Dr = (float)u.Module();
     TPoint3D hit;
     double dp = 0.0;
-    if (NearestPlane(u, p, NumPlanes, hit, dp) < 0) return 1;
+    if (NearestPlane(u, p, excluded, hit, dp) < 0) return 1;
     return (Dr > (float)dp) ? 0 : 1;
+}
+
+float TRoom::DiffuseAttenuation(TPoint3D hit, TPoint3D recpos, const TVector& specular, float& distance,
+                                TVector& toReceiver) {
+    toReceiver = TVector(recpos - hit);
+    distance = (float)toReceiver.Module();
+    if (distance == 0.0f) {
+        toReceiver = specular;
+        return 1.0f;
+    }
+    toReceiver = toReceiver / distance;
+    float cosTheta = (float)std::fabs(toReceiver * specular);
+    if (cosTheta > 1.0f) cosTheta = 1.0f;
+    const float theta = std::acos(cosTheta) / (float)M_PI;
+    const float sigma = 0.15f;
+    return std::exp(-0.5f * theta * theta / (sigma * sigma));
 }
 
 void TRoom::ConvertRays(const Raio_st& in, TRay& out) const {

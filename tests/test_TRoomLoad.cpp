@@ -249,9 +249,11 @@ TEST_F(LoadTest, PlaneAndReceiverLayerLinesWithWrongCounts) {
     room.EnviromentSetupTXT(file.c_str());
     room.AddMaterialsTxt(file.c_str());
     room.ReadPlaneLayersTxt(file.c_str());
+    room.AssociatePlaneLayersTxT(file.c_str());
     room.AddReceiverLayersTxt(file.c_str());
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(log.Has("Wrong number of parameters (4) for LAYERS:PLANE section line 2"));
+    EXPECT_TRUE(log.Has("Wrong number of parameters (4) for LAYER B. (Should be 2 or 5)."));
     EXPECT_TRUE(log.Has("Wrong number of parameters (3) for LAYERS:RECEIVER section line 2.\nShould be 2 items."));
     ASSERT_EQ(room.NumPlaneLayers, 3u);
     EXPECT_STREQ(room.planeLayer[1].nome, "NoName");

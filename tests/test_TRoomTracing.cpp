@@ -174,6 +174,14 @@ TEST_F(BoxTest, VisibilityThroughAndAroundAWall) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(room.CheckVisibility(c.from, c.to), c.visible) << c.to.x << "," << c.to.y;
+
+    // A reflection point computed on the floor may lie a rounding error
+    // below it; leaving out the plane it was found on keeps the receiver
+    // visible, while the other planes still hide as before.
+    const TPoint3D onFloor = P(3.4814285714285713, 2.3985714285714286, -2.2204460492503131e-16);
+    EXPECT_EQ(room.CheckVisibility(onFloor, P(4.5, 2, 1.5), 0), 1);
+    EXPECT_EQ(room.CheckVisibility(onFloor, P(3, 4, 2.5), 0), 1);
+    EXPECT_EQ(room.CheckVisibility(P(0.5, 1, 0), P(8, 1, 2), 0), 0);  // behind the partition
 }
 
 TEST(NearestPlane, TheLowerIndexWinsATieAndEveryInsideHitIsCounted) {
@@ -217,4 +225,32 @@ TEST(ConvertRays, FillsTheCallersArrivalRecord) {
     room.ConvertRays(ray, small);
     EXPECT_NEAR(small.dir.elev, M_PI / 2, 1e-6);
     EXPECT_EQ(small.spectrum[1], 0.5f);
+}
+
+TEST(DiffuseAttenuation, GaussianLobeAroundTheSpecularDirection) {
+    const TVector spec = Normal(TVector(1, 0, 1));
+    struct Case {
+        TPoint3D rec;
+        float weight, distance;
+    };
+    const float across = std::exp(-0.5f * 0.25f / 0.0225f);  // theta = 0.5
+    const float at45 = std::exp(-0.5f * 0.0625f / 0.0225f);  // theta = 0.25
+    const std::vector<Case> cases = {
+        {P(3, 0, 3), 1.0f, (float)std::sqrt(18.0)},   // along the specular direction
+        {P(-2, 0, -2), 1.0f, (float)std::sqrt(8.0)},  // straight back: |cos| = 1 as well
+        {P(1, 0, -1), across, (float)std::sqrt(2.0)}, // across it
+        {P(0, 0, 2), at45, 2.0f},                     // 45 degrees off
+        {P(0, 0, 0), 1.0f, 0.0f},                     // centre at the reflection point
+        // Nearly parallel: the float dot product may exceed 1 by rounding.
+        {P(1e7, 1e-3, 1e7), 1.0f, (float)(1e7 * std::sqrt(2.0))},
+    };
+    for (const Case& c : cases) {
+        float d = -1.0f;
+        TVector u;
+        const float w = TRoom::DiffuseAttenuation(P(0, 0, 0), c.rec, spec, d, u);
+        EXPECT_FALSE(std::isnan(w)) << c.rec.x;
+        EXPECT_NEAR(w, c.weight, 1e-4) << c.rec.x << "," << c.rec.z;
+        EXPECT_NEAR(d, c.distance, 1e-5 * (1 + c.distance)) << c.rec.x;
+        EXPECT_NEAR(u.Module(), 1.0, 1e-6) << c.rec.x;
+    }
 }
