@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "TGeneral.h"
 #include "util.h"
 
 // ---------------------------------------------------------------- numbers
@@ -527,10 +528,10 @@ std::vector<std::vector<TPoint3D>> DXFPolyfaceTriangles(const TDXFPolyfaceMesh& 
 // ---------------------------------------------------------------- names and lines
 
 std::string DXFBlankFree(const std::string& name) {
-    std::string s = name;
-    for (char& c : s)
-        if (c == ' ') c = '_';
-    return s;
+    std::vector<char> s(name.begin(), name.end());
+    s.push_back('\0');
+    RemoveSpaces(s.data());
+    return std::string(s.data(), name.size());
 }
 
 std::string DXFRoomLayerName(const std::string& name) { return DXFBlankFree(name == "0" ? "Default" : name); }
