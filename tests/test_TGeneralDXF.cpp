@@ -382,3 +382,46 @@ TEST(DXFPlanes, BuildingFromFlatPlane) {
     }
     EXPECT_EQ(TPlane(4, down).normal.z < 0, true);
 }
+
+// Every cut and every damaged line of the box room drawing converts what is
+// intact or is refused; no written plane line has fewer than 3 vertices or a
+// count that does not match its coordinates.
+TEST_F(DXFConvert, DamagedCopiesOfTheBoxRoom) {
+    const std::string good = ReadAll(DataFile("box_room.dxf"));
+    std::vector<std::string> lines;
+    std::istringstream s(good);
+    for (std::string l; std::getline(s, l);) lines.push_back(l);
+    std::vector<std::string> variants;
+    for (size_t cut = 0; cut < good.size(); cut += 23) variants.push_back(good.substr(0, cut));
+    for (size_t i = 0; i < lines.size(); i += 2) {
+        for (const char* bad : {"x", ""}) {
+            std::string t;
+            for (size_t k = 0; k < lines.size(); k++) t += (k == i ? std::string(bad) : lines[k]) + "\n";
+            variants.push_back(t);
+        }
+    }
+    const std::string in = (dir / "in.dxf").string(), out = (dir / "room.txt").string();
+    for (size_t v = 0; v < variants.size(); v++) {
+        WriteAll(in, variants[v]);
+        fs::remove(out);
+        testing::internal::CaptureStdout();
+        int r = ConvertDXF_RoomFile(in.c_str(), out.c_str(), 1, 1, 1, 1);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(fs::exists(out), r == 1) << "variant " << v;
+        if (!r) continue;
+        std::ifstream f(out);
+        bool inPlanes = false;
+        for (std::string l; std::getline(f, l);) {
+            if (l == "</PLANES>") inPlanes = false;
+            if (inPlanes) {
+                std::istringstream items(l);
+                std::vector<std::string> item;
+                for (std::string w; items >> w;) item.push_back(w);
+                int n = std::stoi(item.at(0));
+                EXPECT_GE(n, 3) << "variant " << v << ": " << l;
+                EXPECT_EQ(item.size(), (size_t)(3 * n + 2)) << "variant " << v << ": " << l;
+            }
+            if (l == "<PLANES>") inPlanes = true;
+        }
+    }
+}
