@@ -6,6 +6,7 @@
 // generators and a few small signal utilities.
 
 #include "TPoint3D.h"
+#include "TTriangle.h"
 #include "TVector.h"
 
 // ---------------------------------------------------------------- air absorption
@@ -80,6 +81,10 @@ float RootMeanSquare(float* x, unsigned N);
 // Shifts the samples by Delay places (later when positive, earlier when
 // negative) and sets the vacated places to 0.
 void ShiftFloat(float* data, unsigned Length, int Delay);
+// Designs a Length-tap linear-phase FIR filter into output through the
+// magnitudes Spectrum at the NBands frequencies octNormalizFreqs (fractions
+// of the Nyquist frequency), with magnitude 0 at 0 and at the Nyquist frequency.
+void SinthesysFilter(float* octNormalizFreqs, float* Spectrum, unsigned NBands, unsigned Length, float* output);
 // Interpolates the magnitudes mags at the frequencies freqs (nfreq points,
 // increasing) linearly onto fftsize / 2 equally spaced frequencies from
 // freqs[0] to freqs[nfreq - 1] and mirrors them into a spectrum of fftsize
@@ -90,6 +95,7 @@ void ExtendRayMagSpectrum(float* freqs, float* mags, unsigned nfreq, unsigned ff
 void OverLapAdd(float* A, unsigned ALength, float* B, unsigned BLength, float* output);
 // Solid angle in steradians of the triangle P1 P2 P3 seen from R.
 float SolidAngle(TPoint3D R, TPoint3D P1, TPoint3D P2, TPoint3D P3);
+float SolidAngle(TPoint3D R, TTriangle T);
 // Writes Bits + 1 digits (0 or 1) into Binary: bit Bits of N first, bit 0 last.
 void decimal_to_binary(unsigned N, int* Binary, unsigned Bits);
 

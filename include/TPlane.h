@@ -53,7 +53,7 @@ public:
     // (NaN components when they do not span a triangle).
     TVector CalcNormal();
     // The normal of the vertices index, index + 1, index + 2, not stored;
-    // the caller keeps index + 2 < NumVert.
+    // NaN components when index + 2 is not below NumVert.
     TVector CalcNormal(int index) const;
 
     // 1 on success; -1 (nothing changed) without a vertex array or for vertID >= NumVert.

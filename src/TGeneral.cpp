@@ -8,6 +8,7 @@
 
 #include "FFTWLock.h"
 #include "MathFunctions.h"
+#include "TFilter.h"
 #include "util.h"
 
 namespace {
@@ -186,6 +187,19 @@ void ShiftFloat(float* data, unsigned Length, int Delay) {
     }
 }
 
+void SinthesysFilter(float* octNormalizFreqs, float* Spectrum, unsigned NBands, unsigned Length, float* output) {
+    std::vector<float> freqs(NBands + 2), mags(NBands + 2);
+    freqs[0] = 0.0f;
+    mags[0] = 0.0f;
+    for (unsigned b = 0; b < NBands; b++) {
+        freqs[b + 1] = octNormalizFreqs[b];
+        mags[b + 1] = Spectrum[b];
+    }
+    freqs[NBands + 1] = 1.0f;
+    mags[NBands + 1] = 0.0f;
+    fir2((int)Length, (int)NBands + 2, freqs.data(), mags.data(), output);
+}
+
 void ExtendRayMagSpectrum(float* freqs, float* mags, unsigned nfreq, unsigned fftsize, float* output) {
     const unsigned half = fftsize / 2;
     if (half == 0) return;
@@ -257,6 +271,8 @@ float SolidAngle(TPoint3D R, TPoint3D P1, TPoint3D P2, TPoint3D P3) {
     if (product < 0) product = 0;  // rounding on a degenerate triangle
     return (float)(4.0 * std::atan(std::sqrt(product)));
 }
+
+float SolidAngle(TPoint3D R, TTriangle T) { return SolidAngle(R, T.p0, T.p1, T.p2); }
 
 void decimal_to_binary(unsigned N, int* Binary, unsigned Bits) {
     for (unsigned i = 0; i <= Bits; i++) {

@@ -149,6 +149,7 @@ TVector TPlane::CalcNormal() {
 }
 
 TVector TPlane::CalcNormal(int index) const {
+    if (index < 0 || (unsigned)index + 2 >= NumVert) return TVector(0, 0, 0) / 0.0;  // no such vertices
     return UnitNormal(vertice[index], vertice[index + 1], vertice[index + 2]);
 }
 

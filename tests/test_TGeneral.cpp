@@ -264,6 +264,29 @@ TEST(SignalUtilities, SolidAngle) {
     // A small triangle far away: its area over the squared distance.
     TPoint3D a = TPoint3D::Make(0, 0, 100), b = TPoint3D::Make(1, 0, 100), c = TPoint3D::Make(0, 1, 100);
     EXPECT_NEAR(SolidAngle(TPoint3D(), a, b, c), 0.5 / 10000.0, 1e-7);
+    TTriangle t(a, b, c);
+    EXPECT_FLOAT_EQ(SolidAngle(TPoint3D(), t), SolidAngle(TPoint3D(), a, b, c));
     // Degenerate: all points in a line.
     EXPECT_NEAR(SolidAngle(TPoint3D(), TPoint3D::Make(1, 1, 1), TPoint3D::Make(2, 2, 2), TPoint3D::Make(3, 3, 3)), 0, 1e-4);
+}
+
+// A filter designed through band magnitudes: linear phase (symmetric taps),
+// the given magnitude at each band centre, nothing at DC.
+TEST(SignalUtilities, SinthesysFilterFollowsTheBandMagnitudes) {
+    const unsigned bands = 9, taps = 2047;
+    std::vector<float> freqs(bands), mags = {0.2f, 0.4f, 1.0f, 0.8f, 0.5f, 1.0f, 0.7f, 0.3f, 0.6f};
+    for (unsigned b = 0; b < bands; b++) freqs[b] = 62.5f * std::pow(2.0f, (float)b) / 22050.0f;
+    std::vector<float> h(taps);
+    SinthesysFilter(freqs.data(), mags.data(), bands, taps, h.data());
+    for (unsigned n = 0; n < taps / 2; n++) ASSERT_NEAR(h[n], h[taps - 1 - n], 1e-5) << n;
+    auto magnitude = [&](double f) {  // f as a fraction of the Nyquist frequency
+        double re = 0, im = 0;
+        for (unsigned n = 0; n < taps; n++) {
+            re += h[n] * std::cos(M_PI * f * n);
+            im -= h[n] * std::sin(M_PI * f * n);
+        }
+        return std::sqrt(re * re + im * im);
+    };
+    EXPECT_NEAR(magnitude(0.0), 0.0, 0.06);  // the window smears the 0.2 of 62.5 Hz a little into DC
+    for (unsigned b = 2; b < bands; b++) EXPECT_NEAR(magnitude(freqs[b]), mags[b], 0.03) << "band " << b;
 }

@@ -61,7 +61,7 @@ TEST(DecayTimes, ExponentialDecayGivesAnalyticTimes) {
         unsigned length = (unsigned)(t60 * kFs * 2.5);
         std::vector<float> p = ExponentialDecay(t60, length, 50);
         std::vector<float> edc = Curve(p);
-        const double tol = 0.005 * t60;
+        const double tol = 0.003 * t60;  // the fit sums in single precision
         EXPECT_NEAR(GetRevTime(edc.data(), length, -20) / kFs, t60, tol);
         EXPECT_NEAR(GetRevTime(edc.data(), length, -30) / kFs, t60, tol);
         EXPECT_NEAR(GetRevTime(edc.data(), length, 30) / kFs, t60, tol);  // a positive range is taken as negative

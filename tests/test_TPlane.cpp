@@ -86,8 +86,9 @@ TEST(TPlane, NormalFollowsTheVertexOrder) {
     std::vector<TPoint3D> rev(kSquare.rbegin(), kSquare.rend());
     EXPECT_EQ(TPlane(4, rev.data()).normal, TVector(0, 0, -1));
     TPlane pl(4, kSquare.data());
-    TVector n = pl.CalcNormal(1);
-    EXPECT_EQ(n, TVector(0, 0, 1));
+    EXPECT_EQ(pl.CalcNormal(1), TVector(0, 0, 1));
+    EXPECT_TRUE(std::isnan(pl.CalcNormal(2).z));  // would read past the last vertex
+    EXPECT_TRUE(std::isnan(pl.CalcNormal(-1).z));
     TPlane empty;
     EXPECT_EQ(empty.normal, TVector(0, 0, 0));
     EXPECT_EQ(empty.LayerID, -1);
@@ -246,6 +247,9 @@ TEST(TPlane, TecelagemCoversThePolygon) {
         {"L-shaped hexagon", kLShape, true, 4, 3.0,
          {P(0.5, 1.5, 0), P(1.5, 0.5, 0), P(1, 1, 0), P(1, 1.5, 0), P(1.5, 1, 0), P(0.1, 0.1, -7)},
          {P(1.5, 1.5, 0), P(1.01, 1.01, 0), P(1.9, 1.9, 0)}},
+        {"L-shaped hexagon from its inner corner: normal against the outline's turn",
+         {P(2, 1, 0), P(1, 1, 0), P(1, 2, 0), P(0, 2, 0), P(0, 0, 0), P(2, 0, 0)}, true, 4, 3.0,
+         {P(0.5, 1.5, 0), P(1.5, 0.5, 0)}, {P(1.5, 1.5, 0)}},
         {"collinear edge points kept",
          {P(2, 0, 0), P(2, 1, 0), P(1, 1, 0), P(0, 1, 0), P(0, 0, 0), P(1, 0, 0)}, false, 4, 2.0,
          {P(1, 0, 0), P(1, 0.5, 0), P(1.9, 0.9, 0)}, {P(1, -0.1, 0), P(2.1, 0.5, 0)}},

@@ -8,18 +8,9 @@
 
 #include "FFTWLock.h"
 #include "TTransform.h"
-#include "util.h"
+#include "CapturedErrors.h"
 
 namespace {
-std::string g_lastError;
-void CaptureError(const char* text) { g_lastError = text; }
-
-struct ErrorCapture {
-    ErrorMessageHandler previous;
-    ErrorCapture() : previous(SetErrorMessageHandler(CaptureError)) { g_lastError.clear(); }
-    ~ErrorCapture() { SetErrorMessageHandler(previous); }
-};
-
 std::vector<TComplex> RandomSignal(unsigned n, unsigned seed) {
     std::mt19937 gen(seed);
     std::uniform_real_distribution<double> d(-1.0, 1.0);
@@ -95,13 +86,13 @@ TEST(TransformFFT, DirectTransformAgrees) {
 }
 
 TEST(TransformFFT, RefusesSizesOutsideTheCache) {
-    ErrorCapture capture;
+    CapturedErrors capture;
     for (unsigned n : {0u, 3u, 6u, 1000u, 1u << 20, 1u << 31}) {
-        g_lastError.clear();
+        capture.Clear();
         TComplex x[8];
         for (auto& c : x) c = TComplex(1, 2);
         EXPECT_FALSE(TransformFFT(n, 0, 1.0, x)) << n;
-        EXPECT_NE(g_lastError.find("TransformFFT"), std::string::npos) << n;
+        EXPECT_TRUE(capture.Contains("TransformFFT")) << n;
         for (auto& c : x) {
             EXPECT_EQ(c.re, 1);
             EXPECT_EQ(c.im, 2);
