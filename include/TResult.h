@@ -245,6 +245,30 @@ public:
     bool GetImpulseResponsesfromFile(const char* SRFileName);
     void SaveIR_HTML(const char* filename);
 
+    // ---- auralization, response calculation and saving
+    // True once the pair's summed response has been computed: synthesised
+    // after tracing, rebuilt from its ray file or read whole from its text
+    // file. Nothing is saved from a pair without it.
+    bool ResponsesReady = false;
+    // Convolves the source's recording (a unit impulse of MaxLength samples
+    // when the source has none) with every channel's summed response into
+    // Audio. A recording with more than one channel, or that cannot be read,
+    // ends the process with code 1; one whose sample rate is not the
+    // project's is refused with a message. False (no audio) when refused.
+    bool Auralize();
+    bool Auralize(const char* SoundFile);
+    // "<prefix>.wav": Audio times Amplitude, 32-bit float, interleaved.
+    // False (with "No audio was processed!!.") without audio or when the
+    // file cannot be written.
+    bool SaveAudios(const char* prefix, float Amplitude);
+    // The summed responses times gain as a 32-bit float WAV file.
+    bool WaveWriteIR(const char* filename, float gain);
+    // Audio[ch][sample], 0 outside the audio.
+    float GetAudio(int ch, int sample) const;
+    // Largest absolute audio sample over all channels, 0 without audio.
+    float GetMaxAudioAmplitude() const;
+    bool HasAudio() const { return AudioCreated; }
+
 private:
     static int ElementoTemGrupo(int** grupo, unsigned grupos_criados, unsigned elem);
     static unsigned findPosMinFloat(const float* list, unsigned list_size);

@@ -405,6 +405,52 @@ private:
     TResultParam MakeResultParam() const;
     void AllocateResults();
     // ---- end of result matrix and simulation run
+
+    // ---- auralization, response calculation and saving
+public:
+    // The per-pair step after tracing, on the worker: sets IsRunning again
+    // (unless a stop is pending that the tracer did not see), then per pair
+    // the direct sound, the clustering and the response synthesis with
+    // progress 50 to 100; ends after the current pair when interrupted and
+    // clears IsRunning at the end (the finished signal).
+    void CalculateResponses();
+    // Every pair's responses and parameters from its saved late ray file.
+    void CalculateResponsesFromRayFiles();
+    // Waits for the worker, then writes the response text files and the
+    // parameter tables (per pair, per receiver, over all) and, with
+    // auralization on, the audio files. Only computed pairs are saved; a
+    // combined table needs all of its pairs.
+    void SaveResults();
+    // Reads every pair's response text file into the existing matrix.
+    void ReadResultFromFiles();
+    // Recreates the matrix without touching the ray and hit files, reads
+    // every pair's response text file and computes its parameters. -1 (with
+    // "Results file could not be loaded!") without sources or receivers.
+    int LoadResults();
+    // True when every pair's response text file exists.
+    bool CheckSavedResults() const;
+    // Reports the planes that no ray hit ("report.txt" when there are any).
+    void ListDeathPlanes();
+    // Pair audio "S%.3d-R%.3d.wav" (peak 1) and receiver mixes "SALL-R%.3d.wav".
+    void Auralization();
+    // Response WAV files "S%.3d-R%.3d-IR.wav", one gain for all.
+    void SaveImpRespWAV();
+    // The matrix for a replay of saved responses: like CreateResults, but
+    // without the mean-free-path estimate and without creating (and so
+    // emptying) the pairs' ray and hit files.
+    bool CreateResultsForReplay();
+    // Path in the project folder of the pair file named by format (which
+    // takes the 1-based source and receiver numbers).
+    std::string PairFile(const char* format, unsigned int S, unsigned int R) const;
+
+private:
+    // The matrix exists and matches the room's source and receiver counts.
+    bool MatrixReady() const;
+    bool ReceiverReady(unsigned int R) const;
+    // Path in the project folder of a receiver's file (format takes the
+    // 1-based receiver number).
+    std::string ReceiverFile(const char* format, unsigned int R) const;
+    // ---- end of auralization, response calculation and saving
 };
 
 #endif

@@ -72,7 +72,7 @@ void PrintProgress(const char* end, float percent, unsigned S, unsigned NS, unsi
 void* TRoom::staticEntryPoint(void* c) {
     TRoom* room = static_cast<TRoom*>(c);
     room->Simulate();
-    room->ProcessPairs();
+    room->CalculateResponses();
     room->WorkerEnded = true;
     return nullptr;
 }
