@@ -3,6 +3,7 @@
 // that no ray hit.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -170,6 +171,32 @@ void TRoom::SaveResults() {
 }
 
 // ---------------------------------------------------------------- replays
+namespace {
+
+// Reads a pair's saved response. The file holds no direct-sound sample:
+// it is taken as the response's onset, the first sample within 20 dB of the
+// peak, so that C80 and D50 are measured from the direct sound as in the run
+// that wrote the file (not from sample 0).
+bool ReadPairResponse(TResult* pair, const std::string& file) {
+    pair->ResponsesReady = pair->GetImpulseResponsesfromFile(file.c_str());
+    if (!pair->ResponsesReady) return false;
+    const unsigned int L = pair->GetMaxLength();
+    float peak = 0.0f;
+    for (const std::vector<float>& ch : pair->globalIR) peak = std::max(peak, utilGetMaxAbs(ch.data(), L));
+    unsigned int onset = 0;
+    if (peak > 0.0f) {
+        for (onset = 0; onset < L; onset++) {
+            bool reached = false;
+            for (const std::vector<float>& ch : pair->globalIR) reached = reached || std::fabs(ch[onset]) >= 0.1f * peak;
+            if (reached) break;
+        }
+    }
+    pair->SetDirectSoundIndex(onset);
+    return true;
+}
+
+}  // namespace
+
 void TRoom::ReadResultFromFiles() {
     if (!MatrixReady()) {
         ErrorMessage("Programming Error: ResultsCreate Function not Called!!!!");
@@ -178,8 +205,7 @@ void TRoom::ReadResultFromFiles() {
     printf("Loading impulse responses: ...");
     for (unsigned int S = 0; S < NumSources; S++)
         for (unsigned int R = 0; R < NumReceivers; R++)
-            spcresult[R][S]->ResponsesReady =
-                spcresult[R][S]->GetImpulseResponsesfromFile(PairFile("S%.3d-R%.3d.txt", S, R).c_str());
+            ReadPairResponse(spcresult[R][S], PairFile("S%.3d-R%.3d.txt", S, R));
     printf(" Done!\n");
 }
 
@@ -193,8 +219,7 @@ int TRoom::LoadResults() {
     for (unsigned int S = 0; S < NumSources; S++)
         for (unsigned int R = 0; R < NumReceivers; R++) {
             TResult* pair = spcresult[R][S];
-            pair->ResponsesReady = pair->GetImpulseResponsesfromFile(PairFile("S%.3d-R%.3d.txt", S, R).c_str());
-            if (pair->ResponsesReady) pair->GetMonoParams();
+            if (ReadPairResponse(pair, PairFile("S%.3d-R%.3d.txt", S, R))) pair->GetMonoParams();
         }
     printf(" Done!\n");
     return 1;

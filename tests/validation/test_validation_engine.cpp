@@ -1,0 +1,286 @@
+// End-to-end runs of the engine on small rooms, from a project file to the
+// result files, checked against references computed here from acoustics
+// textbook formulas (Eyring, ISO 9613-1, free-field spreading), not against
+// the engine's own output.
+//
+// Tolerances and why:
+// - T30 within 10 % of Eyring in the 500 Hz, 1 kHz and 2 kHz bands: a room
+//   with uniform absorption and scattering has a nearly diffuse field, where
+//   Eyring's formula holds to a few percent. Full scattering (1.0) with
+//   diffuse processing makes the field diffuse, as Eyring assumes; a purely
+//   specular box decays more slowly along its axial paths (about +35 % here).
+//   The rest is the ray count kept small for CI (4002 rays: band-to-band
+//   scatter of about 5 %) and the Schroeder integration over a finite response.
+// - Direct sound within 0.5 dB of free-field spreading of the source power
+//   (a white spectrum, through air after ISO 9613-1) (6 dB per doubling of
+//   distance): the direct sound is the sum of the rays that cross the
+//   receiver sphere; with enough rays for about a hundred crossings at the
+//   farthest receiver the count is within a few percent of the expected
+//   one, and the sphere's cap differs from its cross-section by < 0.1 dB at
+//   the distances used (2 m and more for a 0.5 m sphere).
+// - Direct sound at its sample within 1 sample: the arrival is rounded to
+//   the nearest sample, and the band filters are centred on it.
+// - Replay tables within the last printed digit (0.01 s, 0.01 dB, 0.1 ms)
+//   plus the rounding of the response text file ("%g", six digits).
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DAFFWriter.h"
+#include "ProjectFiles.h"
+#include "TRoom.h"
+#include "TWavTools.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---------------------------------------------------------------- references
+// ISO 9613-1 pure-tone attenuation of air in dB per metre.
+double IsoAirAttenuationDb(double f, double tempC, double rh, double pa) {
+    const double T = tempC + 273.15, T0 = 293.15, T01 = 273.16;
+    const double pr = pa;  // ambient / reference pressure
+    const double C = -6.8346 * std::pow(T01 / T, 1.261) + 4.6151;
+    const double h = rh * std::pow(10.0, C) / pr;
+    const double frO = pr * (24.0 + 4.04e4 * h * (0.02 + h) / (0.391 + h));
+    const double frN = pr * std::pow(T / T0, -0.5) * (9.0 + 280.0 * h * std::exp(-4.170 * (std::pow(T / T0, -1.0 / 3.0) - 1.0)));
+    return 8.686 * f * f *
+           (1.84e-11 / pr * std::sqrt(T / T0) +
+            std::pow(T / T0, -2.5) * (0.01275 * std::exp(-2239.1 / T) / (frO + f * f / frO) +
+                                      0.1068 * std::exp(-3352.0 / T) / (frN + f * f / frN)));
+}
+
+// Eyring's reverberation time with the energy attenuation m (1/m) of air.
+double EyringT60(double V, double S, double alpha, double m) {
+    return 0.161 * V / (-S * std::log(1.0 - alpha) + 4.0 * m * V);
+}
+
+// ---------------------------------------------------------------- project files
+struct Box {
+    double X, Y, Z;
+};
+
+std::string Planes(const Box& b) {
+    struct Wall {
+        double o[3], u[3], v[3];
+    } walls[] = {
+        {{0, 0, 0}, {0, b.Y, 0}, {b.X, 0, 0}}, {{0, 0, b.Z}, {b.X, 0, 0}, {0, b.Y, 0}},
+        {{0, 0, 0}, {b.X, 0, 0}, {0, 0, b.Z}}, {{0, b.Y, 0}, {0, 0, b.Z}, {b.X, 0, 0}},
+        {{0, 0, 0}, {0, 0, b.Z}, {0, b.Y, 0}}, {{b.X, 0, 0}, {0, b.Y, 0}, {0, 0, b.Z}},
+    };
+    std::ostringstream s;
+    for (const Wall& w : walls) {
+        s << "4";
+        const double k[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (const auto& c : k)
+            for (int i = 0; i < 3; i++) s << " " << w.o[i] + c[0] * w.u[i] + c[1] * w.v[i];
+        s << " WALLS\n";
+    }
+    return s.str();
+}
+
+struct Project {
+    Box box{7, 5, 3};
+    double alpha = 0.25, scattering = 0.5;
+    double maxTime = 0.8;
+    int diffuse = 1, auralization = 0, hitFiles = 0;
+    std::string extraPlanes;
+    std::vector<std::string> sources;    // "x y z rays azim elev spl SPK [file]"
+    std::vector<std::string> receivers;  // "x y z radius azim LAYER"
+    std::string receiverLayers = "MIC OMNI\n";
+};
+
+std::string ProjectText(const Project& p) {
+    std::ostringstream s;
+    s << "<ENVIRONMENT>\nTEMPERATURE = 20.0\nPRESSURE = 1.0\nHUMIDITY = 50\n</ENVIRONMENT>\n\n";
+    s << "<SIMULATION>\nMAX_TIME = " << p.maxTime << "\nSTOP_DECAY = -70\nMAX_RAYTRAC_REF = -1\n"
+      << "SAVE_LATE_RAYS = 0\nDIFFUSE_PROCESSING = " << p.diffuse << "\nSAVE_DIFFUSE_RAYS = 0\n"
+      << "ARTIFICIAL_TAIL = 0\nAURALIZATION = " << p.auralization << "\nCLUSTER_ORDER = 1\nHIT_FILES = " << p.hitFiles
+      << "\nSAVE_LOST_RAYS = 1\n</SIMULATION>\n\n";
+    s << "<MATERIALS>\nWALL";
+    for (int b = 0; b < 9; b++) s << " " << p.alpha;
+    s << " " << p.scattering << "\n</MATERIALS>\n\n";
+    s << "<LAYERS::PLANE>\nWALLS WALL\n</LAYERS::PLANE>\n\n";
+    s << "<PLANES>\n" << Planes(p.box) << p.extraPlanes << "</PLANES>\n\n";
+    s << "<LAYERS::SOURCE>\nSPK OMNI 0 0 0 0 0 0 0 0 0\n</LAYERS::SOURCE>\n\n<SOURCES>\n";
+    for (const std::string& l : p.sources) s << l << "\n";
+    s << "</SOURCES>\n\n<LAYERS::RECEIVER>\n" << p.receiverLayers << "</LAYERS::RECEIVER>\n\n<RECEIVERS>\n";
+    for (const std::string& l : p.receivers) s << l << "\n";
+    s << "</RECEIVERS>\n";
+    return s.str();
+}
+
+// A sandbox for a run: the working directory, the product's work-folder
+// root (APPDATA) and the project folder, all inside one fresh folder; the
+// previous working directory and environment come back at the end.
+class Sandbox {
+public:
+    Sandbox() : old_(fs::current_path()) {
+        fs::create_directories(Cwd());
+        fs::create_directories(AppData());
+        fs::create_directories(ProjectDir());
+        setenv("APPDATA", AppData().c_str(), 1);
+        fs::current_path(Cwd());
+    }
+    ~Sandbox() {
+        fs::current_path(old_);
+        unsetenv("APPDATA");
+    }
+    fs::path Root() const { return fs::path(root_.Path()); }
+    fs::path Cwd() const { return Root() / "cwd"; }
+    fs::path AppData() const { return Root() / "appdata"; }
+    fs::path ProjectDir() const { return Root() / "project"; }
+    std::string ProjectFile() const { return (ProjectDir() / "room.txt").string(); }
+
+private:
+    TempFolder root_;
+    fs::path old_;
+};
+
+// Loads, traces on the worker, calculates and saves, as a console run does.
+void RunProject(TRoom& room, const std::string& file) {
+    room.LoadFromTxtFile(file.c_str());
+    room.GetExternalPlanes();
+    room.SaveInfo((fs::path(room.ProjectFolder) / "SIM-INFO.txt").string().c_str());
+    ASSERT_TRUE(room.CreateResults());
+    ASSERT_TRUE(room.StartSimulation());
+    while (room.IsRunning) usleep(1000);
+    room.StopSimulation();
+    room.SaveResults();
+    room.ListDeathPlanes();
+}
+
+std::vector<std::string> Lines(const fs::path& p) {
+    std::vector<std::string> out;
+    std::ifstream in(p);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+std::vector<double> Numbers(const std::string& line) {
+    std::istringstream s(line);
+    std::vector<double> v;
+    std::string item;
+    while (s >> item) {
+        char* end = nullptr;
+        const double x = std::strtod(item.c_str(), &end);
+        if (end != item.c_str() && *end == '\0') v.push_back(x);
+    }
+    return v;
+}
+
+// Table rows of a PARAMS file: name -> values (9 bands, then Global).
+std::vector<std::vector<double>> TableRows(const fs::path& p) {
+    std::vector<std::vector<double>> rows;
+    const std::vector<std::string> lines = Lines(p);
+    for (size_t i = 1; i < lines.size() && i <= 9; i++) rows.push_back(Numbers(lines[i]));
+    return rows;
+}
+
+// The summed response of a pair as saved: samples per channel.
+std::vector<std::vector<double>> Response(const fs::path& p) {
+    std::vector<std::vector<double>> ch;
+    for (const std::string& l : Lines(p)) {
+        const std::vector<double> v = Numbers(l);
+        if (ch.size() < v.size()) ch.resize(v.size());
+        for (size_t c = 0; c < v.size(); c++) ch[c].push_back(v[c]);
+    }
+    return ch;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- reverberation
+TEST(Validation, ReverberationTimeOfAUniformBoxFollowsEyring) {
+    Sandbox box;
+    ErrorLog log;
+    Project p;
+    p.scattering = 1.0;
+    p.sources = {"2 2.5 1.5 4002 0 0 90 SPK NONE"};
+    p.receivers = {"5 3 1.2 0.5 0 MIC"};
+    WriteTextFile(box.ProjectFile(), ProjectText(p));
+    TRoom room;
+    testing::internal::CaptureStdout();
+    RunProject(room, box.ProjectFile());
+    testing::internal::GetCapturedStdout();
+
+    const double V = p.box.X * p.box.Y * p.box.Z;
+    const double S = 2 * (p.box.X * p.box.Y + p.box.X * p.box.Z + p.box.Y * p.box.Z);
+    const std::vector<std::vector<double>> rows = TableRows(box.ProjectDir() / "PARAMS-S001-R001.txt");
+    ASSERT_GE(rows.size(), 2u);
+    const std::vector<double>& t30 = rows[1];
+    ASSERT_EQ(t30.size(), 10u);
+    for (int b : {3, 4, 5}) {
+        const double f = 62.5 * std::pow(2.0, b);
+        const double m = IsoAirAttenuationDb(f, 20.0, 50.0, 1.0) / (10.0 * std::log10(std::exp(1.0)));
+        const double expected = EyringT60(V, S, p.alpha, m);
+        EXPECT_NEAR(t30[b], expected, 0.10 * expected) << "band " << f << " Hz";
+    }
+}
+
+// ---------------------------------------------------------------- direct sound
+TEST(Validation, DirectSoundArrivesOnTimeAndFallsSixDecibelsPerDoubling) {
+    Sandbox box;
+    ErrorLog log;
+    Project p;
+    p.box = {20, 20, 12};
+    p.alpha = 1.0;  // anechoic: only the direct sound arrives
+    p.scattering = 0.0;
+    p.diffuse = 0;
+    p.maxTime = 0.1;
+    const double spl1m = 90.0;
+    p.sources = {"10 10 6 163842 0 0 90 SPK NONE"};
+    const double r[] = {2.0, 4.0, 8.0};
+    p.receivers = {"12 10 6 0.5 0 MIC", "10 14 6 0.5 0 MIC", "2 10 6 0.5 0 MIC"};
+    WriteTextFile(box.ProjectFile(), ProjectText(p));
+    TRoom room;
+    testing::internal::CaptureStdout();
+    RunProject(room, box.ProjectFile());
+    testing::internal::GetCapturedStdout();
+
+    const double c = 331.4 + 0.6 * 20.0, fs = 44100.0;
+    const double rho = 1.2041;
+    const double W = std::pow(10.0, (spl1m + 10.0 * std::log10(4.0 * M_PI)) / 10.0) * 1e-12;
+    double level[3], air[3];
+    for (int i = 0; i < 3; i++) {
+        char name[32];
+        snprintf(name, sizeof name, "S001-R%.3d.txt", i + 1);
+        const std::vector<std::vector<double>> ir = Response(box.ProjectDir() / name);
+        ASSERT_EQ(ir.size(), 1u);
+        size_t peak = 0;
+        double energy = 0.0;
+        for (size_t n = 0; n < ir[0].size(); n++) {
+            energy += ir[0][n] * ir[0][n];
+            if (std::fabs(ir[0][n]) > std::fabs(ir[0][peak])) peak = n;
+        }
+        EXPECT_NEAR((double)peak, std::round(r[i] / c * fs), 1.0) << r[i] << " m";
+        // Free-field level of the source power, less the air absorption of
+        // a white spectrum: each octave band weighs by its share of the
+        // frequency range the bands cover (44 Hz to half the sample rate).
+        air[i] = 0.0;
+        double covered = 0.0;
+        for (int b = 0; b < 9; b++) {
+            const double fc = 62.5 * std::pow(2.0, b);
+            const double width = std::min(fc * M_SQRT2, fs / 2) - fc / M_SQRT2;
+            covered += width;
+            air[i] += width * std::pow(10.0, -IsoAirAttenuationDb(fc, 20, 50, 1) * r[i] / 10.0);
+        }
+        air[i] = 10.0 * std::log10(air[i] / covered);
+        const double expected = 10.0 * std::log10(rho * c * W / (4.0 * M_PI * r[i] * r[i]) / 4e-10) + air[i];
+        level[i] = 10.0 * std::log10(energy / 4e-10);
+        EXPECT_NEAR(level[i], expected, 0.5) << r[i] << " m";
+        EXPECT_NEAR(level[i], spl1m - 20.0 * std::log10(r[i]) + air[i], 0.5) << r[i] << " m";
+    }
+    // Spreading alone: 6 dB per doubling once the air's share is taken out.
+    EXPECT_NEAR((level[0] - air[0]) - (level[1] - air[1]), 6.02, 0.5);
+    EXPECT_NEAR((level[1] - air[1]) - (level[2] - air[2]), 6.02, 0.5);
+}
