@@ -284,3 +284,187 @@ TEST(Validation, DirectSoundArrivesOnTimeAndFallsSixDecibelsPerDoubling) {
     EXPECT_NEAR((level[0] - air[0]) - (level[1] - air[1]), 6.02, 0.5);
     EXPECT_NEAR((level[1] - air[1]) - (level[2] - air[2]), 6.02, 0.5);
 }
+
+// ---------------------------------------------------------------- a whole project
+namespace {
+
+std::string Name(const char* format, int a, int b = 0) {
+    char n[64];
+    snprintf(n, sizeof n, format, a, b);
+    return n;
+}
+
+void ExpectTable(const fs::path& p) {
+    const std::vector<std::string> lines = Lines(p);
+    ASSERT_EQ(lines.size(), 12u) << p;
+    EXPECT_EQ(lines[0], "-----\t0062\t0125\t0250\t0500\t1000\t2000\t4000\t8000\t16000\tGlobal");
+    const char* names[] = {"T20(s)", "T30(s)", "T60(s)", "EDT(s)", "C80(dB)", "D50(%)", "CT(ms) ", "SPL(dB)", "SPL(A)"};
+    for (int i = 0; i < 9; i++) {
+        EXPECT_EQ(lines[i + 1].rfind(std::string(names[i]) + "\t", 0), 0u) << lines[i + 1];
+        EXPECT_EQ(Numbers(lines[i + 1]).size(), 10u) << lines[i + 1];
+    }
+    EXPECT_EQ(lines[10].rfind("Direct Sound: Distance = ", 0), 0u);
+    EXPECT_EQ(lines[11].rfind("Expected NumRays: ", 0), 0u);
+}
+
+// A float WAV file's header and largest absolute sample.
+WaveHeader ExpectFloatWav(const fs::path& p, unsigned channels, unsigned frames, float* peak) {
+    WaveHeader h;
+    std::string error;
+    EXPECT_TRUE(wavReadHeader(p.c_str(), h, error)) << error;
+    EXPECT_EQ(h.PcmFormat, 3u) << p;
+    EXPECT_EQ(h.BitsPerSample, 32u) << p;
+    EXPECT_EQ(h.SampleRate, 44100u) << p;
+    EXPECT_EQ(h.NumCh, channels) << p;
+    EXPECT_EQ(h.NumSamples, frames) << p;
+    EXPECT_EQ(fs::file_size(p), 44u + 4u * channels * frames) << p;
+    std::vector<float> data((size_t)h.NumSamples * h.NumCh);
+    EXPECT_TRUE(wavReadSamples(p.c_str(), data.data(), data.size(), h, error)) << error;
+    *peak = 0.0f;
+    size_t notFinite = 0;
+    for (float v : data) {
+        if (!std::isfinite(v)) notFinite++;
+        *peak = std::max(*peak, std::fabs(v));
+    }
+    EXPECT_EQ(notFinite, 0u) << p;
+    return h;
+}
+
+}  // namespace
+
+TEST(Validation, ProjectWithABinauralReceiverWritesEveryResultFileAndReplaysItsTables) {
+    Sandbox box;
+    ErrorLog log;
+    // A head whose right ear hears every direction at half the left's pressure.
+    const fs::path head = box.ProjectDir() / "head.daff";
+    DAFFIRFile ir = DAFFIRFile::Recipe(2);
+    ir.filterLength = 32;
+    ir.filter = [](const DAFFRecordInfo&, int ch, std::vector<float>& h) { h[0] = ch == 0 ? 1.0f : 0.5f; };
+    ASSERT_TRUE(WriteDAFF(head.string(), BuildDAFF(ir)));
+    // A dry recording: 2000 samples of a decaying tone.
+    const unsigned dryFrames = 2000;
+    std::vector<float> dry(dryFrames);
+    for (unsigned n = 0; n < dryFrames; n++) dry[n] = (float)(0.5 * std::sin(0.05 * n) * std::exp(-(double)n / 500.0));
+    ASSERT_TRUE(writeWAVData<float>((box.ProjectDir() / "dry.wav").c_str(), dry.data(), dryFrames, 44100, 1));
+
+    Project p;
+    p.alpha = 0.3;
+    p.maxTime = 0.3;
+    p.auralization = 1;
+    p.hitFiles = 1;
+    p.sources = {"2 2.5 1.5 1002 0 0 90 SPK dry.wav", "5.5 1.5 1.2 1002 0 0 84 SPK NONE"};
+    p.receiverLayers = "MIC OMNI\nHEAD " + head.string() + "\n";
+    p.receivers = {"5 3.5 1.2 0.5 0 MIC", "3 3.5 1.5 0.5 0 HEAD"};
+    WriteTextFile(box.ProjectFile(), ProjectText(p));
+    TRoom room;
+    testing::internal::CaptureStdout();
+    RunProject(room, box.ProjectFile());
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages()[0];
+    const unsigned L = room.MaxLength;
+    ASSERT_EQ(L, 13230u);
+    const fs::path dir = box.ProjectDir();
+
+    float irPeak = 0.0f;
+    for (int S = 1; S <= 2; S++) {
+        for (int R = 1; R <= 2; R++) {
+            const unsigned channels = R == 2 ? 2 : 1;
+            // Response text: L lines of one "%g " value per channel.
+            const std::vector<std::string> lines = Lines(dir / Name("S%.3d-R%.3d.txt", S, R));
+            ASSERT_EQ(lines.size(), L);
+            EXPECT_EQ(Numbers(lines[100]).size(), channels);
+            EXPECT_EQ(lines[100].back(), ' ');
+            if (R == 2) {
+                const std::vector<std::vector<double>> resp = Response(dir / Name("S%.3d-R%.3d.txt", S, R));
+                double energy = 0.0;
+                for (unsigned n = 0; n < L; n++) {
+                    EXPECT_NEAR(resp[1][n], 0.5 * resp[0][n], 1e-5 * std::fabs(resp[0][n]) + 1e-12) << n;
+                    energy += resp[0][n] * resp[0][n];
+                }
+                EXPECT_GT(energy, 0.0);
+            }
+            ExpectTable(dir / Name("PARAMS-S%.3d-R%.3d.txt", S, R));
+            for (const char* f : {"RAYS-S%.3d-R%.3d.txt", "RAYS-S%.3d-R%.3d-EARLY.txt", "HITS-S%.3d-R%.3d.txt",
+                                  "HITS-S%.3d-R%.3d-EARLY.txt"})
+                EXPECT_TRUE(fs::exists(dir / Name(f, S, R))) << Name(f, S, R);
+            float peak = 0.0f;
+            // Pair audio: the recording (or a unit impulse) convolved, peak 1.
+            ExpectFloatWav(dir / Name("S%.3d-R%.3d.wav", S, R), channels, (S == 1 ? dryFrames : L) + L - 1, &peak);
+            EXPECT_NEAR(peak, 1.0f, 1e-5f);
+            ExpectFloatWav(dir / Name("S%.3d-R%.3d-IR.wav", S, R), channels, L, &peak);
+            irPeak = std::max(irPeak, peak);
+        }
+    }
+    EXPECT_NEAR(irPeak, 1.0f, 1e-5f) << "one gain for every response file, the largest peak at 1";
+    for (int R = 1; R <= 2; R++) {
+        float peak = 0.0f;
+        ExpectFloatWav(dir / Name("SALL-R%.3d.wav", R), R == 2 ? 2 : 1, 2 * L - 1, &peak);
+        EXPECT_GT(peak, 0.0f);
+        EXPECT_LE(peak, 1.0f);
+        ExpectTable(dir / Name("PARAMS-SALL-R%.3d.txt", R));
+    }
+    ExpectTable(dir / "PARAMS-SALL-RALL.txt");
+    EXPECT_TRUE(fs::exists(dir / "LostRays.txt"));
+    EXPECT_TRUE(fs::exists(dir / "SIM-INFO.txt"));
+    // Every wall reflected rays: no report. One left unhit is reported.
+    EXPECT_FALSE(fs::exists(dir / "report.txt"));
+    room.plane[5]->hits = 0;
+    testing::internal::CaptureStdout();
+    room.ListDeathPlanes();
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("There are 1 non-refleting planes!"), std::string::npos);
+    const std::vector<std::string> report = Lines(dir / "report.txt");
+    ASSERT_GE(report.size(), 6u);
+    EXPECT_EQ(report[0], "Planes without reflections: 1");
+    EXPECT_EQ(report[1], "IDs: 6 ");
+    EXPECT_EQ(report[3], "<NON REFLECTIVE PLANES>");
+    EXPECT_EQ(report[4], "4 7.00 0.00 0.00 7.00 5.00 0.00 7.00 5.00 3.00 7.00 0.00 3.00 WALLS");
+    EXPECT_EQ(report[5], "</NON REFLECTIVE PLANES>");
+
+    // Nothing but the project folder and the (emptied) work-folder root.
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(box.Root())) {
+        EXPECT_EQ(e.path().filename().string().find('\\'), std::string::npos) << e.path();
+        const std::string rel = fs::relative(e.path(), box.Root()).string();
+        const bool allowed = rel == "cwd" || rel == "appdata" || rel == "appdata/Orvex" || rel == "project" ||
+                             rel.rfind("project/", 0) == 0;
+        EXPECT_TRUE(allowed) << rel;
+    }
+
+    // Replays from the saved responses leave the ray and hit files alone and
+    // give the same parameters.
+    std::vector<std::pair<fs::path, uintmax_t>> kept;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+        const std::string n = e.path().filename().string();
+        if (n.rfind("RAYS-", 0) == 0 || n.rfind("HITS-", 0) == 0) kept.push_back({e.path(), e.file_size()});
+    }
+    ASSERT_FALSE(kept.empty());
+    std::vector<std::vector<std::vector<double>>> tables;
+    std::vector<fs::path> tableFiles;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind("PARAMS-", 0) == 0) tableFiles.push_back(e.path());
+    ASSERT_EQ(tableFiles.size(), 7u);
+    for (const fs::path& t : tableFiles) tables.push_back(TableRows(t));
+    for (const fs::path& t : tableFiles) fs::remove(t);
+
+    TRoom replay;
+    testing::internal::CaptureStdout();
+    replay.LoadFromTxtFile(box.ProjectFile().c_str());
+    ASSERT_TRUE(replay.CheckSavedResults());
+    ASSERT_NE(replay.LoadResults(), -1);
+    replay.ClearResults();
+    ASSERT_TRUE(replay.CreateResultsForReplay());
+    replay.ReadResultFromFiles();
+    replay.SaveResults();
+    testing::internal::GetCapturedStdout();
+    for (const auto& k : kept) EXPECT_EQ(fs::file_size(k.first), k.second) << k.first;
+    // Rows T20 ... SPL(A); the last printed digit may move with the
+    // six-digit response text.
+    const double tolerance[9] = {0.011, 0.011, 0.011, 0.011, 0.03, 0.3, 0.2, 0.011, 0.011};
+    for (size_t t = 0; t < tableFiles.size(); t++) {
+        const std::vector<std::vector<double>> again = TableRows(tableFiles[t]);
+        ASSERT_EQ(again.size(), tables[t].size()) << tableFiles[t];
+        for (size_t row = 0; row < again.size(); row++)
+            for (size_t b = 0; b < again[row].size(); b++)
+                EXPECT_NEAR(again[row][b], tables[t][row][b], tolerance[row])
+                    << tableFiles[t].filename() << " row " << row << " band " << b;
+    }
+}
