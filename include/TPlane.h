@@ -1,0 +1,114 @@
+#ifndef ORVEX_TPLANE_H
+#define ORVEX_TPLANE_H
+
+#include <cstdio>
+
+#include "TPoint3D.h"
+#include "TTriangle.h"
+#include "TVector.h"
+
+// One surface of the room: a planar polygon given by its vertices in order.
+// The vertex order is the orientation: the normal is the unit vector along
+// (V1 - V0) x (V2 - V0). The plane owns its vertex and triangle arrays; copies
+// are deep and carry the triangulation together with its local frame.
+class TPlane {
+private:
+    // Inverse of the local frame matrix and the frame's origin (vertex 0 at the
+    // last triangulation); the triangles and the inside test share this frame.
+    float Mi[3][3];
+    TPoint3D origem;
+    TPoint3D* vertice;  // may hold more slots than NumVert after removals
+    bool mem_alloc;     // the plane holds its own vertex array
+
+public:
+    unsigned hits;      // successful inside tests, never reset by the plane
+    int LayerID;        // index into the room's plane layers, -1 for none
+    unsigned NumVert;
+    unsigned NumTriang;
+    TVector normal;
+    TTriangle* triangulo;
+    double area;        // m2, as last computed by PlaneArea
+    bool IsExternal;
+
+    // An empty plane: no vertices, no triangles, LayerID -1, zero normal.
+    TPlane();
+    // For N > 2 an array of N vertices at the origin; the caller sets them and
+    // then runs CheckForErrors, CalcNormal and Tecelagem.
+    explicit TPlane(int N);
+    // For N > 2 a plane of the N points, repaired and triangulated; otherwise empty.
+    TPlane(int N, const TPoint3D* list);
+    // A rebuilt copy: pl's LayerID, hits, IsExternal and vertices, then the
+    // normal, the repair and the triangulation are done anew.
+    explicit TPlane(const TPlane* pl);
+    // An exact deep copy (vertices, triangles, frame and every field).
+    TPlane(const TPlane& other);
+    TPlane(TPlane&& other) noexcept;
+    ~TPlane();
+
+    // Deep copy (or move) of every field, the triangulation and its frame included.
+    TPlane& operator=(TPlane p) noexcept;
+    friend void swap(TPlane& a, TPlane& b) noexcept;
+
+    // Computes, stores and returns the unit normal of the first three vertices
+    // (NaN components when they do not span a triangle).
+    TVector CalcNormal();
+    // The normal of the vertices index, index + 1, index + 2, not stored;
+    // NaN components when index + 2 is not below NumVert.
+    TVector CalcNormal(int index) const;
+
+    // 1 on success; -1 (nothing changed) without a vertex array or for vertID >= NumVert.
+    int SetVertex(unsigned vertID, TPoint3D p);
+    int SetVertex(unsigned vertID, double a, double b, double c);
+    // Vertex (unsigned)vertID mod NumVert. Ends the process without vertices.
+    TPoint3D GetVertex(int vertID) const;
+    // Appends a vertex; normal, triangles and frame are not updated. Returns 1.
+    int AddVertex(TPoint3D p);
+    int AddVertex(double a, double b, double c);
+    // Removes the vertex at pos (pos < NumVert); the array keeps its size.
+    void RemoveVertex(unsigned pos);
+    // V1, V2, ..., V(N-1), V0.
+    void ShiftVertexes();
+    // Reverses the orientation: V2, V1, V0, V(N-1), ..., V3; the normal is
+    // negated, triangles and frame stay until the next Tecelagem.
+    void InvertSequence();
+
+    // Repairs the outline in place: repeated vertices, vertices in line with
+    // their neighbours (also where the outline turns back) and corners off the
+    // plane of the first three vertices. Returns 0 when fewer than three
+    // vertices remain, otherwise 1.
+    int CheckForErrors();
+    bool IsConvex() const;
+    // Recomputes every triangle's area and returns (and keeps) their sum.
+    double PlaneArea();
+
+    TPoint3D CalcImage(TPoint3D P) const;
+    TPoint3D CalcProjection(TPoint3D P) const;
+    static TPoint3D CalcProjection(TPoint3D P, TPoint3D P0_plane, TVector N_plane);
+
+    void PrintPlane() const;
+    void SaveTriangles(FILE* fid) const;
+    // "N " and "x y z " per vertex, no line end.
+    void WriteVertexes(FILE* fid) const;
+    unsigned GetNumVertexes() const { return NumVert; }
+    unsigned GetNumTriangles() const { return NumTriang; }
+
+    // Recomputes the normal and the local frame and replaces the triangles.
+    // An outline that cannot be triangulated is reported through ErrorMessage
+    // and leaves the plane without triangles.
+    void Tecelagem();
+    // Index of the first triangle that contains P3D (edges and corners
+    // included; P3D is taken by its projection onto the plane), after counting
+    // the hit; -1 when none does. Allocates nothing.
+    int Inner(TPoint3D P3D);
+
+private:
+    void FreeArrays();
+    void Rebuild();
+    // 1 inside (edges included), 0 outside, -1 for a triangle of zero area;
+    // only x and y are used.
+    static int Inner2D(TPoint3D P1, TPoint3D P2, TPoint3D P3, TPoint3D P);
+    // Twice the signed area of A B C in the x-y plane.
+    static float Area2D(TPoint3D A, TPoint3D B, TPoint3D C);
+};
+
+#endif

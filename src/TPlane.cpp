@@ -1,0 +1,426 @@
+#include "TPlane.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "MathFunctions.h"
+#include "Triangulator.h"
+#include "util.h"
+
+// ---------------------------------------------------------------- life cycle
+
+TPlane::TPlane()
+    : Mi{},
+      vertice(nullptr),
+      mem_alloc(false),
+      hits(0),
+      LayerID(-1),
+      NumVert(0),
+      NumTriang(0),
+      normal(),
+      triangulo(nullptr),
+      area(0.0),
+      IsExternal(false) {}
+
+TPlane::TPlane(int N) : TPlane() {
+    if (N > 2) {
+        vertice = new TPoint3D[N];
+        NumVert = (unsigned)N;
+        mem_alloc = true;
+    }
+}
+
+TPlane::TPlane(int N, const TPoint3D* list) : TPlane() {
+    if (N <= 2 || list == nullptr) return;
+    vertice = new TPoint3D[N];
+    mem_alloc = true;
+    NumVert = (unsigned)N;
+    for (int i = 0; i < N; i++) vertice[i] = list[i];
+    Rebuild();
+}
+
+TPlane::TPlane(const TPlane* pl) : TPlane() {
+    if (pl == nullptr) return;
+    LayerID = pl->LayerID;
+    hits = pl->hits;
+    IsExternal = pl->IsExternal;
+    if (pl->vertice != nullptr && pl->NumVert > 0) {
+        vertice = new TPoint3D[pl->NumVert];
+        mem_alloc = true;
+        NumVert = pl->NumVert;
+        for (unsigned i = 0; i < NumVert; i++) vertice[i] = pl->vertice[i];
+    }
+    Rebuild();
+}
+
+TPlane::TPlane(const TPlane& other)
+    : origem(other.origem),
+      vertice(nullptr),
+      mem_alloc(false),
+      hits(other.hits),
+      LayerID(other.LayerID),
+      NumVert(0),
+      NumTriang(0),
+      normal(other.normal),
+      triangulo(nullptr),
+      area(other.area),
+      IsExternal(other.IsExternal) {
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 3; c++) Mi[r][c] = other.Mi[r][c];
+    if (other.vertice != nullptr && other.NumVert > 0) {
+        vertice = new TPoint3D[other.NumVert];
+        mem_alloc = true;
+        NumVert = other.NumVert;
+        for (unsigned i = 0; i < NumVert; i++) vertice[i] = other.vertice[i];
+    }
+    if (other.triangulo != nullptr && other.NumTriang > 0) {
+        triangulo = new TTriangle[other.NumTriang];
+        NumTriang = other.NumTriang;
+        for (unsigned i = 0; i < NumTriang; i++) triangulo[i] = other.triangulo[i];
+    }
+}
+
+TPlane::TPlane(TPlane&& other) noexcept : TPlane() { swap(*this, other); }
+
+TPlane::~TPlane() {
+    FreeArrays();
+    IsExternal = false;
+}
+
+TPlane& TPlane::operator=(TPlane p) noexcept {
+    swap(*this, p);
+    return *this;
+}
+
+void swap(TPlane& a, TPlane& b) noexcept {
+    using std::swap;
+    swap(a.Mi, b.Mi);
+    swap(a.origem, b.origem);
+    swap(a.vertice, b.vertice);
+    swap(a.mem_alloc, b.mem_alloc);
+    swap(a.hits, b.hits);
+    swap(a.LayerID, b.LayerID);
+    swap(a.NumVert, b.NumVert);
+    swap(a.NumTriang, b.NumTriang);
+    swap(a.normal, b.normal);
+    swap(a.triangulo, b.triangulo);
+    swap(a.area, b.area);
+    swap(a.IsExternal, b.IsExternal);
+}
+
+void TPlane::FreeArrays() {
+    delete[] vertice;
+    vertice = nullptr;
+    delete[] triangulo;
+    triangulo = nullptr;
+    NumVert = 0;
+    NumTriang = 0;
+    mem_alloc = false;
+}
+
+// The build sequence of the constructors that receive points.
+void TPlane::Rebuild() {
+    CalcNormal();
+    CheckForErrors();
+    Tecelagem();
+}
+
+// ---------------------------------------------------------------- normal
+
+namespace {
+// Unit normal of A B C, divided once more by its length so that a degenerate
+// triangle gives NaN components rather than a zero vector.
+TVector UnitNormal(TPoint3D A, TPoint3D B, TPoint3D C) {
+    TVector n = Normal(TVector(B - A) / TVector(C - A));
+    return n / Module(n);
+}
+}  // namespace
+
+TVector TPlane::CalcNormal() {
+    if (NumVert > 2)
+        normal = UnitNormal(vertice[0], vertice[1], vertice[2]);
+    else
+        normal = TVector(0, 0, 0) / 0.0;  // every component NaN
+    return normal;
+}
+
+TVector TPlane::CalcNormal(int index) const {
+    if (index < 0 || (unsigned)index + 2 >= NumVert) return TVector(0, 0, 0) / 0.0;  // no such vertices
+    return UnitNormal(vertice[index], vertice[index + 1], vertice[index + 2]);
+}
+
+// ---------------------------------------------------------------- vertices
+
+int TPlane::SetVertex(unsigned vertID, TPoint3D p) {
+    if (vertice == nullptr || vertID >= NumVert) return -1;
+    vertice[vertID] = p;
+    return 1;
+}
+
+int TPlane::SetVertex(unsigned vertID, double a, double b, double c) {
+    return SetVertex(vertID, TPoint3D::Make(a, b, c));
+}
+
+TPoint3D TPlane::GetVertex(int vertID) const {
+    if (vertice == nullptr || NumVert == 0) {
+        printf("vertice not allocated - Programing Error!!");
+        fflush(stdout);
+        exit(1);
+    }
+    return vertice[(unsigned)vertID % NumVert];
+}
+
+int TPlane::AddVertex(TPoint3D p) {
+    TPoint3D* novo = new TPoint3D[NumVert + 1];
+    for (unsigned i = 0; i < NumVert; i++) novo[i] = vertice[i];
+    novo[NumVert] = p;
+    delete[] vertice;
+    vertice = novo;
+    mem_alloc = true;
+    NumVert++;
+    return 1;
+}
+
+int TPlane::AddVertex(double a, double b, double c) { return AddVertex(TPoint3D::Make(a, b, c)); }
+
+void TPlane::RemoveVertex(unsigned pos) {
+    if (pos >= NumVert) return;
+    for (unsigned i = pos; i + 1 < NumVert; i++) vertice[i] = vertice[i + 1];
+    NumVert--;
+}
+
+void TPlane::ShiftVertexes() {
+    if (NumVert < 2) return;
+    TPoint3D first = vertice[0];
+    for (unsigned i = 0; i + 1 < NumVert; i++) vertice[i] = vertice[i + 1];
+    vertice[NumVert - 1] = first;
+}
+
+void TPlane::InvertSequence() {
+    if (NumVert > 0) {
+        // New vertex k is old vertex (2 - k) mod N: V2, V1, V0, V(N-1), ..., V3.
+        std::vector<TPoint3D> old(vertice, vertice + NumVert);
+        const long n = (long)NumVert;
+        for (long k = 0; k < n; k++) vertice[k] = old[(size_t)((((2 - k) % n) + n) % n)];
+    }
+    normal = normal * -1.0;
+}
+
+// ---------------------------------------------------------------- repair
+
+int TPlane::CheckForErrors() {
+    // 1. Consecutive repeats, the last vertex compared with the first. After a
+    //    removal the same position is examined again, so runs of any length go.
+    if (NumVert > 2) {
+        for (unsigned i = 0; i < NumVert && NumVert > 1;) {
+            if (vertice[i] == vertice[(i + 1) % NumVert])
+                RemoveVertex(i);
+            else
+                i++;
+        }
+    }
+    // 2. Repeats further on in the list are dropped at their later position.
+    for (unsigned i = 0; i < NumVert; i++) {
+        for (unsigned j = i + 1; j < NumVert;) {
+            if (vertice[j] == vertice[i])
+                RemoveVertex(j);
+            else
+                j++;
+        }
+    }
+    // 3. A vertex exactly in line with its two neighbours, whether the outline
+    //    runs straight on or turns back, is dropped. A zero edge gives NaN and
+    //    removes nothing.
+    for (unsigned i = 0; i < NumVert;) {
+        const unsigned n = NumVert;
+        TVector u(vertice[i % n] - vertice[(i + 1) % n]);
+        TVector v(vertice[(i + 2) % n] - vertice[(i + 1) % n]);
+        double a = std::fabs(u * v);
+        double b = u.Module() * v.Module();
+        if (std::fabs(a / b) == 1.0)
+            RemoveVertex((i + 1) % n);
+        else
+            i++;
+    }
+    // 4.
+    if (NumVert < 3) return 0;
+    // 5. Flattening onto the plane of the first three vertices.
+    const TPoint3D V0 = vertice[0];
+    const TVector N012 = Normal(TVector(vertice[1] - V0) / TVector(vertice[2] - V0));
+    for (unsigned k = 3; k < NumVert; k++) {
+        TVector N01P = Normal(TVector(vertice[k] - V0) / TVector(vertice[2] - V0));
+        float angle = (float)N012.Angle(N01P);
+        if (angle != 0.0f && angle != 180.0f) vertice[k] = CalcProjection(vertice[k], V0, N012);
+    }
+    return 1;
+}
+
+bool TPlane::IsConvex() const {
+    for (unsigned n = 1; n + 1 < NumVert; n++) {
+        TVector a(vertice[n - 1] - vertice[n]);
+        TVector b(vertice[n + 1] - vertice[n]);
+        if (a.Angle(b) > 180.0) return false;
+    }
+    return true;
+}
+
+double TPlane::PlaneArea() {
+    area = 0.0;
+    for (unsigned t = 0; t < NumTriang; t++) area += triangulo[t].TriangleArea();
+    return area;
+}
+
+// ---------------------------------------------------------------- projections
+
+TPoint3D TPlane::CalcProjection(TPoint3D P, TPoint3D P0_plane, TVector N_plane) {
+    double d = distPointToPlane(P, P0_plane, N_plane);
+    return P - VectorToPoint(N_plane * d);
+}
+
+TPoint3D TPlane::CalcProjection(TPoint3D P) const { return CalcProjection(P, GetVertex(0), normal); }
+
+TPoint3D TPlane::CalcImage(TPoint3D P) const {
+    double d = distPointToPlane(P, GetVertex(0), normal);
+    return P - VectorToPoint(normal * (2.0 * d));
+}
+
+// ---------------------------------------------------------------- text output
+
+void TPlane::PrintPlane() const {
+    printf("Vertices = %d - Triangulos = %d - LayerID = %d - IsExternal = %d\n", (int)NumVert, (int)NumTriang,
+           LayerID, (int)IsExternal);
+    printf("Normal = %1.2f %1.2f %1.2f\n", normal.x, normal.y, normal.z);
+    printf("Vertices (%d):\n", (int)NumVert);
+    for (unsigned i = 0; i < NumVert; i++)
+        printf("%.2d\tx=%1.2f\ty=%1.2f\tz=%1.2f\n", (int)(i + 1), vertice[i].x, vertice[i].y, vertice[i].z);
+    if (NumTriang > 0) {
+        printf("Triangulos (%d):\n", (int)NumTriang);
+        for (unsigned t = 0; t < NumTriang; t++) {
+            const TTriangle& tr = triangulo[t];
+            printf("vertice [%d]:\n", (int)(t + 1));
+            printf("P0\tx=%1.2f\ty=%1.2f\tz=%1.2f\n", tr.p0.x, tr.p0.y, tr.p0.z);
+            printf("P1\tx=%1.2f\ty=%1.2f\tz=%1.2f\n", tr.p1.x, tr.p1.y, tr.p1.z);
+            printf("P2\tx=%1.2f\ty=%1.2f\tz=%1.2f\n", tr.p2.x, tr.p2.y, tr.p2.z);
+        }
+    } else {
+        printf("Triagulos não criados.\n");
+    }
+}
+
+void TPlane::SaveTriangles(FILE* fid) const {
+    for (unsigned t = 0; t < NumTriang; t++) {
+        triangulo[t].WriteOnFile(fid);
+        fprintf(fid, "\n");
+    }
+}
+
+void TPlane::WriteVertexes(FILE* fid) const {
+    fprintf(fid, "%d ", (int)NumVert);
+    for (unsigned i = 0; i < NumVert; i++) fprintf(fid, "%1.2f %1.2f %1.2f ", vertice[i].x, vertice[i].y, vertice[i].z);
+}
+
+// ---------------------------------------------------------------- triangulation
+
+void TPlane::Tecelagem() {
+    CalcNormal();
+    delete[] triangulo;
+    triangulo = nullptr;
+    NumTriang = 0;
+    if (NumVert <= 2) return;
+
+    // Local frame: vx along the first edge, vz along the normal, vy = vz x vx,
+    // as the columns of M (not normalised).
+    origem = vertice[0];
+    TVector vx(vertice[1] - vertice[0]);
+    TVector vz = vx / TVector(vertice[2] - vertice[0]);
+    TVector vy = vz / vx;
+    float M[3][3] = {{(float)vx.x, (float)vy.x, (float)vz.x},
+                     {(float)vx.y, (float)vy.y, (float)vz.y},
+                     {(float)vx.z, (float)vy.z, (float)vz.z}};
+    matrizInversa3x3(M, Mi);
+
+    if (NumVert == 3) {
+        triangulo = new TTriangle[1];
+        triangulo[0].Set(vertice[0], vertice[1], vertice[2]);
+        NumTriang = 1;
+        return;
+    }
+
+    std::vector<std::array<double, 2>> outline(NumVert);
+    for (unsigned n = 0; n < NumVert; n++) {
+        TPoint3D q = MudaBase(Mi, vertice[n] - origem);
+        outline[n] = {q.x, q.y};
+    }
+    std::vector<std::array<unsigned, 3>> tris;
+    TriangulatorStatus st = TriangulatePolygon(outline, tris);
+    if (st != TriangulatorStatus::Ok) {
+        char where[160];
+        snprintf(where, sizeof where, "(%1.3f, %1.3f, %1.3f)", vertice[0].x, vertice[0].y, vertice[0].z);
+        ErrorMessage("Tecelagem: the plane of %u vertices starting at %s cannot be triangulated: %s.\n"
+                     "It is left without triangles and no ray will hit it.",
+                     NumVert, where, TriangulatorStatusText(st));
+        return;
+    }
+    // The triangles take the plane's own vertices; their areas are computed by PlaneArea.
+    triangulo = new TTriangle[tris.size()];
+    NumTriang = (unsigned)tris.size();
+    for (unsigned t = 0; t < NumTriang; t++) {
+        triangulo[t].p0 = vertice[tris[t][0]];
+        triangulo[t].p1 = vertice[tris[t][1]];
+        triangulo[t].p2 = vertice[tris[t][2]];
+        triangulo[t].Center();
+    }
+}
+
+// ---------------------------------------------------------------- inside test
+
+namespace {
+// The a, b coordinates of MudaBase(Mi, P - O), with the same arithmetic.
+inline TPoint3D ToFrame(const float Mi[3][3], const TPoint3D& P, const TPoint3D& O) {
+    const double x = P.x - O.x, y = P.y - O.y, z = P.z - O.z;
+    TPoint3D r;
+    r.x = (double)Mi[0][0] * x + (double)Mi[0][1] * y + (double)Mi[0][2] * z;
+    r.y = (double)Mi[1][0] * x + (double)Mi[1][1] * y + (double)Mi[1][2] * z;
+    return r;
+}
+}  // namespace
+
+float TPlane::Area2D(TPoint3D A, TPoint3D B, TPoint3D C) {
+    double s = A.x * B.y;
+    s -= A.y * B.x;
+    s += A.y * C.x;
+    s -= A.x * C.y;
+    s += B.x * C.y;
+    s -= B.y * C.x;
+    return (float)s;
+}
+
+int TPlane::Inner2D(TPoint3D P1, TPoint3D P2, TPoint3D P3, TPoint3D P) {
+    const float Den = Area2D(P1, P2, P3);
+    if (Den == 0.0f) return -1;
+    const float L1 = Area2D(P, P2, P3) / Den;
+    const float L2 = Area2D(P1, P, P3) / Den;
+    const float L3 = Area2D(P1, P2, P) / Den;
+    // Written so that NaN counts as outside.
+    if (!(L1 >= 0.0f) || !(L2 >= 0.0f) || !(L3 >= 0.0f)) return 0;
+    return 1;
+}
+
+int TPlane::Inner(TPoint3D P3D) {
+    if (NumVert <= 2) return -1;
+    const TPoint3D P = ToFrame(Mi, P3D, origem);
+    for (unsigned t = 0; t < NumTriang; t++) {
+        const TTriangle& tr = triangulo[t];
+        // Only a triangle that really contains the point counts; one of zero
+        // area (-1) contains nothing.
+        if (Inner2D(ToFrame(Mi, tr.p0, origem), ToFrame(Mi, tr.p1, origem), ToFrame(Mi, tr.p2, origem), P) == 1) {
+            hits++;
+            return (int)t;
+        }
+    }
+    return -1;
+}
