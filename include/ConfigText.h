@@ -1,0 +1,39 @@
+#ifndef ORVEX_CONFIGTEXT_H
+#define ORVEX_CONFIGTEXT_H
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// The lines of a project configuration file, read whole (CR LF or LF line
+// ends, lines of any length), with the section lookups the readers share.
+class ConfigText {
+public:
+    std::string path;
+    std::vector<std::string> lines;  // without their line ends
+
+    // Reads the whole file; false when it cannot be opened.
+    bool Load(const char* file);
+    // Reads the lines from the current position of fid to its end.
+    void LoadFrom(FILE* fid);
+    // The lines between the first line that contains "<name>" and the next
+    // line that contains "</name>" (the end of the text when it has none):
+    // first is the index of the first of them. False when the section is missing.
+    bool Section(const char* name, size_t& first, size_t& count) const;
+    // 1-based line number of line index in the file.
+    static int FileLine(size_t index) { return (int)index + 1; }
+};
+
+// Item count of a configuration line: its blanks plus one (two blanks in a
+// row or a trailing blank count as an extra item; a tab does not separate).
+int ConfigItemCount(const std::string& line);
+// The items of a line, separated by any white space.
+std::vector<std::string> ConfigSplit(const std::string& line);
+// Whole-item number conversions in the "C" locale; false when the item is not
+// such a number (or is out of range).
+bool ConfigParse(const std::string& item, double& value);
+bool ConfigParse(const std::string& item, float& value);
+bool ConfigParse(const std::string& item, long& value);
+bool ConfigParse(const std::string& item, int& value);
+
+#endif

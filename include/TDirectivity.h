@@ -1,0 +1,117 @@
+#ifndef ORVEX_TDIRECTIVITY_H
+#define ORVEX_TDIRECTIVITY_H
+
+#include <fftw3.h>
+
+#include <vector>
+
+#include "MathFunctions.h"
+
+class DAFFReader;
+class DAFFContentIR;
+class DAFFContentMS;
+class DAFFContentMPS;
+class DAFFProperties;
+
+// Pattern types.
+const int DIRECTIVITY_DAFF = 100;
+const int DIRECTIVITY_OMNI = 101;
+const int DIRECTIVITY_CARDIOID = 102;
+const int DIRECTIVITY_HYPERCARD = 103;
+const int DIRECTIVITY_SUPERCARD = 104;
+const int DIRECTIVITY_EIGHTFIG = 105;
+const int DIRECTIVITY_OMNI2CARD = 106;
+
+// How a source radiates or a receiver picks up sound by direction: a DAFF
+// file (impulse responses per channel, or magnitude spectra) or one of the
+// analytic patterns "OMNI", "CARDIOID", "HYPERCARD", "SUPERCARD", "EIGHTFIG"
+// and "OMNI2CARD" (per-band magnitudes). Angles are in degrees: azimuth from
+// +x towards +y, elevation above the x-y plane; (0, 0) is the front. Any
+// angles are accepted: azimuths are wrapped and elevations clamped to
+// [-90, 90] before a file's grid is searched.
+//
+// Queries write scratch arrays of the object: one thread at a time.
+// Not copyable: the object owns its open file and its transform buffer.
+class TDirectivity {
+private:
+    DAFFReader* pDAFF;
+    DAFFContentIR* pContentIR;
+    DAFFContentMS* pContentMS;
+    DAFFContentMPS* pContentMPS;  // magnitude-phase content is refused: never set
+    const DAFFProperties* daffprops;
+    int DaffNumFreqs;
+    std::vector<float> DaffFreqs;
+    std::vector<int> freqIndex;       // per band: index into DaffFreqs, -1 when none
+    std::vector<float> Spectrum;      // scratch: one record's magnitudes
+    float FrontEnergy;
+    unsigned int FrontDelay;
+    char PatternName[512];
+    int NumChannels;
+    int Headflag;
+    int PatternType;
+    std::vector<float> DirectionalIR;  // scratch: one record's impulse response
+    std::vector<float> BandMagnitudes;  // scratch: NumBands magnitudes for the energy
+    int FFTSize;
+    fftw_complex* IRTransform;
+    fftw_plan IRTransform_FFT_plan;
+    fftw_plan IRTransform_IFFT_plan;
+
+    void Init(unsigned int NBands);
+    // Loads Name; true when it named nothing known and became "OMNI".
+    bool Load(const char* Name);
+    void LoadDirectivityPatternDAFF(const char* sInputFile);
+    bool LoadStandartDirectivityPattern(const char* Name);
+    void SetFrontValues();
+    // Transform bin standing for band B of an impulse-response file.
+    int BandBin(unsigned int B) const;
+    void ImpulseResponseMagnitudes(float azim, float elev, unsigned int ch, float* output);
+
+public:
+    unsigned int NumBands;
+    int DAFFType;  // 0 impulse response, 1 magnitude spectrum (and the analytic patterns), -1 none
+    int IRLength;
+    int LayerID;
+
+    TDirectivity();
+    // Loads the DAFF file Name when such a file exists, otherwise the
+    // analytic pattern of that name. A name that is neither becomes "OMNI"
+    // after a message, and the caller's text is rewritten to "OMNI" when it
+    // has room for it (at least four characters). Unreadable or unusable
+    // DAFF files end the process after their message.
+    TDirectivity(char* Name, unsigned int NBands);
+    // The same, leaving the caller's text alone.
+    TDirectivity(const char* Name, unsigned int NBands);
+    ~TDirectivity();
+    TDirectivity(const TDirectivity&) = delete;
+    TDirectivity& operator=(const TDirectivity&) = delete;
+
+    // NumBands magnitudes for the direction.
+    void GetMagnitudes(float azim, float elev, unsigned int ch, float* output);
+    // IRLength samples of channel ch for the direction, scaled by FrontEnergy.
+    // Ends the process when the directivity holds magnitudes (DAFFType 1).
+    void GetDirectionalIR(float azim, float elev, unsigned int ch, float* output);
+    int GetIRLength() const { return IRLength; }
+    int GetNumChannels() const { return NumChannels; }
+    int GetPatternType() const { return PatternType; }
+    int GetFFTSize() const { return FFTSize; }
+    char* GetPatternName() { return PatternName; }
+    void GetPatternName(char* resp);
+    // Index of the first largest |sample| of the channel's response; 0 for
+    // contents without impulse responses.
+    unsigned int GetDelay(float azim, float elev, unsigned int ch);
+    unsigned int GetFrontDelay();
+    unsigned int GetMinDelay(float azim, float elev);
+    // Reciprocal square root of the channel's energy for the direction; 0
+    // when the channel carries no energy there.
+    float GetEnergy(float azim, float elev, unsigned int ch);
+    float GetMaxEnergy(float azim, float elev);
+    float GetFrontEnergy() const { return FrontEnergy; }
+    // Frequency used for band B (0 when the band has none).
+    float getFreq(int B) const;
+    TDirection GetMaxEnergyDirection();
+    float GetMaxEnergy();
+    float SaveXYZ(char* filename);
+    void PrintDirectivity();
+};
+
+#endif

@@ -1,0 +1,89 @@
+#ifndef ORVEX_TLAYER_H
+#define ORVEX_TLAYER_H
+
+#include <cstdio>
+
+class TDirectivity;
+
+// A named group of planes with a material (by index) and a display colour.
+class TPlaneLayer {
+    unsigned int NumBands;
+
+public:
+    char nome[512];
+    int cor[3];          // R, G, B 0..255; -1 in every component: no colour
+    int MatID;           // index into the room's materials, -1 none
+    unsigned int NumPlanes;
+
+    TPlaneLayer();
+    explicit TPlaneLayer(const char* Lname);
+    TPlaneLayer(const TPlaneLayer&) = default;
+    ~TPlaneLayer() {}
+    TPlaneLayer& operator=(const TPlaneLayer& pLayer);
+
+    void Set(const char* LayerName, int matID, unsigned int NPlanes);
+    void SetLayerName(const char* LayerName);
+    void SetMaterialID(int matID) { MatID = matID; }
+    void SetNumPlanes(unsigned int NPlanes) { NumPlanes = NPlanes; }
+    void SetColor(int R, int G, int B);
+    bool IsAssociated() const { return MatID >= 0; }
+};
+
+// A source type: a directivity and a linear gain per band. The spectrum is
+// owned; copies are made only through TSourceLayer(const TSourceLayer*).
+class TSourceLayer {
+    char layername[512];
+    bool mem_created;
+    TDirectivity* directivity;  // not owned
+    unsigned int NumBands;
+
+public:
+    float* spectrum;  // linear band gains, 1.0 = 0 dB
+
+    TSourceLayer();
+    explicit TSourceLayer(unsigned int NBands);
+    explicit TSourceLayer(const TSourceLayer* srcl);
+    TSourceLayer(const char* name, TDirectivity* pattern, const float* spect, unsigned int NBands);
+    TSourceLayer(const char* name, TDirectivity* pattern, unsigned int NBands);
+    TSourceLayer(const TSourceLayer&) = delete;
+    TSourceLayer& operator=(const TSourceLayer&) = delete;
+    ~TSourceLayer();
+
+    // Name, no directivity and gain 1.0 in every band.
+    void SetDefaults(const char* name);
+    // The layer's line: name, pattern name and the band levels in dB.
+    void WriteOnFile(FILE* fid) const;
+    const char* GetDirPatternName() const;
+    const char* GetLayerName() const { return layername; }
+    void SetLayerName(const char* LayerName);
+    void SetDirPattern(TDirectivity* DirPattern) { directivity = DirPattern; }
+    TDirectivity* GetDirectivity() const { return directivity; }
+    unsigned int GetNumBands() const { return NumBands; }
+
+private:
+    void Allocate(unsigned int NBands);
+};
+
+// A receiver type: a directivity.
+class TReceiverLayer {
+    char layername[512];
+    TDirectivity* directivity;  // not owned
+
+public:
+    TReceiverLayer();
+    explicit TReceiverLayer(const TReceiverLayer* recl);
+    TReceiverLayer(const char* name, TDirectivity* pattern);
+    ~TReceiverLayer() {}
+
+    void WriteOnFile(FILE* fid) const;
+    const char* GetDirPatternName() const;
+    const char* GetLayerName() const { return layername; }
+    void SetLayerName(const char* LayerName);
+    void SetDirPattern(TDirectivity* DirPattern) { directivity = DirPattern; }
+    TDirectivity* GetDirectivity() const { return directivity; }
+};
+
+// Pattern name of a directivity; a layer without one radiates as "OMNI".
+const char* DirectivityName(const TDirectivity* dir);
+
+#endif

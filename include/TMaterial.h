@@ -1,0 +1,39 @@
+#ifndef ORVEX_TMATERIAL_H
+#define ORVEX_TMATERIAL_H
+
+#include <cstdio>
+
+// A surface material: absorption and scattering per octave band. The two
+// arrays are owned; copies are made only through TMaterial(const TMaterial*).
+class TMaterial {
+    bool mem_created;
+
+public:
+    unsigned int NumBands;
+    float* abs;  // absorption per band, 0..1
+    float* dif;  // scattering per band, 0..1
+    int ColorID;
+    float avgabs;  // mean absorption
+    char nome[512];
+
+    TMaterial();
+    explicit TMaterial(unsigned int NBands);
+    explicit TMaterial(const TMaterial* mat);
+    TMaterial(const char* Name, unsigned int NBands, float allAbs, float allDif);
+    TMaterial(const char* Name, unsigned int NBands, const float* allAbs, float allDif);
+    TMaterial(const TMaterial&) = delete;
+    TMaterial& operator=(const TMaterial&) = delete;
+    ~TMaterial();
+
+    // The material's line of the materials section: name, the absorption of
+    // every band and the scattering of band 0.
+    void WriteOnFile(FILE* fid) const;
+    float AverageAbsortion();
+    void SetName(const char* newname);
+    void SetCoefficients(const float* allAbs, float allDif);
+
+private:
+    void Allocate(unsigned int NBands);
+};
+
+#endif

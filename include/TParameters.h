@@ -1,0 +1,59 @@
+#ifndef ORVEX_TPARAMETERS_H
+#define ORVEX_TPARAMETERS_H
+
+// Decay curves and room-acoustic parameters of one impulse response (a float
+// array of pressure samples). Times come out in samples; callers divide by
+// the sample rate.
+
+// The parameters of one band.
+class TMonoParams {
+public:
+    float T20;    // s, reverberation time from a 20 dB stretch of the decay
+    float T30;    // s, from a 30 dB stretch
+    float T60;    // s, from a 60 dB stretch
+    float EDT;    // s, early decay time (first 10 dB)
+    float C80;    // dB, clarity (80 ms)
+    float D50;    // %, definition (50 ms)
+    float G;      // dB, strength; not computed, stays 0
+    float SPL;    // dB, sound pressure level
+    float SPL_A;  // dB, A-weighted level
+    float CT;     // ms, centre time
+
+    TMonoParams() : T20(0), T30(0), T60(0), EDT(0), C80(0), D50(0), G(0), SPL(0), SPL_A(0), CT(0) {}
+    ~TMonoParams() {}
+};
+
+// Backward-integrated (Schroeder) decay curve in dB, not normalised:
+// DecayCurve[k] = 10 log10(sum of pressureData[n]^2 for n >= k); a sum of 0
+// gives -infinity. Ends the process when its work buffer cannot be had.
+void GetDecayCurve(float* pressureData, float* DecayCurve, unsigned samples);
+// The same curve as energy (no logarithm).
+void GetDecayCurveNoLOG(float* pressureData, float* DecayCurve, unsigned samples);
+
+// Reverberation time in samples from a straight-line fit to the decay curve
+// between 5 dB and 5 dB + |Delta_THR| below its first value, scaled to a
+// 60 dB decay. NaN when the curve never falls 5 dB below its first value
+// (for example a response with no sound at all) or is empty; not finite when
+// the stretch holds fewer than two points.
+float GetRevTime(float* EDC, unsigned Length, float Delta_THR);
+// Decay time in samples fitted between THR_ini and THR_ini + Delta_THR dB
+// relative to the first value of the curve (EDT: THR_ini 0, Delta_THR -10).
+// NaN when the curve never falls below the start level.
+float GetDecayTime(float* EDC, unsigned Length, float THR_ini, float Delta_THR);
+
+// Clarity in dB: early (first 80 ms from FirstSound) over late energy.
+float GetC80(float* pressureData, unsigned Length, unsigned FirstSound, float FSample);
+// Definition in percent: energy of the first 50 ms from FirstSound over the
+// energy from FirstSound on (NaN for a silent response).
+float GetD50(float* pressureData, unsigned Length, unsigned FirstSound, float FSample);
+// Centre time in samples (energy-weighted mean time); 0 for a silent response.
+float GetCenterTime(float* IR, unsigned Length);
+
+// Reverberation time in samples fitted from 5 dB below the first value down to
+// the first value strictly below that level plus THR (THR negative); NaN when
+// no start is found.
+float GetRT(float* EDC, unsigned Length, float THR);
+// Always a quiet NaN.
+float GetEDT(float* EDC, unsigned Length);
+
+#endif

@@ -1,0 +1,143 @@
+#include "TParameters.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <new>
+
+#include "MathFunctions.h"
+#include "util.h"
+
+namespace {
+
+// Fills buffer with the energy of pressureData from each sample to the end.
+// The buffer has samples values; ends the process when it cannot be had.
+float* BackwardEnergy(const float* pressureData, unsigned samples) {
+    float* buffer = new (std::nothrow) float[samples > 0 ? samples : 1];
+    if (!buffer) {
+        ErrorMessage("GetDecayCurve : Impossivel alocar memoria para buffer temporario!\n");
+        exit(1);
+    }
+    float sum = 0.0f;
+    for (unsigned k = samples; k-- > 0;) {
+        float v = pressureData[k];
+        sum += v * v;
+        buffer[k] = sum;
+    }
+    return buffer;
+}
+
+// First index from 'from' whose value is strictly below level; Length when none.
+unsigned FirstBelow(const float* EDC, unsigned from, unsigned Length, float level) {
+    for (unsigned i = from; i < Length; i++)
+        if (EDC[i] < level) return i;
+    return Length;
+}
+
+// First index from 'from' whose value is at or below level; Length when none.
+unsigned FirstAtOrBelow(const float* EDC, unsigned from, unsigned Length, float level) {
+    for (unsigned i = from; i < Length; i++)
+        if (EDC[i] <= level) return i;
+    return Length;
+}
+
+// The common part of the decay-time routines. startRel and Delta are the
+// start and the range in dB (both made negative when positive); the start
+// level is the first value of the curve plus startRel. The fit runs from the
+// first index strictly below the start level up to, not including, the first
+// index at or below (strictly below with strictEnd) the start level plus
+// Delta, or to the last index when there is none; the result is the time of a
+// 60 dB decay at the fitted slope, formed from the crossing times of startRel
+// and startRel + Delta. NaN when the curve never falls below the start level.
+float FitDecayTime(float* EDC, unsigned Length, float startLevel, float startRel, float Delta, bool strictEnd) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    if (Length == 0) return nan;
+    if (startRel > 0) startRel = -startRel;
+    if (Delta > 0) Delta = -Delta;
+    unsigned t1 = FirstBelow(EDC, 0, Length, startLevel);
+    if (t1 == Length) return nan;
+    float endLevel = startLevel + Delta;
+    unsigned t2 = strictEnd ? FirstBelow(EDC, t1, Length, endLevel) : FirstAtOrBelow(EDC, t1, Length, endLevel);
+    if (t2 == Length || t2 == 0) t2 = Length - 1;
+    TPoint3D fit = LinearFitting(EDC, t1, t2);
+    float b = (float)fit.x;
+    float m = (float)fit.y;
+    float x1 = (startRel - b) / m;
+    float x2 = (Delta + startRel - b) / m;
+    return (x2 - x1) * -60.0f / Delta;
+}
+
+}  // namespace
+
+void GetDecayCurve(float* pressureData, float* DecayCurve, unsigned samples) {
+    float* buffer = BackwardEnergy(pressureData, samples);
+    for (unsigned k = 0; k < samples; k++)
+        DecayCurve[k] = (buffer[k] == 0.0f) ? -std::numeric_limits<float>::infinity()
+                                            : 10.0f * std::log10(buffer[k]);
+    delete[] buffer;
+}
+
+void GetDecayCurveNoLOG(float* pressureData, float* DecayCurve, unsigned samples) {
+    float* buffer = BackwardEnergy(pressureData, samples);
+    for (unsigned k = 0; k < samples; k++) DecayCurve[k] = buffer[k];
+    delete[] buffer;
+}
+
+float GetRevTime(float* EDC, unsigned Length, float Delta_THR) {
+    if (Length == 0) return std::numeric_limits<float>::quiet_NaN();
+    return FitDecayTime(EDC, Length, EDC[0] - 5.0f, -5.0f, Delta_THR, false);
+}
+
+float GetDecayTime(float* EDC, unsigned Length, float THR_ini, float Delta_THR) {
+    if (Length == 0) return std::numeric_limits<float>::quiet_NaN();
+    return FitDecayTime(EDC, Length, EDC[0] + THR_ini, THR_ini, Delta_THR, false);
+}
+
+float GetRT(float* EDC, unsigned Length, float THR) {
+    if (Length == 0) return std::numeric_limits<float>::quiet_NaN();
+    return FitDecayTime(EDC, Length, EDC[0] - 5.0f, -5.0f, THR, true);
+}
+
+float GetEDT(float*, unsigned) { return std::numeric_limits<float>::quiet_NaN(); }
+
+namespace {
+// Index FirstSound + seconds * FSample, truncated and limited to Length.
+unsigned WindowEnd(unsigned Length, unsigned FirstSound, float FSample, double seconds) {
+    double t = std::trunc(FSample * seconds + FirstSound);
+    if (!(t < (double)Length)) return Length;  // also catches NaN
+    return t < 0 ? 0u : (unsigned)t;
+}
+
+float Energy(const float* x, unsigned from, unsigned to) {
+    float e = 0.0f;
+    for (unsigned n = from; n < to; n++) e += x[n] * x[n];
+    return e;
+}
+}  // namespace
+
+float GetC80(float* pressureData, unsigned Length, unsigned FirstSound, float FSample) {
+    unsigned t80 = WindowEnd(Length, FirstSound, FSample, 0.08);
+    unsigned first = FirstSound < t80 ? FirstSound : t80;
+    float early = Energy(pressureData, first, t80);
+    float late = Energy(pressureData, t80, Length);
+    float eps = (late == 0.0f) ? 1e-8f : 0.0f;
+    return 10.0f * std::log10(early / (late + eps));
+}
+
+float GetD50(float* pressureData, unsigned Length, unsigned FirstSound, float FSample) {
+    unsigned t50 = WindowEnd(Length, FirstSound, FSample, 0.05);
+    unsigned first = FirstSound < t50 ? FirstSound : t50;
+    float early = Energy(pressureData, first, t50);
+    float total = Energy(pressureData, first, Length);
+    return early / total * 100.0f;
+}
+
+float GetCenterTime(float* IR, unsigned Length) {
+    float num = 0.0f, den = 0.0f;
+    for (unsigned n = 0; n < Length; n++) {
+        float e = IR[n] * IR[n];
+        num += (float)n * e;
+        den += e;
+    }
+    return den > 0.0f ? num / den : 0.0f;
+}

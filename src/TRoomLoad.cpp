@@ -1,0 +1,750 @@
+// Reading a project configuration file into the room.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "ConfigText.h"
+#include "TGeneral.h"
+#include "TRoom.h"
+#include "TWavTools.h"
+#include "util.h"
+
+namespace {
+
+// A line that cannot be used as it stands: reported with its line number in
+// the file, then passed over.
+void BadLine(const ConfigText& text, size_t index, const char* why) {
+    ErrorMessage("Line %d of %s ignored: %s", ConfigText::FileLine(index), text.path.c_str(), why);
+}
+
+// Value of a "KEY = value" line of a settings section: the first line that
+// contains the key and does not begin with '#'. -1 when the section or the
+// key is missing (after its note) or when the line holds no number.
+float SettingValue(const ConfigText& text, const char* key, const char* section, size_t* lineIndex = nullptr) {
+    size_t first, count;
+    if (!text.Section(section, first, count)) {
+        printf("Section %s not found on config file.\n", section);
+        return -1.0f;
+    }
+    for (size_t i = first; i < first + count; i++) {
+        const std::string& line = text.lines[i];
+        if (line.empty() || line[0] == '#' || line.find(key) == std::string::npos) continue;
+        if (lineIndex) *lineIndex = i;
+        size_t eq = line.find('=');
+        float value;
+        if (eq != std::string::npos) {
+            size_t b = line.find_first_not_of(" \t", eq + 1);
+            size_t e = b == std::string::npos ? b : line.find_first_of(" \t", b);
+            if (b != std::string::npos && ConfigParse(line.substr(b, e == std::string::npos ? e : e - b), value))
+                return value;
+        }
+        BadLine(text, i, "the setting has no numeric value");
+        return -1.0f;
+    }
+    printf("Tag %s not found on section %s.\n", key, section);
+    return -1.0f;
+}
+
+// Owns elements read from a file until they are handed to the room.
+template <class T>
+struct Pending {
+    std::vector<T*> items;
+    ~Pending() {
+        for (T* p : items) delete p;
+    }
+    T** data() { return items.data(); }
+    unsigned int size() const { return (unsigned int)items.size(); }
+    void release() { items.clear(); }
+};
+
+template <class T>
+void AppendOwnedItems(T**& arr, unsigned int& n, Pending<T>& pending) {
+    unsigned int m = pending.size();
+    if (m == 0) return;
+    T** next = new T*[n + m];
+    for (unsigned int i = 0; i < n; i++) next[i] = arr[i];
+    for (unsigned int i = 0; i < m; i++) next[n + i] = pending.items[i];
+    delete[] arr;
+    arr = next;
+    n += m;
+    pending.release();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- scanner
+int TRoom::Busca(FILE* fid, const char* tag) {
+    std::string line;
+    while (utilReadLine(fid, line))
+        if (line.find(tag) != std::string::npos) return 1;
+    return 0;
+}
+
+int TRoom::GetNumberOfItens(FILE* fid, const char* section) {
+    long pos = ftell(fid);
+    ConfigText text;
+    text.LoadFrom(fid);
+    fseek(fid, pos, SEEK_SET);
+    size_t first, count;
+    return text.Section(section, first, count) ? (int)count : 0;
+}
+
+int TRoom::CheckNumberOfParams(FILE* fid, const char* tag, int NParam, bool msgFlag) {
+    long pos = ftell(fid);
+    ConfigText text;
+    text.LoadFrom(fid);
+    fseek(fid, pos, SEEK_SET);
+    size_t first, count;
+    if (!text.Section(tag, first, count)) return 0;
+    for (size_t i = 0; i < count; i++) {
+        int items = ConfigItemCount(text.lines[first + i]);
+        if (items != NParam && msgFlag) {
+            ErrorMessage("Wrong number of parameters on %s section, line %d.\nShould be %d instead of %d items.", tag,
+                         (int)i + 1, NParam, items);
+            return (int)i + 1;
+        }
+    }
+    return 0;
+}
+
+float TRoom::getDataTag(const char* VarName, const char* section, FILE* fid) {
+    rewind(fid);
+    ConfigText text;
+    text.LoadFrom(fid);
+    return SettingValue(text, VarName, section);
+}
+
+// ---------------------------------------------------------------- helpers
+void TRoom::FatalExit(bool release) {
+    if (release) LiberaMemoria();
+    exit(1);
+}
+
+void TRoom::OpenConfig(const char* file, ConfigText& text) {
+    if (!text.Load(file)) {
+        ErrorMessage("Cannot open %s for reading\n", file);
+        FatalExit(true);
+    }
+}
+
+// ---------------------------------------------------------------- settings
+void TRoom::EnviromentSetupTXT(const char* file) {
+    ConfigText text;
+    OpenConfig(file, text);
+    NumBands = 9;
+    printf("===============  ENVIRONMENT SETUP =====================\n");
+    const char* ENV = "ENVIRONMENT";
+    const char* SIM = "SIMULATION";
+    float v;
+    size_t line = 0;
+
+    v = SettingValue(text, "TEMPERATURE", ENV);
+    if (v == -1.0f) {
+        v = 20.0f;
+        printf("Setting TEMPERATURE = 20 (default)\n");
+    }
+    Temperature = v;
+    v = SettingValue(text, "PRESSURE", ENV);
+    if (v == -1.0f) {
+        v = 1.0f;
+        printf("Setting PRESSURE = 1.0 (default)\n");
+    }
+    Pressure = v;
+    v = SettingValue(text, "HUMIDITY", ENV);
+    if (v == -1.0f) {
+        v = 40.0f;
+        printf("Setting HUMIDITY = 40 (default)\n");
+    }
+    Humidity = v;
+    v = SettingValue(text, "STOP_DECAY", SIM);
+    if (v == -1.0f) {
+        v = -60.0f;
+        printf("Setting STOP_DECAY = -60 (default)\n");
+    }
+    StopDecay = v;
+
+    v = SettingValue(text, "SAMPLE_RATE", SIM, &line);
+    if (v != -1.0f && v != 44100.0f && v != 48000.0f) {
+        BadLine(text, line, "SAMPLE_RATE must be 44100 or 48000");
+        v = -1.0f;
+    }
+    if (v == -1.0f) {
+        v = 44100.0f;
+        printf("Setting SAMPLE_RATE = 44100 (default)\n");
+    }
+    FSample = v;
+
+    v = SettingValue(text, "MAX_TIME", SIM, &line);
+    if (v != -1.0f && (!(v > 0.0f) || (double)v * FSample >= 4294967295.0)) {
+        BadLine(text, line, "MAX_TIME must be a positive number of seconds");
+        v = -1.0f;
+    }
+    if (v == -1.0f) {
+        v = 2.0f;
+        printf("Setting MAX_TIME = 2.0 (default)\n");
+    }
+    SetMaxTime(v);
+
+    v = SettingValue(text, "MAX_RAYTRAC_REF", SIM);
+    MaxRayTracReflections = (int)v;
+    if (MaxRayTracReflections == -1) printf("Setting MAX_RAYTRAC_REF = -1 (default)\n");
+
+    v = SettingValue(text, "ARTIFICIAL_TAIL", SIM);
+    if (v == -1.0f) {
+        ArtificialTailFlag = false;
+        printf("Setting ARTIFICIAL_TAIL = 0 (default=OFF)\n");
+    } else {
+        ArtificialTailFlag = v != 0.0f;
+        printf("ARTIFICIAL_TAIL = %d\n", (int)v);
+    }
+
+    v = SettingValue(text, "CLUSTER_ORDER", SIM);
+    if (v < 0.0f) {
+        ClusterOrderGlobal = -1;
+        printf("CLUSTER_ORDER not defined!\nAutomatic value will be set during simulation.\n");
+    } else {
+        ClusterOrderGlobal = (int)v;
+    }
+
+    v = SettingValue(text, "MODAL_SIM", SIM);
+    ModalFlag = v < 0.0f ? false : v != 0.0f;
+    AirAbsorptionFlag = 1;
+    v = SettingValue(text, "HIT_FILES", SIM);
+    HitFilesFlag = v < 0.0f ? 0 : (unsigned int)v;
+    v = SettingValue(text, "SAVE_LATE_RAYS", SIM);
+    SaveLateRaysFlag = v < 0.0f ? 0 : (unsigned int)v;
+    v = SettingValue(text, "SAVE_DIFFUSE_RAYS", SIM);
+    SaveDiffuseRaysFlag = v < 0.0f ? 0 : (unsigned int)v;
+    v = SettingValue(text, "SAVE_LOST_RAYS", SIM);
+    SaveLostRays = v < 0.0f ? 1 : (unsigned int)v;
+
+    v = SettingValue(text, "AURALIZATION", SIM);
+    if (v < 0.0f) {
+        AuralizationFlag = true;
+        printf("AURALIZATION flag not Defined!\n Please include AURALIZATION = 1 on config file.\n");
+        printf("Setting AURALIZATION On (default)\n");
+    } else {
+        AuralizationFlag = v != 0.0f;
+    }
+
+    v = SettingValue(text, "SET_VOLUME", SIM);
+    if (v > 0.0f) {
+        ForceVolumeFlag = 1;
+        Volume = v;
+    } else {
+        ForceVolumeFlag = 0;
+    }
+
+    v = SettingValue(text, "DIFFUSE_PROCESSING", SIM);
+    if (v < 0.0f) {
+        DiffuseProcessing = 0;
+    } else {
+        DiffuseProcessing = (unsigned int)v;
+        printf(DiffuseProcessing != 0 ? "Diffuse Processing is ON\n" : "Diffuse Processing is OFF\n");
+    }
+
+    NumRays = 0;
+    VSound = (float)(331.4 + 0.6 * Temperature);
+    if (AirAbsorptionFlag)
+        CalculateAirAbsCoefs((float)(Temperature + 273.15), (float)Pressure, (float)Humidity, NumBands, AirAbs);
+    else
+        for (unsigned int b = 0; b < NumBands; b++) AirAbs[b] = 0.0;
+    MaxLength = (unsigned int)(GetMaxTime() * FSample);
+    printf("========================================================\n");
+}
+
+// ---------------------------------------------------------------- materials
+void TRoom::AddMaterialsTxt(const char* file) {
+    ConfigText text;
+    OpenConfig(file, text);
+    size_t first, count;
+    if (!text.Section("MATERIALS", first, count) || count == 0) return;
+    const int NParam = (int)NumBands + 2;
+    for (size_t i = 0; i < count; i++) {
+        int items = ConfigItemCount(text.lines[first + i]);
+        if (items != NParam) {
+            ErrorMessage("Wrong number of parameters on %s section, line %d.\nShould be %d instead of %d items.",
+                         "MATERIALS", (int)i + 1, NParam, items);
+            FatalExit(false);
+        }
+    }
+    unsigned int before = NumMaterials;
+    Pending<TMaterial> added;
+    for (size_t i = first; i < first + count; i++) {
+        std::vector<std::string> it = ConfigSplit(text.lines[i]);
+        if (it.size() != (size_t)NParam) {
+            BadLine(text, i, "wrong number of items");
+            continue;
+        }
+        bool present = false;
+        for (unsigned int m = 0; m < before; m++)
+            if (it[0] == material[m]->nome) present = true;
+        if (present) continue;
+        std::unique_ptr<TMaterial> mat(new TMaterial(NumBands));
+        mat->SetName(it[0].c_str());
+        bool ok = true;
+        for (unsigned int b = 0; b < NumBands && ok; b++) {
+            ok = ConfigParse(it[1 + b], mat->abs[b]);
+            if (mat->abs[b] >= 1.0f) mat->abs[b] = 0.999f;
+        }
+        float scattering = 0.0f;
+        ok = ok && ConfigParse(it[1 + NumBands], scattering);
+        if (!ok) {
+            BadLine(text, i, "a material coefficient is not a number");
+            continue;
+        }
+        for (unsigned int b = 0; b < NumBands; b++) mat->dif[b] = scattering;
+        mat->AverageAbsortion();
+        added.items.push_back(mat.release());
+    }
+    AppendOwnedItems(material, NumMaterials, added);
+}
+
+// ---------------------------------------------------------------- plane layers
+void TRoom::ReadPlaneLayersTxt(const char* file) {
+    ConfigText text;
+    OpenConfig(file, text);
+    size_t first, count;
+    if (!text.Section("LAYERS::PLANE", first, count) || count == 0) return;
+    TPlaneLayer* layers = new TPlaneLayer[count];
+    for (size_t i = 0; i < count; i++) {
+        const std::string& line = text.lines[first + i];
+        int items = ConfigItemCount(line);
+        std::vector<std::string> it = ConfigSplit(line);
+        if ((items != 2 && items != 5) || it.size() != (size_t)items) {
+            ErrorMessage("Wrong number of parameters (%d) for LAYERS:PLANE section line %d", items, (int)i + 1);
+            continue;
+        }
+        int rgb[3] = {200, 200, 200};
+        if (items == 5 && !(ConfigParse(it[2], rgb[0]) && ConfigParse(it[3], rgb[1]) && ConfigParse(it[4], rgb[2]))) {
+            BadLine(text, first + i, "the layer colour is not three integers");
+            continue;
+        }
+        layers[i].SetLayerName(it[0].c_str());
+        layers[i].MatID = GetMaterialID(it[1].c_str());
+        layers[i].SetColor(rgb[0], rgb[1], rgb[2]);
+    }
+    DeletePlaneLayers();
+    planeLayer = layers;
+    NumPlaneLayers = (unsigned int)count;
+}
+
+void TRoom::AddPlaneLayersTxt(const char* file) {
+    ConfigText text;
+    OpenConfig(file, text);
+    size_t first, count;
+    if (!text.Section("LAYERS::PLANE", first, count) || count == 0) return;
+    if (NumPlaneLayers == 0) {
+        ReadPlaneLayersTxt(file);
+        return;
+    }
+    unsigned int before = NumPlaneLayers;
+    std::vector<TPlaneLayer> added;
+    for (size_t i = first; i < first + count; i++) {
+        std::vector<std::string> it = ConfigSplit(text.lines[i]);
+        if (it.size() < 2) {
+            BadLine(text, i, "a plane layer needs a name and a material");
+            continue;
+        }
+        bool present = false;
+        for (unsigned int l = 0; l < before; l++)
+            if (it[0] == planeLayer[l].nome) present = true;
+        if (present) continue;
+        TPlaneLayer layer(it[0].c_str());
+        layer.MatID = GetMaterialID(it[1].c_str());
+        added.push_back(layer);
+    }
+    if (added.empty()) return;
+    TPlaneLayer* next = new TPlaneLayer[NumPlaneLayers + added.size()];
+    for (unsigned int l = 0; l < NumPlaneLayers; l++) next[l] = planeLayer[l];
+    for (size_t k = 0; k < added.size(); k++) next[NumPlaneLayers + k] = added[k];
+    delete[] planeLayer;
+    planeLayer = next;
+    NumPlaneLayers += (unsigned int)added.size();
+}
+
+void TRoom::ReadColorLayers(const char* file) {
+    ConfigText text;
+    OpenConfig(file, text);
+    size_t first, count;
+    if (!text.Section("LAYERS::COLOR", first, count)) return;
+    for (size_t i = first; i < first + count; i++) {
+        std::vector<std::string> it = ConfigSplit(text.lines[i]);
+        int rgb[3];
+        if (it.size() != 4 || !(ConfigParse(it[1], rgb[0]) && ConfigParse(it[2], rgb[1]) && ConfigParse(it[3], rgb[2]))) {
+            BadLine(text, i, "a colour line holds a layer name and three integers");
+            continue;
+        }
+        int l = FindPlaneLayer(it[0].c_str());
+        if (l >= 0) planeLayer[l].SetColor(rgb[0], rgb[1], rgb[2]);
+    }
+}
+
+void TRoom::AssociatePlaneLayersTxT(const char* file) {
+    ConfigText text;
+    OpenConfig(file, text);
+    size_t first, count;
+    if (!text.Section("LAYERS::PLANE", first, count)) return;
+    for (size_t i = first; i < first + count; i++) {
+        const std::string& line = text.lines[i];
+        int items = ConfigItemCount(line);
+        std::vector<std::string> it = ConfigSplit(line);
+        if (items != 2 && items != 5)
+            ErrorMessage("Wrong number of parameters (%d) for LAYER %s. (Should be 2 or 5).", items,
+                         it.empty() ? "" : it[0].c_str());
+        if (it.size() < 2) continue;
+        int rgb[3];
+        if (items == 5 && it.size() == 5 && ConfigParse(it[2], rgb[0]) && ConfigParse(it[3], rgb[1]) &&
+            ConfigParse(it[4], rgb[2])) {
+            int l = FindPlaneLayer(it[0].c_str());
+            if (l >= 0) planeLayer[l].SetColor(rgb[0], rgb[1], rgb[2]);
+        }
+        AssociateMaterialToLayer(it[1].c_str(), it[0].c_str());
+    }
+}
+
+// ---------------------------------------------------------------- planes
+// Reads the plane lines into new planes; a line whose vertex count is below 3
+// or does not match its items is reported and passed over. usedCount (one per
+// plane layer) counts the planes read per layer. Ends the process for a plane
+// whose layer does not exist.
+bool TRoom::ReadPlaneLines(const char* file, const ConfigText& text, TPlane**& planes, unsigned int& n,
+                           unsigned int* usedCount) {
+    (void)file;
+    size_t first, count;
+    planes = nullptr;
+    n = 0;
+    if (!text.Section("PLANES", first, count) || count == 0) return false;
+    Pending<TPlane> read;
+    for (size_t i = 0; i < count; i++) {
+        size_t index = first + i;
+        std::vector<std::string> it = ConfigSplit(text.lines[index]);
+        int N = 0;
+        if (it.empty() || !ConfigParse(it[0], N) || N < 3) {
+            BadLine(text, index, "a plane needs a vertex count of at least 3");
+            continue;
+        }
+        if (it.size() != (size_t)N * 3 + 2) {
+            BadLine(text, index, "the vertex count does not match the coordinates of the line");
+            continue;
+        }
+        std::vector<double> c((size_t)N * 3);
+        bool ok = true;
+        for (size_t k = 0; k < c.size() && ok; k++) ok = ConfigParse(it[1 + k], c[k]);
+        if (!ok) {
+            BadLine(text, index, "a plane coordinate is not a number");
+            continue;
+        }
+        const std::string& layerName = it.back();
+        int l = FindPlaneLayer(layerName.c_str());
+        if (l < 0) {
+            ErrorMessage("A Layer associada ao plano %d (%s) não está na lista de layers de planos.\n", (int)i + 1,
+                         layerName.c_str());
+            FatalExit(true);
+        }
+        TPlane* p = new TPlane(N);
+        read.items.push_back(p);
+        for (int v = 0; v < N; v++) p->SetVertex((unsigned int)v, c[3 * v], c[3 * v + 1], c[3 * v + 2]);
+        p->LayerID = l;
+        usedCount[l]++;
+        printf("\rreading plane %d         ", (int)i + 1);
+        p->CheckForErrors();
+        p->CalcNormal();
+        p->Tecelagem();
+    }
+    n = read.size();
+    if (n > 0) {
+        planes = new TPlane*[n];
+        for (unsigned int k = 0; k < n; k++) planes[k] = read.items[k];
+        read.release();
+    }
+    return true;
+}
+
+void TRoom::ReadPlanesTxt(const char* file) {
+    ConfigText text;
+    OpenConfig(file, text);
+    size_t first, count;
+    if (!text.Section("PLANES", first, count) || count == 0) return;
+    if (NumPlaneLayers == 0) {
+        ErrorMessage("Erro de programação: é preciso carregar as layer dos planos ANTES de carregar os planos.\n");
+        FatalExit(true);
+    }
+    std::vector<unsigned int> used(NumPlaneLayers, 0);
+    TPlane** planes;
+    unsigned int n;
+    ReadPlaneLines(file, text, planes, n, used.data());
+    DeletePlanes();
+    plane = planes;
+    NumPlanes = n;
+    printf("\nLAYER(S) NOT USED:\n");
+    for (unsigned int l = 0; l < NumPlaneLayers; l++) {
+        if (used[l] > 0) {
+            planeLayer[l].NumPlanes += used[l];
+        } else {
+            printf("%s\n", planeLayer[l].nome);
+            planeLayer[l].NumPlanes = 0;
+        }
+    }
+}
+
+void TRoom::AddPlanesTxT(const char* file) {
+    ConfigText text;
+    if (!text.Load(file)) {
+        ErrorMessage("Cannot open %s for reading\n", file);
+        return;
+    }
+    if (NumPlanes == 0) {
+        ReadPlanesTxt(file);
+        return;
+    }
+    size_t first, count;
+    if (!text.Section("PLANES", first, count) || count == 0) return;
+    std::vector<unsigned int> used(NumPlaneLayers, 0);
+    TPlane** planes;
+    unsigned int n;
+    ReadPlaneLines(file, text, planes, n, used.data());
+    Pending<TPlane> added;
+    for (unsigned int k = 0; k < n; k++) added.items.push_back(planes[k]);
+    delete[] planes;
+    AppendOwnedItems(plane, NumPlanes, added);
+    printf("\nLAYER(S) NOT USED:\n");
+    for (unsigned int l = 0; l < NumPlaneLayers; l++) {
+        if (used[l] > 0)
+            planeLayer[l].NumPlanes += used[l];
+        else
+            printf("%s\n", planeLayer[l].nome);
+    }
+}
+
+void TRoom::ReadPlanesTxtFrontBack(const char* file) {
+    if (NumPlaneLayers == 0) {
+        ErrorMessage("Erro de programação: é preciso carregar as layer dos planos ANTES de carregar os planos.\n");
+        FatalExit(true);
+    }
+    ConfigText text;
+    OpenConfig(file, text);
+    std::vector<unsigned int> used(NumPlaneLayers, 0);
+    TPlane** planes;
+    unsigned int n;
+    ReadPlaneLines(file, text, planes, n, used.data());
+    printf("LAYER(S) NOT USED:\n");
+    for (unsigned int l = 0; l < NumPlaneLayers; l++)
+        if (used[l] == 0) printf("%s\n", planeLayer[l].nome);
+    TPlane** both = n > 0 ? new TPlane*[2 * n] : nullptr;
+    for (unsigned int i = 0; i < n; i++) {
+        both[i] = planes[i];
+        TPlane* back = new TPlane(planes[i]);
+        back->InvertSequence();
+        back->CheckForErrors();
+        back->CalcNormal();
+        back->Tecelagem();
+        both[n + i] = back;
+    }
+    delete[] planes;
+    DeletePlanes();
+    plane = both;
+    NumPlanes = 2 * n;
+}
+
+// ---------------------------------------------------------------- directivities and layers
+void TRoom::AddDirectivitiesTxt(const char* file) {
+    ConfigText text;
+    OpenConfig(file, text);
+    std::vector<std::string> names;
+    auto note = [&names](const std::string& name) {
+        for (const std::string& known : names)
+            if (known == name) return;
+        names.push_back(name);
+    };
+    size_t first, count;
+    if (text.Section("LAYERS::SOURCE", first, count)) {
+        for (size_t i = first; i < first + count; i++) {
+            int items = ConfigItemCount(text.lines[i]);
+            std::vector<std::string> it = ConfigSplit(text.lines[i]);
+            if (items == (int)NumBands + 2 && it.size() == (size_t)items)
+                note(it[1]);
+            else
+                ErrorMessage("Wrong number of parameters (%d) for SOURCE LAYER %s", items,
+                             it.empty() ? "" : it[0].c_str());
+        }
+    }
+    if (text.Section("LAYERS::RECEIVER", first, count)) {
+        for (size_t i = first; i < first + count; i++) {
+            std::vector<std::string> it = ConfigSplit(text.lines[i]);
+            if (ConfigItemCount(text.lines[i]) == 2 && it.size() == 2) note(it[1]);
+        }
+    }
+    for (const std::string& name : names) AddDirectivity(name.c_str());
+}
+
+void TRoom::AddSourceLayersTxt(const char* file) {
+    ConfigText text;
+    OpenConfig(file, text);
+    size_t first, count;
+    if (!text.Section("LAYERS::SOURCE", first, count) || count == 0) return;
+    unsigned int before = NumSourceLayers;
+    Pending<TSourceLayer> added;
+    for (size_t i = first; i < first + count; i++) {
+        int items = ConfigItemCount(text.lines[i]);
+        std::vector<std::string> it = ConfigSplit(text.lines[i]);
+        if (items != (int)NumBands + 2 || it.size() != (size_t)items) {
+            // Reported by the directivity pass; the line is not used.
+            printf("Source layer line %d skipped: %d items instead of %d.\n", ConfigText::FileLine(i), items,
+                   (int)NumBands + 2);
+            continue;
+        }
+        bool present = false;
+        for (unsigned int l = 0; l < before; l++)
+            if (it[0] == sourceLayer[l]->GetLayerName()) present = true;
+        if (present) continue;
+        std::unique_ptr<TSourceLayer> layer(new TSourceLayer(NumBands));
+        layer->SetLayerName(it[0].c_str());
+        bool ok = true;
+        for (unsigned int b = 0; b < NumBands && ok; b++) {
+            float level;
+            ok = ConfigParse(it[2 + b], level);
+            if (ok) layer->spectrum[b] = (float)pow(10.0f, level / 10.0f);
+        }
+        if (!ok) {
+            BadLine(text, i, "a source layer level is not a number");
+            continue;
+        }
+        int dirID = ResolveDirectivity(it[1].c_str());  // may grow the table
+        layer->SetDirPattern(directivity[dirID]);
+        added.items.push_back(layer.release());
+    }
+    AppendOwnedItems(sourceLayer, NumSourceLayers, added);
+}
+
+void TRoom::AddReceiverLayersTxt(const char* file) {
+    ConfigText text;
+    OpenConfig(file, text);
+    size_t first, count;
+    if (!text.Section("LAYERS::RECEIVER", first, count) || count == 0) return;
+    unsigned int before = NumReceiverLayers;
+    Pending<TReceiverLayer> added;
+    for (size_t i = 0; i < count; i++) {
+        int items = ConfigItemCount(text.lines[first + i]);
+        std::vector<std::string> it = ConfigSplit(text.lines[first + i]);
+        if (items != 2 || it.size() != 2) {
+            ErrorMessage("Wrong number of parameters (%d) for LAYERS:RECEIVER section line %d.\nShould be 2 items.",
+                         items, (int)i + 1);
+            continue;
+        }
+        bool present = false;
+        for (unsigned int l = 0; l < before; l++)
+            if (it[0] == receiverLayer[l]->GetLayerName()) present = true;
+        if (present) continue;
+        int dirID = ResolveDirectivity(it[1].c_str());  // may grow the table
+        TDirectivity* dir = directivity[dirID];
+        added.items.push_back(new TReceiverLayer(it[0].c_str(), dir));
+    }
+    AppendOwnedItems(receiverLayer, NumReceiverLayers, added);
+}
+
+// ---------------------------------------------------------------- sources and receivers
+void TRoom::AddSourcesTxt(const char* file) {
+    ConfigText text;
+    OpenConfig(file, text);
+    size_t first, count;
+    if (!text.Section("SOURCES", first, count) || count == 0) return;
+    Pending<TSource> added;
+    for (size_t i = 0; i < count; i++) {
+        size_t index = first + i;
+        int items = ConfigItemCount(text.lines[index]);
+        std::vector<std::string> it = ConfigSplit(text.lines[index]);
+        if ((items != 8 && items != 9) || it.size() != (size_t)items) {
+            ErrorMessage("Wrong number of parameters reading source %d from file %s!\nClick OK to exit.", (int)i + 1,
+                         file);
+            FatalExit(false);
+        }
+        double x, y, z;
+        long rays;
+        float azim, elev, spl;
+        if (!(ConfigParse(it[0], x) && ConfigParse(it[1], y) && ConfigParse(it[2], z) && ConfigParse(it[3], rays) &&
+              ConfigParse(it[4], azim) && ConfigParse(it[5], elev) && ConfigParse(it[6], spl))) {
+            BadLine(text, index, "a source value is not a number");
+            continue;
+        }
+        if (rays <= 0 || rays > 4294967295L) {
+            BadLine(text, index, "the ray count must be a positive integer");
+            continue;
+        }
+        const std::string& layerName = it[7];
+        std::string item = items == 9 ? it[8] : std::string("NONE");
+        if (!AuralizationFlag) item = "NONE";
+        int layer = FindSourceLayer(layerName.c_str());
+        if (layer < 0) {
+            ErrorMessage("Layer [%s] associated to source [%d] is not defined in <LAYERS:SOURCE> section",
+                         layerName.c_str(), (int)i + 1);
+            FatalExit(false);
+        }
+        std::string soundPath = "NONE";
+        if (item.find("NONE") == std::string::npos)
+            soundPath = (std::filesystem::path(ProjectFolder) / item).string();
+        TSource* src = new TSource(TPoint3D::Make(x, y, z), SPL2Power(spl), layer, (unsigned int)rays, elev, azim,
+                                   NumBands, soundPath.c_str());
+        added.items.push_back(src);
+        src->SetDirectivity(DirectivityFor(sourceLayer[layer]->GetDirectivity()));
+        if (src->SoundFileFlag) {
+            int rate = (int)wavGetSampleRate(src->SoundFile.c_str());
+            if ((float)rate != FSample) {
+                char fs[64];
+                snprintf(fs, sizeof fs, "%1.0f", FSample);
+                ErrorMessage("Soundfile %s sample rate (%d) differs from project sample rate (%s)\nOutput audio will be "
+                             "faster or slower!!",
+                             item.c_str(), rate, fs);
+            }
+        }
+    }
+    AppendOwnedItems(source, NumSources, added);
+    RenumberSources();
+}
+
+void TRoom::AddReceiversTxt(const char* file) {
+    ConfigText text;
+    OpenConfig(file, text);
+    size_t first, count;
+    if (!text.Section("RECEIVERS", first, count) || count == 0) return;
+    Pending<TReceiver> added;
+    for (size_t i = 0; i < count; i++) {
+        size_t index = first + i;
+        std::vector<std::string> it = ConfigSplit(text.lines[index]);
+        if (ConfigItemCount(text.lines[index]) != 6 || it.size() != 6) continue;
+        double x, y, z, radius, azim;
+        if (!(ConfigParse(it[0], x) && ConfigParse(it[1], y) && ConfigParse(it[2], z) && ConfigParse(it[3], radius) &&
+              ConfigParse(it[4], azim))) {
+            BadLine(text, index, "a receiver value is not a number");
+            continue;
+        }
+        int layer = FindReceiverLayer(it[5].c_str());
+        if (layer < 0) {
+            ErrorMessage("Layer [%s] associated to receiver [%d] not defined in <LAYERS:RECEIVER> section",
+                         it[5].c_str(), (int)i + 1);
+            FatalExit(false);
+        }
+        TReceiver* rec = new TReceiver(TPoint3D::Make(x, y, z), radius, azim, layer);
+        added.items.push_back(rec);
+        rec->SetDirectivity(DirectivityFor(receiverLayer[layer]->GetDirectivity()));
+    }
+    AppendOwnedItems(receiver, NumReceivers, added);
+    RenumberReceivers();
+}
+
+// ---------------------------------------------------------------- load sequence
+void TRoom::LoadFromTxtFile(const char* file, bool withReceiverLayers) {
+    PathSetup(file);
+    EnviromentSetupTXT(file);
+    AddMaterialsTxt(file);
+    ReadPlaneLayersTxt(file);
+    AssociatePlaneLayersTxT(file);
+    ReadPlanesTxt(file);
+    AddSourceLayersTxt(file);
+    AddSourcesTxt(file);
+    if (withReceiverLayers) AddReceiverLayersTxt(file);
+    AddReceiversTxt(file);
+}

@@ -1,0 +1,293 @@
+// Saving a project, templates for new projects, project paths and clean-up.
+#include <fnmatch.h>
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "TRoom.h"
+#include "util.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Opens a project file for appending; nullptr (after the opener's message)
+// when that fails.
+FILE* OpenSection(const char* file) { return utilOpenFile(file, "at"); }
+
+std::string WorkingDirectory() {
+    std::error_code ec;
+    fs::path cwd = fs::current_path(ec);
+    return ec ? std::string(".") : cwd.string();
+}
+
+// The sound file as written in a project saved into folder: relative to that
+// folder when it lies inside it, so that the reader (which joins the item to
+// the project folder) finds the same file again.
+std::string SoundFileItem(const std::string& soundFile, const std::string& folder) {
+    if (SoundFileIsNone(soundFile.c_str())) return "NONE";
+    std::error_code ec;
+    fs::path abs = fs::absolute(soundFile, ec);
+    fs::path base = fs::absolute(folder.empty() ? fs::path(".") : fs::path(folder), ec);
+    if (ec) return soundFile;
+    fs::path rel = abs.lexically_normal().lexically_relative(base.lexically_normal());
+    if (rel.empty() || *rel.begin() == "..") return soundFile;
+    return rel.string();
+}
+
+std::string FolderOf(const char* file) {
+    fs::path parent = fs::path(file).parent_path();
+    return parent.empty() ? WorkingDirectory() : parent.string();
+}
+
+// Deletes the regular files of folder (not its subfolders) whose names match
+// one of the patterns ('?' one character, '*' any run). No shell is involved.
+void DeleteMatching(const std::string& folder, std::initializer_list<const char*> patterns) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec), end;
+    if (ec) return;
+    std::vector<fs::path> doomed;
+    for (; it != end; it.increment(ec)) {
+        if (ec) break;
+        std::error_code sec;
+        if (!fs::is_regular_file(it->symlink_status(sec))) continue;
+        std::string name = it->path().filename().string();
+        for (const char* pattern : patterns)
+            if (fnmatch(pattern, name.c_str(), FNM_PERIOD) == 0) {
+                doomed.push_back(it->path());
+                break;
+            }
+    }
+    for (const fs::path& p : doomed) fs::remove(p, ec);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- paths
+void TRoom::PathSetup(const char* ConfigFile) {
+    SoftwareFolder = WorkingDirectory();
+    AcousticDataFolder = SoftwareFolder;
+    fs::path path(ConfigFile ? ConfigFile : "");
+    ProjectFolder = FolderOf(path.string().c_str());
+    ProjectName = path.filename().string();
+    printf("===========================================\n");
+    printf("Software Path: %s\n", SoftwareFolder.c_str());
+    printf("AcousticData Path: %s\n", AcousticDataFolder.c_str());
+    printf("Project Path: %s\n", ProjectFolder.c_str());
+    printf("Project Name: %s\n", ProjectName.c_str());
+    printf("===========================================\n");
+}
+
+// ---------------------------------------------------------------- saving
+bool TRoom::SaveRoom(const char* file) {
+    FILE* f = utilOpenFile(file, "wt");
+    if (!f) return false;
+    fclose(f);
+    SaveSetup(file);
+    SaveSourceLayers(file);
+    SaveSources(file);
+    SaveReceiverLayers(file);
+    SaveReceivers(file);
+    SaveMaterials(file);
+    SavePlaneLayers(file);
+    SavePlanes(file);
+    PathSetup(file);
+    return true;
+}
+
+float TRoom::SaveSetup(const char* file) {
+    FILE* f = OpenSection(file);
+    if (!f) return 0.0f;
+    fprintf(f, "<ENVIRONMENT>\n");
+    fprintf(f, "TEMPERATURE = %1.1f\n", Temperature);
+    fprintf(f, "PRESSURE = %1.2f\n", Pressure);
+    fprintf(f, "HUMIDITY = %1.1f\n", Humidity);
+    fprintf(f, "</ENVIRONMENT>\n");
+    fprintf(f, "\n");
+    fprintf(f, "<SIMULATION>\n");
+    fprintf(f, "MAX_TIME = %1.2f\n", (double)MaxLength / FSample);
+    fprintf(f, "STOP_DECAY = %1.0f\n", StopDecay);
+    fprintf(f, "SAMPLE_RATE = %1.0f\n", FSample);
+    fprintf(f, "MAX_RAYTRAC_REF = %d\n", MaxRayTracReflections);
+    fprintf(f, "SAVE_LATE_RAYS = %d\n", SaveLateRaysFlag);
+    fprintf(f, "DIFFUSE_PROCESSING = %d\n", DiffuseProcessing);
+    fprintf(f, "SAVE_DIFFUSE_RAYS = %d\n", SaveDiffuseRaysFlag);
+    fprintf(f, "ARTIFICIAL_TAIL = %d\n", ArtificialTailFlag ? 1 : 0);
+    fprintf(f, "AURALIZATION = %d\n", AuralizationFlag ? 1 : 0);
+    fprintf(f, "</SIMULATION>\n");
+    fprintf(f, "\n");
+    fclose(f);
+    return 0.0f;
+}
+
+void TRoom::SaveSourceLayers(const char* file) {
+    FILE* f = OpenSection(file);
+    if (!f) return;
+    fprintf(f, "<LAYERS::SOURCE>\n");
+    for (unsigned int i = 0; i < NumSourceLayers; i++) sourceLayer[i]->WriteOnFile(f);
+    fprintf(f, "</LAYERS::SOURCE>\n");
+    fprintf(f, "\n");
+    fclose(f);
+}
+
+void TRoom::SaveSources(const char* file) {
+    FILE* f = OpenSection(file);
+    if (!f) return;
+    std::string folder = FolderOf(file);
+    fprintf(f, "<SOURCES>\n");
+    for (unsigned int i = 0; i < NumSources; i++) {
+        const TSource* s = source[i];
+        if (s->LayerID < 0 || (unsigned int)s->LayerID >= NumSourceLayers) {
+            ErrorMessage("Source %d not saved because its source layer is not defined", (int)i + 1);
+            continue;
+        }
+        fprintf(f, "%1.2f %1.2f %1.2f ", s->Position.x, s->Position.y, s->Position.z);
+        fprintf(f, "%d ", s->NumberOfRays);
+        fprintf(f, "%1.1f ", s->AzimRotation);
+        fprintf(f, "%1.1f ", s->ElevRotation);
+        fprintf(f, "%1.1f ", s->GetSPL());
+        fprintf(f, "%s ", sourceLayer[s->LayerID]->GetLayerName());
+        fprintf(f, "%s\n", SoundFileItem(s->SoundFile, folder).c_str());
+    }
+    fprintf(f, "</SOURCES>\n");
+    fprintf(f, "\n");
+    fclose(f);
+}
+
+void TRoom::SaveReceiverLayers(const char* file) {
+    FILE* f = OpenSection(file);
+    if (!f) return;
+    fprintf(f, "<LAYERS::RECEIVER>\n");
+    for (unsigned int i = 0; i < NumReceiverLayers; i++) receiverLayer[i]->WriteOnFile(f);
+    fprintf(f, "</LAYERS::RECEIVER>\n");
+    fprintf(f, "\n");
+    fclose(f);
+}
+
+void TRoom::SaveReceivers(const char* file) {
+    FILE* f = OpenSection(file);
+    if (!f) return;
+    fprintf(f, "<RECEIVERS>\n");
+    for (unsigned int i = 0; i < NumReceivers; i++) {
+        const TReceiver* r = receiver[i];
+        if (r->LayerID < 0 || (unsigned int)r->LayerID >= NumReceiverLayers) {
+            ErrorMessage("Receiver %d not saved because its receiver layer is not defined", (int)i + 1);
+            continue;
+        }
+        fprintf(f, "%1.2f %1.2f %1.2f ", r->Position.x, r->Position.y, r->Position.z);
+        fprintf(f, "%1.1f ", r->Radius);
+        fprintf(f, "%1.1f ", r->AzimRotation);
+        fprintf(f, "%s\n", receiverLayer[r->LayerID]->GetLayerName());
+    }
+    fprintf(f, "</RECEIVERS>\n");
+    fprintf(f, "\n");
+    fclose(f);
+}
+
+void TRoom::SaveMaterials(const char* file) {
+    FILE* f = OpenSection(file);
+    if (!f) return;
+    fprintf(f, "<MATERIALS>\n");
+    for (unsigned int i = 0; i < NumMaterials; i++) material[i]->WriteOnFile(f);
+    fprintf(f, "</MATERIALS>\n");
+    fprintf(f, "\n");
+    fclose(f);
+}
+
+void TRoom::SavePlaneLayers(const char* file) {
+    FILE* f = OpenSection(file);
+    if (!f) return;
+    fprintf(f, "<LAYERS::PLANE>\n");
+    for (unsigned int i = 0; i < NumPlaneLayers; i++) {
+        const TPlaneLayer& l = planeLayer[i];
+        if (l.MatID < 0 || (unsigned int)l.MatID >= NumMaterials) {
+            ErrorMessage("PlaneLayer %s not saved because it is NOT ASSOCIATED to a material", l.nome);
+            continue;
+        }
+        fprintf(f, "%s %s\n", l.nome, material[l.MatID]->nome);
+    }
+    fprintf(f, "</LAYERS::PLANE>\n");
+    fprintf(f, "\n");
+    fprintf(f, "<LAYERS::COLOR>\n");
+    for (unsigned int i = 0; i < NumPlaneLayers; i++) {
+        const TPlaneLayer& l = planeLayer[i];
+        if (l.cor[0] >= 0) fprintf(f, "%s %d %d %d\n", l.nome, l.cor[0], l.cor[1], l.cor[2]);
+    }
+    fprintf(f, "</LAYERS::COLOR>\n");
+    fprintf(f, "\n");
+    fclose(f);
+}
+
+void TRoom::SavePlanes(const char* file) {
+    FILE* f = OpenSection(file);
+    if (!f) return;
+    fprintf(f, "<PLANES>\n");
+    for (unsigned int i = 0; i < NumPlanes; i++) {
+        TPlane* p = plane[i];
+        if (p->NumVert <= 2) continue;
+        if (p->LayerID < 0 || (unsigned int)p->LayerID >= NumPlaneLayers) {
+            ErrorMessage("Plane %d not saved because it has no plane layer", (int)i + 1);
+            continue;
+        }
+        p->WriteVertexes(f);
+        fprintf(f, "%s\n", planeLayer[p->LayerID].nome);
+    }
+    fprintf(f, "</PLANES>\n");
+    fprintf(f, "\n");
+    fclose(f);
+}
+
+// ---------------------------------------------------------------- templates
+void TRoom::WriteDefaultSetup(const char* file, SetupTemplate variant) {
+    FILE* f = OpenSection(file);
+    if (!f) return;
+    fprintf(f, "\n<ENVIRONMENT>\nTEMPERATURE = 20.0\nPRESSURE = 1.0\nHUMIDITY = 40\n</ENVIRONMENT>\n\n");
+    fprintf(f, "<SIMULATION>\nMAX_TIME = 2.0\nSTOP_DECAY = -60\nMAX_RAYTRAC_REF = -1\n");
+    if (variant == SetupTemplate::Console)
+        fprintf(f, "SAVE_LATE_RAYS = 0\nDIFFUSE_PROCESSING = 0\nSAVE_DIFFUSE_RAYS = 0\n");
+    fprintf(f, "AURALIZATION = 0\nARTIFICIAL_TAIL = 0\n</SIMULATION>\n\n");
+    fclose(f);
+}
+
+void TRoom::WriteDefaultSections(const char* file, SetupTemplate variant) {
+    WriteDefaultSetup(file, variant);
+    FILE* f = OpenSection(file);
+    if (!f) return;
+    fprintf(f, "Material section:\n");
+    fprintf(f, "MaterialName absorption[62-16k] Global_scattering[full_band]\n");
+    fprintf(f, "<MATERIALS>\n");
+    fprintf(f, "DEFAULT_MAT 0.50 0.55 0.60 0.65 0.70 0.75 0.80 0.82 0.85 0.05\n");
+    fprintf(f, "</MATERIALS>\n");
+    fprintf(f, "\n");
+    fclose(f);
+}
+
+// ---------------------------------------------------------------- clean-up
+void TRoom::CleanResultFiles() {
+    const char* d = ProjectFolder.c_str();
+    printf("=======================================\n");
+    printf("Removing old files: \n");
+    printf("IR Files:       %s/S\?\?\?-R\?\?\?.txt\n", d);
+    DeleteMatching(ProjectFolder, {"S\?\?\?-R\?\?\?.txt"});
+    printf("PARAM Files:    %s/PARAMS-*.txt\n", d);
+    DeleteMatching(ProjectFolder, {"PARAMS-*.txt"});
+    printf("RAY Files:      %s/RAYS-*.txt\n", d);
+    DeleteMatching(ProjectFolder, {"RAYS*.txt"});
+    printf("AUDIO Files:    %s/S\?\?\?-R\?\?\?.wav\n", d);
+    DeleteMatching(ProjectFolder, {"S\?\?\?-R\?\?\?.wav"});
+    printf("AUDIO Files:    %s/SALL-R\?\?\?.wav\n", d);
+    DeleteMatching(ProjectFolder, {"SALL-R\?\?\?.wav"});
+    printf("AUDIO Files:    %s/S\?\?\?-R\?\?\?-IR.wav\n", d);
+    DeleteMatching(ProjectFolder, {"S\?\?\?-R\?\?\?-IR.wav"});
+}
+
+void TRoom::CleanRayFiles() {
+    printf("Removing old files: %s\n", (fs::path(ProjectFolder) / "RAYS*.txt").string().c_str());
+    DeleteMatching(ProjectFolder, {"RAYS*.txt"});
+}
+
+void TRoom::CleanHitFiles() {
+    printf("Removing old files: %s\n", (fs::path(ProjectFolder) / "HITS*.txt").string().c_str());
+    DeleteMatching(ProjectFolder, {"HITS*.txt"});
+}

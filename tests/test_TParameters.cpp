@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "TParameters.h"
+
+namespace {
+
+const float kFs = 44100.0f;
+
+// p[n] = 0 before 'delay', then exp(-a (n - delay)) with a chosen so that the
+// energy falls 60 dB in t60 seconds.
+std::vector<float> ExponentialDecay(double t60, unsigned length, unsigned delay = 0) {
+    double a = 3.0 * std::log(10.0) / (t60 * kFs);  // amplitude falls 60 dB (1e-3) over t60
+    std::vector<float> p(length, 0.0f);
+    for (unsigned n = delay; n < length; n++) p[n] = (float)std::exp(-a * (n - delay));
+    return p;
+}
+
+std::vector<float> Curve(std::vector<float>& p) {
+    std::vector<float> edc(p.size());
+    GetDecayCurve(p.data(), edc.data(), (unsigned)p.size());
+    return edc;
+}
+
+// Energy sums of q^n over [from, to) for the decay above, in closed form.
+double GeomSum(double q, double from, double to) { return (std::pow(q, from) - std::pow(q, to)) / (1.0 - q); }
+
+}  // namespace
+
+TEST(DecayCurve, BackwardIntegratedEnergyInDecibels) {
+    std::vector<float> p = {3.0f, 0.0f, -4.0f, 0.0f, 0.0f};
+    std::vector<float> edc = Curve(p);
+    EXPECT_FLOAT_EQ(edc[0], 10.0f * std::log10(25.0f));
+    EXPECT_FLOAT_EQ(edc[1], 10.0f * std::log10(16.0f));
+    EXPECT_FLOAT_EQ(edc[2], 10.0f * std::log10(16.0f));
+    EXPECT_TRUE(std::isinf(edc[3]) && edc[3] < 0);
+    EXPECT_TRUE(std::isinf(edc[4]) && edc[4] < 0);
+
+    std::vector<float> energy(p.size());
+    GetDecayCurveNoLOG(p.data(), energy.data(), (unsigned)p.size());
+    EXPECT_EQ(energy, (std::vector<float>{25.0f, 16.0f, 16.0f, 0.0f, 0.0f}));
+
+    // A unit impulse: 0 dB at its sample, -infinity after it.
+    std::vector<float> impulse(44100, 0.0f);
+    impulse[0] = 1.0f;
+    std::vector<float> c = Curve(impulse);
+    EXPECT_EQ(c[0], 0.0f);
+    EXPECT_TRUE(std::isinf(c[1]) && c[1] < 0);
+    EXPECT_TRUE(std::isinf(c[44099]) && c[44099] < 0);
+}
+
+// On a single exponential decay every reverberation time equals the
+// analytic T60 of the slope.
+TEST(DecayTimes, ExponentialDecayGivesAnalyticTimes) {
+    for (double t60 : {0.3, 1.0, 2.5}) {
+        SCOPED_TRACE(t60);
+        // Long enough that the curve is straight far beyond 65 dB down.
+        unsigned length = (unsigned)(t60 * kFs * 2.5);
+        std::vector<float> p = ExponentialDecay(t60, length, 50);
+        std::vector<float> edc = Curve(p);
+        const double tol = 0.003 * t60;  // the fit sums in single precision
+        EXPECT_NEAR(GetRevTime(edc.data(), length, -20) / kFs, t60, tol);
+        EXPECT_NEAR(GetRevTime(edc.data(), length, -30) / kFs, t60, tol);
+        EXPECT_NEAR(GetRevTime(edc.data(), length, 30) / kFs, t60, tol);  // a positive range is taken as negative
+        EXPECT_NEAR(GetRevTime(edc.data(), length, -60) / kFs, t60, tol);
+        EXPECT_NEAR(GetDecayTime(edc.data(), length, 0, -10) / kFs, t60, tol);
+        EXPECT_NEAR(GetDecayTime(edc.data(), length, -5, -25) / kFs, t60, tol);
+        EXPECT_NEAR(GetRT(edc.data(), length, -30) / kFs, t60, tol);
+    }
+}
+
+// Curves given directly. A straight one at 0.001 dB per sample gives 60000
+// samples. A bent one that falls fast down to a knee and slowly after it:
+// EDT sees only the fast part when the knee is at -10 dB, T20 and T30 only the
+// slow part when the knee is at -5 dB.
+TEST(DecayTimes, SlopesOfGivenCurves) {
+    const unsigned n = 100000;
+    std::vector<float> straight(n);
+    for (unsigned i = 0; i < n; i++) straight[i] = -0.001f * (float)i;
+    EXPECT_NEAR(GetRevTime(straight.data(), n, -20), 60000.0f, 60.0f);
+
+    const float fast = -0.01f, slow = -0.002f;  // dB per sample
+    auto bent = [&](float kneeDb) {
+        std::vector<float> c(n);
+        unsigned knee = (unsigned)(kneeDb / fast);
+        for (unsigned i = 0; i < n; i++) c[i] = i <= knee ? fast * (float)i : kneeDb + slow * (float)(i - knee);
+        return c;
+    };
+    std::vector<float> knee10 = bent(-10.0f), knee5 = bent(-5.0f);
+    EXPECT_NEAR(GetDecayTime(knee10.data(), n, 0, -10), -60.0f / fast, 0.005f * -60.0f / fast);
+    EXPECT_NEAR(GetRevTime(knee5.data(), n, -20), -60.0f / slow, 0.005f * -60.0f / slow);
+    EXPECT_NEAR(GetRevTime(knee5.data(), n, -30), -60.0f / slow, 0.005f * -60.0f / slow);
+}
+
+// No sound at all, or a curve that never falls 5 dB: no start index exists,
+// the times are NaN and nothing is read beyond the curve.
+TEST(DecayTimes, NoDecayGivesNaN) {
+    std::vector<float> silent(4410, 0.0f);
+    std::vector<float> edc = Curve(silent);
+    std::vector<float> flat(100, -3.0f);
+    std::vector<float> shallow(100);
+    for (unsigned i = 0; i < shallow.size(); i++) shallow[i] = -0.04f * i;  // ends 3.96 dB down
+    for (std::vector<float>* c : {&edc, &flat, &shallow}) {
+        unsigned len = (unsigned)c->size();
+        EXPECT_TRUE(std::isnan(GetRevTime(c->data(), len, -20)));
+        EXPECT_TRUE(std::isnan(GetRevTime(c->data(), len, -60)));
+        EXPECT_TRUE(std::isnan(GetDecayTime(c->data(), len, -5, -10)));
+        EXPECT_TRUE(std::isnan(GetRT(c->data(), len, -20)));
+    }
+    // EDT of a silent response: the curve is -infinity from its first value on.
+    EXPECT_TRUE(std::isnan(GetDecayTime(edc.data(), (unsigned)edc.size(), 0, -10)));
+    EXPECT_TRUE(std::isnan(GetRevTime(edc.data(), 0, -20)));
+    EXPECT_TRUE(std::isnan(GetEDT(edc.data(), (unsigned)edc.size())));
+
+    // A lone impulse decays at once: the fit has no points and the time is not finite.
+    std::vector<float> impulse(1000, 0.0f);
+    impulse[10] = 1.0f;
+    std::vector<float> ic = Curve(impulse);
+    EXPECT_FALSE(std::isfinite(GetDecayTime(ic.data(), 1000, 0, -10)));
+    EXPECT_FALSE(std::isfinite(GetRevTime(ic.data(), 1000, -20)));
+}
+
+TEST(EnergyRatios, ExponentialDecayMatchesClosedForms) {
+    struct Case {
+        double t60;
+        unsigned delay;
+    };
+    for (Case c : {Case{0.4, 0}, Case{1.2, 0}, Case{1.2, 441}, Case{2.0, 1000}}) {
+        SCOPED_TRACE(c.t60);
+        SCOPED_TRACE(c.delay);
+        const unsigned length = 3 * 44100;
+        std::vector<float> p = ExponentialDecay(c.t60, length, c.delay);
+        double q = std::pow(10.0, -6.0 / (c.t60 * kFs));  // energy ratio per sample
+        double L = length - c.delay;
+        double total = GeomSum(q, 0, L);
+        double early80 = GeomSum(q, 0, 3528), late80 = GeomSum(q, 3528, L);
+        double early50 = GeomSum(q, 0, 2205);
+        EXPECT_NEAR(GetC80(p.data(), length, c.delay, kFs), 10.0 * std::log10(early80 / late80), 0.01);
+        EXPECT_NEAR(GetD50(p.data(), length, c.delay, kFs), 100.0 * early50 / total, 0.05);
+        // Centre time: sum n q^n / sum q^n over the decay, plus the delay.
+        double moment = q * (1.0 - L * std::pow(q, L - 1) + (L - 1) * std::pow(q, L)) / ((1.0 - q) * (1.0 - q));
+        double ct = moment / total + c.delay;
+        EXPECT_NEAR(GetCenterTime(p.data(), length), ct, 0.001 * ct);
+    }
+}
+
+// The 80 ms and 50 ms windows start at the direct sound and end exactly
+// where the truncated sample count says.
+TEST(EnergyRatios, WindowBoundaries) {
+    std::vector<float> x(8000, 0.0f);
+    x[3627] = 1.0f;  // last early sample of C80 with the direct sound at 100 (t80 = 3628)
+    x[3628] = 1.0f;  // first late sample
+    EXPECT_FLOAT_EQ(GetC80(x.data(), 8000, 100, kFs), 0.0f);
+    x[99] = 5.0f;  // before the direct sound: ignored by both
+    EXPECT_FLOAT_EQ(GetC80(x.data(), 8000, 100, kFs), 0.0f);
+
+    std::vector<float> y(8000, 0.0f);
+    y[2304] = 1.0f;  // t50 = 100 + 2205
+    y[2305] = 1.0f;
+    y[50] = 7.0f;
+    EXPECT_FLOAT_EQ(GetD50(y.data(), 8000, 100, kFs), 50.0f);
+
+    // A response shorter than 80 ms: no late energy, eps 1e-8 in the quotient.
+    std::vector<float> shortIR(3000, 1.0f);
+    EXPECT_NEAR(GetC80(shortIR.data(), 3000, 100, kFs), 10.0f * std::log10(2900.0f / 1e-8f), 1e-3);
+
+    // No early energy: -infinity.
+    std::vector<float> lateOnly(8000, 0.0f);
+    lateOnly[7000] = 1.0f;
+    float c80 = GetC80(lateOnly.data(), 8000, 0, kFs);
+    EXPECT_TRUE(std::isinf(c80) && c80 < 0);
+
+    // A silent response: C80 -infinity, D50 NaN, centre time 0, no crash.
+    std::vector<float> silent(8000, 0.0f);
+    EXPECT_TRUE(std::isinf(GetC80(silent.data(), 8000, 0, kFs)));
+    EXPECT_TRUE(std::isnan(GetD50(silent.data(), 8000, 0, kFs)));
+    EXPECT_EQ(GetCenterTime(silent.data(), 8000), 0.0f);
+    // A direct sound index beyond the response reads nothing past its end.
+    EXPECT_TRUE(std::isnan(GetD50(silent.data(), 8000, 9000, kFs)));
+
+    std::vector<float> at441(2000, 0.0f);
+    at441[441] = -0.3f;
+    EXPECT_FLOAT_EQ(GetCenterTime(at441.data(), 2000), 441.0f);
+}
+
+TEST(MonoParams, StartsAtZero) {
+    TMonoParams p;
+    for (float v : {p.T20, p.T30, p.T60, p.EDT, p.C80, p.D50, p.G, p.SPL, p.SPL_A, p.CT}) EXPECT_EQ(v, 0.0f);
+}

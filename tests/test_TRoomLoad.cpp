@@ -1,0 +1,451 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "ProjectFiles.h"
+#include "RoomLoading.h"
+#include "TRoom.h"
+
+namespace {
+
+const std::string kFull = std::string(ORVEX_TEST_DATA) + "/room/full.txt";
+
+// A settings block with every key, then the given sections.
+std::string Project(const std::string& sections) {
+    return "<ENVIRONMENT>\nTEMPERATURE = 20\n</ENVIRONMENT>\n<SIMULATION>\nMAX_TIME = 1\nAURALIZATION = 1\n"
+           "CLUSTER_ORDER = 1\n</SIMULATION>\n" +
+           sections;
+}
+
+const char* kScene =
+    "<MATERIALS>\nM 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1\n</MATERIALS>\n"
+    "<LAYERS::PLANE>\nL M\n</LAYERS::PLANE>\n"
+    "<LAYERS::SOURCE>\nS OMNI 0 0 0 0 0 0 0 0 0\n</LAYERS::SOURCE>\n"
+    "<LAYERS::RECEIVER>\nR OMNI\n</LAYERS::RECEIVER>\n";
+
+class LoadTest : public testing::Test {
+protected:
+    TempFolder dir;
+    ErrorLog log;
+    TRoom room;
+    std::string Write(const std::string& text, const std::string& name = "project.txt") {
+        std::string path = dir.File(name);
+        WriteTextFile(path, text);
+        return path;
+    }
+};
+
+}  // namespace
+
+class WholeProject : public LoadTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(WholeProject, LoadsEverySection) {
+    std::string text = ReadTextFile(kFull);
+    std::string file = Write(GetParam() ? WithCrLf(text) : text);
+    LoadWholeProject(room, file);
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
+
+    EXPECT_EQ(room.ProjectFolder, dir.Path());
+    EXPECT_EQ(room.ProjectName, "project.txt");
+    EXPECT_EQ(room.Temperature, 23.5);
+    EXPECT_EQ(room.VSound, 345.5f);
+    EXPECT_EQ(room.Pressure, 1.0);
+    EXPECT_EQ(room.Humidity, 55.0);
+    EXPECT_EQ(room.FSample, 48000.0f);
+    EXPECT_EQ(room.MaxLength, 72000u);
+    EXPECT_EQ(room.StopDecay, -70.0f);
+    EXPECT_EQ(room.MaxRayTracReflections, 30);
+    EXPECT_EQ(room.SaveLateRaysFlag, 1u);
+    EXPECT_EQ(room.DiffuseProcessing, 1u);
+    EXPECT_EQ(room.SaveDiffuseRaysFlag, 0u);
+    EXPECT_TRUE(room.ArtificialTailFlag);
+    EXPECT_TRUE(room.AuralizationFlag);
+    EXPECT_EQ(room.ClusterOrderGlobal, 2);
+    EXPECT_EQ(room.HitFilesFlag, 1u);
+    EXPECT_EQ(room.SaveLostRays, 0u);
+    EXPECT_EQ(room.ForceVolumeFlag, 1);
+    EXPECT_EQ(room.Volume, 60.0);
+    EXPECT_FALSE(room.ModalFlag);
+    EXPECT_GT(room.AirAbs[8], room.AirAbs[0]);
+
+    ASSERT_EQ(room.NumMaterials, 2u);
+    EXPECT_STREQ(room.material[1]->nome, "CARPET");
+    EXPECT_EQ(room.material[1]->abs[8], 0.999f);
+    EXPECT_EQ(room.material[1]->abs[3], 0.4f);
+    for (int b = 0; b < 9; b++) EXPECT_EQ(room.material[1]->dif[b], 0.3f);
+
+    ASSERT_EQ(room.NumPlaneLayers, 3u);
+    struct {
+        const char* name;
+        int mat, r, g, b;
+        unsigned planes;
+    } layers[] = {{"WALLS", 0, 100, 110, 120, 5}, {"FLOOR", 1, 10, 20, 30, 1}, {"SPARE", 0, 200, 200, 200, 0}};
+    for (unsigned i = 0; i < 3; i++) {
+        EXPECT_STREQ(room.planeLayer[i].nome, layers[i].name);
+        EXPECT_EQ(room.planeLayer[i].MatID, layers[i].mat) << i;
+        EXPECT_EQ(room.planeLayer[i].cor[0], layers[i].r) << i;
+        EXPECT_EQ(room.planeLayer[i].cor[1], layers[i].g) << i;
+        EXPECT_EQ(room.planeLayer[i].cor[2], layers[i].b) << i;
+        EXPECT_EQ(room.planeLayer[i].NumPlanes, layers[i].planes) << i;
+    }
+    ASSERT_EQ(room.NumPlanes, 6u);
+    EXPECT_EQ(room.plane[0]->LayerID, 1);
+    EXPECT_EQ(room.plane[5]->LayerID, 0);
+    EXPECT_EQ(room.plane[0]->NumVert, 4u);
+    EXPECT_EQ(room.plane[3]->GetVertex(2), TPoint3D::Make(4, 5, 3));
+
+    ASSERT_EQ(room.NumDirectivities, 3u);
+    ASSERT_EQ(room.NumSourceLayers, 2u);
+    EXPECT_STREQ(room.sourceLayer[1]->GetLayerName(), "LOUD");
+    EXPECT_STREQ(room.sourceLayer[1]->GetDirPatternName(), "HYPERCARD");
+    EXPECT_FLOAT_EQ(room.sourceLayer[1]->spectrum[0], 10.0f);
+    EXPECT_FLOAT_EQ(room.sourceLayer[0]->spectrum[8], 1.0f);
+
+    ASSERT_EQ(room.NumSources, 2u);
+    const TSource* s = room.source[1];
+    EXPECT_EQ(s->Position, TPoint3D::Make(2.5, 3, 1.2));
+    EXPECT_EQ(s->NumberOfRays, 42u);
+    EXPECT_EQ(s->AzimRotation, 90.0f);
+    EXPECT_EQ(s->ElevRotation, 10.0f);
+    EXPECT_NEAR(s->GetSPL(), 85.0f, 0.02f);
+    EXPECT_EQ(s->LayerID, 1);
+    EXPECT_EQ(s->directivity, room.sourceLayer[1]->GetDirectivity());
+    EXPECT_EQ(s->SoundFile, "NONE");
+    EXPECT_STREQ(s->Name, "src 02");
+    EXPECT_EQ(room.source[0]->NumberOfRays, 1002u);
+
+    ASSERT_EQ(room.NumReceiverLayers, 2u);
+    ASSERT_EQ(room.NumReceivers, 2u);
+    const TReceiver* r = room.receiver[1];
+    EXPECT_EQ(r->Position, TPoint3D::Make(1, 4, 1.2));
+    EXPECT_EQ(r->Radius, 0.2);
+    EXPECT_EQ(r->AzimRotation, 45.0);
+    EXPECT_EQ(r->LayerID, 1);
+    EXPECT_STREQ(r->GetDaffFile(), "CARDIOID");
+    EXPECT_STREQ(r->Name, "rec 02");
+}
+
+INSTANTIATE_TEST_SUITE_P(LineEnds, WholeProject, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "CrLf" : "Lf"; });
+
+TEST_F(LoadTest, MissingSettingsTakeTheirDefaults) {
+    std::string file = Write("<ENVIRONMENT>\n</ENVIRONMENT>\n");
+    testing::internal::CaptureStdout();
+    room.EnviromentSetupTXT(file.c_str());
+    std::string out = testing::internal::GetCapturedStdout();
+    for (const char* line :
+         {"Setting TEMPERATURE = 20 (default)\n", "Tag HUMIDITY not found on section ENVIRONMENT.\n",
+          "Setting HUMIDITY = 40 (default)\n", "Section SIMULATION not found on config file.\n",
+          "Setting SAMPLE_RATE = 44100 (default)\n", "Setting MAX_TIME = 2.0 (default)\n",
+          "Setting MAX_RAYTRAC_REF = -1 (default)\n", "Setting ARTIFICIAL_TAIL = 0 (default=OFF)\n",
+          "CLUSTER_ORDER not defined!\nAutomatic value will be set during simulation.\n",
+          "Setting AURALIZATION On (default)\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
+    EXPECT_EQ(out.find("Diffuse Processing"), std::string::npos);
+    EXPECT_EQ(room.Temperature, 20.0);
+    EXPECT_FLOAT_EQ(room.VSound, 343.4f);
+    EXPECT_EQ(room.Humidity, 40.0);
+    EXPECT_EQ(room.StopDecay, -60.0f);
+    EXPECT_EQ(room.MaxLength, 88200u);
+    EXPECT_EQ(room.MaxRayTracReflections, -1);
+    EXPECT_EQ(room.ClusterOrderGlobal, -1);
+    EXPECT_TRUE(room.AuralizationFlag);
+    EXPECT_EQ(room.SaveLostRays, 1u);
+    EXPECT_EQ(room.ForceVolumeFlag, 0);
+    EXPECT_TRUE(log.Messages().empty());
+}
+
+TEST_F(LoadTest, UnusableSettingsAreReportedWithTheirLine) {
+    // The line stands in both settings sections: line 2 is read for the
+    // environment keys, line 5 for the simulation keys.
+    struct Case {
+        const char* line;
+        int fileLine;
+    } cases[] = {
+        {"MAX_TIME = 0", 5},        {"MAX_TIME = -3", 5}, {"MAX_TIME = 1e30", 5},     {"SAMPLE_RATE = 22050", 5},
+        {"SAMPLE_RATE = 0", 5},     {"TEMPERATURE =", 2}, {"TEMPERATURE = warm", 2}, {"TEMPERATURE", 2},
+    };
+    for (const Case& c : cases) {
+        log.Clear();
+        TRoom r;
+        std::string file = Write(std::string("<ENVIRONMENT>\n") + c.line + "\n</ENVIRONMENT>\n<SIMULATION>\n" +
+                                 c.line + "\n</SIMULATION>\n");
+        testing::internal::CaptureStdout();
+        r.EnviromentSetupTXT(file.c_str());
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(r.MaxLength, 88200u) << c.line;
+        EXPECT_EQ(r.FSample, 44100.0f) << c.line;
+        EXPECT_EQ(r.Temperature, 20.0) << c.line;
+        ASSERT_EQ(log.Messages().size(), 1u) << c.line;
+        std::string where = "Line " + std::to_string(c.fileLine) + " of " + file + " ignored";
+        EXPECT_NE(log.Messages()[0].find(where), std::string::npos) << log.Messages()[0];
+    }
+}
+
+TEST_F(LoadTest, BadElementLinesAreReportedAndPassedOver) {
+    struct Case {
+        const char* section;
+        const char* badLine;
+        const char* message;  // nullptr: passed over silently
+    } cases[] = {
+        {"PLANES", "2 0 0 0 1 0 0 L", "vertex count of at least 3"},
+        {"PLANES", "4 0 0 0 1 0 0 1 1 0 L", "does not match"},
+        {"PLANES", "3 0 0 0 1 0 0 1 x 0 L", "not a number"},
+        {"SOURCES", "1 1 1 0 0 0 90 S", "ray count"},
+        {"SOURCES", "1 1 1 -5 0 0 90 S", "ray count"},
+        {"SOURCES", "1 1 1 1.5 0 0 90 S", "not a number"},
+        {"RECEIVERS", "1 1 1 0.5 0 R extra", nullptr},
+        {"RECEIVERS", "1 1 1 big 0 R", "not a number"},
+    };
+    const std::string good[] = {"3 0 0 0 1 0 0 1 1 0 L", "1 1 1 1000 0 0 90 S", "2 2 1 0.5 0 R"};
+    for (const Case& c : cases) {
+        log.Clear();
+        std::string s = c.section;
+        std::string goodLine = s == "PLANES" ? good[0] : s == "SOURCES" ? good[1] : good[2];
+        std::string file = Write(Project(kScene) + "<" + s + ">\n" + goodLine + "\n" + c.badLine + "\n" + goodLine +
+                                 "\n</" + s + ">\n");
+        TRoom r;
+        testing::internal::CaptureStdout();
+        LoadWholeProject(r, file);
+        testing::internal::GetCapturedStdout();
+        unsigned int count = s == "PLANES" ? r.NumPlanes : s == "SOURCES" ? r.NumSources : r.NumReceivers;
+        EXPECT_EQ(count, 2u) << c.badLine;
+        if (c.message) {
+            ASSERT_EQ(log.Messages().size(), 1u) << c.badLine;
+            EXPECT_NE(log.Messages()[0].find("Line 23 of "), std::string::npos) << log.Messages()[0];
+            EXPECT_NE(log.Messages()[0].find(c.message), std::string::npos) << log.Messages()[0];
+        } else {
+            EXPECT_TRUE(log.Messages().empty()) << c.badLine;
+        }
+    }
+}
+
+TEST_F(LoadTest, SourceLayerWithWrongItemCountDoesNotShiftTheOthers) {
+    std::string file = Write(Project(
+        "<LAYERS::SOURCE>\nA OMNI 1 1 1 1 1 1 1 1 1\nB CARDIOID 3 3 3 3 3 3 3 3\nC HYPERCARD 6 6 6 6 6 6 6 6 6\n"
+        "</LAYERS::SOURCE>\n"));
+    testing::internal::CaptureStdout();
+    room.EnviromentSetupTXT(file.c_str());
+    room.AddDirectivitiesTxt(file.c_str());
+    room.AddSourceLayersTxt(file.c_str());
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(log.Has("Wrong number of parameters (10) for SOURCE LAYER B"));
+    ASSERT_EQ(room.NumSourceLayers, 2u);
+    EXPECT_STREQ(room.sourceLayer[1]->GetLayerName(), "C");
+    EXPECT_STREQ(room.sourceLayer[1]->GetDirPatternName(), "HYPERCARD");
+    EXPECT_FLOAT_EQ(room.sourceLayer[1]->spectrum[8], (float)pow(10.0, 0.6));
+    EXPECT_EQ(room.NumDirectivities, 2u) << "the bad line names no directivity";
+}
+
+TEST_F(LoadTest, PlaneAndReceiverLayerLinesWithWrongCounts) {
+    std::string file = Write(Project(
+        "<MATERIALS>\nM 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1\n</MATERIALS>\n"
+        "<LAYERS::PLANE>\nA M\nB M 1 2\nC M 10 20 30\n</LAYERS::PLANE>\n"
+        "<LAYERS::RECEIVER>\nR1 OMNI\nR2 OMNI extra\nR3 CARDIOID\n</LAYERS::RECEIVER>\n"));
+    testing::internal::CaptureStdout();
+    room.EnviromentSetupTXT(file.c_str());
+    room.AddMaterialsTxt(file.c_str());
+    room.ReadPlaneLayersTxt(file.c_str());
+    room.AddReceiverLayersTxt(file.c_str());
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(log.Has("Wrong number of parameters (4) for LAYERS:PLANE section line 2"));
+    EXPECT_TRUE(log.Has("Wrong number of parameters (3) for LAYERS:RECEIVER section line 2.\nShould be 2 items."));
+    ASSERT_EQ(room.NumPlaneLayers, 3u);
+    EXPECT_STREQ(room.planeLayer[1].nome, "NoName");
+    EXPECT_EQ(room.planeLayer[0].cor[0], 200);
+    EXPECT_EQ(room.planeLayer[2].cor[2], 30);
+    ASSERT_EQ(room.NumReceiverLayers, 2u);
+    EXPECT_STREQ(room.receiverLayer[1]->GetDirPatternName(), "CARDIOID");
+}
+
+TEST_F(LoadTest, SoundFilesAreJoinedToTheProjectFolder) {
+    TempFolder base;
+    std::string folder = base.File("my project");
+    std::filesystem::create_directory(folder);
+    WriteTestWav(folder + "/voice.wav", 44100);
+    WriteTestWav(folder + "/fast.wav", 48000);
+    struct Case {
+        const char* item;
+        const char* auralization;
+        std::string expected;
+    } cases[] = {{"voice.wav", "1", folder + "/voice.wav"},
+                 {"NONE", "1", "NONE"},
+                 {"NONE.wav", "1", "NONE"},
+                 {"voice.wav", "0", "NONE"}};
+    for (const Case& c : cases) {
+        std::string file = folder + "/room.txt";
+        WriteTextFile(file, "<SIMULATION>\nAURALIZATION = " + std::string(c.auralization) + "\n</SIMULATION>\n" +
+                                kScene + "<SOURCES>\n1 2 1.5 1000 0 0 94 S " + c.item + "\n</SOURCES>\n");
+        TRoom r;
+        testing::internal::CaptureStdout();
+        LoadWholeProject(r, file);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(r.NumSources, 1u);
+        EXPECT_EQ(r.source[0]->SoundFile, c.expected) << c.item;
+    }
+    // A recording at another rate than the project's is reported and kept... when compatible.
+    log.Clear();
+    std::string file = folder + "/room48.txt";
+    WriteTextFile(file, "<SIMULATION>\nSAMPLE_RATE = 48000\nAURALIZATION = 1\n</SIMULATION>\n" + std::string(kScene) +
+                            "<SOURCES>\n1 2 1.5 1000 0 0 94 S voice.wav\n</SOURCES>\n");
+    TRoom r;
+    testing::internal::CaptureStdout();
+    LoadWholeProject(r, file);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(log.Has("Soundfile voice.wav sample rate (44100) differs from project sample rate (48000)\n"
+                        "Output audio will be faster or slower!!"));
+    EXPECT_TRUE(r.source[0]->SoundFileFlag);
+}
+
+TEST_F(LoadTest, AppendingASecondFileKeepsPresentNames) {
+    std::string first = Write(Project("<MATERIALS>\nM 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1\n</MATERIALS>\n"
+                                      "<LAYERS::PLANE>\nL M\n</LAYERS::PLANE>\n"
+                                      "<PLANES>\n3 0 0 0 1 0 0 1 1 0 L\n</PLANES>\n"),
+                              "a.txt");
+    std::string second = Write(Project("<MATERIALS>\nM 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5\n"
+                                       "N 0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2\n"
+                                       "N 0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3 0.3\n</MATERIALS>\n"
+                                       "<LAYERS::PLANE>\nL N\nK N\n</LAYERS::PLANE>\n"
+                                       "<PLANES>\n3 0 0 1 1 0 1 1 1 1 K\n3 0 0 2 1 0 2 1 1 2 L\n</PLANES>\n"),
+                               "b.txt");
+    testing::internal::CaptureStdout();
+    LoadWholeProject(room, first);
+    room.AddMaterialsTxt(second.c_str());
+    room.AddPlaneLayersTxt(second.c_str());
+    room.AddPlanesTxT(second.c_str());
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(room.NumMaterials, 3u);
+    EXPECT_EQ(room.material[0]->abs[0], 0.1f);
+    EXPECT_EQ(room.material[2]->abs[0], 0.3f);
+    EXPECT_EQ(room.GetMaterialID("N"), 1);
+    ASSERT_EQ(room.NumPlaneLayers, 2u);
+    EXPECT_EQ(room.planeLayer[1].MatID, 1);
+    EXPECT_EQ(room.planeLayer[1].cor[0], -1);
+    ASSERT_EQ(room.NumPlanes, 3u);
+    EXPECT_EQ(room.plane[1]->LayerID, 1);
+    EXPECT_EQ(room.planeLayer[0].NumPlanes, 2u);
+    EXPECT_EQ(room.planeLayer[1].NumPlanes, 1u);
+    // A file that cannot be opened is reported; planes are not fatal here.
+    room.AddPlanesTxT(dir.File("missing.txt").c_str());
+    EXPECT_TRUE(log.Has("Cannot open"));
+    EXPECT_EQ(room.NumPlanes, 3u);
+}
+
+TEST_F(LoadTest, DirectivitiesAreFoundByWholeName) {
+    room.AddDirectivity("OMNI2CARD");
+    std::string file = Write(Project("<LAYERS::SOURCE>\nS OMNI 0 0 0 0 0 0 0 0 0\n</LAYERS::SOURCE>\n"
+                                     "<LAYERS::RECEIVER>\nR OMNI2CARD\n</LAYERS::RECEIVER>\n"));
+    testing::internal::CaptureStdout();
+    room.EnviromentSetupTXT(file.c_str());
+    room.AddDirectivitiesTxt(file.c_str());
+    room.AddSourceLayersTxt(file.c_str());
+    room.AddReceiverLayersTxt(file.c_str());
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(room.NumDirectivities, 2u);
+    EXPECT_STREQ(room.sourceLayer[0]->GetDirPatternName(), "OMNI");
+    EXPECT_STREQ(room.receiverLayer[0]->GetDirPatternName(), "OMNI2CARD");
+}
+
+TEST_F(LoadTest, LoadSequenceWithoutTheDirectivityPassStillLinksPatterns) {
+    std::string file = Write(ReadTextFile(kFull));
+    testing::internal::CaptureStdout();
+    room.LoadFromTxtFile(file.c_str());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(room.NumPlanes, 6u);
+    EXPECT_EQ(room.NumSources, 2u);
+    EXPECT_EQ(room.NumReceivers, 2u);
+    EXPECT_EQ(room.NumDirectivities, 3u);
+    EXPECT_STREQ(room.source[1]->directivity->GetPatternName(), "HYPERCARD");
+
+    TRoom run;
+    run.AddReceiverLayer("LISTENER");
+    run.AddReceiverLayer("HEAD");
+    testing::internal::CaptureStdout();
+    run.LoadFromTxtFile(file.c_str(), false);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(run.NumReceiverLayers, 2u);
+    EXPECT_EQ(run.NumReceivers, 2u);
+}
+
+TEST_F(LoadTest, ScannerOperationsOnAnOpenFile) {
+    std::string file = Write("x\n<A>\n1 2 3\n4 5\n</A>\n<B>\nKEY = 7.5\n</B>\n");
+    FILE* f = fopen(file.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(room.GetNumberOfItens(f, "A"), 2);
+    EXPECT_EQ(room.GetNumberOfItens(f, "C"), 0);
+    EXPECT_EQ(room.CheckNumberOfParams(f, "A", 3, true), 2);
+    EXPECT_TRUE(log.Has("Wrong number of parameters on A section, line 2.\nShould be 3 instead of 2 items."));
+    EXPECT_EQ(room.CheckNumberOfParams(f, "A", 3, false), 0);
+    EXPECT_EQ(room.getDataTag("KEY", "B", f), 7.5f);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(room.getDataTag("NOKEY", "B", f), -1.0f);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Tag NOKEY not found on section B.\n");
+    rewind(f);
+    EXPECT_EQ(room.Busca(f, "<B>"), 1);
+    EXPECT_EQ(room.Busca(f, "<A>"), 0);
+    fclose(f);
+}
+
+// ---------------------------------------------------------------- fatal errors
+TEST(RoomLoadDeathTest, FatalErrorsEndTheProcessWithTheirMessage) {
+    TempFolder dir;
+    const std::string materials = "<MATERIALS>\nM 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1\n</MATERIALS>\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* pattern;
+    } cases[] = {
+        {"missing file", "", "Cannot open .*nowhere.txt for reading"},
+        {"material items", Project("<MATERIALS>\nM 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1\nN 1 2 3 4 5 6 7 8 9\n"
+                                   "</MATERIALS>\n"),
+         "Wrong number of parameters on MATERIALS section, line 2.\nShould be 11 instead of 10 items."},
+        {"planes without layers", Project("<PLANES>\n3 0 0 0 1 0 0 1 1 0 L\n</PLANES>\n"),
+         "Erro de programação: é preciso carregar as layer dos planos ANTES de carregar os planos."},
+        {"plane layer unknown",
+         Project(materials + "<LAYERS::PLANE>\nL M\n</LAYERS::PLANE>\n<PLANES>\n3 0 0 0 1 0 0 1 1 0 L\n"
+                             "3 0 0 0 1 0 0 1 1 0 XYZ\n</PLANES>\n"),
+         "A Layer associada ao plano 2 \\(XYZ\\) não está na lista de layers de planos."},
+        {"association", Project(materials + "<LAYERS::PLANE>\nL NOPE\n</LAYERS::PLANE>\n"),
+         "Error: Material 'NOPE' associated to layer 'L' was not found in the material list."},
+        {"source items", Project(std::string(kScene) + "<SOURCES>\n1 1 1 1000 0 0 S\n</SOURCES>\n"),
+         "Wrong number of parameters reading source 1 from file .*project.txt!\nClick OK to exit."},
+        {"source layer", Project(std::string(kScene) + "<SOURCES>\n1 1 1 1000 0 0 90 S\n1 1 1 1000 0 0 90 Q\n</SOURCES>\n"),
+         "Layer \\[Q\\] associated to source \\[2\\] is not defined in <LAYERS:SOURCE> section"},
+        {"receiver layer",
+         Project(std::string(kScene) + "<RECEIVERS>\n1 1 1 0.5 0 R x\n1 1 1 0.5 0 Q\n</RECEIVERS>\n"),
+         "Layer \\[Q\\] associated to receiver \\[2\\] not defined in <LAYERS:RECEIVER> section"},
+    };
+    for (const Case& c : cases) {
+        std::string file = dir.File("project.txt");
+        if (c.text.empty())
+            file = dir.File("nowhere.txt");
+        else
+            WriteTextFile(file, c.text);
+        TRoom room;
+        EXPECT_EXIT(
+            {
+                freopen("/dev/null", "w", stdout);
+                LoadWholeProject(room, file);
+            },
+            testing::ExitedWithCode(1), c.pattern)
+            << c.name;
+    }
+}
+
+TEST_F(LoadTest, ShoeboxExampleLoadsCleanly) {
+    testing::internal::CaptureStdout();
+    LoadWholeProject(room, std::string(ORVEX_SOURCE_DIR) + "/examples/shoebox/shoebox.txt");
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(log.Messages().empty());
+    EXPECT_EQ(room.NumMaterials, 2u);
+    EXPECT_EQ(room.NumPlaneLayers, 2u);
+    EXPECT_EQ(room.NumPlanes, 6u);
+    EXPECT_EQ(room.planeLayer[0].NumPlanes, 5u);
+    EXPECT_EQ(room.NumSources, 1u);
+    EXPECT_EQ(room.NumReceivers, 2u);
+    EXPECT_EQ(room.MaxLength, 44100u);
+    for (unsigned p = 0; p < room.NumPlanes; p++) EXPECT_EQ(room.plane[p]->NumTriang, 2u) << p;
+}

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ProjectFiles.h"
+#include "RoomLoading.h"
+#include "TGeneral.h"
+#include "TRoom.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kData = std::string(ORVEX_TEST_DATA) + "/room/";
+
+class SaveTest : public testing::Test {
+protected:
+    TempFolder dir;
+    ErrorLog log;
+    TRoom room;
+    void Load(const std::string& file) {
+        testing::internal::CaptureStdout();
+        LoadWholeProject(room, file);
+        testing::internal::GetCapturedStdout();
+    }
+    bool Save(TRoom& r, const std::string& file) {
+        testing::internal::CaptureStdout();
+        bool ok = r.SaveRoom(file.c_str());
+        testing::internal::GetCapturedStdout();
+        return ok;
+    }
+};
+
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TEST_F(SaveTest, SavedProjectMatchesTheGoldenFileAndReadsBackTheSame) {
+    const std::string golden = ReadTextFile(kData + "full_saved.txt");
+    for (bool crlf : {false, true}) {
+        TRoom r;
+        std::string text = ReadTextFile(kData + "full.txt");
+        std::string in = dir.File(crlf ? "crlf.txt" : "lf.txt");
+        WriteTextFile(in, crlf ? WithCrLf(text) : text);
+        testing::internal::CaptureStdout();
+        LoadWholeProject(r, in);
+        testing::internal::GetCapturedStdout();
+        std::string out = dir.File("saved.txt");
+        ASSERT_TRUE(Save(r, out));
+        EXPECT_EQ(ReadTextFile(out), golden) << (crlf ? "CR LF copy" : "LF copy");
+        EXPECT_EQ(r.ProjectName, "saved.txt");
+    }
+    // The saved project read again saves to the same bytes.
+    Load(kData + "full_saved.txt");
+    std::string again = dir.File("again.txt");
+    ASSERT_TRUE(Save(room, again));
+    EXPECT_EQ(ReadTextFile(again), golden);
+    EXPECT_TRUE(log.Messages().empty());
+}
+
+TEST_F(SaveTest, ElementLinesAndLeftOutElements) {
+    TMaterial m("M", 9, 0.5f, 0.1f);
+    room.AddMaterial(&m);
+    TPlaneLayer withMat("WALL"), noMat("LOOSE"), noColour("PLAIN");
+    withMat.MatID = 0;
+    withMat.SetColor(1, 2, 3);
+    noColour.MatID = 0;
+    room.AddPlaneLayer(withMat);
+    room.AddPlaneLayer(noMat);
+    room.AddPlaneLayer(noColour);
+    room.AddSourceLayer("SPK");
+    TSource s(TPoint3D::Make(1.234, 0, 2.5), SPL2Power(94.0f), 0, 1000, 0.0, 90.0, 9, "NONE");
+    room.AddSource(&s);
+    room.AddReceiverLayer("EAR");
+    TReceiver r(TPoint3D::Make(0.5, 1, 1.255), 0.35, 12.34, 0);
+    room.AddReceiver(&r);
+    TPlane* tri = new TPlane(3);
+    tri->SetVertex(0, 0, 0, 0);
+    tri->SetVertex(1, 1, 0, 0);
+    tri->SetVertex(2, 0, 1, 0);
+    tri->CheckForErrors();
+    tri->CalcNormal();
+    tri->Tecelagem();
+    tri->LayerID = 0;
+    room.AddPlane(tri);
+    tri->LayerID = -1;
+    room.AddPlane(tri);
+    delete tri;
+    TPlane* line = new TPlane(2);
+    room.AddPlane(line);
+    delete line;
+
+    std::string file = dir.File("out.txt");
+    ASSERT_TRUE(Save(room, file));
+    std::string text = ReadTextFile(file);
+    for (const char* expected :
+         {"<SOURCES>\n1.23 0.00 2.50 1002 90.0 0.0 94.0 SPK NONE\n</SOURCES>\n\n",
+          "<RECEIVERS>\n0.50 1.00 1.25 0.3 12.3 EAR\n</RECEIVERS>\n\n",
+          "<LAYERS::SOURCE>\nSPK OMNI 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0\n</LAYERS::SOURCE>\n\n",
+          "<LAYERS::RECEIVER>\nEAR OMNI\n</LAYERS::RECEIVER>\n\n",
+          "<MATERIALS>\nM 0.50 0.50 0.50 0.50 0.50 0.50 0.50 0.50 0.50 0.10\n</MATERIALS>\n\n",
+          "<LAYERS::PLANE>\nWALL M\nPLAIN M\n</LAYERS::PLANE>\n\n<LAYERS::COLOR>\nWALL 1 2 3\n</LAYERS::COLOR>\n\n",
+          "<PLANES>\n3 0.00 0.00 0.00 1.00 0.00 0.00 0.00 1.00 0.00 WALL\n</PLANES>\n\n"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\nin\n" << text;
+    EXPECT_TRUE(log.Has("PlaneLayer LOOSE not saved because it is NOT ASSOCIATED to a material"));
+    EXPECT_TRUE(log.Has("Plane 2 not saved because it has no plane layer"));
+}
+
+TEST_F(SaveTest, SaveSetupWritesTheRoomsSettings) {
+    room.MaxLength = 88200;
+    room.StopDecay = -60;
+    room.Temperature = 21.25;
+    room.AuralizationFlag = true;
+    room.ArtificialTailFlag = false;
+    std::string file = dir.File("setup.txt");
+    room.SaveSetup(file.c_str());
+    EXPECT_EQ(ReadTextFile(file),
+              "<ENVIRONMENT>\nTEMPERATURE = 21.2\nPRESSURE = 1.00\nHUMIDITY = 40.0\n</ENVIRONMENT>\n\n"
+              "<SIMULATION>\nMAX_TIME = 2.00\nSTOP_DECAY = -60\nSAMPLE_RATE = 44100\nMAX_RAYTRAC_REF = -1\n"
+              "SAVE_LATE_RAYS = 0\nDIFFUSE_PROCESSING = 0\nSAVE_DIFFUSE_RAYS = 0\nARTIFICIAL_TAIL = 0\n"
+              "AURALIZATION = 1\n</SIMULATION>\n\n");
+}
+
+TEST_F(SaveTest, TemplatesForNewProjects) {
+    const std::string common1 = "\n<ENVIRONMENT>\nTEMPERATURE = 20.0\nPRESSURE = 1.0\nHUMIDITY = 40\n</ENVIRONMENT>\n\n"
+                                "<SIMULATION>\nMAX_TIME = 2.0\nSTOP_DECAY = -60\nMAX_RAYTRAC_REF = -1\n";
+    const std::string switches = "SAVE_LATE_RAYS = 0\nDIFFUSE_PROCESSING = 0\nSAVE_DIFFUSE_RAYS = 0\n";
+    const std::string common2 = "AURALIZATION = 0\nARTIFICIAL_TAIL = 0\n</SIMULATION>\n\n";
+    const std::string materials = "Material section:\nMaterialName absorption[62-16k] Global_scattering[full_band]\n"
+                                  "<MATERIALS>\nDEFAULT_MAT 0.50 0.55 0.60 0.65 0.70 0.75 0.80 0.82 0.85 0.05\n"
+                                  "</MATERIALS>\n\n";
+    struct Case {
+        SetupTemplate variant;
+        bool sections;
+        std::string text;
+    } cases[] = {
+        {SetupTemplate::Console, false, common1 + switches + common2},
+        {SetupTemplate::Desktop, false, common1 + common2},
+        {SetupTemplate::Console, true, common1 + switches + common2 + materials},
+        {SetupTemplate::Desktop, true, common1 + common2 + materials},
+    };
+    for (const Case& c : cases) {
+        std::string file = dir.File("new.txt");
+        WriteTextFile(file, "");
+        if (c.sections)
+            room.WriteDefaultSections(file.c_str(), c.variant);
+        else
+            room.WriteDefaultSetup(file.c_str(), c.variant);
+        EXPECT_EQ(ReadTextFile(file), c.text);
+
+        TRoom r;
+        testing::internal::CaptureStdout();
+        r.EnviromentSetupTXT(file.c_str());
+        r.AddMaterialsTxt(file.c_str());
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(r.MaxLength, 88200u);
+        EXPECT_FALSE(r.AuralizationFlag);
+        EXPECT_EQ(r.SaveLateRaysFlag, 0u);
+        EXPECT_EQ(r.NumMaterials, c.sections ? 1u : 0u);
+    }
+    // The console template appended to the default room's project saves nothing twice.
+    EXPECT_TRUE(log.Messages().empty());
+}
+
+TEST_F(SaveTest, PathSetupSplitsFolderAndName) {
+    const std::string cwd = fs::current_path().string();
+    struct Case {
+        std::string path, folder, name;
+    } cases[] = {{"data/room.txt", "data", "room.txt"},
+                 {"room.txt", cwd, "room.txt"},
+                 {"/srv/my proj/room.txt", "/srv/my proj", "room.txt"},
+                 {"data/", "data", ""}};
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        room.PathSetup(c.path.c_str());
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(room.ProjectFolder, c.folder) << c.path;
+        EXPECT_EQ(room.ProjectName, c.name) << c.path;
+        EXPECT_EQ(room.SoftwareFolder, cwd);
+        EXPECT_NE(out.find("Project Path: " + c.folder + "\nProject Name: " + c.name + "\n"), std::string::npos);
+    }
+}
+
+TEST_F(SaveTest, FailedSaveWritesNothingAndKeepsThePaths) {
+    room.PathSetup(dir.File("room.txt").c_str());
+    EXPECT_FALSE(Save(room, dir.File("no/such/folder/room.txt")));
+    EXPECT_TRUE(log.Has("no/such/folder/room.txt"));
+    EXPECT_EQ(room.ProjectFolder, dir.Path());
+}
+
+TEST_F(SaveTest, SoundFilesStayRelativeToTheProjectFolder) {
+    std::string folder = dir.File("with space");
+    fs::create_directory(folder);
+    fs::create_directory(dir.File("elsewhere"));
+    WriteTestWav(folder + "/voice.wav", 44100);
+    std::string file = folder + "/room.txt";
+    WriteTextFile(file, "<SIMULATION>\nAURALIZATION = 1\n</SIMULATION>\n"
+                        "<LAYERS::SOURCE>\nS OMNI 0 0 0 0 0 0 0 0 0\n</LAYERS::SOURCE>\n"
+                        "<SOURCES>\n1 2 1.5 1000 0 0 94 S voice.wav\n</SOURCES>\n");
+    Load(file);
+    ASSERT_EQ(room.source[0]->SoundFile, folder + "/voice.wav");
+    std::string same = folder + "/copy.txt";
+    ASSERT_TRUE(Save(room, same));
+    EXPECT_NE(ReadTextFile(same).find(" S voice.wav\n"), std::string::npos) << ReadTextFile(same);
+    std::string other = dir.File("elsewhere/copy.txt");
+    ASSERT_TRUE(Save(room, other));
+    EXPECT_NE(ReadTextFile(other).find(" S " + folder + "/voice.wav\n"), std::string::npos) << ReadTextFile(other);
+    TRoom back;
+    testing::internal::CaptureStdout();
+    LoadWholeProject(back, same);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(back.source[0]->SoundFile, folder + "/voice.wav");
+    EXPECT_TRUE(back.source[0]->SoundFileFlag);
+}
+
+TEST_F(SaveTest, CleanUpDeletesOnlyResultFilesAndRunsNoShell) {
+    const std::string folder = dir.File("proj 'q' $(touch canary) \"x\"");
+    fs::create_directory(folder);
+    const std::vector<std::string> results = {"S001-R001.txt", "PARAMS-S001-R001.txt", "PARAMS-SALL-RALL.txt",
+                                              "RAYS-S001-R002.txt", "RAYSEARLY-S001-R002.txt", "S002-R001.wav",
+                                              "SALL-R003.wav", "S001-R001-IR.wav"};
+    const std::vector<std::string> kept = {"HITS-S001-R001.txt", "S01-R001.txt", "S001-R001.txt.bak", "SIM-INFO.txt",
+                                           "report.txt", "room.txt", "voice.wav", "s001-r001.txt", "SALL-R01.wav",
+                                           "LostRays.txt", "sub"};
+    for (const std::string& n : results) WriteTextFile(folder + "/" + n, "x");
+    for (const std::string& n : kept)
+        if (n != "sub") WriteTextFile(folder + "/" + n, "x");
+    fs::create_directory(folder + "/sub");
+    WriteTextFile(folder + "/sub/S001-R001.txt", "x");
+    fs::create_directory(folder + "/S009-R009.txt");  // a folder with a result name stays
+
+    room.SetProjectFolder(folder.c_str());
+    testing::internal::CaptureStdout();
+    room.CleanResultFiles();
+    std::string out = testing::internal::GetCapturedStdout();
+    std::vector<std::string> expected = kept;
+    expected.push_back("S009-R009.txt");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(folder), expected);
+    EXPECT_TRUE(fs::exists(folder + "/sub/S001-R001.txt"));
+    EXPECT_NE(out.find("Removing old files: \nIR Files:       " + folder + "/S\?\?\?-R\?\?\?.txt\n"), std::string::npos);
+    EXPECT_NE(out.find("AUDIO Files:    " + folder + "/S\?\?\?-R\?\?\?-IR.wav\n"), std::string::npos);
+
+    testing::internal::CaptureStdout();
+    room.CleanHitFiles();
+    room.CleanRayFiles();
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(fs::exists(folder + "/HITS-S001-R001.txt"));
+    EXPECT_TRUE(fs::exists(folder + "/LostRays.txt"));
+    for (const std::string& where : {fs::current_path().string(), dir.Path(), folder})
+        EXPECT_FALSE(fs::exists(where + "/canary")) << where;
+}
