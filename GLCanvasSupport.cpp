@@ -45,6 +45,10 @@ void OrvexBitmapText(OrvexFont font, const char* text) {
     for (const char* c = text; *c; c++) glutBitmapCharacter(f, (unsigned char)*c);
 }
 
+void OrvexSolidCone(double base, double height, int slices, int stacks) {
+    if (g_glutReady) glutSolidCone(base, height, slices, stacks);
+}
+
 wxGLAttributes OrvexCanvasAttributes() { return OrvexSupportedAttributes(Standard(true)); }
 
 wxGLAttributes OrvexSupportedAttributes(const wxGLAttributes& wanted) {

@@ -19,6 +19,10 @@ enum class OrvexFont { TimesRoman10, TimesRoman24 };
 // nothing (and never ends the process) while GLUT is not initialised.
 void OrvexBitmapText(OrvexFont font, const char* text);
 
+// A solid cone of GLUT along +z at the current origin; nothing while GLUT is
+// not initialised.
+void OrvexSolidCone(double base, double height, int slices, int stacks);
+
 // Attributes of the program's canvases: RGBA, double buffering, 24-bit depth,
 // 8-bit stencil and 4-sample multisampling, falling back to the same without
 // multisampling, then to a plain double-buffered RGBA format with depth.

@@ -47,6 +47,18 @@ struct ViewCamera {
 ViewCamera ViewComputeCamera(const TPoint3D& target, double d, double alpha, double beta, double fov, double g,
                              double e, int width, int height);
 
+// Axis-aligned box around the points added to it (the scene's plane
+// vertices, sources and receivers); its centre is the camera's look-at point.
+struct ViewBox {
+    TPoint3D min, max;
+    bool empty = true;
+    void Add(const TPoint3D& p);
+    // Centre of the box; the origin while it is empty.
+    TPoint3D Center() const;
+    // Length of the box's diagonal; 0 while it is empty.
+    double Diagonal() const;
+};
+
 struct ViewColor {
     float r, g, b;
 };

@@ -57,6 +57,20 @@ ViewCamera ViewComputeCamera(const TPoint3D& target, double d, double alpha, dou
     return c;
 }
 
+void ViewBox::Add(const TPoint3D& p) {
+    if (empty) {
+        min = max = p;
+        empty = false;
+        return;
+    }
+    min = TPoint3D::Make(std::fmin(min.x, p.x), std::fmin(min.y, p.y), std::fmin(min.z, p.z));
+    max = TPoint3D::Make(std::fmax(max.x, p.x), std::fmax(max.y, p.y), std::fmax(max.z, p.z));
+}
+
+TPoint3D ViewBox::Center() const { return empty ? TPoint3D() : (min + max) * 0.5; }
+
+double ViewBox::Diagonal() const { return empty ? 0.0 : Module(max - min); }
+
 ViewColor ViewLayerColor(unsigned i, unsigned N, const int cor[3]) {
     if (cor[0] != -1) return ViewColor{cor[0] / 255.0f, cor[1] / 255.0f, cor[2] / 255.0f};
     double n = N;

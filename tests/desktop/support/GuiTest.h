@@ -35,6 +35,8 @@ struct GuiPixels {
     const unsigned char* AtView(int x, int y) const { return &rgb[3 * ((height - 1 - y) * width + x)]; }
 };
 GuiPixels GuiReadBackBuffer(int width, int height);
+// Writes the pixels as a binary PPM picture (for looking at a failing frame).
+bool GuiSavePpm(const GuiPixels& px, const char* path);
 
 // Base of the window tests: skipped without a display; every assertion of wx
 // during the test fails it.

@@ -74,6 +74,14 @@ GuiPixels GuiReadBackBuffer(int width, int height) {
     return p;
 }
 
+bool GuiSavePpm(const GuiPixels& px, const char* path) {
+    FILE* f = std::fopen(path, "wb");
+    if (f == nullptr) return false;
+    std::fprintf(f, "P6 %d %d 255\n", px.width, px.height);
+    for (int y = 0; y < px.height; y++) std::fwrite(px.AtView(0, y), 1, 3 * (size_t)px.width, f);
+    return std::fclose(f) == 0;
+}
+
 void GuiTest::SetUp() {
     if (!g_guiAvailable) GTEST_SKIP() << "no X display";
 }
