@@ -196,6 +196,14 @@ TEST_F(RoomView, MouseTurnsPansZoomsAndResets) {
     EXPECT_EQ(GuiAssertionCount(), 0);
 }
 
+TEST_F(RoomView, IdleDrawsOnceWithoutAskingForMoreIdleEvents) {
+    pane->SetRoom(room.get());
+    pane->view.DrawRoom = true;
+    wxIdleEvent idle;
+    pane->GetEventHandler()->ProcessEvent(idle);
+    EXPECT_FALSE(idle.MoreRequested());
+}
+
 TEST_F(RoomView, HiddenNotebookPageAndDestructionLeaveTheProgramRunning) {
     wxNotebook* book = new wxNotebook(frame, wxID_ANY);
     wxPanel* first = new wxPanel(book);

@@ -1,3 +1,4 @@
+#include <clocale>
 #include <cstdlib>
 #include <limits>
 
@@ -185,6 +186,36 @@ TEST_F(PlotCanvas, HiddenCanvasDoesNotDrawAndATinyOneStaysSound) {
     plot->draw();
     GuiPump();
     EXPECT_EQ(GuiAssertionCount(), 0);
+}
+
+TEST_F(PlotCanvas, IdleDrawsOnceWithoutAskingForMoreIdleEvents) {
+    const float y[] = {0.0f, 1.0f};
+    plot->AddGraph(y, 2);
+    wxIdleEvent idle;
+    plot->GetEventHandler()->ProcessEvent(idle);
+    EXPECT_FALSE(idle.MoreRequested());
+}
+
+// A display that refuses the multisampling asked for gets a format without it.
+TEST_F(GuiTest, RefusedPixelFormatFallsBack) {
+    wxGLAttributes refused;
+    refused.PlatformDefaults().RGBA().DoubleBuffer().Depth(24).SampleBuffers(1).Samplers(1024).EndList();
+    ASSERT_FALSE(wxGLCanvas::IsDisplaySupported(refused));
+    EXPECT_TRUE(wxGLCanvas::IsDisplaySupported(OrvexSupportedAttributes(refused)));
+    EXPECT_TRUE(wxGLCanvas::IsDisplaySupported(OrvexCanvasAttributes()));
+    MakeFrame(200, 150);
+    GL_Plot2D* plot = new GL_Plot2D(0.0f, frame, refused, wxID_ANY, wxDefaultPosition, wxSize(200, 150));
+    frame->Show();
+    ASSERT_TRUE(GuiWaitShown(plot));
+    EXPECT_TRUE(plot->RenderFrame());
+    EXPECT_EQ(GuiAssertionCount(), 0);
+}
+
+// The toolkit's start-up leaves the process in the "C" locale, so numbers
+// keep their decimal point in labels and in the files the engine writes.
+TEST_F(GuiTest, StartUpKeepsTheCLocale) {
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    EXPECT_EQ(PlotXLabels(0.0, 0.01, 20).front().text, "0.50");
 }
 
 }  // namespace
