@@ -20,4 +20,10 @@ cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${CMAKE_ARGS[@]}" >/de
 cmake --build "$BUILD" -j "$JOBS"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 cd "$BUILD"
-ctest --output-on-failure -j "$JOBS" "${CTEST_ARGS[@]}"
+# The window tests (label "gui") need an X display: without one they run on a
+# virtual X server.
+RUN=()
+if [ -z "${DISPLAY:-}" ]; then
+  RUN=(xvfb-run -a -s "-screen 0 1280x1024x24")
+fi
+"${RUN[@]}" ctest --output-on-failure -j "$JOBS" "${CTEST_ARGS[@]}"

@@ -1,0 +1,120 @@
+#ifndef ORVEX_GLPLOT2D_H
+#define ORVEX_GLPLOT2D_H
+
+#include <string>
+
+#include <wx/glcanvas.h>
+#include <wx/wx.h>
+
+#include "PlotMath.h"
+#include "TGraph.h"
+#include "TPoint3D.h"
+
+// OpenGL canvas that draws curves as polylines over a grid with tick marks and
+// numeric tick labels; the mouse zooms (wheel, middle drag), pans (right drag)
+// and fits the view to the data (left double click). World coordinates are
+// the curves' own; view coordinates are window pixels, origin top left.
+class GL_Plot2D : public wxGLCanvas {
+public:
+    bool IsZooming;
+    bool IsPanning;
+    TPoint3D MouseFirstPoint;
+    TPoint3D MouseActualLocation;
+    wxPoint LastMousePos;
+    wxGLContext* m_context;
+    unsigned int NumGraphs;
+    TGraph** graph;
+    int width, height;
+    int margin_bottom, margin_left, margin_right, margin_top;
+    int NumTicksX, NumTicksY;
+    wxPoint MainViewPortSize;
+    TPoint3D MinData, MaxData;
+    TPoint3D Crop_min, Crop_max;
+    std::string xlabel;
+
+    GL_Plot2D(float c, wxWindow* parent, const wxGLAttributes& attributes, int id = wxID_ANY,
+              const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize, long style = 0,
+              const wxString& name = wxT("GLPlot2D"), const wxPalette& palette = wxNullPalette);
+    virtual ~GL_Plot2D();
+
+    // Curves
+    void AddGraph(const TGraph* g);
+    void AddGraph(const float* y, unsigned int L);
+    void AddGraph(const float* x, const float* y, unsigned int L);
+    void DelGraph(int index);
+    void CreateGraphs(TGraph** gphs, unsigned int N);
+    void DeleteGraphs();
+    void SetGraphData(int index, const TPoint3D* p, int N);
+    unsigned int getNumGraphs() const { return NumGraphs; }
+
+    // Appearance
+    void SetGraphColor(int gphIndex, TPoint3D color);
+    TPoint3D GetGraphColor(int gphIndex) const;
+    int SetGraphViewStatus(int gphIndex, bool state);
+
+    // View
+    TPoint3D GetXRange() const;
+    TPoint3D GetYRange() const;
+    TPoint3D SetXRange(float Xmin, float Xmax);
+    TPoint3D SetYRange(float Ymin, float Ymax);
+    void SetCrop(TPoint3D CMin, TPoint3D CMax);
+    void Zoom(TPoint3D fixedPoint, float zoomFactor_x, float zoomFactor_y);
+    void Pan(TPoint3D fixedPoint, float dx, float dy);
+    void UpdateExtents();
+    TPoint3D view2world(wxPoint p) const;
+    wxPoint world2view(TPoint3D P) const;
+
+    // Drawing: draw() renders one frame and presents it; RenderFrame() renders
+    // it into the back buffer only and returns false when the canvas is not on
+    // screen (nothing is drawn then).
+    void draw();
+    bool RenderFrame();
+    void SetViewPort(int left, int bottom, int w, int h);
+    void drawPlots();
+    void drawGrid();
+    void drawTicks();
+    void drawZoom();
+    void drawPan() {}
+    void drawMouseCoords();
+    void drawString(float x, float y, float z, const char* string);
+    void drawString(float x, float y, float z, const std::string& TxT);
+
+    // Offered helpers that the frame does not use.
+    void drawBorders(TPoint3D color);
+    void drawTicks_OLD();
+    void drawTest();
+    void drawBitmapText(const char* texto, float x, float y, float z);
+    int getWidth() const { return GetSize().x; }
+    int getHeight() const { return GetSize().y; }
+    void Reshape(int, int) {}
+    void paintGL() {}
+
+    // Events
+    void mouseMoved(wxMouseEvent& event);
+    void mouseDown(wxMouseEvent& event);
+    void mouseWheelMoved(wxMouseEvent& event);
+    void OnMouseWheel(wxMouseEvent&) {}
+    void mouseReleased(wxMouseEvent& event);
+    void startZoom(wxMouseEvent& event);
+    void stopZoom(wxMouseEvent& event);
+    void startPan(wxMouseEvent& event);
+    void stopPan(wxMouseEvent& event);
+    void viewExtent(wxMouseEvent& event);
+    void mouseLeftWindow(wxMouseEvent& event);
+    void resized(wxSizeEvent& event);
+    void keyPressed(wxKeyEvent& event);
+    void keyReleased(wxKeyEvent& event);
+    void render(wxPaintEvent& event);
+    void OnIdle(wxIdleEvent& event);
+
+    // Geometry of the plot area as the view/world mapping sees it.
+    PlotFrame Frame() const;
+
+private:
+    void Refit();
+    void InstallGraphs(TGraph** list, unsigned int N);
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+#endif

@@ -1,0 +1,544 @@
+#include "GLPlot2D.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "GLCanvasSupport.h"
+
+wxBEGIN_EVENT_TABLE(GL_Plot2D, wxGLCanvas)
+    EVT_MOTION(GL_Plot2D::mouseMoved)
+    EVT_LEFT_DOWN(GL_Plot2D::mouseDown)
+    EVT_LEFT_UP(GL_Plot2D::mouseReleased)
+    EVT_MIDDLE_DOWN(GL_Plot2D::startZoom)
+    EVT_MIDDLE_UP(GL_Plot2D::stopZoom)
+    EVT_RIGHT_DOWN(GL_Plot2D::startPan)
+    EVT_RIGHT_UP(GL_Plot2D::stopPan)
+    EVT_LEFT_DCLICK(GL_Plot2D::viewExtent)
+    EVT_LEAVE_WINDOW(GL_Plot2D::mouseLeftWindow)
+    EVT_SIZE(GL_Plot2D::resized)
+    EVT_KEY_DOWN(GL_Plot2D::keyPressed)
+    EVT_KEY_UP(GL_Plot2D::keyReleased)
+    EVT_MOUSEWHEEL(GL_Plot2D::mouseWheelMoved)
+    EVT_PAINT(GL_Plot2D::render)
+    EVT_IDLE(GL_Plot2D::OnIdle)
+wxEND_EVENT_TABLE()
+
+GL_Plot2D::GL_Plot2D(float, wxWindow* parent, const wxGLAttributes& attributes, int id, const wxPoint& pos,
+                     const wxSize& size, long style, const wxString& name, const wxPalette& palette)
+    : wxGLCanvas(parent, OrvexSupportedAttributes(attributes), id, pos, size, style, name, palette),
+      IsZooming(false),
+      IsPanning(false),
+      LastMousePos(0, 0),
+      m_context(nullptr),
+      NumGraphs(0),
+      graph(nullptr),
+      width(size.x),
+      height(size.y),
+      margin_bottom(25),
+      margin_left(35),
+      margin_right(15),
+      margin_top(15),
+      NumTicksX(20),
+      NumTicksY(20),
+      MainViewPortSize(0, 0),
+      MinData(0, 1, 0),
+      MaxData(0, 1, 0) {
+    Crop_min = MinData;
+    Crop_max = MaxData;
+    m_context = new wxGLContext(this);
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+}
+
+GL_Plot2D::~GL_Plot2D() {
+    DeleteGraphs();
+    delete m_context;
+}
+
+// ---------------------------------------------------------------- curves
+
+void GL_Plot2D::InstallGraphs(TGraph** list, unsigned int N) {
+    DeleteGraphs();
+    graph = list;
+    NumGraphs = N;
+}
+
+void GL_Plot2D::Refit() {
+    UpdateExtents();
+    SetCrop(MinData, MaxData);
+}
+
+void GL_Plot2D::AddGraph(const TGraph* g) {
+    TGraph** list = new TGraph*[NumGraphs + 1];
+    for (unsigned int i = 0; i < NumGraphs; i++) list[i] = new TGraph(graph[i]);
+    list[NumGraphs] = new TGraph(g);
+    InstallGraphs(list, NumGraphs + 1);
+    Refit();
+}
+
+void GL_Plot2D::AddGraph(const float* y, unsigned int L) {
+    TGraph g(y, L);
+    AddGraph(&g);
+}
+
+void GL_Plot2D::AddGraph(const float* x, const float* y, unsigned int L) {
+    TGraph g(x, y, L);
+    AddGraph(&g);
+}
+
+void GL_Plot2D::DelGraph(int index) {
+    if (index >= 0 && (unsigned int)index < NumGraphs) {
+        unsigned int n = NumGraphs - 1;
+        TGraph** list = n > 0 ? new TGraph*[n] : nullptr;
+        for (unsigned int i = 0, k = 0; i < NumGraphs; i++)
+            if (i != (unsigned int)index) list[k++] = new TGraph(graph[i]);
+        InstallGraphs(list, n);
+    }
+    Refit();
+}
+
+void GL_Plot2D::CreateGraphs(TGraph** gphs, unsigned int N) {
+    if (N != 0 && gphs != nullptr) {
+        TGraph** list = new TGraph*[N];
+        for (unsigned int i = 0; i < N; i++) list[i] = new TGraph(gphs[i]);
+        InstallGraphs(list, N);
+    }
+    Refit();
+}
+
+void GL_Plot2D::DeleteGraphs() {
+    for (unsigned int i = 0; i < NumGraphs; i++) delete graph[i];
+    delete[] graph;
+    graph = nullptr;
+    NumGraphs = 0;
+}
+
+void GL_Plot2D::SetGraphData(int index, const TPoint3D* p, int N) {
+    if (index < 0 || (unsigned int)index >= NumGraphs) return;
+    graph[index]->SetData(p, N);
+    Refit();
+}
+
+// ---------------------------------------------------------------- appearance
+
+void GL_Plot2D::SetGraphColor(int gphIndex, TPoint3D color) {
+    if (gphIndex < 0 || (unsigned int)gphIndex >= NumGraphs) return;
+    graph[gphIndex]->SetColor((float)color.x, (float)color.y, (float)color.z);
+}
+
+TPoint3D GL_Plot2D::GetGraphColor(int gphIndex) const {
+    if (gphIndex < 0 || (unsigned int)gphIndex >= NumGraphs) return TPoint3D();
+    return graph[gphIndex]->GetColor();
+}
+
+int GL_Plot2D::SetGraphViewStatus(int gphIndex, bool state) {
+    if (gphIndex < 0 || (unsigned int)gphIndex >= NumGraphs) return -1;
+    graph[gphIndex]->SetViewState(state);
+    return state ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- view
+
+TPoint3D GL_Plot2D::GetXRange() const { return TPoint3D((float)Crop_min.x, (float)Crop_max.x, 0.0f); }
+
+TPoint3D GL_Plot2D::GetYRange() const { return TPoint3D((float)Crop_min.y, (float)Crop_max.y, 0.0f); }
+
+TPoint3D GL_Plot2D::SetXRange(float Xmin, float Xmax) {
+    SetCrop(TPoint3D::Make(Xmin, Crop_min.y, 0.0), TPoint3D::Make(Xmax, Crop_max.y, 0.0));
+    return GetXRange();
+}
+
+TPoint3D GL_Plot2D::SetYRange(float Ymin, float Ymax) {
+    SetCrop(TPoint3D::Make(Crop_min.x, Ymin, 0.0), TPoint3D::Make(Crop_max.x, Ymax, 0.0));
+    return GetYRange();
+}
+
+void GL_Plot2D::SetCrop(TPoint3D CMin, TPoint3D CMax) {
+    Crop_min = TPoint3D::Make(CMin.x, CMin.y, 0.0);
+    Crop_max = TPoint3D::Make(CMax.x, CMax.y, 0.0);
+    PlotClampCrop(Crop_min, Crop_max, MinData, MaxData);
+}
+
+void GL_Plot2D::Zoom(TPoint3D fixedPoint, float zoomFactor_x, float zoomFactor_y) {
+    PlotZoom(Crop_min, Crop_max, fixedPoint, zoomFactor_x, zoomFactor_y);
+}
+
+void GL_Plot2D::Pan(TPoint3D, float dx, float dy) { PlotPan(Crop_min, Crop_max, dx, dy); }
+
+void GL_Plot2D::UpdateExtents() {
+    if (NumGraphs == 0) return;
+    std::vector<TPoint3D> mins(NumGraphs), maxs(NumGraphs);
+    for (unsigned int i = 0; i < NumGraphs; i++) {
+        mins[i] = graph[i]->DataMin;
+        maxs[i] = graph[i]->DataMax;
+    }
+    PlotMergeExtents(mins.data(), maxs.data(), NumGraphs, MinData, MaxData);
+}
+
+PlotFrame GL_Plot2D::Frame() const { return PlotFrame{margin_left, margin_bottom, width, height, MainViewPortSize.y}; }
+
+TPoint3D GL_Plot2D::view2world(wxPoint p) const { return PlotViewToWorld(p.x, p.y, Frame(), Crop_min, Crop_max); }
+
+wxPoint GL_Plot2D::world2view(TPoint3D P) const {
+    int vx, vy;
+    PlotWorldToView(P, Frame(), Crop_min, Crop_max, vx, vy);
+    return wxPoint(vx, vy);
+}
+
+// ---------------------------------------------------------------- drawing
+
+void GL_Plot2D::SetViewPort(int left, int bottom, int w, int h) {
+    width = w > 0 ? w : 0;
+    height = h > 0 ? h : 0;
+    glViewport(left, bottom, width, height);
+}
+
+bool GL_Plot2D::RenderFrame() {
+    if (!OrvexMakeCurrent(this, m_context)) return false;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    SetViewPort(margin_left, margin_bottom, MainViewPortSize.x - (margin_left + margin_right),
+                MainViewPortSize.y - (margin_bottom + margin_top));
+    double l, r, b, t;
+    bool drawable = PlotProjectionInterval(Crop_min.x, Crop_max.x, l, r) &&
+                    PlotProjectionInterval(Crop_min.y, Crop_max.y, b, t);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    if (drawable) gluOrtho2D(l, r, b, t);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (drawable) {
+        drawPlots();
+        if (IsZooming)
+            drawZoom();
+        else if (IsPanning)
+            drawPan();
+        drawGrid();
+        drawTicks();
+    }
+    glFlush();
+    return true;
+}
+
+void GL_Plot2D::draw() {
+    if (RenderFrame()) SwapBuffers();
+}
+
+void GL_Plot2D::drawPlots() {
+    glLineWidth(1.0f);
+    glColor3f(0.0f, 0.0f, 0.0f);
+    glBegin(GL_LINES);
+    glVertex2d(MinData.x, 0.0);
+    glVertex2d(MaxData.x, 0.0);
+    glVertex2d(0.0, MinData.y);
+    glVertex2d(0.0, MaxData.y);
+    glEnd();
+
+    for (unsigned int g = 0; g < NumGraphs; g++) {
+        const TGraph* gr = graph[g];
+        if (!gr->viewState) continue;
+        glColor3f(gr->color[0], gr->color[1], gr->color[2]);
+        // A point that is not finite (a decay reaching minus infinity) ends the
+        // strip; the next finite point starts a new one.
+        bool open = false;
+        for (unsigned int i = 0; i < gr->Length; i++) {
+            const TPoint3D& p = gr->data[i];
+            if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+                if (open) glEnd();
+                open = false;
+                continue;
+            }
+            if (!open) glBegin(GL_LINE_STRIP);
+            open = true;
+            glVertex2d(p.x, p.y);
+        }
+        if (open) glEnd();
+    }
+
+    glColor3f(0.0f, 0.0f, 0.7f);
+    glBegin(GL_LINE_STRIP);
+    glVertex2d(Crop_min.x, Crop_min.y);
+    glVertex2d(Crop_max.x, Crop_min.y);
+    glVertex2d(Crop_max.x, Crop_max.y);
+    glVertex2d(Crop_min.x, Crop_max.y);
+    glVertex2d(Crop_min.x, Crop_min.y);
+    glEnd();
+}
+
+void GL_Plot2D::drawGrid() {
+    glLineWidth(0.5f);
+    glColor3f(0.5f, 0.5f, 0.5f);
+    PlotTicks tx = PlotTickSpacing(Crop_min.x, Crop_max.x, NumTicksX);
+    PlotTicks ty = PlotTickSpacing(Crop_min.y, Crop_max.y, NumTicksY);
+    std::vector<double> xs{Crop_min.x, Crop_max.x}, ys{Crop_min.y, Crop_max.y};
+    for (float v : PlotTickPositions(tx, 1, NumTicksX)) xs.push_back(v);
+    for (float v : PlotTickPositions(ty, 1, NumTicksY)) ys.push_back(v);
+    glBegin(GL_LINES);
+    for (double x : xs) {
+        glVertex2d(x, Crop_min.y);
+        glVertex2d(x, Crop_max.y);
+    }
+    for (double y : ys) {
+        glVertex2d(Crop_min.x, y);
+        glVertex2d(Crop_max.x, y);
+    }
+    glEnd();
+}
+
+void GL_Plot2D::drawTicks() {
+    glColor3f(0.0f, 0.0f, 0.0f);
+    glLineWidth(1.0f);
+
+    // x axis: the band under the plot area.
+    double lo, hi;
+    glViewport(margin_left, 0, width, margin_bottom);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    PlotProjectionInterval(Crop_min.x, Crop_max.x, lo, hi);
+    gluOrtho2D(lo, hi, 0.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    PlotTicks tx = PlotTickSpacing(Crop_min.x, Crop_max.x, NumTicksX);
+    glBegin(GL_LINES);
+    for (float x : PlotTickPositions(tx, 0, NumTicksX + 1)) {
+        glVertex2f(x, 0.8f);
+        glVertex2f(x, 1.0f);
+    }
+    glEnd();
+    for (const PlotLabel& l : PlotXLabels(Crop_min.x, Crop_max.x, NumTicksX)) drawString(l.x, l.y, 0.0f, l.text);
+
+    // y axis: the band left of the plot area.
+    glViewport(0, margin_bottom, margin_left, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    PlotProjectionInterval(Crop_min.y, Crop_max.y, lo, hi);
+    gluOrtho2D(0.0, 1.0, lo, hi);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    PlotTicks ty = PlotTickSpacing(Crop_min.y, Crop_max.y, NumTicksY);
+    glBegin(GL_LINES);
+    for (float y : PlotTickPositions(ty, 0, NumTicksY + 1)) {
+        glVertex2f(0.8f, y);
+        glVertex2f(1.0f, y);
+    }
+    glEnd();
+    for (const PlotLabel& l : PlotYLabels(Crop_min.y, Crop_max.y, NumTicksY)) drawString(l.x, l.y, 0.0f, l.text);
+}
+
+void GL_Plot2D::drawZoom() {
+    const int DX = 30;
+    glColor3f(1.0f, 0.0f, 0.0f);
+    glBegin(GL_LINES);
+    glVertex2d(MouseFirstPoint.x, MouseFirstPoint.y);
+    glVertex2d(MouseActualLocation.x, MouseActualLocation.y);
+    glEnd();
+
+    glColor3f(1.0f, 0.55f, 0.3f);
+    wxPoint S = world2view(MouseFirstPoint);
+    auto at = [&](int ox, int oy) { return view2world(wxPoint(S.x + ox, S.y + oy)); };
+    TPoint3D a = at(DX, 0), b = at(-DX, 0), c = at(0, DX), d = at(0, -DX);
+    glBegin(GL_LINES);
+    glVertex2d(a.x, a.y);
+    glVertex2d(b.x, b.y);
+    glVertex2d(c.x, c.y);
+    glVertex2d(d.x, d.y);
+    glEnd();
+    // Moving the pointer up zooms in along y, so "in (y)" stands above.
+    struct {
+        int ox, oy;
+        const char* text;
+    } labels[] = {{2, -4, "zoom"},
+                  {DX + 2, 2, "in (x)"},
+                  {-30 - DX, 2, "out (x)"},
+                  {-10, -2 - DX, "in (y)"},
+                  {-10, DX + 4, "out (y)"}};
+    for (const auto& l : labels) {
+        TPoint3D p = at(l.ox, l.oy);
+        drawString((float)p.x, (float)p.y, 0.0f, l.text);
+    }
+}
+
+void GL_Plot2D::drawMouseCoords() {
+    glLineWidth(2.0f);
+    glColor3f(0.0f, 0.0f, 0.5f);
+    glBegin(GL_LINES);
+    glVertex2d(MouseFirstPoint.x, Crop_min.y);
+    glVertex2d(MouseFirstPoint.x, Crop_max.y);
+    glVertex2d(Crop_min.x, MouseFirstPoint.y);
+    glVertex2d(Crop_max.x, MouseFirstPoint.y);
+    glEnd();
+}
+
+void GL_Plot2D::drawString(float x, float y, float, const char* string) {
+    glRasterPos3f(x, y, 1.0f);
+    OrvexBitmapText(OrvexFont::TimesRoman10, string);
+}
+
+void GL_Plot2D::drawString(float x, float y, float z, const std::string& TxT) { drawString(x, y, z, TxT.c_str()); }
+
+void GL_Plot2D::drawBorders(TPoint3D color) {
+    glColor3d(color.x, color.y, color.z);
+    const int W = width + margin_left + margin_right, H = height + margin_bottom + margin_top;
+    // Bands in view positions: bottom, top, left, right.
+    const int bands[4][4] = {{0, H, W, H - margin_bottom},
+                             {0, margin_top, W, 0},
+                             {0, H, margin_left, 0},
+                             {W - margin_right, H, W, 0}};
+    for (const auto& b : bands) {
+        TPoint3D p0 = view2world(wxPoint(b[0], b[1])), p1 = view2world(wxPoint(b[2], b[3]));
+        glBegin(GL_POLYGON);
+        glVertex3d(p0.x, p0.y, 0.5);
+        glVertex3d(p1.x, p0.y, 0.5);
+        glVertex3d(p1.x, p1.y, 0.5);
+        glVertex3d(p0.x, p1.y, 0.5);
+        glEnd();
+    }
+}
+
+void GL_Plot2D::drawTicks_OLD() {
+    glColor3f(0.0f, 0.0f, 0.0f);
+    float scale = 1.0f;
+    if (Crop_max.x - Crop_min.x <= 1.0) {
+        xlabel = "(ms)";
+        scale = 1000.0f;
+    } else {
+        xlabel = "(s)";
+    }
+    TPoint3D p = view2world(wxPoint(width - 18, height));
+    drawString((float)p.x, (float)p.y, 0.0f, xlabel);
+    char buf[64];
+    PlotTicks tx = PlotTickSpacing(Crop_min.x, Crop_max.x, NumTicksX);
+    double yRow = view2world(wxPoint(0, height - 5)).y;
+    for (float x : PlotTickPositions(tx, 0, NumTicksX)) {
+        std::snprintf(buf, sizeof buf, "%1.2f", (double)(x * scale));
+        drawString(x, (float)yRow, 0.0f, buf);
+    }
+    xlabel = "(Pa)";
+    p = view2world(wxPoint(0, 12));
+    drawString((float)p.x, (float)p.y, 0.0f, xlabel);
+    PlotTicks ty = PlotTickSpacing(Crop_min.y, Crop_max.y, NumTicksY);
+    double xCol = view2world(wxPoint(0, 0)).x;
+    for (float y : PlotTickPositions(ty, 0, NumTicksY)) {
+        std::snprintf(buf, sizeof buf, "%1.2f", (double)(y * scale));
+        drawString((float)xCol, y, 0.0f, buf);
+    }
+}
+
+void GL_Plot2D::drawTest() {
+    glLineWidth(2.0f);
+    auto rect = [](double x0, double y0, double x1, double y1) {
+        glBegin(GL_LINE_LOOP);
+        glVertex2d(x0, y0);
+        glVertex2d(x1, y0);
+        glVertex2d(x1, y1);
+        glVertex2d(x0, y1);
+        glEnd();
+    };
+    glColor3f(0.0f, 0.0f, 1.0f);
+    rect(MinData.x + 10, MinData.y + 10, MaxData.x - 10, MaxData.y - 10);
+    glColor3f(1.0f, 0.0f, 0.0f);
+    rect(MinData.x, MinData.y, MaxData.x, MaxData.y);
+    const float pts[5][2] = {{150, 100}, {250, 150}, {400, 250}, {10, 100}, {850, 250}};
+    char buf[64];
+    for (const auto& p : pts) {
+        glColor3f(1.0f, 0.0f, 0.0f);
+        glBegin(GL_LINES);
+        glVertex2f(p[0] - 10, p[1]);
+        glVertex2f(p[0] + 10, p[1]);
+        glEnd();
+        glColor3f(0.0f, 0.0f, 1.0f);
+        glBegin(GL_LINES);
+        glVertex2f(p[0], p[1] - 10);
+        glVertex2f(p[0], p[1] + 10);
+        glEnd();
+        std::snprintf(buf, sizeof buf, "(%1.2f,%1.2f)", (double)p[0], (double)p[1]);
+        drawString(p[0], p[1], 0.0f, buf);
+    }
+}
+
+void GL_Plot2D::drawBitmapText(const char*, float x, float y, float z) {
+    glTranslatef(x, y, z);
+    glRasterPos3f(x, y, z);
+}
+
+// ---------------------------------------------------------------- events
+
+void GL_Plot2D::mouseMoved(wxMouseEvent& event) {
+    wxPoint pos = event.GetPosition();
+    if (event.LeftIsDown()) {
+        // the left button has no drag
+    } else if (event.RightIsDown() && IsPanning) {
+        MouseActualLocation = view2world(pos);
+        Pan(MouseFirstPoint, (float)(MouseActualLocation.x - MouseFirstPoint.x),
+            (float)(MouseActualLocation.y - MouseFirstPoint.y));
+    } else if (event.MiddleIsDown() && IsZooming) {
+        MouseActualLocation = view2world(pos);
+        float dx = (float)(MouseActualLocation.x - MouseFirstPoint.x);
+        float dy = (float)(MouseActualLocation.y - MouseFirstPoint.y);
+        double fx = PlotDragZoomFactor(dx, Crop_max.x - Crop_min.x);
+        double fy = PlotDragZoomFactor(dy, Crop_max.y - Crop_min.y);
+        if (pos.x < LastMousePos.x) fx = 1.0 / fx;
+        if (pos.y > LastMousePos.y) fy = 1.0 / fy;  // moving down zooms out along y
+        Zoom(MouseFirstPoint, (float)fx, (float)fy);
+    }
+    LastMousePos = pos;
+    event.Skip();
+}
+
+void GL_Plot2D::mouseDown(wxMouseEvent& event) { event.Skip(); }
+
+void GL_Plot2D::mouseWheelMoved(wxMouseEvent& event) {
+    TPoint3D F = view2world(event.GetPosition());
+    if (event.GetWheelRotation() > 0)
+        Zoom(F, 1.5f, 1.5f);
+    else
+        Zoom(F, 1.0f / 1.5f, 1.0f / 1.5f);
+    event.Skip();
+}
+
+void GL_Plot2D::mouseReleased(wxMouseEvent&) {}
+
+void GL_Plot2D::startZoom(wxMouseEvent& event) {
+    IsZooming = true;
+    LastMousePos = event.GetPosition();
+    MouseFirstPoint = view2world(LastMousePos);
+}
+
+void GL_Plot2D::stopZoom(wxMouseEvent&) { IsZooming = false; }
+
+void GL_Plot2D::startPan(wxMouseEvent& event) {
+    IsPanning = true;
+    LastMousePos = event.GetPosition();
+    MouseFirstPoint = view2world(LastMousePos);
+}
+
+void GL_Plot2D::stopPan(wxMouseEvent&) { IsPanning = false; }
+
+void GL_Plot2D::viewExtent(wxMouseEvent&) {
+    SetCrop(TPoint3D((float)MinData.x, (float)MinData.y, 0.0f), TPoint3D((float)MaxData.x, (float)MaxData.y, 0.0f));
+}
+
+void GL_Plot2D::mouseLeftWindow(wxMouseEvent&) {}
+
+void GL_Plot2D::resized(wxSizeEvent& event) {
+    wxSize s = event.GetSize();
+    MainViewPortSize = wxPoint(s.x - 5, s.y - 5);
+    Refresh(false);
+}
+
+void GL_Plot2D::keyPressed(wxKeyEvent& event) { event.Skip(); }
+
+void GL_Plot2D::keyReleased(wxKeyEvent&) {}
+
+void GL_Plot2D::render(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    draw();
+}
+
+// Draws once per idle event and asks for no further idle events: the next one
+// comes after the next event of any kind, so the canvas is redrawn after every
+// change and rests when nothing happens.
+void GL_Plot2D::OnIdle(wxIdleEvent&) { draw(); }

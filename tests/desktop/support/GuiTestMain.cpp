@@ -1,0 +1,124 @@
+#include <GL/gl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/log.h>
+
+#include "GLCanvasSupport.h"
+#include "GuiTest.h"
+
+namespace {
+
+bool g_guiAvailable = false;
+int g_assertions = 0;
+
+class GuiTestApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+    // An exception escaping an event handler fails the test instead of ending the run.
+    bool OnExceptionInMainLoop() override {
+        ADD_FAILURE() << "exception in an event handler";
+        return true;
+    }
+};
+
+void AssertToFailure(const wxString& file, int line, const wxString& func, const wxString& cond,
+                     const wxString& msg) {
+    g_assertions++;
+    ADD_FAILURE_AT(file.utf8_str().data(), line)
+        << "wx assertion in " << func.utf8_str().data() << ": " << cond.utf8_str().data() << " "
+        << msg.utf8_str().data();
+}
+
+}  // namespace
+
+bool GuiAvailable() { return g_guiAvailable; }
+
+int GuiAssertionCount() { return g_assertions; }
+
+void GuiPump(int rounds) {
+    if (!g_guiAvailable) return;
+    wxEventLoopBase* active = wxEventLoopBase::GetActive();
+    wxEventLoop temporary;
+    if (active == nullptr) wxEventLoopBase::SetActive(&temporary);
+    for (int i = 0; i < rounds; i++) {
+        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+        while (loop->Pending()) loop->Dispatch();
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+    }
+    if (active == nullptr) wxEventLoopBase::SetActive(nullptr);
+}
+
+bool GuiWaitShown(wxWindow* w) {
+    for (int i = 0; i < 400 && !w->IsShownOnScreen(); i++) {
+        GuiPump(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    GuiPump(3);
+    return w->IsShownOnScreen();
+}
+
+GuiPixels GuiReadBackBuffer(int width, int height) {
+    GuiPixels p;
+    p.width = width;
+    p.height = height;
+    p.rgb.assign((size_t)width * height * 3, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, p.rgb.data());
+    return p;
+}
+
+bool GuiSavePpm(const GuiPixels& px, const char* path) {
+    FILE* f = std::fopen(path, "wb");
+    if (f == nullptr) return false;
+    std::fprintf(f, "P6 %d %d 255\n", px.width, px.height);
+    for (int y = 0; y < px.height; y++) std::fwrite(px.AtView(0, y), 1, 3 * (size_t)px.width, f);
+    return std::fclose(f) == 0;
+}
+
+void GuiTest::SetUp() {
+    if (!g_guiAvailable) GTEST_SKIP() << "no X display";
+}
+
+void GuiTest::TearDown() {
+    if (frame != nullptr) {
+        frame->Destroy();
+        frame = nullptr;
+        GuiPump(2);
+    }
+}
+
+wxFrame* GuiTest::MakeFrame(int w, int h) {
+    frame = new wxFrame(nullptr, wxID_ANY, wxT("test"), wxDefaultPosition, wxDefaultSize);
+    frame->SetClientSize(w, h);
+    return frame;
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests (as the build does to register them) needs no display.
+    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+
+    wxSetAssertHandler(AssertToFailure);
+    wxApp::SetInstance(new GuiTestApp);
+    if (wxEntryStart(argc, argv) && wxTheApp->CallOnInit()) {
+        g_guiAvailable = true;
+        // Messages of wx go to standard error: a log box would wait for a click.
+        delete wxLog::SetActiveTarget(new wxLogStderr);
+        OrvexInitGlut();
+    } else {
+        std::fprintf(stderr, "No X display: the window tests are skipped.\n");
+    }
+    int rc = RUN_ALL_TESTS();
+    if (g_guiAvailable) {
+        wxTheApp->OnExit();
+        wxEntryCleanup();
+    }
+    return rc;
+}

@@ -1,0 +1,252 @@
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include <wx/notebook.h>
+
+#include "GLCanvasSupport.h"
+#include "GLPane.h"
+#include "GuiTest.h"
+#include "TRoom.h"
+#include "ViewMath.h"
+
+namespace {
+
+const int kW = 480, kH = 360;
+
+// A known room: a 10 m x 10 m floor in blue, a red source above its middle
+// and a green receiver in a corner.
+std::unique_ptr<TRoom> KnownRoom() {
+    auto room = std::make_unique<TRoom>();
+    TPlaneLayer floorLayer("FLOOR");
+    floorLayer.SetColor(0, 0, 255);
+    room->AddPlaneLayer(floorLayer);
+    TPoint3D v[4] = {TPoint3D(0, 0, 0), TPoint3D(10, 0, 0), TPoint3D(10, 10, 0), TPoint3D(0, 10, 0)};
+    TPlane floor(4, v);
+    floor.LayerID = 0;
+    room->AddPlane(&floor);
+    TSource src(TPoint3D(5, 5, 1), 1.0f, 0, 100, 0.0, 0.0, 9, "NONE");
+    room->AddSource(&src);
+    TReceiver rec(TPoint3D(2, 8, 1.5f), 0.5, 0.0, 0);
+    room->AddReceiver(&rec);
+    return room;
+}
+
+class RoomView : public GuiTest {
+protected:
+    GL_Window* pane = nullptr;
+    std::unique_ptr<TRoom> room;
+    void SetUp() override {
+        GuiTest::SetUp();
+        if (IsSkipped()) return;
+        MakeFrame(kW, kH);
+        pane = new GL_Window(0.0f, frame, OrvexCanvasAttributes(), wxID_ANY, wxDefaultPosition, wxSize(kW, kH));
+        frame->Show();
+        ASSERT_TRUE(GuiWaitShown(pane));
+        room = KnownRoom();
+    }
+    void TearDown() override {
+        GuiTest::TearDown();  // the canvas goes before the room it shows
+        room.reset();
+    }
+    GuiPixels Render() {
+        EXPECT_TRUE(pane->RenderFrame());
+        wxSize s = pane->GetClientSize();
+        return GuiReadBackBuffer(s.x, s.y);
+    }
+    // Window pixel (origin top left) of a world point in the frame just rendered.
+    wxPoint Project(double x, double y, double z) {
+        GLdouble mv[16], pr[16], wx, wy, wz;
+        GLint vp[4];
+        glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+        glGetDoublev(GL_PROJECTION_MATRIX, pr);
+        glGetIntegerv(GL_VIEWPORT, vp);
+        gluProject(x, y, z, mv, pr, vp, &wx, &wy, &wz);
+        return wxPoint((int)wx, pane->GetClientSize().y - 1 - (int)wy);
+    }
+};
+
+enum Hue { Red, Green, Blue };
+// Some pixel within 3 pixels of the point is clearly of that hue: its channel
+// leads the other two (a marker's aiming line may cover the very centre).
+bool Dominant(const GuiPixels& px, wxPoint at, Hue h) {
+    for (int dy = -3; dy <= 3; dy++)
+        for (int dx = -3; dx <= 3; dx++) {
+            int x = at.x + dx, y = at.y + dy;
+            if (x < 0 || y < 0 || x >= px.width || y >= px.height) continue;
+            const unsigned char* p = px.AtView(x, y);
+            int c = p[h], o1 = p[(h + 1) % 3], o2 = p[(h + 2) % 3];
+            if (c > 80 && c - o1 > 60 && c - o2 > 60) return true;
+        }
+    return false;
+}
+
+TEST_F(RoomView, DrawsAKnownRoom) {
+    pane->SetRoom(room.get());
+    GuiPixels px = Render();
+    // DrawRoom off: the background only.
+    EXPECT_FALSE(Dominant(px, Project(5, 5, 1), Red));
+    pane->view.DrawRoom = true;
+    px = Render();
+    EXPECT_TRUE(px.AtView(2, 2)[0] == 255 && px.AtView(2, 2)[1] == 255 && px.AtView(2, 2)[2] == 255);
+    EXPECT_TRUE(Dominant(px, Project(5, 5, 1), Red));    // the source
+    EXPECT_TRUE(Dominant(px, Project(2, 8, 1.5), Green));  // the receiver
+    EXPECT_TRUE(Dominant(px, Project(8, 2, 0), Blue));   // the floor in its layer colour
+    EXPECT_TRUE(Dominant(px, Project(2, 3, 0), Blue));
+    // The camera looks at the room's centre.
+    EXPECT_NEAR(pane->view.target.x, 5.0, 1e-9);
+    EXPECT_NEAR(pane->view.target.y, 5.0, 1e-9);
+    // Hiding sources takes the red sphere away.
+    pane->view.drawSources = false;
+    px = Render();
+    EXPECT_FALSE(Dominant(px, Project(5, 5, 1), Red));
+    EXPECT_EQ(GuiAssertionCount(), 0);
+}
+
+TEST_F(RoomView, InnerPlanesShowFromBelowOuterPlanesDoNot) {
+    pane->SetRoom(room.get());
+    pane->view.DrawRoom = true;
+    pane->view.drawSources = pane->view.drawReceivers = false;
+    pane->view.beta = -0.5;  // the eye under the floor
+    GuiPixels px = Render();
+    EXPECT_TRUE(Dominant(px, Project(8, 2, 0), Blue));
+    room->plane[0]->IsExternal = true;
+    px = Render();
+    EXPECT_FALSE(Dominant(px, Project(8, 2, 0), Blue));
+}
+
+TEST_F(RoomView, SinglePlaneModeAndAStaleColourTableDrawSafely) {
+    pane->SetRoom(room.get());
+    pane->view.DrawRoom = true;
+    pane->view.ViewSinglePlane = 1;
+    pane->view.ViewTriangles = 1;
+    GuiPixels px = Render();
+    EXPECT_TRUE(Dominant(px, Project(8, 2, 0), Blue));
+    // A plane on a layer that the colour table does not know yet, and an
+    // active plane past the last one, are passed over.
+    TPlaneLayer wall("WALL");
+    room->AddPlaneLayer(wall);
+    room->plane[0]->LayerID = 1;
+    Render();
+    pane->view.activeplane = 7;
+    Render();
+    pane->view.ViewSinglePlane = 0;
+    room->plane[0]->LayerID = -1;
+    Render();
+    pane->SetRoom(nullptr);
+    Render();
+    EXPECT_EQ(GuiAssertionCount(), 0);
+}
+
+TEST_F(RoomView, LostRaysAreDrawnOnRequest) {
+    pane->SetRoom(room.get());
+    pane->view.DrawRoom = true;
+    pane->view.drawSources = pane->view.drawReceivers = false;
+    room->CreateLostRays(1);
+    room->lostRays[0]->p = TPoint3D(8, 8, 2);
+    room->lostRays[0]->v = TVector(0, 0, 1);
+    room->lostRays[0]->reflections = 0;
+    room->MaxLostRaysRef = 0;  // no lost ray was reflected: red, not 0/0
+    GuiPixels px = Render();
+    EXPECT_FALSE(Dominant(px, Project(8, 8, 4), Red));
+    pane->view.DrawLostRays = 1;
+    px = Render();
+    EXPECT_TRUE(Dominant(px, Project(8, 8, 4), Red));
+    EXPECT_EQ(GuiAssertionCount(), 0);
+}
+
+TEST_F(RoomView, MouseTurnsPansZoomsAndResets) {
+    pane->SetRoom(room.get());
+    pane->view.DrawRoom = true;
+    auto send = [&](wxEventType type, int x, int y, bool left, bool right) {
+        wxMouseEvent e(type);
+        e.SetPosition(wxPoint(x, y));
+        e.m_leftDown = left;
+        e.m_rightDown = right;
+        pane->GetEventHandler()->ProcessEvent(e);
+    };
+    // The first left drag takes the angles from the counters: a downward
+    // move of 3 pixels gives 354 units, 5.9 rad of elevation.
+    send(wxEVT_LEFT_DOWN, 100, 100, true, false);
+    send(wxEVT_MOTION, 100, 103, true, false);
+    EXPECT_EQ(pane->xRot, 354);
+    EXPECT_DOUBLE_EQ(pane->view.beta, 5.9);
+    EXPECT_DOUBLE_EQ(pane->view.alpha, kViewDefaultAlpha);
+    send(wxEVT_MOTION, 110, 103, true, false);
+    EXPECT_EQ(pane->yRot, 20);
+    EXPECT_DOUBLE_EQ(pane->view.alpha, 20 / 60.0);
+    // Right drag: one metre per pixel.
+    send(wxEVT_MOTION, 113, 101, false, true);
+    EXPECT_FLOAT_EQ(pane->pan_x, 3.0f);
+    EXPECT_FLOAT_EQ(pane->pan_y, -2.0f);
+    // Wheel: 0.8 m a notch; a rotation of 0 moves the eye away.
+    const double d0 = pane->view.d;
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.m_wheelRotation = 120;
+    pane->GetEventHandler()->ProcessEvent(wheel);
+    EXPECT_NEAR(pane->view.d, d0 - 0.8, 1e-9);
+    wheel.m_wheelRotation = 0;
+    pane->GetEventHandler()->ProcessEvent(wheel);
+    EXPECT_NEAR(pane->view.d, d0, 1e-9);
+    // Zooming in for long keeps the eye off the look-at point and the frame drawable.
+    wheel.m_wheelRotation = 120;
+    for (int i = 0; i < 60; i++) pane->GetEventHandler()->ProcessEvent(wheel);
+    EXPECT_GE(pane->view.d, kViewMinDistance);
+    Render();
+    // Double click: camera and fill options back to their defaults.
+    pane->view.pintura = 0;
+    send(wxEVT_LEFT_DCLICK, 0, 0, false, false);
+    EXPECT_DOUBLE_EQ(pane->view.beta, kViewDefaultBeta);
+    EXPECT_NEAR(pane->view.d, 27.990381, 1e-6);
+    EXPECT_EQ(pane->view.pintura, 1);
+    // A resize resets the camera too but keeps the pan, also at a height of 0.
+    pane->view.alpha = 1.0;
+    wxSizeEvent size(wxSize(200, 0));
+    pane->GetEventHandler()->ProcessEvent(size);
+    EXPECT_DOUBLE_EQ(pane->view.alpha, kViewDefaultAlpha);
+    EXPECT_FLOAT_EQ(pane->pan_x, 3.0f);
+    pane->draw();
+    GuiPump();
+    EXPECT_EQ(GuiAssertionCount(), 0);
+}
+
+TEST_F(RoomView, IdleDrawsOnceWithoutAskingForMoreIdleEvents) {
+    pane->SetRoom(room.get());
+    pane->view.DrawRoom = true;
+    wxIdleEvent idle;
+    pane->GetEventHandler()->ProcessEvent(idle);
+    EXPECT_FALSE(idle.MoreRequested());
+}
+
+TEST_F(RoomView, HiddenNotebookPageAndDestructionLeaveTheProgramRunning) {
+    wxNotebook* book = new wxNotebook(frame, wxID_ANY);
+    wxPanel* first = new wxPanel(book);
+    wxPanel* second = new wxPanel(book);
+    book->AddPage(first, wxT("first"), true);
+    book->AddPage(second, wxT("second"), false);
+    GL_Window* hidden = new GL_Window(0.0f, second, OrvexCanvasAttributes(), wxID_ANY, wxDefaultPosition,
+                                      wxSize(100, 100));
+    hidden->SetRoom(room.get());
+    hidden->view.DrawRoom = true;
+    frame->SetSizer(new wxBoxSizer(wxVERTICAL));
+    frame->GetSizer()->Add(book, 1, wxEXPAND);
+    pane->Hide();
+    frame->Layout();
+    GuiPump(10);
+    EXPECT_FALSE(hidden->IsShownOnScreen());
+    EXPECT_FALSE(hidden->RenderFrame());
+    hidden->draw();
+    GuiPump(5);
+    // Destroying a view ends neither the program nor the other views.
+    hidden->Destroy();
+    GuiPump(3);
+    pane->Show();
+    ASSERT_TRUE(GuiWaitShown(pane));
+    EXPECT_TRUE(pane->RenderFrame());
+    EXPECT_EQ(GuiAssertionCount(), 0);
+}
+
+}  // namespace

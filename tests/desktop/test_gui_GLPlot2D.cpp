@@ -1,0 +1,227 @@
+#include <GL/gl.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <limits>
+
+#include "GLCanvasSupport.h"
+#include "GLPlot2D.h"
+#include "GuiTest.h"
+
+namespace {
+
+const int kW = 405, kH = 305;  // plot area 350 x 260 after the 5-pixel trim and the margins
+
+class PlotCanvas : public GuiTest {
+protected:
+    GL_Plot2D* plot = nullptr;
+    void SetUp() override {
+        GuiTest::SetUp();
+        if (IsSkipped()) return;
+        MakeFrame(kW, kH);
+        plot = new GL_Plot2D(0.0f, frame, OrvexCanvasAttributes(), wxID_ANY, wxDefaultPosition, wxSize(kW, kH));
+        frame->Show();
+        ASSERT_TRUE(GuiWaitShown(plot));
+    }
+    GuiPixels Render() {
+        EXPECT_TRUE(plot->RenderFrame());
+        wxSize s = plot->GetClientSize();
+        return GuiReadBackBuffer(s.x, s.y);
+    }
+    // Window pixel of a world point as drawn. The pointer mapping counts the
+    // window 5 pixels shorter than it is, so the drawing lies 5 pixels lower.
+    wxPoint Pixel(double x, double y) {
+        wxPoint p = plot->world2view(TPoint3D::Make(x, y, 0));
+        p.y += plot->GetClientSize().y - plot->MainViewPortSize.y;
+        return p;
+    }
+};
+
+bool Near(const unsigned char* p, int r, int g, int b, int tol) {
+    return std::abs(p[0] - r) <= tol && std::abs(p[1] - g) <= tol && std::abs(p[2] - b) <= tol;
+}
+
+// Whether some pixel within d pixels of (x, y) is near the colour.
+bool Around(const GuiPixels& px, wxPoint at, int r, int g, int b, int tol, int d = 1) {
+    for (int dy = -d; dy <= d; dy++)
+        for (int dx = -d; dx <= d; dx++)
+            if (Near(px.AtView(at.x + dx, at.y + dy), r, g, b, tol)) return true;
+    return false;
+}
+
+TEST_F(PlotCanvas, DrawsAKnownCurveOverTheGrid) {
+    const float x[] = {0.0f, 10.0f};
+    const float y[] = {0.0f, 10.0f};
+    plot->AddGraph(x, y, 2);
+    plot->SetGraphColor(0, TPoint3D(0.0f, 0.0f, 1.0f));
+    GuiPump();
+    ASSERT_EQ(plot->GetClientSize(), wxSize(kW, kH));
+    GuiPixels px = Render();
+    EXPECT_EQ(plot->width, 350);
+    EXPECT_EQ(plot->height, 260);
+
+    // Background: the margins are cleared white.
+    EXPECT_TRUE(Near(px.AtView(5, 5), 255, 255, 255, 0));
+    EXPECT_TRUE(Near(px.AtView(kW - 3, kH / 2), 255, 255, 255, 0));
+    // The curve in its colour between two grid lines (the grid is every 0.5).
+    EXPECT_TRUE(Around(px, Pixel(2.25, 2.25), 0, 0, 255, 60));
+    EXPECT_TRUE(Around(px, Pixel(7.75, 7.75), 0, 0, 255, 60));
+    // A grid line away from the curve is grey, and the space between lines white.
+    EXPECT_TRUE(Around(px, Pixel(5.0, 8.25), 128, 128, 128, 40));
+    EXPECT_TRUE(Near(px.AtView(Pixel(5.25, 8.25).x, Pixel(5.25, 8.25).y), 255, 255, 255, 0));
+    // A hidden curve is not drawn.
+    plot->SetGraphViewStatus(0, false);
+    px = Render();
+    EXPECT_FALSE(Around(px, Pixel(2.25, 2.25), 0, 0, 255, 60));
+    EXPECT_EQ(GuiAssertionCount(), 0);
+}
+
+TEST_F(PlotCanvas, MouseZoomPanAndFitChangeTheVisibleRectangle) {
+    const float y[] = {0.0f, 4.0f, 2.0f, 8.0f, 6.0f};
+    plot->AddGraph(y, 5);
+    Render();  // the mapping uses the plot area of the last frame
+    const TPoint3D fullX = plot->GetXRange(), fullY = plot->GetYRange();
+    EXPECT_EQ(fullX, TPoint3D(0.0f, 4.0f, 0.0f));
+    EXPECT_EQ(fullY, TPoint3D(0.0f, 8.0f, 0.0f));
+
+    // Wheel forward zooms in about the pointer, which keeps its world point.
+    wxPoint at(150, 120);
+    TPoint3D before = plot->view2world(at);
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.SetPosition(at);
+    wheel.m_wheelRotation = 120;
+    plot->GetEventHandler()->ProcessEvent(wheel);
+    TPoint3D r = plot->GetXRange();
+    EXPECT_NEAR(r.y - r.x, 4.0 / 1.5, 1e-5);
+    TPoint3D after = plot->view2world(at);
+    EXPECT_NEAR(after.x, before.x, 1e-5);
+    EXPECT_NEAR(after.y, before.y, 1e-5);
+
+    // Right drag: the grabbed point comes back under the pointer.
+    wxMouseEvent down(wxEVT_RIGHT_DOWN);
+    down.SetPosition(wxPoint(100, 100));
+    down.m_rightDown = true;
+    plot->GetEventHandler()->ProcessEvent(down);
+    TPoint3D grabbed = plot->view2world(wxPoint(100, 100));
+    wxMouseEvent move(wxEVT_MOTION);
+    move.SetPosition(wxPoint(160, 140));
+    move.m_rightDown = true;
+    plot->GetEventHandler()->ProcessEvent(move);
+    TPoint3D under = plot->view2world(wxPoint(160, 140));
+    EXPECT_NEAR(under.x, grabbed.x, 1e-5);
+    EXPECT_NEAR(under.y, grabbed.y, 1e-5);
+    wxMouseEvent up(wxEVT_RIGHT_UP);
+    plot->GetEventHandler()->ProcessEvent(up);
+    EXPECT_FALSE(plot->IsPanning);
+
+    // Middle drag back to the press point applies the factor 1.
+    wxMouseEvent mdown(wxEVT_MIDDLE_DOWN);
+    mdown.SetPosition(wxPoint(200, 150));
+    plot->GetEventHandler()->ProcessEvent(mdown);
+    TPoint3D x0 = plot->GetXRange(), y0 = plot->GetYRange();
+    wxMouseEvent mmove(wxEVT_MOTION);
+    mmove.SetPosition(wxPoint(200, 150));
+    mmove.m_middleDown = true;
+    plot->GetEventHandler()->ProcessEvent(mmove);
+    EXPECT_EQ(plot->GetXRange(), x0);
+    EXPECT_EQ(plot->GetYRange(), y0);
+    EXPECT_TRUE(Render().width > 0);  // the zoom overlay draws without trouble
+
+    // Left double click fits the view to the data.
+    wxMouseEvent dclick(wxEVT_LEFT_DCLICK);
+    plot->GetEventHandler()->ProcessEvent(dclick);
+    EXPECT_EQ(plot->GetXRange(), fullX);
+    EXPECT_EQ(plot->GetYRange(), fullY);
+    EXPECT_EQ(GuiAssertionCount(), 0);
+}
+
+TEST_F(PlotCanvas, RefitAndRangesFollowTheCurves) {
+    const float x[] = {0.0f, 1.0f, 2.0f};
+    const float a[] = {0.0f, 5.0f, 10.0f};
+    plot->AddGraph(x, a, 3);
+    plot->SetGraphColor(0, TPoint3D(0.0f, 1.0f, 0.0f));
+    plot->SetXRange(0.5f, 1.5f);
+    // Adding a curve resets colours and refits the view.
+    const float b[] = {-10.0f, 0.0f, 20.0f};
+    plot->AddGraph(x, b, 3);
+    EXPECT_EQ(plot->GetGraphColor(0), TPoint3D(1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(plot->GetXRange(), TPoint3D(0.0f, 2.0f, 0.0f));
+    EXPECT_EQ(plot->GetYRange(), TPoint3D(-10.0f, 20.0f, 0.0f));
+    // A range far below the data is clamped to twice the data span.
+    EXPECT_EQ(plot->SetXRange(-100.0f, 1.0f), TPoint3D(-4.0f, 1.0f, 0.0f));
+    EXPECT_EQ(plot->SetGraphViewStatus(2, true), -1);
+    EXPECT_EQ(plot->SetGraphViewStatus(1, false), 0);
+    // A hidden curve still counts for the fit.
+    plot->DelGraph(0);
+    EXPECT_EQ(plot->getNumGraphs(), 1u);
+    EXPECT_EQ(plot->GetYRange(), TPoint3D(-10.0f, 20.0f, 0.0f));
+    // A decay reaching minus infinity leaves a finite view.
+    TPoint3D decay[] = {TPoint3D::Make(0, 0, 0), TPoint3D::Make(1, -40, 0),
+                        TPoint3D::Make(2, -std::numeric_limits<double>::infinity(), 0)};
+    plot->SetGraphData(0, decay, 3);
+    EXPECT_EQ(plot->GetYRange(), TPoint3D(-40.0f, 0.0f, 0.0f));
+    EXPECT_EQ(plot->SetYRange(-100.0f, 0.0f), TPoint3D(-100.0f, 0.0f, 0.0f));
+    Render();
+    // A flat curve and an empty canvas draw without trouble.
+    const float flat[] = {2.0f, 2.0f, 2.0f};
+    plot->DeleteGraphs();
+    plot->AddGraph(flat, 3);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GuiPixels px = Render();
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);  // no empty projection
+    EXPECT_TRUE(Near(px.AtView(5, 5), 255, 255, 255, 0));
+    plot->DeleteGraphs();
+    Render();
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    EXPECT_EQ(GuiAssertionCount(), 0);
+}
+
+TEST_F(PlotCanvas, HiddenCanvasDoesNotDrawAndATinyOneStaysSound) {
+    plot->Hide();
+    GuiPump();
+    EXPECT_FALSE(plot->RenderFrame());
+    plot->draw();
+    plot->Show();
+    plot->SetSize(wxSize(3, 0));
+    GuiPump();
+    const float y[] = {1.0f, 2.0f};
+    plot->AddGraph(y, 2);
+    TPoint3D w = plot->view2world(wxPoint(1, 1));
+    EXPECT_TRUE(std::isfinite(w.x) && std::isfinite(w.y));
+    plot->draw();
+    GuiPump();
+    EXPECT_EQ(GuiAssertionCount(), 0);
+}
+
+TEST_F(PlotCanvas, IdleDrawsOnceWithoutAskingForMoreIdleEvents) {
+    const float y[] = {0.0f, 1.0f};
+    plot->AddGraph(y, 2);
+    wxIdleEvent idle;
+    plot->GetEventHandler()->ProcessEvent(idle);
+    EXPECT_FALSE(idle.MoreRequested());
+}
+
+// A display that refuses the multisampling asked for gets a format without it.
+TEST_F(GuiTest, RefusedPixelFormatFallsBack) {
+    wxGLAttributes refused;
+    refused.PlatformDefaults().RGBA().DoubleBuffer().Depth(24).SampleBuffers(1).Samplers(1024).EndList();
+    ASSERT_FALSE(wxGLCanvas::IsDisplaySupported(refused));
+    EXPECT_TRUE(wxGLCanvas::IsDisplaySupported(OrvexSupportedAttributes(refused)));
+    EXPECT_TRUE(wxGLCanvas::IsDisplaySupported(OrvexCanvasAttributes()));
+    MakeFrame(200, 150);
+    GL_Plot2D* plot = new GL_Plot2D(0.0f, frame, refused, wxID_ANY, wxDefaultPosition, wxSize(200, 150));
+    frame->Show();
+    ASSERT_TRUE(GuiWaitShown(plot));
+    EXPECT_TRUE(plot->RenderFrame());
+    EXPECT_EQ(GuiAssertionCount(), 0);
+}
+
+// The toolkit's start-up leaves the process in the "C" locale, so numbers
+// keep their decimal point in labels and in the files the engine writes.
+TEST_F(GuiTest, StartUpKeepsTheCLocale) {
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    EXPECT_EQ(PlotXLabels(0.0, 0.01, 20).front().text, "0.50");
+}
+
+}  // namespace
