@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ProjectFiles.h"
+#include "SimulationRoom.h"
+#include "TRoom.h"
+#include "TWavTools.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TPoint3D P(double x, double y, double z) { return TPoint3D::Make(x, y, z); }
+
+// Two sources and one receiver with a matrix for given responses: no tracing.
+void BuildGivenResponses(TRoom& room, const std::string& folder) {
+    SimulationSetup s;
+    s.sources = {P(2, 3, 1.5), P(8, 2, 1)};
+    s.receivers = {P(6, 5, 1.5)};
+    s.maxTime = 0.05f;
+    BuildSimulationRoom(room, s, folder);
+    room.AuralizationFlag = true;
+    testing::internal::CaptureStdout();
+    room.CreateResultsForReplay();
+    testing::internal::GetCapturedStdout();
+}
+
+std::vector<float> ReadWav(const std::string& path, WaveHeader& h) {
+    std::string error;
+    EXPECT_TRUE(wavReadHeader(path.c_str(), h, error)) << error;
+    std::vector<float> data((size_t)h.NumSamples * h.NumCh);
+    EXPECT_TRUE(wavReadSamples(path.c_str(), data.data(), data.size(), h, error)) << error;
+    return data;
+}
+
+}  // namespace
+
+// Pair files are normalised to a peak of 1, the mix restores the sources'
+// relative levels, the response files share one gain, and a silent pair
+// gives silent files instead of 1/0 gains.
+TEST(RoomAudio, NormalisedPairsMixAndSharedResponseGain) {
+    struct Case {
+        float first, second;  // unit-impulse responses of the two sources
+        float mix0;           // first mix sample
+        float ir2;            // second response file's first sample
+    } cases[] = {
+        {0.2f, 0.1f, 0.2f / (2 * 0.2f) + 0.1f / (2 * 0.2f), 0.5f},
+        {0.2f, 0.0f, 0.5f, 0.0f},
+        {0.0f, 0.0f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        ErrorLog log;
+        TRoom room;
+        BuildGivenResponses(room, dir.Path());
+        const float values[2] = {c.first, c.second};
+        for (unsigned S = 0; S < 2; S++) {
+            room.spcresult[0][S]->globalIR[0][0] = values[S];
+            room.spcresult[0][S]->ResponsesReady = true;
+        }
+        testing::internal::CaptureStdout();
+        room.SaveResults();
+        testing::internal::GetCapturedStdout();
+        const unsigned L = room.MaxLength;
+        for (unsigned S = 0; S < 2; S++) {
+            WaveHeader h;
+            const std::vector<float> pair = ReadWav(dir.File(S == 0 ? "S001-R001.wav" : "S002-R001.wav"), h);
+            ASSERT_EQ(h.NumSamples, 2 * L - 1);
+            EXPECT_FLOAT_EQ(pair[0], values[S] > 0 ? 1.0f : 0.0f) << c.first << " " << c.second;
+            for (float v : pair) ASSERT_TRUE(std::isfinite(v));
+        }
+        WaveHeader h;
+        const std::vector<float> mix = ReadWav(dir.File("SALL-R001.wav"), h);
+        ASSERT_EQ(h.NumSamples, 2 * L - 1);
+        EXPECT_FLOAT_EQ(mix[0], c.mix0);
+        for (float v : mix) ASSERT_TRUE(std::isfinite(v));
+        const std::vector<float> ir1 = ReadWav(dir.File("S001-R001-IR.wav"), h);
+        ASSERT_EQ(h.NumSamples, L);
+        EXPECT_FLOAT_EQ(ir1[0], c.first > 0 ? 1.0f : 0.0f);
+        const std::vector<float> ir2 = ReadWav(dir.File("S002-R001-IR.wav"), h);
+        EXPECT_FLOAT_EQ(ir2[0], c.ir2);
+        for (float v : ir2) ASSERT_TRUE(std::isfinite(v));
+        EXPECT_TRUE(log.Messages().empty());
+    }
+}
+
+// A recording at another sample rate would play at the wrong speed: the
+// pair is refused with a message and writes no audio.
+TEST(RoomAudio, RecordingOfAnotherRateIsRefused) {
+    TempFolder dir;
+    ErrorLog log;
+    TRoom room;
+    BuildGivenResponses(room, dir.Path());
+    WriteTestWav(dir.File("fast.wav"), 48000);
+    TSource* src = room.source[0];
+    src->SoundFile = dir.File("fast.wav");
+    src->SoundFileFlag = true;
+    TResult* pair = room.spcresult[0][0];
+    pair->globalIR[0][0] = 1.0f;
+    EXPECT_FALSE(pair->Auralize());
+    EXPECT_FALSE(pair->HasAudio());
+    EXPECT_TRUE(log.Has("sample rate of 48000 Hz, the project's is 44100 Hz"));
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(pair->SaveAudios(dir.File("S001-R001").c_str(), 1.0f));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "No audio was processed!!.\n");
+    EXPECT_FALSE(fs::exists(dir.File("S001-R001.wav")));
+}
+
+TEST(RoomAudioDeathTest, StereoRecordingEndsTheProcess) {
+    TempFolder dir;
+    TRoom room;
+    BuildGivenResponses(room, dir.Path());
+    std::vector<float> stereo(200, 0.1f);
+    ASSERT_TRUE(writeWAVData<float>(dir.File("stereo.wav").c_str(), stereo.data(), 100, 44100, 2));
+    room.source[0]->SoundFile = dir.File("stereo.wav");
+    room.source[0]->SoundFileFlag = true;
+    EXPECT_EXIT(room.spcresult[0][0]->Auralize(), testing::ExitedWithCode(1),
+                "has 2 channels. Only MONO input files are supported");
+}
+
+// After an interrupted response calculation only the computed pairs are
+// saved, and a combined table is written only when all of its pairs exist.
+TEST(RoomResults, InterruptedRunSavesOnlyComputedPairs) {
+    TempFolder dir;
+    ErrorLog log;
+    TRoom room;
+    SimulationSetup s;
+    s.sources = {P(2, 3, 1.5)};
+    s.receivers = {P(6, 5, 1.5), P(3, 6, 2)};
+    BuildSimulationRoom(room, s, dir.Path());
+    room.AuralizationFlag = false;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(room.CreateResults());
+    room.Simulate();
+    room.StopSimulation();  // after the last ray: the first pair is still computed
+    room.CalculateResponses();
+    room.SaveResults();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(log.Has("Interrupted by the user! Results not calculated!!"));
+    EXPECT_FALSE(room.IsRunning);
+    const struct {
+        const char* file;
+        bool exists;
+    } files[] = {
+        {"S001-R001.txt", true},          {"PARAMS-S001-R001.txt", true}, {"PARAMS-SALL-R001.txt", true},
+        {"S001-R002.txt", false},         {"PARAMS-S001-R002.txt", false}, {"PARAMS-SALL-R002.txt", false},
+        {"PARAMS-SALL-RALL.txt", false},
+    };
+    for (const auto& f : files) EXPECT_EQ(fs::exists(dir.File(f.file)), f.exists) << f.file;
+    EXPECT_FALSE(room.CheckSavedResults());
+}
+
+// Saved responses are found per pair; a reload needs sources and receivers
+// and leaves the ray files as they are.
+TEST(RoomResults, SavedResponsesAreCheckedAndReloadedWithoutTouchingRayFiles) {
+    TempFolder dir;
+    ErrorLog log;
+    TRoom room;
+    BuildGivenResponses(room, dir.Path());
+    WriteTextFile(dir.File("RAYS-S001-R001.txt"), "kept\n");
+    EXPECT_FALSE(room.CheckSavedResults());
+    for (unsigned S = 0; S < 2; S++) {
+        room.spcresult[0][S]->globalIR[0][10 + S] = 0.5f;
+        room.spcresult[0][S]->ResponsesReady = true;
+    }
+    room.AuralizationFlag = false;
+    testing::internal::CaptureStdout();
+    room.SaveResults();
+    EXPECT_TRUE(room.CheckSavedResults());
+    fs::remove(dir.File("S002-R001.txt"));
+    EXPECT_FALSE(room.CheckSavedResults()) << "S002-R001 has no file";
+    EXPECT_NE(room.LoadResults(), -1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(room.spcresult[0][0]->ResponsesReady);
+    EXPECT_FALSE(room.spcresult[0][1]->ResponsesReady);
+    EXPECT_FLOAT_EQ(room.spcresult[0][0]->globalIR[0][10], 0.5f);
+    EXPECT_EQ(room.spcresult[0][0]->GetDirectSoundIndex(), 10u) << "measured from the response's onset";
+    EXPECT_EQ(ReadTextFile(dir.File("RAYS-S001-R001.txt")), "kept\n");
+
+    TRoom empty;
+    EXPECT_EQ(empty.LoadResults(), -1);
+    EXPECT_TRUE(log.Has("Results file could not be loaded!"));
+    EXPECT_FALSE(empty.CheckSavedResults());
+}
