@@ -9,8 +9,10 @@
 //   Eyring's formula holds to a few percent. Full scattering (1.0) with
 //   diffuse processing makes the field diffuse, as Eyring assumes; a purely
 //   specular box decays more slowly along its axial paths (about +35 % here).
-//   The rest is the ray count kept small for CI (4002 rays: band-to-band
-//   scatter of about 5 %) and the Schroeder integration over a finite response.
+//   The rest is the ray count kept small for CI (4002 rays: a single
+//   receiver's T30 scatters by about 10 % from band to band, so the value
+//   checked is the mean over three receivers, as a measurement would take)
+//   and the Schroeder integration over a finite response.
 // - Direct sound within 0.5 dB of free-field spreading of the source power
 //   (a white spectrum, through air after ISO 9613-1) (6 dB per doubling of
 //   distance): the direct sound is the sum of the rays that cross the
@@ -206,7 +208,7 @@ TEST(Validation, ReverberationTimeOfAUniformBoxFollowsEyring) {
     Project p;
     p.scattering = 1.0;
     p.sources = {"2 2.5 1.5 4002 0 0 90 SPK NONE"};
-    p.receivers = {"5 3 1.2 0.5 0 MIC"};
+    p.receivers = {"5 3 1.2 0.5 0 MIC", "4.5 1.5 1.8 0.5 0 MIC", "6 4 1.5 0.5 0 MIC"};
     WriteTextFile(box.ProjectFile(), ProjectText(p));
     TRoom room;
     testing::internal::CaptureStdout();
@@ -215,10 +217,16 @@ TEST(Validation, ReverberationTimeOfAUniformBoxFollowsEyring) {
 
     const double V = p.box.X * p.box.Y * p.box.Z;
     const double S = 2 * (p.box.X * p.box.Y + p.box.X * p.box.Z + p.box.Y * p.box.Z);
-    const std::vector<std::vector<double>> rows = TableRows(box.ProjectDir() / "PARAMS-S001-R001.txt");
-    ASSERT_GE(rows.size(), 2u);
-    const std::vector<double>& t30 = rows[1];
-    ASSERT_EQ(t30.size(), 10u);
+    // T30 averaged over the three receivers, as a measurement would be.
+    std::vector<double> t30(10, 0.0);
+    for (int R = 1; R <= 3; R++) {
+        char name[32];
+        snprintf(name, sizeof name, "PARAMS-S001-R%.3d.txt", R);
+        const std::vector<std::vector<double>> rows = TableRows(box.ProjectDir() / name);
+        ASSERT_GE(rows.size(), 2u);
+        ASSERT_EQ(rows[1].size(), 10u);
+        for (int b = 0; b < 10; b++) t30[b] += rows[1][b] / 3.0;
+    }
     for (int b : {3, 4, 5}) {
         const double f = 62.5 * std::pow(2.0, b);
         const double m = IsoAirAttenuationDb(f, 20.0, 50.0, 1.0) / (10.0 * std::log10(std::exp(1.0)));
