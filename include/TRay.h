@@ -1,6 +1,8 @@
 #ifndef ORVEX_TRAY_H
 #define ORVEX_TRAY_H
 
+#include <cstdio>
+
 #include "MathFunctions.h"
 #include "TPoint3D.h"
 #include "TVector.h"
@@ -43,9 +45,9 @@ public:
     void MultiplyEnergyBy(double factor);
 };
 
-// An arrival of a ray at a receiver. Only what the ray-to-arrival conversion
-// needs is here so far: the sample index, the arrival direction and the
-// energy per band (owned).
+// An arrival of a ray at a receiver: its sample index, arrival and start
+// directions (degrees), weight, reflection count and energy per band (owned;
+// copies are deep).
 class TRay {
     unsigned num_bands;
     int ID;
@@ -72,6 +74,88 @@ public:
     float GetEnergy() const;
     void SetId(int Id) { ID = Id; }
     int GetId() const { return ID; }
+
+    // ---- arrival record: filling, ray lines and reading them back
+    // A record of NBands bands holding a copy of the energies; directions unset.
+    TRay(const float* energies, unsigned NBands);
+    TRay(TRay&& other) noexcept;
+    TRay& operator=(TRay&& other) noexcept;
+    // Adds num_bands values.
+    void AddSpectrum(const float* value);
+    void MultiplyBy(float value);
+    // All energies 0, index 0, reflections -1.
+    void Reset();
+    void SetIndex(unsigned new_time) { index = new_time; }
+    // Index, energies (num_bands values), arrival direction, reflections,
+    // weight and start direction; then the azimuth is wrapped.
+    void Set(unsigned Index, const float* Spectrum, TDirection Dir, unsigned NRef, float Fdist, TDirection StartDir);
+    void Set(unsigned Index, const float* Spectrum, TDirection Dir, unsigned NRef, float Fdist);
+    // Direction, index, reflections, weight and energies of inRay (not the
+    // start direction, not the ID); then the azimuth is wrapped.
+    void Set(const TRay& inRay);
+    // Wraps dir.azim into [0, 360): 360 is added once to a negative value,
+    // a value of 360 or more loses whole turns.
+    void FixAzimuth();
+    // Wraps the azimuth and writes the ray line:
+    // "%u %1.6f %1.3f %1.3f %d %1.3f %1.3f " (index, weight, arrival azimuth
+    // and elevation, reflections, start azimuth and elevation), "%g " per band
+    // and "%d\n" with the ID.
+    void Save(FILE* filePointer);
+    // Reads the next line of the file as a ray line of this record's band
+    // count. Returns 1 when the record was filled, 0 at the end of the file
+    // and -1 when the line does not hold such a ray line (the line is consumed
+    // and reported; the record is unchanged).
+    int Read(FILE* filePointer);
+    // Reads line `line` (from 0) of an open ray file into the record without
+    // moving the file's read position; true when that line was a ray line.
+    bool GetFromFile(FILE* filePointer, unsigned line);
+    void Show() const;
 };
+
+// Compact entry of an early arrival that the clustering sorts.
+class TSubRay {
+    bool valid;
+    int ID;
+
+public:
+    unsigned index;          // sample
+    TDirection dir;          // degrees
+    float fatordist;         // weight
+    unsigned Reflections;
+    unsigned FileListIndex;  // line of the early ray file it stands for
+
+    TSubRay() : valid(false), ID(-1), index(0), fatordist(0.0f), Reflections(0), FileListIndex(0) {
+        dir.Set(0.0f, 0.0f, 1.0f);
+    }
+    void Set(TDirection Dir, float Fdist, unsigned Index, int clusterindex, int ListIndex, unsigned Reflec);
+    void Set(const TSubRay& sray);
+    // Index, direction, weight and reflections of the arrival, FileListIndex
+    // from ListIndex; the valid flag is left as it is.
+    void Set(const TRay& sray, int ListIndex);
+    // "%d\t%1.3f\t%1.3f\t%1.6f\t%d\t%d\n": index, azimuth, elevation, weight,
+    // FileListIndex, Reflections.
+    void WriteOnFile(FILE* outFile) const;
+    void Show() const;
+    void Remove() { valid = false; }
+    bool IsValid() const { return valid; }
+    void SetId(int Id) { ID = Id; }
+    int GetId() const { return ID; }
+};
+
+// Angular distance (degrees) between the entries i and j of one block.
+struct dist_st {
+    float dist;
+    int i;
+    int j;
+};
+typedef dist_st TDist;
+
+// Strict orders for sorting: true when the first entry belongs before the second.
+// By index, then azimuth, then elevation.
+bool SubRayCmp_Index(const TSubRay& r1, const TSubRay& r2);
+bool SubRayCmp_Azim(const TSubRay& r1, const TSubRay& r2);
+bool SubRayCmp_Elev(const TSubRay& r1, const TSubRay& r2);
+bool SubRayCmp_FatorDist(const TSubRay& r1, const TSubRay& r2);
+bool Dist_cmp(const TDist& a, const TDist& b);
 
 #endif
