@@ -202,6 +202,66 @@ public:
     // parameter tables and the audio output add their members here, each
     // topic implemented in its own source file.
 
+    // ---- clustering, synthesis and parameter tables
+    // Groups the early reflections of each order into blocks (index gaps of
+    // more than 10 samples) and groups of close directions, and appends one
+    // representative per group, with the group's summed energies, to the late
+    // ray file; closes the pair's ray and hit files.
+    void Cluster();
+    // Positions in a block-sorted entry list where blocks start, followed by
+    // the list's length.
+    static std::vector<unsigned> ClusterBlockStarts(const std::vector<class TSubRay>& sorted);
+    // Group threshold (degrees) of a block from its pair distances sorted in
+    // ascending order; expected receives the expected group count.
+    static double ClusterThreshold(const std::vector<struct dist_st>& sorted, unsigned& expected);
+    // Groups of a block (positions, ascending, groups in creation order).
+    static std::vector<std::vector<unsigned>> ClusterGroups(const std::vector<class TSubRay>& block,
+                                                            double* threshold = nullptr);
+
+    // Synthesis of the summed responses from the late ray file (when the pair
+    // recorded anything) and from the late responses.
+    void GetImpulseResponses();
+    void GetImpulseResponsesfromRAYS(const char* rayfilename);
+    void GetGlobalIR();
+    void AddArtificialTail_LateRays();
+    void AddArtificialTail();
+    void SetNoiseStart(unsigned value);
+    unsigned CalculateNoiseStart();
+    // Fixes the seed of the artificial tail's noise, so that a synthesis can
+    // be repeated exactly.
+    void SetNoiseSeed(unsigned seed);
+    // Moves the summed responses D samples earlier; the vacated end is 0.
+    void RemoveFrontDelay(unsigned D);
+
+    // Parameters of the summed response, the parameter table and the
+    // response text file.
+    void GetMonoParams();
+    void SaveParams(const char* filename);
+    void SaveGlobalIR(const char* filename);
+    // Reads a response text file into globalIR. Samples the file does not
+    // hold (short file, short lines, values that are not numbers) are set to
+    // 0 with a warning, and false is returned; a file that cannot be opened
+    // leaves globalIR as it was.
+    bool GetImpulseResponsesfromFile(const char* SRFileName);
+    void SaveIR_HTML(const char* filename);
+
+private:
+    static int ElementoTemGrupo(int** grupo, unsigned grupos_criados, unsigned elem);
+    static unsigned findPosMinFloat(const float* list, unsigned list_size);
+    static void showgrupos(int** grupo, unsigned grupos_criados, unsigned NE);
+    static float getMaxFatorDist(const class TSubRay* subset, unsigned NE);
+    static unsigned getIndiceMaxFatorDist(const class TSubRay* subset, unsigned NE);
+    // Copies the early hit line of an early-file line to the late hit file;
+    // the direct sound, which has no early hit line, gets one of its own.
+    void CopyClusterHit(unsigned line, int count, const TRay& ray);
+    void AverageChannels(float* out) const;
+    void SeedTailNoise();
+    unsigned EarlyHitLines = 0;   // lines of the early hit file while clustering
+    unsigned EarlyHitLayers = 0;  // plane-layer counters per hit line
+    unsigned NoiseSeed = 0;
+    bool NoiseSeedFixed = false;
+
+
 private:
     void InitCounters();
     // Adds x * src[n] for n below len into T[c][b] from sample start on,

@@ -1,0 +1,238 @@
+// Parameters of a pair's summed response, the parameter tables and the
+// impulse-response text files.
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ConfigText.h"
+#include "TFilter.h"
+#include "TGeneral.h"
+#include "TParameters.h"
+#include "TRay.h"
+#include "TReceiver.h"
+#include "TResult.h"
+#include "TSource.h"
+#include "util.h"
+
+namespace {
+
+// A-weighting per octave band from 62.5 Hz, dB.
+const float AWeighting[9] = {-26.2f, -16.1f, -8.6f, -3.2f, 0.0f, 1.2f, 1.0f, -1.1f, -6.6f};
+
+float AWeight(unsigned band) { return band < 9 ? AWeighting[band] : 0.0f; }
+
+void Append(std::string& out, const char* format, ...) {
+    char buffer[256];
+    va_list args;
+    va_start(args, format);
+    int n = vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (n < 0) return;
+    if ((size_t)n < sizeof buffer) {
+        out.append(buffer, (size_t)n);
+        return;
+    }
+    std::vector<char> big((size_t)n + 1);
+    va_start(args, format);
+    vsnprintf(big.data(), big.size(), format, args);
+    va_end(args);
+    out.append(big.data(), (size_t)n);
+}
+
+// Writes the text to an opened file; a failed write removes the file, so a
+// result file is there whole or not at all.
+bool WriteAll(FILE* f, const char* filename, const std::string& text) {
+    bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
+    ok = (fclose(f) == 0) && ok;
+    if (!ok) {
+        ErrorMessage("Error writing file %s: the file was removed.\n", filename);
+        remove(filename);
+    }
+    return ok;
+}
+
+// The whole-band parameters of one response x (length samples); curve is a
+// work buffer of the same length.
+void FillParams(TMonoParams& p, float* x, float* curve, unsigned length, unsigned directIndex, float fs) {
+    GetDecayCurve(x, curve, length);
+    p.T20 = GetRevTime(curve, length, -20.0f) / fs;
+    p.T30 = GetRevTime(curve, length, -30.0f) / fs;
+    p.T60 = GetRevTime(curve, length, -60.0f) / fs;
+    p.EDT = GetDecayTime(curve, length, 0.0f, -10.0f) / fs;
+    p.C80 = GetC80(x, length, directIndex, fs);
+    p.D50 = GetD50(x, length, directIndex, fs);
+    p.CT = 1000.0f * GetCenterTime(x, length) / fs;
+    p.SPL = curve[0] + 94.0f;
+}
+
+}  // namespace
+
+void TResult::AverageChannels(float* out) const {
+    for (unsigned n = 0; n < MaxLength; n++) {
+        float sum = 0.0f;
+        for (unsigned c = 0; c < NumChannels; c++) sum += globalIR[c][n] / (float)NumChannels;
+        out[n] = sum;
+    }
+}
+
+void TResult::GetMonoParams() {
+    if (NumChannels > 1)
+        printf("\nWarning: Calculating acoustic parameters over multichannel responses!\nUsing average of all channels\n");
+    if (MaxLength == 0 || NumChannels == 0) return;
+    std::vector<float> response(MaxLength), curve(MaxLength);
+    AverageChannels(response.data());
+
+    bool empty = true;
+    for (unsigned n = 0; n < MaxLength && empty; n++)
+        if (std::fabs(response[n]) > 0.0f) empty = false;
+    if (empty) {
+        for (unsigned b = 0; b <= NumBands; b++) {
+            TMonoParams& p = Param[b];
+            p.T20 = p.T30 = p.T60 = p.EDT = p.C80 = p.D50 = p.SPL = p.SPL_A = p.CT = 0.0f;
+        }
+        return;
+    }
+
+    FillParams(Param[NumBands], response.data(), curve.data(), MaxLength, DirectSoundIndex, FSample);
+
+    std::vector<float> band(BaseLength > 0 ? BaseLength : 1);
+    double sumA = 0.0;
+    for (unsigned b = 0; b < NumBands; b++) {
+        AverageChannels(response.data());
+        OctaveBandDesign(band.data(), BaseLength, octaveFreqs[b]);
+        Filter(response.data(), MaxLength, band.data(), BaseLength);
+        FillParams(Param[b], response.data(), curve.data(), MaxLength, DirectSoundIndex, FSample);
+        Param[b].SPL_A = AWeight(b) + Param[b].SPL;
+        sumA += std::pow(10.0, Param[b].SPL_A / 10.0);
+    }
+    Param[NumBands].SPL_A = (float)(10.0 * std::log10(sumA));
+}
+
+void TResult::SaveParams(const char* filename) {
+    std::string t;
+    Append(t, "-----");
+    for (unsigned b = 0; b < NumBands; b++) Append(t, "\t%.4d", (int)(62.5 * std::pow(2.0, (double)b)));
+    Append(t, "\tGlobal\n");
+
+    struct Row {
+        const char* name;
+        float TMonoParams::*field;
+        const char* format;
+    };
+    const Row rows[] = {
+        {"T20(s)", &TMonoParams::T20, "\t%1.2f"},   {"T30(s)", &TMonoParams::T30, "\t%1.2f"},
+        {"T60(s)", &TMonoParams::T60, "\t%1.2f"},   {"EDT(s)", &TMonoParams::EDT, "\t%1.2f"},
+        {"C80(dB)", &TMonoParams::C80, "\t%1.2f"},  {"D50(%)", &TMonoParams::D50, "\t%1.2f"},
+        {"CT(ms) ", &TMonoParams::CT, "\t%1.1f"},   {"SPL(dB)", &TMonoParams::SPL, "\t%1.2f"},
+        {"SPL(A)", &TMonoParams::SPL_A, "\t%1.2f"},
+    };
+    for (const Row& row : rows) {
+        Append(t, "%s", row.name);
+        for (unsigned b = 0; b <= NumBands; b++) Append(t, row.format, (double)(Param[b].*row.field));
+        Append(t, "\n");
+    }
+
+    float energy = 0.0f;
+    for (unsigned b = 0; b < NumBands; b++) energy += DirectSoundRay->spectrum[b];
+    Append(t, "Direct Sound: Distance = %1.2f m, Rays = %d, ", (double)(VSound * (float)DirectSoundIndex / FSample),
+           DirectSoundRay->reflections);
+    Append(t, " SPL(dir): %1.2f\n", 93.97 + 10.0 * std::log10((double)energy));
+    const float distance = VSound * (float)DirectSoundRay->index / FSample;
+    const float expected = (source != nullptr && receiver != nullptr)
+                               ? (float)source->NumberOfRays * RayProbability(distance, receiver->GetRadius())
+                               : 0.0f;
+    Append(t, "Expected NumRays: %1.0f\n", (double)expected);
+
+    FILE* f = utilOpenFile(filename, "wt");
+    if (f == nullptr) return;
+    WriteAll(f, filename, t);
+}
+
+void TResult::SaveGlobalIR(const char* filename) {
+    FILE* f = fopen(filename, "wt");
+    if (f == nullptr) {
+        printf("Impossivel abrir arquivo %s para gravar\n", filename);
+        return;
+    }
+    std::string t;
+    t.reserve((size_t)MaxLength * NumChannels * 13);
+    for (unsigned n = 0; n < MaxLength; n++) {
+        for (unsigned c = 0; c < NumChannels; c++) Append(t, "%g ", (double)globalIR[c][n]);
+        t.push_back('\n');
+    }
+    WriteAll(f, filename, t);
+}
+
+bool TResult::GetImpulseResponsesfromFile(const char* SRFileName) {
+    FILE* f = utilOpenFile(SRFileName, "rt");
+    if (f == nullptr) return false;
+    std::string line;
+    unsigned lines = 0, ragged = 0, badValues = 0;
+    for (unsigned n = 0; n < MaxLength; n++) {
+        if (!utilReadLine(f, line)) {
+            for (unsigned m = n; m < MaxLength; m++)
+                for (unsigned c = 0; c < NumChannels; c++) globalIR[c][m] = 0.0f;
+            break;
+        }
+        lines++;
+        const std::vector<std::string> items = ConfigSplit(line);
+        if (items.size() != NumChannels) ragged++;
+        for (unsigned c = 0; c < NumChannels; c++) {
+            float v = 0.0f;
+            if (c < items.size() && !ConfigParse(items[c], v)) {
+                badValues++;
+                v = 0.0f;
+            }
+            globalIR[c][n] = v;
+        }
+    }
+    fclose(f);
+
+    bool complete = true;
+    if (lines < MaxLength) {
+        printf("Warning: %s holds %u of %u samples; the missing samples are set to 0.\n", SRFileName, lines, MaxLength);
+        complete = false;
+    }
+    if (ragged > 0) {
+        printf("Warning: %s has %u lines that do not hold %u values; missing values are set to 0.\n", SRFileName, ragged,
+               NumChannels);
+        complete = false;
+    }
+    if (badValues > 0) {
+        printf("Warning: %s has %u values that are not numbers; they are set to 0.\n", SRFileName, badValues);
+        complete = false;
+    }
+    return complete;
+}
+
+void TResult::SaveIR_HTML(const char* filename) {
+    if (MaxLength == 0 || NumChannels == 0) return;
+    const double margin = 0.1 * MaxLength;
+    const double xmin = -margin, width = MaxLength + 2.0 * margin;
+    double ymax = utilGetMaxAbs(globalIR[0].data(), MaxLength);
+    if (ymax <= 0.0) ymax = 1.0;
+    ymax *= 1.1;
+    const double stroke = width / 640.0;
+
+    std::string t;
+    Append(t, "<html>\n<body>\n");
+    Append(t,
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"640px\" height=\"400px\" "
+           "viewBox=\"%lf %lf %lf %lf\" preserveAspectRatio=\"none\">\n",
+           xmin, -ymax, width, 2.0 * ymax);
+    Append(t, "<g transform=\"scale(1.0,-1.0)\">\n");
+    Append(t, "<polyline fill=\"none\" stroke=\"grey\" stroke-width=\"%lf\" points=\"%lf,0 %lf,0\"/>\n", ymax / 200.0,
+           xmin, xmin + width);
+    Append(t, "<polyline fill=\"none\" stroke=\"grey\" stroke-width=\"%lf\" points=\"0,%lf 0,%lf\"/>\n", stroke, -ymax,
+           ymax);
+    Append(t, "<polyline fill=\"none\" stroke=\"black\" stroke-width=\"%lf\" points=\"", stroke);
+    for (unsigned n = 0; n < MaxLength; n++) Append(t, "%lf,%lf ", (double)n, (double)globalIR[0][n]);
+    Append(t, "\"/>\n</g>\n</svg>\n</body>\n</html>\n");
+
+    FILE* f = utilOpenFile(filename, "wt");
+    if (f == nullptr) return;
+    WriteAll(f, filename, t);
+}

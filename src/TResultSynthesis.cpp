@@ -1,0 +1,260 @@
+// Impulse-response synthesis of a pair: arrivals read back from the late ray
+// file, scaling (air absorption, air impedance, receiver size), the optional
+// velvet-noise tail, octave-band filtering and the sum over bands.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "MathFunctions.h"
+#include "TDirectivity.h"
+#include "TFilter.h"
+#include "TGeneral.h"
+#include "TIIRFilter.h"
+#include "TRay.h"
+#include "TReceiver.h"
+#include "TResult.h"
+#include "TSource.h"
+#include "util.h"
+
+namespace {
+
+// Velvet-noise pulse spacing per band, samples.
+const int TailSpacing[9] = {50, 40, 30, 20, 15, 10, 10, 10, 10};
+
+int TailSpacingOf(unsigned band) { return band < 9 ? TailSpacing[band] : 10; }
+
+bool FileHoldsData(const char* name) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(name, ec);
+    return !ec && size > 0;
+}
+
+}  // namespace
+
+void TResult::SetNoiseSeed(unsigned seed) {
+    NoiseSeed = seed;
+    NoiseSeedFixed = true;
+}
+
+void TResult::GetImpulseResponses() {
+    // Saved late rays are read back by name: make sure everything written so
+    // far is in the file.
+    if (RayFileOpen && RayFile != nullptr) fflush(RayFile);
+    if (LateRefCount + EarlyRefCount == 0 && !FileHoldsData(RayFileName.c_str())) {
+        printf("Warning: no arrival reached receiver %d from source %d; its impulse response stays empty.\n",
+               receiver ? receiver->recID + 1 : 0, source ? source->srcID + 1 : 0);
+        return;
+    }
+    GetImpulseResponsesfromRAYS(RayFileName.c_str());
+}
+
+void TResult::GetImpulseResponsesfromRAYS(const char* rayfilename) {
+    printf("Creating Impulse Responses from Reflections ...\n");
+    struct EarlyGuard {
+        TResult* r;
+        ~EarlyGuard() { r->FreeEarlyResponses(); }
+    } guard{this};
+    FreeEarlyResponses();
+    CreateEarlyResponses();
+
+    if (utilGetFileSize(rayfilename) > 0) {
+        FILE* f = utilOpenFile(rayfilename, "rt");
+        if (f != nullptr) {
+            TRay ray(NumBands);
+            int status;
+            while ((status = ray.Read(f)) != 0) {
+                if (status < 0) continue;  // reported by the reader
+                NumReflections++;
+                InsertRay(&ray);
+            }
+            fclose(f);
+        }
+    }
+
+    // Scaling: air impedance, air absorption over the distance travelled and
+    // the receiver's size.
+    const float RhoV = std::sqrt(Rho * VSound);
+    for (unsigned n = 0; n < MaxLength; n++) {
+        const double d = (double)n * VSound / FSample;
+        for (unsigned b = 0; b < NumBands; b++) {
+            AirAbsFactor[b] = (float)std::exp(-AirAbs[b] * d);
+            for (unsigned c = 0; c < NumChannels; c++) {
+                IR_Early[c][b][n] = IR_Early[c][b][n] * RhoV * AirAbsFactor[b] * RecFactor;
+                IR[c][b][n] = IR[c][b][n] * RhoV * AirAbsFactor[b] * RecFactor;
+            }
+        }
+    }
+    printf(" Done.\n");
+
+    if (NoiseTail) AddArtificialTail_LateRays();
+
+    printf("Subband Filtering ...");
+    const unsigned earlyLength = std::min(MaxFirstIndex + BaseLength, MaxLength);
+    std::vector<float> fir(BaseLength > 0 ? BaseLength : 1);
+    float num[12], den[12], gain[4];
+    for (unsigned b = 0; b < NumBands; b++) {
+        GetOctaveIIRParamButter(num, den, gain, b, FSample);
+        OctaveBandDesign(fir.data(), BaseLength, octaveFreqs[b]);
+        for (unsigned c = 0; c < NumChannels; c++) {
+            Filter(IR_Early[c][b].data(), earlyLength, fir.data(), BaseLength);
+            // Each channel starts from a rested filter: no state carries
+            // from one channel into the next.
+            TMultiStageIIR iir(4, num, den, gain);
+            iir.Process(IR[c][b].data(), MaxLength);
+        }
+        printf("\rSubband Filtering ... %d/%d    ", b + 1, NumBands);
+    }
+    printf("\rSubband Filtering ... Done!\n");
+
+    GetGlobalIR();
+
+    unsigned D = 0;
+    if (source != nullptr && source->directivity != nullptr) D += source->directivity->GetFrontDelay();
+    if (receiver != nullptr && receiver->directivity != nullptr) D += receiver->directivity->GetFrontDelay();
+    RemoveFrontDelay(D);
+}
+
+void TResult::RemoveFrontDelay(unsigned D) {
+    if (D == 0) return;
+    if (D >= MaxLength) {
+        printf("Warning: front delay of %u samples is not below the response length (%u samples); the response is empty.\n",
+               D, MaxLength);
+        for (unsigned c = 0; c < NumChannels; c++) std::fill(globalIR[c].begin(), globalIR[c].end(), 0.0f);
+        return;
+    }
+    for (unsigned c = 0; c < NumChannels; c++) {
+        std::copy(globalIR[c].begin() + D, globalIR[c].begin() + MaxLength, globalIR[c].begin());
+        std::fill(globalIR[c].begin() + (MaxLength - D), globalIR[c].begin() + MaxLength, 0.0f);
+    }
+}
+
+void TResult::GetGlobalIR() {
+    for (unsigned c = 0; c < NumChannels; c++)
+        for (unsigned n = 0; n < MaxLength; n++) {
+            float sum = 0.0f;
+            for (unsigned b = 0; b < NumBands; b++) {
+                if (!IR_Early.empty()) sum += IR_Early[c][b][n];
+                sum += IR[c][b][n];
+            }
+            globalIR[c][n] += sum;
+        }
+}
+
+void TResult::SetNoiseStart(unsigned value) {
+    printf("Setting noise start to %d samples.\n", value);
+    noiseStart = value;
+}
+
+unsigned TResult::CalculateNoiseStart() {
+    return (unsigned)(0.8 * (double)(unsigned)(MaxFirstIndex - MinFirstIndex));
+}
+
+void TResult::SeedTailNoise() {
+    if (!NoiseSeedFixed) return;
+    // The generator seeds itself from the clock at its first use; have that
+    // happen now so that the fixed seed is the one that stays.
+    VelvetNoise(nullptr, 0, 1);
+    srand(NoiseSeed);
+}
+
+void TResult::AddArtificialTail_LateRays() {
+    printf("Adding artificial tail ...\n");
+    printf("T60 Estimation from preliminary rays:");
+    SeedTailNoise();
+    std::vector<float> velvet(MaxLength), x, y;
+    x.reserve(MaxLength);
+    y.reserve(MaxLength);
+    const double log10e = std::log10(std::exp(1.0));
+    const unsigned numberOfRays = source != nullptr ? source->NumberOfRays : 0;
+    for (unsigned b = 0; b < NumBands; b++) {
+        VelvetNoise(velvet.data(), MaxLength, TailSpacingOf(b));
+        printf("\nSubband[%d]", b + 1);
+        for (unsigned c = 0; c < NumChannels; c++) {
+            x.clear();
+            y.clear();
+            for (unsigned n = 0; n < MaxLength; n++) {
+                const float v = std::fabs(IR[c][b][n] + (IR_Early.empty() ? 0.0f : IR_Early[c][b][n]));
+                if (v > 0.0f) {
+                    x.push_back((float)n);
+                    y.push_back(std::log10(v));
+                }
+            }
+            const unsigned K = (unsigned)x.size();
+            if (!(K > numberOfRays / 10.0)) {
+                printf("Less than 10%% of rays collected! No artificial tail will be generated for ch %.2d\n", c + 1);
+                continue;
+            }
+            const TPoint3D fit = LinearFitting(x.data(), y.data(), K);
+            const double A = fit.x;
+            const double B = -std::fabs((double)fit.y);
+            const double beta = -std::fabs(B / log10e);
+            const double amp = 0.9 * std::pow(10.0, A);
+            T60_estimate[b] = (float)(-60.0 / (20.0 * B * FSample));
+            printf(" - ch[%d] = %1.2f", c, (double)T60_estimate[b]);
+            noiseStart = (unsigned)x[0];
+            printf(" - start = %d", noiseStart);
+            const long E = (long)noiseStart + (long)MaxProbIndex - (long)MinFirstIndex;
+            for (unsigned n = noiseStart; n < MaxLength; n++) {
+                const double w = std::fabs(velvet[n]) * amp * std::exp(beta * n);
+                if ((long)n < E)
+                    IR[c][b][n] += (float)(w * (1.0 - std::exp(-8.0 * (double)(n - noiseStart) / (double)(E - (long)noiseStart))));
+                else
+                    IR[c][b][n] += (float)w;
+            }
+        }
+    }
+    printf(" Done!\n");
+}
+
+void TResult::AddArtificialTail() {
+    SetNoiseStart(MinFirstIndex);
+    printf("Adding artificial tail at %1.3f sec (%d - %1.2f m) ...", noiseStart / FSample, noiseStart,
+           noiseStart / FSample * VSound);
+    SeedTailNoise();
+    const int number = source != nullptr ? (int)Round(source->NumberOfRays / 1000.0) : 0;
+    char name[64];
+    snprintf(name, sizeof name, "betas-S%d.txt", number);
+    FILE* betas = utilOpenFile(name, "wt");
+    const double log10e = std::log10(std::exp(1.0));
+    std::vector<float> velvet(MaxLength), first(MaxFirstIndex), x, y;
+    for (unsigned b = 0; b < NumBands; b++) {
+        for (unsigned c = 0; c < NumChannels; c++) {
+            VelvetNoise(velvet.data(), MaxLength, 200);
+            for (unsigned n = 0; n < MaxFirstIndex && n < MaxLength; n++)
+                first[n] = IR[c][b][n] + (IR_Early.empty() ? 0.0f : IR_Early[c][b][n]);
+            snprintf(name, sizeof name, "First-S%d-B%d.txt", number, b + 1);
+            utilSaveFloat(name, first.data(), MaxFirstIndex);
+            const float limit = utilGetMax(first.data(), MaxFirstIndex) / 3.16f;
+            x.clear();
+            y.clear();
+            for (unsigned n = 0; n < MaxFirstIndex; n++)
+                if (first[n] > limit && first[n] > 0.0f) {
+                    x.push_back((float)n);
+                    y.push_back(20.0f * std::log10(first[n]));
+                }
+            if (x.size() <= 4) {
+                printf("Error getting first reflection data to generate artificial tail.\nNo tail will be generated.\n");
+                continue;
+            }
+            const TPoint3D fit = LinearFitting(x.data(), y.data(), (unsigned)x.size());
+            const double beta = -std::fabs(fit.y / (20.0 * log10e));
+            const double amp = std::pow(10.0, fit.x / 20.0);
+            if (betas != nullptr) fprintf(betas, "%f %f\n", amp, beta);
+            for (unsigned n = noiseStart; n < MaxLength; n++) {
+                const double w = std::fabs(velvet[n]) * std::exp(-AirAbs[b] * n * VSound / FSample) * amp * std::exp(beta * n);
+                if (n < MaxFirstIndex)
+                    IR[c][b][n] += (float)(w * (1.0 - std::exp(-8.0 * (double)(n - noiseStart) / (double)(MaxFirstIndex - noiseStart))));
+                else
+                    IR[c][b][n] += (float)w;
+            }
+        }
+    }
+    if (betas != nullptr) fclose(betas);
+    printf("Done!\n");
+}

@@ -1,0 +1,51 @@
+#include "WorkFolder.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+const char* NonEmptyEnv(const char* name) {
+    const char* v = std::getenv(name);
+    return (v != nullptr && v[0] != '\0') ? v : nullptr;
+}
+
+[[noreturn]] void FolderFailure(const std::string& text) {
+    printf("cannot create sessionnamefolder error:%s\n", text.c_str());
+    fflush(stdout);
+    throw std::runtime_error(text);
+}
+
+}  // namespace
+
+std::filesystem::path TWorkFolder::ProductFolder() {
+    if (const char* appdata = NonEmptyEnv("APPDATA")) return std::filesystem::path(appdata) / "Orvex";
+    if (const char* cache = NonEmptyEnv("XDG_CACHE_HOME")) return std::filesystem::path(cache) / "orvex";
+    if (const char* home = NonEmptyEnv("HOME")) return std::filesystem::path(home) / ".cache" / "orvex";
+    return std::filesystem::temp_directory_path() / "orvex";
+}
+
+TWorkFolder::TWorkFolder() {
+    const std::filesystem::path product = ProductFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(product, ec);
+    if (ec) FolderFailure(ec.message());
+    if (!std::filesystem::is_directory(product, ec)) FolderFailure(std::strerror(ENOTDIR));
+
+    std::string pattern = (product / "XXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) == nullptr) FolderFailure(std::strerror(errno));
+    path_ = buffer.data();
+}
+
+TWorkFolder::~TWorkFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+    if (ec) fprintf(stderr, "Warning: work folder %s could not be removed: %s\n", path_.string().c_str(), ec.message().c_str());
+}

@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "PairFixture.h"
+#include "TRay.h"
+#include "TResult.h"
+#include "WorkFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Points APPDATA at a private folder for the test's lifetime.
+class ScopedAppData {
+public:
+    ScopedAppData() : folder(temp.Path()) {
+        const char* old = getenv("APPDATA");
+        hadOld = old != nullptr;
+        if (hadOld) oldValue = old;
+        setenv("APPDATA", folder.c_str(), 1);
+    }
+    ~ScopedAppData() {
+        if (hadOld)
+            setenv("APPDATA", oldValue.c_str(), 1);
+        else
+            unsetenv("APPDATA");
+    }
+    // Entries left in the product folder.
+    size_t Leftovers() const {
+        const fs::path product = fs::path(folder) / "Orvex";
+        if (!fs::exists(product)) return 0;
+        return (size_t)std::distance(fs::directory_iterator(product), fs::directory_iterator());
+    }
+    TempFolder temp;
+    std::string folder;
+
+private:
+    bool hadOld = false;
+    std::string oldValue;
+};
+
+TSubRay Entry(unsigned index, float azim, float elev, float weight) {
+    TSubRay s;
+    s.index = index;
+    s.dir.Set(azim, elev, 1.0f);
+    s.fatordist = weight;
+    s.Reflections = 1;
+    s.FileListIndex = 0;
+    return s;
+}
+
+std::vector<TDist> Distances(std::vector<float> values) {
+    std::vector<TDist> list;
+    for (float v : values) {
+        TDist d;
+        d.dist = v;
+        d.i = d.j = 0;
+        list.push_back(d);
+    }
+    return list;
+}
+
+void Record(TResult& r, const Arrival& a) {
+    TRay ray(PairFixture::kBands);
+    FillRay(ray, a);
+    r.SaveRay(&ray, 0);
+}
+
+void RecordDirect(TResult& r, const Arrival& a) {
+    TRay ray(PairFixture::kBands);
+    FillRay(ray, a);
+    r.AcumulateDirectSound(&ray);
+}
+
+// Early reflections of one pair, in tracing order.
+const Arrival kEarly[] = {
+    {100, 10.0f, 0.0f, 1, 0.5f, 1.0f, 1},   // \  one block, one group:
+    {103, 12.0f, 1.0f, 1, 0.9f, 2.0f, 2},   //  > the first of the two heaviest
+    {105, 8.0f, -1.0f, 1, 0.9f, 3.0f, 3},   // /  stands for all three
+    {200, 90.0f, 0.0f, 1, 0.4f, 4.0f, 4},   // alone in its block
+    {300, 0.0f, 0.0f, 2, 0.8f, 5.0f, 5},    // one block of two
+    {305, 180.0f, 0.0f, 2, 0.6f, 6.0f, 6},  // opposite directions: two groups
+};
+const Arrival kDirect = {50, 0.0f, 0.0f, 0, 1.0f, 10.0f, 0};
+
+// What the late ray file holds after clustering kEarly (and the direct sound).
+struct Expected {
+    unsigned index;
+    float azim;
+    int reflections, id;
+    float energy;
+};
+const Expected kRepresentatives[] = {
+    {103, 12.0f, 1, 2, 6.0f},
+    {200, 90.0f, 1, 4, 4.0f},
+    {300, 0.0f, 2, 5, 5.0f},
+    {305, 180.0f, 2, 6, 6.0f},
+};
+
+void ExpectLine(const RayLine& line, const Expected& e) {
+    EXPECT_EQ(line.index, e.index);
+    EXPECT_FLOAT_EQ(line.azim, e.azim);
+    EXPECT_EQ(line.reflections, e.reflections);
+    EXPECT_EQ(line.id, e.id);
+    for (float v : line.energy) EXPECT_FLOAT_EQ(v, e.energy);
+}
+
+}  // namespace
+
+TEST(ClusterBlocks, SplitWhereIndicesJumpByMoreThanTenSamples) {
+    struct Case {
+        std::vector<unsigned> indices;
+        std::vector<unsigned> starts;
+    };
+    const Case cases[] = {
+        {{100, 110}, {0, 2}},
+        {{100, 111}, {0, 1, 2}},
+        {{5, 10, 15, 40, 45, 60, 71}, {0, 3, 5, 6, 7}},
+        {{7}, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        std::vector<TSubRay> entries;
+        for (unsigned i : c.indices) entries.push_back(Entry(i, 0, 0, 1));
+        EXPECT_EQ(TResult::ClusterBlockStarts(entries), c.starts);
+    }
+}
+
+TEST(ClusterThreshold, SmallestGapAboveTenDegrees) {
+    struct Case {
+        std::vector<float> distances;  // sorted
+        double threshold;
+        unsigned expected;
+    };
+    const Case cases[] = {
+        {{2, 3, 20, 21, 40, 41}, 17.0, 3},  // gaps 17 and 19
+        {{1, 5, 9, 14, 20, 29, 38, 45, 50}, 360.0, 1},  // no gap above 10, nothing above 50
+        {{5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55}, 10.0, 2},  // no gap, but wider than 50
+        {{3, 13, 23}, 360.0, 1},  // gaps of exactly 10 do not count
+        {{4, 70}, 66.0, 2},
+    };
+    for (const Case& c : cases) {
+        unsigned expected = 0;
+        EXPECT_FLOAT_EQ((float)TResult::ClusterThreshold(Distances(c.distances), expected), (float)c.threshold);
+        EXPECT_EQ(expected, c.expected);
+    }
+}
+
+TEST(ClusterGroups, SeparatesDirectionClusters) {
+    struct Case {
+        std::vector<TSubRay> block;
+        std::vector<std::vector<unsigned>> groups;
+    };
+    const Case cases[] = {
+        // all within a few degrees: one group
+        {{Entry(1, 0, 0, 0.2f), Entry(2, 3, 1, 0.9f), Entry(3, 6, 0, 0.5f)}, {{0, 1, 2}}},
+        // two direction clusters, the heaviest in the second
+        {{Entry(1, 0, 0, 0.2f), Entry(2, 3, 0, 0.3f), Entry(3, 6, 0, 0.1f), Entry(4, 60, 0, 0.9f), Entry(5, 63, 0, 0.5f)},
+         {{3, 4}, {0, 1, 2}}},
+        // three clusters on the horizon
+        {{Entry(1, 0, 0, 0.9f), Entry(2, 2, 0, 0.1f), Entry(3, 90, 0, 0.2f), Entry(4, 92, 0, 0.3f), Entry(5, 180, 0, 0.4f),
+          Entry(6, 182, 0, 0.5f)},
+         {{0, 1}, {2, 3}, {4, 5}}},
+    };
+    for (const Case& c : cases) {
+        auto groups = TResult::ClusterGroups(c.block);
+        // creation order follows the order of (nearly) equal distances
+        std::sort(groups.begin() + 1, groups.end());
+        EXPECT_EQ(groups, c.groups);
+    }
+}
+
+TEST(ClusterGroups, WideBlockWithoutGapsIsSplitAtTenDegrees) {
+    // Twelve entries 5 degrees apart on the horizon, the heaviest at 25
+    // degrees: no gap above 10 degrees but 55 degrees wide, so the block is
+    // split at 10 degrees into runs of neighbours, the seed's group first.
+    std::vector<TSubRay> block;
+    for (int k = 0; k < 12; k++) block.push_back(Entry(100 + k, 5.0f * k, 0.0f, k == 5 ? 1.0f : 0.5f));
+    double threshold = 0.0;
+    auto groups = TResult::ClusterGroups(block, &threshold);
+    EXPECT_DOUBLE_EQ(threshold, 10.0);
+    ASSERT_GE(groups.size(), 2u);
+    EXPECT_NE(std::find(groups[0].begin(), groups[0].end(), 5u), groups[0].end());
+    std::vector<int> seen(block.size(), 0);
+    for (auto& g : groups) {
+        for (unsigned m : g) seen[m]++;
+        EXPECT_EQ(g.back() - g.front() + 1, g.size()) << "a group is a run of neighbours";
+        EXPECT_LE(g.size(), 5u);
+    }
+    for (int s : seen) EXPECT_EQ(s, 1);
+}
+
+TEST(Cluster, RepresentativesReplaceGroupsAndNoWorkFolderRemains) {
+    ScopedAppData appdata;
+    PairFixture pair;
+    for (const Arrival& a : kEarly) Record(*pair.result, a);
+    RecordDirect(*pair.result, kDirect);
+    pair.result->ProcessDirectSound(0);
+
+    pair.result->Cluster();
+
+    auto lines = ReadRayLines(pair.LateRayFile());
+    ASSERT_EQ(lines.size(), 5u);
+    ExpectLine(lines[0], {kDirect.index, kDirect.azim, 0, 0, kDirect.energy});
+    for (size_t k = 0; k < 4; k++) ExpectLine(lines[k + 1], kRepresentatives[k]);
+    EXPECT_EQ(pair.result->GetDirectSoundIndex(), kDirect.index);
+    EXPECT_EQ(pair.result->RayFileOpen, 0);
+    EXPECT_TRUE(fs::exists(fs::path(appdata.folder) / "Orvex"));
+    EXPECT_EQ(appdata.Leftovers(), 0u);
+}
+
+TEST(Cluster, OccludedDirectSoundKeepsTheEarlyReflections) {
+    ScopedAppData appdata;
+    PairFixture pair;
+    for (const Arrival& a : kEarly) Record(*pair.result, a);
+    testing::internal::CaptureStdout();
+    pair.result->ProcessDirectSound(0);  // no direct ray: nothing counted
+    pair.result->Cluster();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("No Direct Sound!"), std::string::npos);
+
+    auto lines = ReadRayLines(pair.LateRayFile());
+    ASSERT_EQ(lines.size(), 4u);
+    for (size_t k = 0; k < 4; k++) ExpectLine(lines[k], kRepresentatives[k]);
+    EXPECT_EQ(appdata.Leftovers(), 0u);
+
+    testing::internal::CaptureStdout();
+    pair.result->GetImpulseResponses();
+    testing::internal::GetCapturedStdout();
+    EXPECT_GT(pair.result->GetMaxIRAmplitude(), 0.0f);
+    // the response is measured from the first arrival on file (the first
+    // group's representative)
+    EXPECT_EQ(pair.result->GetDirectSoundIndex(), 103u);
+}
+
+TEST(Cluster, EmptyPairLeavesEverythingAlone) {
+    ScopedAppData appdata;
+    PairFixture pair;
+    testing::internal::CaptureStdout();
+    pair.result->ProcessDirectSound(0);
+    pair.result->Cluster();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(pair.result->GetDirectSoundIndex(), 4096u - 1);
+    EXPECT_EQ(pair.result->RayFileOpen, 1);
+    EXPECT_FALSE(fs::exists(fs::path(appdata.folder) / "Orvex"));
+}
+
+TEST(Cluster, HitLinesFollowTheirRepresentatives) {
+    ScopedAppData appdata;
+    PairOptions options;
+    options.hitFiles = true;
+    PairFixture pair(options);
+    unsigned layers[2];
+    for (const Arrival& a : kEarly) {
+        Record(*pair.result, a);
+        TRay ray(PairFixture::kBands);
+        FillRay(ray, a);
+        layers[0] = (unsigned)a.id;
+        layers[1] = (unsigned)a.reflections;
+        pair.result->InsertHit(&ray, layers, 2, 0, 0.5f);
+    }
+    RecordDirect(*pair.result, kDirect);
+    pair.result->ProcessDirectSound(0);
+    pair.result->Cluster();
+
+    auto hits = ReadTextLines(pair.LateHitFile());
+    ASSERT_EQ(hits.size(), 5u);
+    // the direct sound reached the receiver unreflected: factor 1, no layer
+    EXPECT_EQ(hits[0], "50 0.000000 0.000000 1 1.000000 0 0 ");
+    EXPECT_EQ(hits[1], "103 12.000000 1.000000 3 0.500000 2 1 ");
+    EXPECT_EQ(hits[2], "200 90.000000 0.000000 1 0.500000 4 1 ");
+    EXPECT_EQ(hits[3], "300 0.000000 0.000000 1 0.500000 5 2 ");
+    EXPECT_EQ(hits[4], "305 180.000000 0.000000 1 0.500000 6 2 ");
+    EXPECT_EQ(pair.result->HitFileCreated, 0);
+}
+
+TEST(WorkFolder, UniqueFoldersRemovedOnEveryPathOut) {
+    ScopedAppData appdata;
+    fs::path first, second;
+    try {
+        TWorkFolder a, b;
+        first = a.Path();
+        second = b.Path();
+        EXPECT_NE(first, second);
+        EXPECT_EQ(first.parent_path(), fs::path(appdata.folder) / "Orvex");
+        FILE* f = fopen(a.File("REF01-Bloco01-GP01.txt").c_str(), "wt");
+        ASSERT_NE(f, nullptr);
+        fclose(f);
+        throw std::logic_error("leave early");
+    } catch (const std::logic_error&) {
+    }
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_FALSE(fs::exists(second));
+}
+
+TEST(WorkFolder, FallsBackToTheUserCacheFolder) {
+    ScopedAppData appdata;
+    unsetenv("APPDATA");
+    TempFolder cacheFolder;
+    const std::string cache = cacheFolder.Path();
+    const char* old = getenv("XDG_CACHE_HOME");
+    const std::string oldValue = old ? old : "";
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    {
+        TWorkFolder w;
+        EXPECT_EQ(w.Path().parent_path(), fs::path(cache) / "orvex");
+    }
+    if (old)
+        setenv("XDG_CACHE_HOME", oldValue.c_str(), 1);
+    else
+        unsetenv("XDG_CACHE_HOME");
+}
+
+TEST(WorkFolder, FailureIsReportedAndThrown) {
+    ScopedAppData appdata;
+    // APPDATA names a file, so the product folder cannot be made inside it.
+    const std::string file = (fs::path(appdata.folder) / "plain").string();
+    WriteTextFile(file, "");
+    setenv("APPDATA", file.c_str(), 1);
+    testing::internal::CaptureStdout();
+    std::string what;
+    try {
+        TWorkFolder w;
+    } catch (const std::runtime_error& e) {
+        what = e.what();
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(what.empty());
+    EXPECT_EQ(out, "cannot create sessionnamefolder error:" + what + "\n");
+}

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "PairFixture.h"
+#include "TParameters.h"
+#include "TRay.h"
+#include "TResult.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Golden(const char* name) { return ReadTextFile(std::string(ORVEX_TEST_DATA) + "/synth/" + name); }
+
+// A decaying response with random signs: amplitude exp(-n / tau).
+std::vector<float> Decay(unsigned length, double tau, unsigned seed) {
+    std::vector<float> x(length);
+    unsigned state = seed;
+    for (unsigned n = 0; n < length; n++) {
+        state = state * 1664525u + 1013904223u;
+        const double sign = (state >> 31) ? 1.0 : -1.0;
+        x[n] = (float)(sign * std::exp(-(double)n / tau));
+    }
+    return x;
+}
+
+void Fill(TResult& r, unsigned channel, const std::vector<float>& x) { r.globalIR[channel] = x; }
+
+}  // namespace
+
+TEST(ParameterTable, MatchesTheGoldenFile) {
+    PairFixture pair;
+    TResult& r = *pair.result;
+    for (unsigned b = 0; b <= PairFixture::kBands; b++) {
+        TMonoParams& p = r.Param[b];
+        p.T20 = 1.0f + 0.1f * b;
+        p.T30 = 1.004f + 0.1f * b;
+        p.T60 = 2.5f;
+        p.EDT = 0.876f;
+        p.C80 = -1.234f + b;
+        p.D50 = 45.678f;
+        p.CT = 80.26f + b;
+        p.SPL = 70.0f + b;
+        p.SPL_A = 60.0f - b;
+        p.G = 99.0f;  // never written
+    }
+    r.SetDirectSoundIndex(441);
+    r.DirectSoundRay->reflections = 2;
+    for (unsigned b = 0; b < PairFixture::kBands; b++) r.DirectSoundRay->SetSpectrum(b, b == 0 ? 0.5f : 0.0625f);
+    r.DirectSoundRay->SetIndex(0);
+    const std::string file = pair.folder + "/PARAMS-S001-R001.txt";
+    r.SaveParams(file.c_str());
+    EXPECT_EQ(ReadTextFile(file), Golden("PARAMS-values.txt"));
+}
+
+TEST(ParameterTable, SilentResponseGivesZeros) {
+    PairFixture pair;
+    TResult& r = *pair.result;
+    r.Param[3].T30 = 5.0f;  // overwritten by the computation
+    r.GetMonoParams();
+    const std::string file = pair.folder + "/PARAMS-SALL-RALL.txt";
+    r.SaveParams(file.c_str());
+    EXPECT_EQ(ReadTextFile(file), Golden("PARAMS-silent.txt"));
+}
+
+TEST(MonoParams, DecayTimesLevelsAndChannelAverage) {
+    PairOptions options;
+    options.maxLength = 44100;
+    options.baseLength = 511;
+    const double tau = 2000.0;  // 60 dB in 6.9078 tau samples
+    const std::vector<float> x = Decay(options.maxLength, tau, 3);
+
+    PairFixture mono(options);
+    Fill(*mono.result, 0, x);
+    mono.result->SetDirectSoundIndex(0);
+    mono.result->GetMonoParams();
+    const TMonoParams& all = mono.result->Param[PairFixture::kBands];
+    const double t60 = 6.9078 * tau / 44100.0;
+    EXPECT_NEAR(all.T30, t60, 0.05 * t60);
+    EXPECT_NEAR(all.T20, t60, 0.05 * t60);
+    EXPECT_NEAR(all.EDT, t60, 0.1 * t60);
+    double energy = 0.0;
+    for (float v : x) energy += (double)v * v;
+    EXPECT_NEAR(all.SPL, 10.0 * std::log10(energy) + 94.0, 0.01);
+    const float aWeight[9] = {-26.2f, -16.1f, -8.6f, -3.2f, 0.0f, 1.2f, 1.0f, -1.1f, -6.6f};
+    double sum = 0.0;
+    for (unsigned b = 0; b < PairFixture::kBands; b++) {
+        EXPECT_NEAR(mono.result->Param[b].SPL_A, mono.result->Param[b].SPL + aWeight[b], 1e-4);
+        sum += std::pow(10.0, mono.result->Param[b].SPL_A / 10.0);
+    }
+    EXPECT_NEAR(all.SPL_A, 10.0 * std::log10(sum), 1e-3);
+
+    // Two channels, 2x and 0: the parameters of their average x, with a warning.
+    options.receiverChannels = 2;
+    PairFixture stereo(options);
+    std::vector<float> doubled(x), silent(x.size(), 0.0f);
+    for (float& v : doubled) v *= 2.0f;
+    Fill(*stereo.result, 0, doubled);
+    Fill(*stereo.result, 1, silent);
+    stereo.result->SetDirectSoundIndex(0);
+    testing::internal::CaptureStdout();
+    stereo.result->GetMonoParams();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Warning: Calculating acoustic parameters over multichannel responses!"), std::string::npos);
+    for (unsigned b = 0; b <= PairFixture::kBands; b++) {
+        SCOPED_TRACE(b);
+        const TMonoParams &m = mono.result->Param[b], &s = stereo.result->Param[b];
+        EXPECT_FLOAT_EQ(s.T30, m.T30);
+        EXPECT_FLOAT_EQ(s.C80, m.C80);
+        EXPECT_FLOAT_EQ(s.SPL, m.SPL);
+        EXPECT_FLOAT_EQ(s.CT, m.CT);
+    }
+}
+
+TEST(ResponseText, RoundTripsToSixDigits) {
+    PairOptions options;
+    options.maxLength = 500;
+    options.receiverChannels = 2;
+    PairFixture pair(options);
+    const std::vector<float> a = Decay(options.maxLength, 100.0, 1), b = Decay(options.maxLength, 50.0, 2);
+    Fill(*pair.result, 0, a);
+    Fill(*pair.result, 1, b);
+    pair.result->globalIR[0][0] = 0.5f;
+    pair.result->globalIR[1][0] = -1.25e-07f;
+    pair.result->globalIR[1][7] = 1.5e-12f;
+    const std::string file = pair.folder + "/S001-R001.txt";
+    pair.result->SaveGlobalIR(file.c_str());
+
+    const std::vector<std::string> lines = ReadTextLines(file);
+    ASSERT_EQ(lines.size(), 500u);
+    EXPECT_EQ(lines[0], "0.5 -1.25e-07 ");
+
+    PairFixture back(options);
+    EXPECT_TRUE(back.result->GetImpulseResponsesfromFile(file.c_str()));
+    for (unsigned c = 0; c < 2; c++)
+        for (unsigned n = 0; n < options.maxLength; n++)
+            ASSERT_NEAR(back.result->globalIR[c][n], pair.result->globalIR[c][n],
+                        5e-6 * std::fabs(pair.result->globalIR[c][n]))
+                << c << " " << n;
+}
+
+TEST(ResponseText, ShortOrRaggedFilesAreZeroFilledWithAWarning) {
+    struct Case {
+        const char* text;
+        std::vector<float> ch0, ch1;
+        bool complete;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"1 2 \n3 4 \n5 6 \n7 8 \n", {1, 3, 5, 7}, {2, 4, 6, 8}, true, nullptr},
+        {"1 2\r\n3 4\r\n5 6\r\n7 8\r\n", {1, 3, 5, 7}, {2, 4, 6, 8}, true, nullptr},
+        {"1 2 \n3 4 \n", {1, 3, 0, 0}, {2, 4, 0, 0}, false, "holds 2 of 4 samples"},
+        {"1 2 \n3\n5 6 \n7 8 \n", {1, 3, 5, 7}, {2, 0, 6, 8}, false, "1 lines that do not hold 2 values"},
+        {"1 2 \n3 x \n5 6 \n7 8 \n", {1, 3, 5, 7}, {2, 0, 6, 8}, false, "1 values that are not numbers"},
+        {"", {0, 0, 0, 0}, {0, 0, 0, 0}, false, "holds 0 of 4 samples"},
+    };
+    PairOptions options;
+    options.maxLength = 4;
+    options.receiverChannels = 2;
+    PairFixture pair(options);
+    const std::string file = pair.folder + "/S001-R001.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteTextFile(file, c.text);
+        for (unsigned ch = 0; ch < 2; ch++)
+            for (unsigned n = 0; n < 4; n++) pair.result->globalIR[ch][n] = 99.0f;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(pair.result->GetImpulseResponsesfromFile(file.c_str()), c.complete);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(pair.result->globalIR[0], c.ch0);
+        EXPECT_EQ(pair.result->globalIR[1], c.ch1);
+        if (c.warning) {
+            EXPECT_NE(out.find(c.warning), std::string::npos) << out;
+        }
+    }
+    // A file that cannot be opened leaves the response alone.
+    pair.result->globalIR[0][0] = 42.0f;
+    EXPECT_FALSE(pair.result->GetImpulseResponsesfromFile((pair.folder + "/missing.txt").c_str()));
+    EXPECT_EQ(pair.result->globalIR[0][0], 42.0f);
+}

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "PairFixture.h"
+#include "ProjectFiles.h"
+#include "SimulationRoom.h"
+#include "TRoom.h"
+#include "TFilter.h"
+#include "TIIRFilter.h"
+#include "TRay.h"
+#include "TResult.h"
+
+namespace {
+
+const double kRhoV = std::sqrt(1.2041 * 343.0);
+
+// Runs direct-sound processing, clustering and synthesis quietly.
+void Synthesise(TResult& r) {
+    testing::internal::CaptureStdout();
+    r.ProcessDirectSound(0);
+    r.Cluster();
+    r.GetImpulseResponses();
+    testing::internal::GetCapturedStdout();
+}
+
+// One arrival with energy in one band only.
+void BandRay(TRay& ray, unsigned index, int reflections, unsigned band, float energy) {
+    Arrival a{index, 30.0f, 10.0f, reflections, 1.0f, 0.0f, 1};
+    FillRay(ray, a);
+    ray.SetSpectrum(band, energy);
+}
+
+class WorkFolderInTemp : public testing::Test {
+protected:
+    void SetUp() override { setenv("APPDATA", appdata.Path().c_str(), 1); }
+    void TearDown() override { unsetenv("APPDATA"); }
+    TempFolder appdata;
+};
+
+}  // namespace
+
+using Synthesis = WorkFolderInTemp;
+
+// A direct sound of energy E in band b, n0 samples after the start, becomes
+// sqrt(E) * sqrt(rho c) * exp(-air_b d) * receiver factor times the band's
+// FIR band-pass, centred on n0.
+TEST_F(Synthesis, DirectSoundIsTheScaledBandFilterAtItsSample) {
+    const unsigned n0 = 441;
+    const float energy = 0.25f;
+    for (unsigned band : {0u, 4u, 8u}) {
+        SCOPED_TRACE(band);
+        PairOptions options;
+        options.maxLength = 8192;
+        options.baseLength = 2047;
+        options.air = {0.0001, 0.0002, 0.0005, 0.001, 0.002, 0.004, 0.01, 0.03, 0.1};
+        PairFixture pair(options);
+        TRay ray(PairFixture::kBands);
+        BandRay(ray, n0, 0, band, energy);
+        pair.result->AcumulateDirectSound(&ray);
+        Synthesise(*pair.result);
+
+        const double d = n0 * 343.0 / 44100.0;
+        const double amplitude =
+            std::sqrt(energy) * kRhoV * std::exp(-options.air[band] * d) * pair.receiver->GetReceiverFactor();
+        std::vector<float> h(options.baseLength);
+        OctaveBandDesign(h.data(), options.baseLength, 62.5f * (float)std::pow(2.0, band) / 22050.0f);
+        const float* ir = pair.result->globalIR[0].data();
+        const unsigned half = options.baseLength / 2;
+        double peak = 0.0;
+        for (unsigned n = 0; n < options.maxLength; n++) {
+            double expected = 0.0;
+            if (n + half >= n0 && n + half - n0 < options.baseLength) expected = amplitude * h[n + half - n0];
+            peak = std::max(peak, std::fabs(expected));
+            ASSERT_NEAR(ir[n], expected, 1e-5 * amplitude) << "sample " << n;
+        }
+        EXPECT_GT(peak, 0.001 * amplitude);  // a band-pass of width w peaks near 2 w / fs
+    }
+}
+
+// Late arrivals go through the band's IIR cascade; every channel starts from
+// a rested cascade, so two equal channels give equal responses.
+TEST_F(Synthesis, LateArrivalIsTheBandIIRResponseInEveryChannel) {
+    const unsigned n0 = 300, band = 3;
+    const float energy = 4.0f;
+    PairOptions options;
+    options.order = 0;
+    options.receiverChannels = 2;
+    PairFixture pair(options);
+    ASSERT_EQ(pair.result->GetNumChannels(), 2u);
+    TRay ray(PairFixture::kBands);
+    BandRay(ray, n0, 2, band, energy);
+    pair.result->SaveRay(&ray, 1);  // a saved late ray, nothing counted
+    Synthesise(*pair.result);
+
+    float num[12], den[12], gain[4];
+    GetOctaveIIRParamButter(num, den, gain, band, 44100.0f);
+    TMultiStageIIR iir(4, num, den, gain);
+    std::vector<float> response(options.maxLength - n0);
+    iir.ImpulseResponse(response.data(), (unsigned)response.size());
+    const double amplitude = std::sqrt(energy) * kRhoV * pair.receiver->GetReceiverFactor();
+    for (unsigned c = 0; c < 2; c++)
+        for (unsigned n = 0; n < options.maxLength; n++) {
+            const double expected = n < n0 ? 0.0 : amplitude * response[n - n0];
+            ASSERT_NEAR(pair.result->globalIR[c][n], expected, 1e-5 * amplitude) << "channel " << c << " sample " << n;
+        }
+}
+
+TEST_F(Synthesis, EmptyPairStaysZeroWithItsWarning) {
+    PairFixture pair;
+    testing::internal::CaptureStdout();
+    pair.result->ProcessDirectSound(0);
+    pair.result->Cluster();
+    pair.result->GetImpulseResponses();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("No Direct Sound!"), std::string::npos);
+    EXPECT_NE(out.find("Warning: no arrival reached receiver 1 from source 1"), std::string::npos);
+    EXPECT_EQ(out.find("Creating Impulse Responses"), std::string::npos);
+    EXPECT_EQ(pair.result->GetMaxIRAmplitude(), 0.0f);
+}
+
+TEST_F(Synthesis, FixedSeedRepeatsTheArtificialTail) {
+    auto run = [](unsigned seed) {
+        PairOptions options;
+        options.noiseTail = true;
+        options.rays = 12;
+        options.order = 0;
+        PairFixture pair(options);
+        for (unsigned n : {200u, 260u, 330u}) {
+            TRay ray(PairFixture::kBands);
+            Arrival a{n, 0.0f, 0.0f, 2, 1.0f, 1.0f / (float)n, 1};
+            FillRay(ray, a);
+            pair.result->SaveRay(&ray, 1);
+        }
+        pair.result->SetNoiseSeed(seed);
+        Synthesise(*pair.result);
+        return pair.result->globalIR[0];
+    };
+    const std::vector<float> a = run(7), b = run(7), c = run(8);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    // the tail reaches well past the last arrival
+    double late = 0.0;
+    for (unsigned n = 1000; n < a.size(); n++) late += std::fabs(a[n]);
+    EXPECT_GT(late, 0.0);
+}
+
+TEST(FrontDelay, ShiftsTheSummedResponseEarlier) {
+    struct Case {
+        unsigned delay;
+        std::vector<float> expected;
+    };
+    const std::vector<float> start = {1, 2, 3, 4, 5, 6};
+    const Case cases[] = {
+        {0, {1, 2, 3, 4, 5, 6}},
+        {2, {3, 4, 5, 6, 0, 0}},
+        {5, {6, 0, 0, 0, 0, 0}},
+        {6, {0, 0, 0, 0, 0, 0}},   // the whole response is delay
+        {40, {0, 0, 0, 0, 0, 0}},  // longer than the response
+    };
+    PairOptions options;
+    options.maxLength = 6;
+    PairFixture pair(options);
+    for (const Case& c : cases) {
+        pair.result->globalIR[0] = start;
+        testing::internal::CaptureStdout();
+        pair.result->RemoveFrontDelay(c.delay);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(pair.result->globalIR[0], c.expected) << c.delay;
+        EXPECT_EQ(out.find("Warning") != std::string::npos, c.delay >= 6) << c.delay;
+    }
+}
+
+namespace {
+
+double EnergyOf(const std::vector<RayLine>& lines, int order) {
+    double sum = 0.0;
+    for (const RayLine& l : lines)
+        if (l.reflections == order)
+            for (float e : l.energy) sum += e;
+    return sum;
+}
+
+}  // namespace
+
+// A traced shoebox pair, with hit files: clustering keeps the early energy of
+// every order, reads no hit line that is not there, leaves no work files, and
+// the synthesised response peaks at the direct sound.
+TEST_F(Synthesis, TracedPairFromRaysToResponse) {
+    TempFolder dir;
+    ErrorLog log;
+    TRoom room;
+    SimulationSetup s;
+    s.sources = {TPoint3D::Make(2, 3, 1.5)};
+    s.receivers = {TPoint3D::Make(6, 5, 1.5)};
+    BuildSimulationRoom(room, s, dir.Path());
+    room.HitFilesFlag = 1;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(room.CreateResults());
+    room.Simulate();
+    TResult& r = *room.spcresult[0][0];
+    r.ProcessDirectSound(room.NumPlaneLayers);
+    const unsigned direct = r.GetDirectSoundIndex();
+    r.Cluster();
+    r.GetImpulseResponses();
+    testing::internal::GetCapturedStdout();
+
+    const auto early = ReadRayLines(dir.File("RAYS-S001-R001-EARLY.txt"));
+    const auto late = ReadRayLines(dir.File("RAYS-S001-R001.txt"));
+    ASSERT_GT(early.size(), 10u);
+    EXPECT_LT(late.size(), early.size());
+    for (int order = 0; order <= s.clusterOrder; order++) {
+        const double sum = EnergyOf(early, order);
+        EXPECT_GT(sum, 0.0) << order;
+        EXPECT_NEAR(EnergyOf(late, order), sum, 1e-5 * sum) << order;
+    }
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(appdata.Path()) / "Orvex"),
+                            std::filesystem::directory_iterator()),
+              0);
+
+    EXPECT_EQ(r.GetDirectSoundIndex(), direct);
+    const std::vector<float>& ir = r.globalIR[0];
+    size_t peak = 0;
+    for (size_t n = 1; n < ir.size(); n++)
+        if (std::fabs(ir[n]) > std::fabs(ir[peak])) peak = n;
+    EXPECT_NEAR((double)peak, (double)direct, 3.0);
+}
