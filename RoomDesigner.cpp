@@ -210,7 +210,7 @@ void RoomDesigner::UpdateRoom() {
         HallBuildPlanes(*room, d);
     }
     if (MyGLCanvas) {
-        MyGLCanvas->view.target = RoomPlanesCenter(*room);
+        MyGLCanvas->view.target = room->GetCenter();
         MyGLCanvas->view.DrawRoom = true;
     }
 }

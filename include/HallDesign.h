@@ -39,10 +39,6 @@ void HallSetupRoom(TRoom& room);
 // triangles and is not saved.
 void HallBuildPlanes(TRoom& room, const HallDimensions& d);
 
-// Middle of the box that holds every plane vertex of the room; (0, 0, 0)
-// when the room has no vertex.
-TPoint3D RoomPlanesCenter(const TRoom& room);
-
 // Why the dimensions give no proper hall ("" when they do): a floor above
 // the ceiling turns that part of the hall inside out.
 std::string HallDimensionProblem(const HallDimensions& d);

@@ -1,12 +1,11 @@
 // The room designer's standard hall: its planes, layers, materials and file.
 #include "HallDesign.h"
 
-#include <algorithm>
+#include <cstdlib>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 
 #include "HandOverFile.h"
 #include "TRoom.h"
@@ -105,26 +104,6 @@ void HallBuildPlanes(TRoom& room, const HallDimensions& d) {
         work.LayerID = kHallPlaneLayer[r];
         room.AddPlane(&work);
     }
-}
-
-TPoint3D RoomPlanesCenter(const TRoom& room) {
-    const double inf = std::numeric_limits<double>::infinity();
-    double lo[3] = {inf, inf, inf}, hi[3] = {-inf, -inf, -inf};
-    bool any = false;
-    for (unsigned int i = 0; i < room.NumPlanes; i++) {
-        const TPlane* p = room.plane[i];
-        for (unsigned v = 0; v < p->NumVert; v++) {
-            TPoint3D q = p->GetVertex((int)v);
-            const double c[3] = {q.x, q.y, q.z};
-            for (int k = 0; k < 3; k++) {
-                lo[k] = std::min(lo[k], c[k]);
-                hi[k] = std::max(hi[k], c[k]);
-            }
-            any = true;
-        }
-    }
-    if (!any) return TPoint3D::Make(0.0, 0.0, 0.0);
-    return TPoint3D::Make((lo[0] + hi[0]) / 2.0, (lo[1] + hi[1]) / 2.0, (lo[2] + hi[2]) / 2.0);
 }
 
 std::string HallDimensionProblem(const HallDimensions& d) {

@@ -121,6 +121,22 @@ TEST(HallDesign, DefaultHallLoadsClosedWithItsNormalsFacingTheRoom) {
     }
     EXPECT_NEAR(318.23, area, 0.005);
     EXPECT_NEAR(352.00, volume, 0.005);
+    EXPECT_NEAR(318.23, room.CalculateArea(), 0.005);
+}
+
+// The room's own volume, summed over the planes that the external-plane
+// detection marks. The probes of the detection never reach the two small step
+// walls beside the narrower first part (planes 5 and 6, 4.5 m2 each, facing
+// the middle part): they stay unmarked and the volume comes out as 361 m3.
+// Enabled once the detection finds recessed walls.
+TEST(HallDesign, DISABLED_EngineVolumeAfterTheExternalPlaneDetection) {
+    TestTempDir dir;
+    WrittenHall(HallDimensions(), dir);
+    TRoom room;
+    LoadWholeProject(room, dir.File("Temporary.txt"));
+    room.GetExternalPlanes();
+    for (unsigned i = 0; i < room.NumPlanes; i++) EXPECT_TRUE(room.plane[i]->IsExternal) << "plane " << i;
+    EXPECT_NEAR(352.00, room.CalculateVolumeGeometry(), 0.005);
 }
 
 TEST(HallDesign, DefaultHallSpansItsBoxAroundItsCentre) {
@@ -128,7 +144,7 @@ TEST(HallDesign, DefaultHallSpansItsBoxAroundItsCentre) {
     HallBuildPlanes(hall.room, HallDimensions());
     ASSERT_EQ(17u, hall.room.NumPlanes);
     for (unsigned i = 0; i < hall.room.NumPlanes; i++) EXPECT_EQ(4u, hall.room.plane[i]->NumVert) << i;
-    TPoint3D c = RoomPlanesCenter(hall.room);
+    TPoint3D c = hall.room.GetCenter();
     EXPECT_DOUBLE_EQ(6.0, c.x);
     EXPECT_DOUBLE_EQ(0.0, c.y);
     EXPECT_DOUBLE_EQ(2.5, c.z);
