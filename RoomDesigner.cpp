@@ -69,16 +69,20 @@ private:
 
 }  // namespace
 
+wxString RoomDesigner::PictureFolder;
+
 wxString RoomDesigner::PictureFile() {
-    wxFileName exe(wxStandardPaths::Get().GetExecutablePath());
     const wxString name = wxT("sala_std01.bmp");
-    wxFileName beside(exe.GetPath(), name);
-    if (beside.FileExists()) return beside.GetFullPath();
-    wxFileName shared(exe.GetPath(), name);
-    shared.AppendDir(wxT(".."));
-    shared.AppendDir(wxT("share"));
-    shared.AppendDir(wxT("orvex"));
-    if (shared.FileExists()) return shared.GetFullPath();
+    if (!PictureFolder.empty()) {
+        wxFileName f(PictureFolder, name);
+        return f.FileExists() ? f.GetFullPath() : wxString();
+    }
+    const wxString exe = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
+    for (const char* rel : {"", "resources", "../resources", "../share/orvex"}) {
+        wxFileName f(exe + wxT("/") + wxString::FromUTF8(rel), name);
+        f.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
+        if (f.FileExists()) return f.GetFullPath();
+    }
     return wxEmptyString;
 }
 

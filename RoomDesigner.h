@@ -45,9 +45,12 @@ public:
     std::unique_ptr<HandOverFile> TakeHandOver() { return std::move(handOver); }
     // The reason of the last refused "Apply" ("" after a success).
     const wxString& LastProblem() const { return lastProblem; }
-    // Where the picture of the hall's views is looked for: next to the
-    // program, then in its share/orvex folder. "" when it is in neither.
+    // The picture of the hall's views, "sala_std01.bmp": looked for in
+    // PictureFolder when that is set, else next to the program, in its
+    // "resources" folder, in "../resources" (a build folder inside the source
+    // tree) and in "../share/orvex". "" when it is nowhere.
     static wxString PictureFile();
+    static wxString PictureFolder;
 
     void OnTextCtrlChange(wxCommandEvent& event);
     void OnButton1Click(wxCommandEvent& event);

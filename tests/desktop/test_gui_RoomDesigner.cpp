@@ -61,8 +61,8 @@ protected:
     }
 };
 
-// The dialog opens with the default hall in its preview; without its
-// picture the place stays empty and nothing is logged.
+// The dialog opens with the default hall in its preview and its picture,
+// logging nothing.
 TEST_F(RoomDesignerTest, OpensWithTheDefaultHallInItsPreview) {
     const double defaults[9] = {3, 4, 5, 6, 8, 3, 1, 5, 1.5};
     const char* labels[9] = {"L1", "L", "L2", "W1", "W", "W2", "H1", "H", "H2"};
@@ -76,10 +76,10 @@ TEST_F(RoomDesignerTest, OpensWithTheDefaultHallInItsPreview) {
     EXPECT_TRUE(dlg->MyGLCanvas->view.DrawRoom);
     EXPECT_DOUBLE_EQ(6.0, dlg->MyGLCanvas->view.target.x);
     EXPECT_DOUBLE_EQ(2.5, dlg->MyGLCanvas->view.target.z);
-    if (RoomDesigner::PictureFile().empty()) {
-        EXPECT_FALSE(dlg->StaticBitmap1->GetBitmap().IsOk());
-        EXPECT_EQ(0, logged);
-    }
+    // The picture of the source tree, found from the build folder.
+    EXPECT_EQ(0, logged);
+    ASSERT_TRUE(dlg->StaticBitmap1->GetBitmap().IsOk()) << RoomDesigner::PictureFile();
+    EXPECT_EQ(wxSize(300, 360), dlg->StaticBitmap1->GetBitmap().GetSize());
 
     dlg->Show();
     ASSERT_TRUE(GuiWaitShown(dlg->MyGLCanvas));
@@ -92,6 +92,24 @@ TEST_F(RoomDesignerTest, OpensWithTheDefaultHallInItsPreview) {
     EXPECT_DOUBLE_EQ(4.5, dlg->MyGLCanvas->view.target.x);
     EXPECT_TRUE(dlg->MyGLCanvas->RenderFrame());
     dlg->Hide();
+}
+
+// Without a readable picture (none, or a damaged file) the dialog leaves
+// the place empty and logs nothing.
+TEST_F(RoomDesignerTest, AMissingPictureLeavesItsPlaceEmptyWithoutAMessage) {
+    for (const char* content : {"", "BM not really a bitmap"}) {
+        TestTempDir folder;
+        if (*content) folder.File("sala_std01.bmp", content);
+        RoomDesigner::PictureFolder = wxString::FromUTF8(folder.Path().c_str());
+        LogCount log;
+        RoomDesigner* other = new RoomDesigner(frame, -1);
+        RoomDesigner::PictureFolder.clear();
+        EXPECT_EQ(0, log.errors) << content;
+        EXPECT_FALSE(other->StaticBitmap1->GetBitmap().IsOk()) << content;
+        EXPECT_EQ(17u, other->room->NumPlanes);
+        other->Destroy();
+        GuiPump(2);
+    }
 }
 
 // Started from "/", Apply writes the hall into a private folder only and
