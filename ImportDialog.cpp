@@ -47,10 +47,12 @@ wxBitmapButton* MakeArrow(wxWindow* parent, long id, const wxArtID& art, const c
                               wxSize(25, 40), wxBU_AUTODRAW, wxDefaultValidator, name);
 }
 
-std::vector<std::string> Names(const wxListCtrl* list) {
-    std::vector<std::string> out;
-    for (long i = 0; i < list->GetItemCount(); i++) out.push_back(ToUtf8(list->GetItemText(i)));
-    return out;
+// A layer name as shown: UTF-8 when it is valid UTF-8, else its bytes read
+// as ISO-8859-1 (older drawings write 8-bit names).
+wxString ShownName(const std::string& name) {
+    wxString shown = FromUtf8(name);
+    if (shown.empty() && !name.empty()) shown = wxString(name.data(), wxConvISO8859_1, name.size());
+    return shown;
 }
 
 }  // namespace
@@ -203,7 +205,12 @@ bool ImportDialog::OpenFile(const wxString& path) {
     handOver.reset();
     ImportFileName = file;
     for (wxListCtrl* list : {ListCtrl1, ListCtrl2, ListCtrl3, ListCtrl4}) list->DeleteAllItems();
-    for (size_t i = 0; i < names.size(); i++) ListCtrl3->InsertItem((long)i, FromUtf8(names[i]));
+    layerNames.clear();
+    for (size_t i = 0; i < names.size(); i++) {
+        wxString shown = ShownName(names[i]);
+        layerNames.emplace(shown, names[i]);
+        ListCtrl3->InsertItem((long)i, shown);
+    }
     return true;
 }
 
@@ -217,11 +224,21 @@ void ImportDialog::MoveItems(wxListCtrl* from, wxListCtrl* to) {
     for (size_t k = selected.size(); k-- > 0;) from->DeleteItem(selected[k]);
 }
 
+std::vector<std::string> ImportDialog::DrawingNames(const wxListCtrl* list) const {
+    std::vector<std::string> out;
+    for (long i = 0; i < list->GetItemCount(); i++) {
+        wxString shown = list->GetItemText(i);
+        auto it = layerNames.find(shown);
+        out.push_back(it != layerNames.end() ? it->second : ToUtf8(shown));
+    }
+    return out;
+}
+
 ImportChoice ImportDialog::CurrentChoice() const {
     ImportChoice c;
-    c.sourceLayers = Names(ListCtrl1);
-    c.receiverLayers = Names(ListCtrl2);
-    c.planeLayers = Names(ListCtrl4);
+    c.sourceLayers = DrawingNames(ListCtrl1);
+    c.receiverLayers = DrawingNames(ListCtrl2);
+    c.planeLayers = DrawingNames(ListCtrl4);
     c.poly3D = CheckBox2->GetValue();
     c.face3D = CheckBox3->GetValue();
     c.polyFaceMesh = CheckBox4->GetValue();

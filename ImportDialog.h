@@ -12,8 +12,10 @@
 // object does. The dialog is kept and reused: the entity-kind boxes and the
 // New/Append choice keep their state, the lists are refilled by OpenFile.
 
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>
@@ -118,6 +120,10 @@ private:
     std::unique_ptr<HandOverFile> handOver;
     wxListCtrl* DropDst = nullptr;
     wxString lastProblem;
+    // The drawing's own bytes of each listed layer name.
+    std::map<wxString, std::string> layerNames;
+
+    std::vector<std::string> DrawingNames(const wxListCtrl* list) const;
 
     void Report(const wxString& text);
 

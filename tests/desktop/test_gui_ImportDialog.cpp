@@ -93,6 +93,34 @@ TEST_F(ImportDialogTest, ImportWritesTheProjectIntoAPrivateFolderOnly) {
     EXPECT_TRUE(fs::is_empty(tmp.Path()));
 }
 
+// Paths and layer names beyond ASCII: the path is passed on as UTF-8, a
+// UTF-8 layer name is shown as such and an 8-bit (ISO-8859-1) one by its
+// letters; both reach the converters and the file as the drawing's own bytes.
+TEST_F(ImportDialogTest, NamesAndPathsBeyondAsciiKeepTheirBytes) {
+    TestTempDir tmp;
+    ScopedTmpDir scope(tmp.Path());
+    const std::string utf8Layer = "Parede \xc3\xa7", latinLayer = "Sala\xe9";
+    fs::create_directories(tmp.Path() + "/projeto \xc3\xa7");
+    std::string drawing = tmp.File("projeto \xc3\xa7/sala.dxf",
+                                   dxf::Drawing({utf8Layer, latinLayer},
+                                                dxf::Face(utf8Layer, {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}}) +
+                                                    dxf::Face(latinLayer, {{{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}}})));
+    ASSERT_TRUE(dlg->OpenFile(wxString::FromUTF8(drawing.c_str()))) << dlg->LastProblem();
+    EXPECT_EQ(drawing, dlg->ImportFileName);
+    ASSERT_EQ(2, dlg->ListLayerAll->GetItemCount());
+    EXPECT_EQ(wxString::FromUTF8("Parede \xc3\xa7"), dlg->ListLayerAll->GetItemText(0));
+    EXPECT_EQ(wxString::FromUTF8("Sala\xc3\xa9"), dlg->ListLayerAll->GetItemText(1));
+    Assign({0, 1}, dlg->BitmapButton5);
+    ASSERT_EQ(wxID_OK, RunModal(dlg, [this] { Click(dlg->Button1); }, [this] { Click(dlg->Button2); }))
+        << dlg->LastProblem();
+    std::unique_ptr<HandOverFile> file = dlg->TakeHandOver();
+    ASSERT_TRUE(file);
+    std::string text = TestTempDir::Read(file->Path());
+    EXPECT_NE(std::string::npos, text.find("\nParede_\xc3\xa7 DEFAULT_MAT\nSala\xe9 DEFAULT_MAT\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("0.000 1.000 1.000 Sala\xe9\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("0.000 1.000 0.000 Parede_\xc3\xa7\n")) << text;
+}
+
 // Layers that the project would name alike are refused with the reason and
 // the dialog stays open; "Cancel" then ends it without a file. "Append" is
 // remembered.
