@@ -1,6 +1,7 @@
 // The two notebooks of the main window and every page, box and control on them.
 
 #include <cmath>
+#include <initializer_list>
 
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -72,6 +73,13 @@ wxCheckBox* Option(wxWindow* parent, wxSizer* sizer, long id, const wxString& la
     box->SetValue(checked);
     sizer->Add(box, 0, wxALL, 0);
     return box;
+}
+
+// The tables were sized for the window before it is maximised: the page's
+// column and the rows holding tables take the room the page has since.
+void FillPage(wxFlexGridSizer* grid, std::initializer_list<int> tableRows) {
+    grid->AddGrowableCol(0, 1);
+    for (int r : tableRows) grid->AddGrowableRow((size_t)r, 1);
 }
 
 }  // namespace
@@ -224,6 +232,7 @@ wxPanel* OrvexwxFrame::BuildGeometryPage(wxNotebook* book, int leftWidth) {
     grid->Add(planes, 1, kStd, 10);
     grid->Add(mats, 1, kStd, 10);
     grid->Add(assoc, 1, kStd, 10);
+    FillPage(grid, {1, 2});
     page->SetSizer(grid);
     return page;
 }
@@ -258,6 +267,7 @@ wxPanel* OrvexwxFrame::BuildSourcesPage(wxNotebook* book, int leftWidth) {
 
     grid->Add(types, 1, kStd, 10);
     grid->Add(sources, 1, kStd, 10);
+    FillPage(grid, {0, 1});
     page->SetSizer(grid);
     return page;
 }
@@ -291,6 +301,7 @@ wxPanel* OrvexwxFrame::BuildReceiversPage(wxNotebook* book, int leftWidth) {
 
     grid->Add(types, 1, kStd, 10);
     grid->Add(receivers, 1, kStd, 10);
+    FillPage(grid, {0, 1});
     page->SetSizer(grid);
     return page;
 }
