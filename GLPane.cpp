@@ -28,7 +28,10 @@ void Vertex(const TPoint3D& p) { glVertex3d(p.x, p.y, p.z); }
 
 void Color(const ViewColor& c) { glColor3f(c.r, c.g, c.b); }
 
-// Box around every plane vertex, source and receiver of the room.
+// Box around every plane vertex, source and receiver of the room. The view
+// works it out itself rather than through the room's own centre routine,
+// which stores its result in the room: the view only reads the room, also
+// while a simulation worker uses it.
 ViewBox SceneBox(const TRoom& room) {
     ViewBox box;
     for (unsigned p = 0; p < room.NumPlanes; p++)

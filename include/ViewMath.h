@@ -55,8 +55,6 @@ struct ViewBox {
     void Add(const TPoint3D& p);
     // Centre of the box; the origin while it is empty.
     TPoint3D Center() const;
-    // Length of the box's diagonal; 0 while it is empty.
-    double Diagonal() const;
 };
 
 struct ViewColor {

@@ -293,10 +293,12 @@ void GL_Plot2D::drawTicks() {
     glLineWidth(1.0f);
 
     // x axis: the band under the plot area.
+    double lo, hi;
     glViewport(margin_left, 0, width, margin_bottom);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluOrtho2D(Crop_min.x, Crop_max.x, 0.0, 1.0);
+    PlotProjectionInterval(Crop_min.x, Crop_max.x, lo, hi);
+    gluOrtho2D(lo, hi, 0.0, 1.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     PlotTicks tx = PlotTickSpacing(Crop_min.x, Crop_max.x, NumTicksX);
@@ -312,7 +314,8 @@ void GL_Plot2D::drawTicks() {
     glViewport(0, margin_bottom, margin_left, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluOrtho2D(0.0, 1.0, Crop_min.y, Crop_max.y);
+    PlotProjectionInterval(Crop_min.y, Crop_max.y, lo, hi);
+    gluOrtho2D(0.0, 1.0, lo, hi);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     PlotTicks ty = PlotTickSpacing(Crop_min.y, Crop_max.y, NumTicksY);

@@ -69,8 +69,6 @@ void ViewBox::Add(const TPoint3D& p) {
 
 TPoint3D ViewBox::Center() const { return empty ? TPoint3D() : (min + max) * 0.5; }
 
-double ViewBox::Diagonal() const { return empty ? 0.0 : Module(max - min); }
-
 ViewColor ViewLayerColor(unsigned i, unsigned N, const int cor[3]) {
     if (cor[0] != -1) return ViewColor{cor[0] / 255.0f, cor[1] / 255.0f, cor[2] / 255.0f};
     double n = N;

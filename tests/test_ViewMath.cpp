@@ -92,16 +92,14 @@ TEST(ViewMath, CameraOrbitsTheTarget) {
     EXPECT_NEAR(cam.zNear, 0.05, 1e-12);
 }
 
-TEST(ViewMath, SceneBoxCentreAndDiagonal) {
+TEST(ViewMath, SceneBoxCentre) {
     ViewBox box;
     EXPECT_EQ(box.Center(), TPoint3D());
-    EXPECT_EQ(box.Diagonal(), 0.0);
     box.Add(TPoint3D::Make(1, 2, 3));
     EXPECT_EQ(box.Center(), TPoint3D::Make(1, 2, 3));
     box.Add(TPoint3D::Make(-3, 10, 3));
     box.Add(TPoint3D::Make(5, 4, 6));
     EXPECT_EQ(box.Center(), TPoint3D::Make(1, 6, 4.5));
-    EXPECT_DOUBLE_EQ(box.Diagonal(), std::sqrt(64.0 + 64.0 + 9.0));
 }
 
 TEST(ViewMath, AspectOfAnEmptyWindowIsFinite) {

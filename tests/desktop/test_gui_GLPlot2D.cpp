@@ -1,3 +1,5 @@
+#include <GL/gl.h>
+
 #include <clocale>
 #include <cstdlib>
 #include <limits>
@@ -164,10 +166,14 @@ TEST_F(PlotCanvas, RefitAndRangesFollowTheCurves) {
     const float flat[] = {2.0f, 2.0f, 2.0f};
     plot->DeleteGraphs();
     plot->AddGraph(flat, 3);
+    while (glGetError() != GL_NO_ERROR) {
+    }
     GuiPixels px = Render();
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);  // no empty projection
     EXPECT_TRUE(Near(px.AtView(5, 5), 255, 255, 255, 0));
     plot->DeleteGraphs();
     Render();
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
     EXPECT_EQ(GuiAssertionCount(), 0);
 }
 
