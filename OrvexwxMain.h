@@ -77,6 +77,7 @@ public:
     void LoadRoom(const char* file);
     void SaveRoom(const char* file);
     void RefreshTables();
+    void ShowRoomInfo();
     // Asks whether a changed project is to be saved first (Yes/No).
     void AskSaveChanged();
 

@@ -136,7 +136,9 @@ void OrvexwxFrame::OnCBView6Click(wxCommandEvent&) { MyGLCanvas->view.drawReceiv
 void OrvexwxFrame::OnCBView7Click(wxCommandEvent&) {
     const bool ticked = CBView7->GetValue();
     MyGLCanvas->view.DrawLostRays = ticked ? 1 : 0;
-    // The room of this build keeps no lost-ray records, so there are none to
-    // read back from the last run.
-    if (ticked) ErrorMessage("No lost rays!");
+    if (!ticked) return;
+    // The lost rays of the last run are read once; a running worker owns the
+    // room's lost-ray table until it ends.
+    if (sala->NumLostRays == 0 && !SimulationActive()) sala->LoadLostRaysTxt();
+    if (sala->NumLostRays == 0) ErrorMessage("No lost rays!");
 }

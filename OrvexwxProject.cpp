@@ -115,6 +115,13 @@ void OrvexwxFrame::LoadRoom(const char* file) {
     sala->AddReceiversTxt(file);
     sala->ReadColorLayers(file);
 
+    sala->GetExternalPlanes();
+    sala->CalculateVolumeGeometry();
+    sala->CalculateArea();
+    sala->AcousticParameters();
+    sala->GetCenter();
+    sala->ShowInfo();
+
     FillEnvironmentFields();
     RefreshTables();
     if (sala->NumReceiverLayers > 0) {
@@ -135,4 +142,14 @@ void OrvexwxFrame::OnQuit(wxCommandEvent&) {
     AskSaveChanged();
     ProjectStatus = 0;
     Close();
+}
+
+void OrvexwxFrame::ShowRoomInfo() {
+    textinfo->Clear();
+    textinfo->AppendText(wxString::Format(wxT("Room Volume = %1.2f m3\n"), sala->Volume));
+    textinfo->AppendText(wxString::Format(wxT("Total Surface Area = %1.2f m2\n"), sala->Area));
+    for (unsigned i = 0; i < sala->NumMaterials; i++)
+        textinfo->AppendText(wxString::Format(wxT("material [%d] - %s\n"), (int)i + 1, EngineText(sala->material[i]->nome)));
+    textinfo->AppendText(wxString::Format(wxT("NumPlanes  = %d\n"), (int)sala->NumPlanes));
+    textinfo->AppendText(wxString::Format(wxT("NumPlaneLayers  = %d\n"), (int)sala->NumPlaneLayers));
 }

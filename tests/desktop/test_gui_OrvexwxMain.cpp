@@ -316,6 +316,14 @@ TEST_F(MainWindow, LoadedProjectFillsTheTablesWithTheirTexts) {
     EXPECT_TRUE(win->CheckBox5->GetValue());
     EXPECT_FALSE(win->CheckBox3->GetValue());
     EXPECT_EQ(win->ProjectStatus, 1);
+
+    // The room's statistics were computed by the load.
+    EXPECT_GT(win->sala->Area, 0.0);
+    win->ShowRoomInfo();
+    const wxString info = win->textinfo->GetValue();
+    EXPECT_NE(info.Find(wxString::Format(wxT("Total Surface Area = %1.2f m2\n"), win->sala->Area)), wxNOT_FOUND);
+    EXPECT_NE(info.Find(wxT("material [2] - CARPET\n")), wxNOT_FOUND);
+    EXPECT_NE(info.Find(wxT("NumPlanes  = 3\nNumPlaneLayers  = 2\n")), wxNOT_FOUND);
     EXPECT_EQ(GuiAssertionCount(), 0);
 }
 
@@ -563,17 +571,38 @@ TEST_F(MainWindow, AnUnchangedProjectClosesWithoutAQuestion) {
     EXPECT_TRUE(catcher.seen.empty());
 }
 
-TEST_F(MainWindow, LostRaysBoxWithoutLostRaysSaysSo) {
+TEST_F(MainWindow, LostRaysAreReadOnceFromTheProjectFolder) {
+    LoadFixture();
     DialogCatcher catcher;
     OrvexInstallErrorBox();
+    // Never simulated: the missing file, then "No lost rays!".
+    win->CBView7->SetValue(true);
+    Send(win->CBView7, wxEVT_CHECKBOX);
+    EXPECT_EQ(win->MyGLCanvas->view.DrawLostRays, 1);
+    EXPECT_EQ(win->Notebook1->GetSelection(), 0);
+    ASSERT_EQ(catcher.seen.size(), 2u);
+    EXPECT_EQ(catcher.seen[0].title, "Error");
+    EXPECT_NE(catcher.seen[0].message.find("LostRays.txt"), std::string::npos);
+    EXPECT_EQ(catcher.seen[1].title, "Error");
+    EXPECT_EQ(catcher.seen[1].message, "No lost rays!");
+
+    // With the file a run writes, the rays are read, and then kept.
+    dir.File("LostRays.txt", "1 2 3 0 0 1 4 0\n2 2 2 1 0 0 1 0\n");
+    OrvexInstallErrorBox();
+    catcher.seen.clear();
+    win->CBView7->SetValue(false);
+    Send(win->CBView7, wxEVT_CHECKBOX);
     win->CBView7->SetValue(true);
     Send(win->CBView7, wxEVT_CHECKBOX);
     SetErrorMessageHandler(nullptr);
-    EXPECT_EQ(win->MyGLCanvas->view.DrawLostRays, 1);
-    EXPECT_EQ(win->Notebook1->GetSelection(), 0);
-    ASSERT_EQ(catcher.seen.size(), 1u);
-    EXPECT_EQ(catcher.seen[0].title, "Error");
-    EXPECT_EQ(catcher.seen[0].message, "No lost rays!");
+    EXPECT_TRUE(catcher.seen.empty());
+    EXPECT_EQ(win->sala->NumLostRays.load(), 2u);
+    dir.File("LostRays.txt", "1 2 3 0 0 1 4 0\n");
+    win->CBView7->SetValue(false);
+    Send(win->CBView7, wxEVT_CHECKBOX);
+    win->CBView7->SetValue(true);
+    Send(win->CBView7, wxEVT_CHECKBOX);
+    EXPECT_EQ(win->sala->NumLostRays.load(), 2u);
 }
 
 TEST_F(MainWindow, ErrorMessagesOfAnotherThreadAreShownByTheGuiThread) {
