@@ -500,10 +500,26 @@ void GL_Window::drawAxes() {
     glLineWidth(1.0f);
 }
 
-// The room does not hold lost rays yet: nothing to draw. Their colour is
-// ViewLostRayColor(reflections, largest reflection count), their length 1.5
-// times the scene box's diagonal, line width 2.
-void GL_Window::drawLostRays() {}
+void GL_Window::drawLostRays() {
+    TRoom* room = RoomToDraw();
+    if (room == nullptr || !view.DrawLostRays) return;
+    // The count is read once: a run may clear it meanwhile, while the records
+    // stay until the room deletes them.
+    const unsigned n = room->NumLostRays.load();
+    if (n == 0 || room->lostRays == nullptr) return;
+    const double L = 1.5 * room->GetMaxRoomLength();
+    const int K = room->MaxLostRaysRef;
+    glLineWidth(2.0f);
+    for (unsigned i = 0; i < n; i++) {
+        const Raio_st* r = room->lostRays[i];
+        if (r == nullptr) continue;
+        Color(ViewLostRayColor(r->reflections, K));
+        glBegin(GL_LINES);
+        Vertex(r->p);
+        Vertex(r->p + TPoint3D::Make(L * r->v.x, L * r->v.y, L * r->v.z));
+        glEnd();
+    }
+}
 
 // ---------------------------------------------------------------- mouse
 

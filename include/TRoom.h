@@ -337,10 +337,6 @@ private:
     void WriteSettingsInfo(FILE* f, bool summary) const;
     // The materials and plane-layer blocks of the room information.
     void WriteSceneInfo(FILE* f) const;
-    struct LostRayRelease {
-        TRoom* room;
-        ~LostRayRelease() { room->DeleteLostRays(); }
-    } lostRayRelease{this};
     // ---- end of ray directions, tracing geometry and statistics
 };
 

@@ -121,6 +121,9 @@ TRoom::~TRoom() {
     printf("materials ...");
     DeleteMaterials();
     printf("done.\n");
+    printf("lost rays ...");
+    DeleteLostRays();
+    printf("done.\n");
     DeleteReceiverLayers();
     delete[] linsrc;
     linsrc = nullptr;

@@ -141,6 +141,23 @@ TEST_F(RoomView, SinglePlaneModeAndAStaleColourTableDrawSafely) {
     EXPECT_EQ(GuiAssertionCount(), 0);
 }
 
+TEST_F(RoomView, LostRaysAreDrawnOnRequest) {
+    pane->SetRoom(room.get());
+    pane->view.DrawRoom = true;
+    pane->view.drawSources = pane->view.drawReceivers = false;
+    room->CreateLostRays(1);
+    room->lostRays[0]->p = TPoint3D(8, 8, 2);
+    room->lostRays[0]->v = TVector(0, 0, 1);
+    room->lostRays[0]->reflections = 0;
+    room->MaxLostRaysRef = 0;  // no lost ray was reflected: red, not 0/0
+    GuiPixels px = Render();
+    EXPECT_FALSE(Dominant(px, Project(8, 8, 4), Red));
+    pane->view.DrawLostRays = 1;
+    px = Render();
+    EXPECT_TRUE(Dominant(px, Project(8, 8, 4), Red));
+    EXPECT_EQ(GuiAssertionCount(), 0);
+}
+
 TEST_F(RoomView, MouseTurnsPansZoomsAndResets) {
     pane->SetRoom(room.get());
     pane->view.DrawRoom = true;
