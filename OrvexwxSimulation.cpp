@@ -6,15 +6,19 @@
 #include "OrvexwxMain.h"
 #include "TRoom.h"
 
-bool OrvexwxFrame::SimulationActive() const { return sala != nullptr && sala->IsRunning.load(); }
+// A run counts as active until its worker has ended: after an interruption
+// the run flag is already clear while the worker is still finishing.
+bool OrvexwxFrame::SimulationActive() const {
+    return sala != nullptr && (sala->IsRunning.load() || sala->WorkerActive());
+}
 
 void OrvexwxFrame::StopAndWaitForWorker() {
     if (timer != nullptr) timer->Stop();
     if (sala == nullptr) return;
-    // Interrupting clears the run flag; the worker ends through that flag.
-    sala->IsRunning = false;
-    // No worker thread is started from this window yet, so there is none to
-    // wait for; once runs start here, the room's wait for its worker goes here.
+    // Interrupting clears the run flag; the worker ends through that flag,
+    // and the room may be changed or deleted only once it has ended.
+    sala->StopSimulation();
+    sala->WaitSimulation();
 }
 
 bool OrvexwxFrame::RefuseWhileRunning() {
