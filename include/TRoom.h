@@ -2,6 +2,7 @@
 #define ORVEX_TROOM_H
 
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -222,9 +223,10 @@ private:
     void RenumberReceivers();
     [[noreturn]] void FatalExit(bool release);
     void OpenConfig(const char* file, ConfigText& text);
-    bool ReadPlaneLines(const char* file, const ConfigText& text, TPlane**& planes, unsigned int& n,
-                        unsigned int* usedCount);
-    void WriteSourceLine(FILE* fid, const TSource* src, const std::string& folder) const;
+    // Reads the file (ending the process when it cannot be opened); true
+    // when the section has lines.
+    bool ReadSection(const char* file, const char* section, ConfigText& text, size_t& first, size_t& count);
+    bool ReadPlaneLines(const ConfigText& text, TPlane**& planes, unsigned int& n, unsigned int* usedCount);
 };
 
 #endif

@@ -277,8 +277,16 @@ int DAFFReader::openFile(const std::string& name) {
     props = DAFFProperties();
     std::ifstream in(name, std::ios::binary);
     if (!in) return DAFF_FILE_NOT_FOUND;
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The file header first: anything else is refused before it is read whole.
+    char head[10];
+    in.read(head, sizeof head);
     if (in.bad()) return DAFF_FILE_NOT_FOUND;
+    std::vector<unsigned char> bytes(head, head + in.gcount());
+    if (bytes.size() == sizeof head && bytes[0] == 'F' && bytes[1] == 'W' &&
+        GetI32(bytes.data() + 2) == DAFF_FILE_FORMAT_VERSION) {
+        bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) return DAFF_FILE_NOT_FOUND;
+    }
     image.swap(bytes);
     int err = parse();
     if (err != DAFF_NO_ERROR) {

@@ -4,22 +4,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 
 #include "DAFFReader.h"
+#include "FFTWLock.h"
+#include "TComplex.h"
 #include "TVector.h"
 #include "util.h"
 
 namespace {
 
 const double kPi = 3.14159265358979323846;
-
-// FFTW's planner must not be entered from two threads at once.
-std::mutex& PlannerLock() {
-    static std::mutex lock;
-    return lock;
-}
 
 // Exit status for a reader error: the shell sees only the low 8 bits of an
 // exit code, so the reader's codes (10001 ...) are reported as 1 ...
@@ -34,6 +29,15 @@ float BandCentre(unsigned int B) { return (float)(62.5 * std::ldexp(1.0, (int)B)
 const char* const kPatternNames[] = {"OMNI", "CARDIOID", "SUPERCARD", "HYPERCARD", "EIGHTFIG", "OMNI2CARD"};
 const int kPatternTypes[] = {DIRECTIVITY_OMNI,      DIRECTIVITY_CARDIOID, DIRECTIVITY_SUPERCARD,
                              DIRECTIVITY_HYPERCARD, DIRECTIVITY_EIGHTFIG, DIRECTIVITY_OMNI2CARD};
+
+fftw_complex* AllocTransform(size_t n, const char* file) {
+    fftw_complex* p = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * n));
+    if (!p) {
+        ErrorMessage("Not enough memory for the directivity %s.\n", file);
+        exit(1);
+    }
+    return p;
+}
 
 }  // namespace
 
@@ -87,11 +91,8 @@ TDirectivity::~TDirectivity() {
         delete pDAFF;
     }
     DaffFreqs.clear();
-    if (IRTransform_FFT_plan || IRTransform_IFFT_plan) {
-        std::lock_guard<std::mutex> lock(PlannerLock());
-        if (IRTransform_FFT_plan) fftw_destroy_plan(IRTransform_FFT_plan);
-        if (IRTransform_IFFT_plan) fftw_destroy_plan(IRTransform_IFFT_plan);
-    }
+    if (IRTransform_FFT_plan) FFTWDestroyPlan(IRTransform_FFT_plan);
+    if (IRTransform_IFFT_plan) FFTWDestroyPlan(IRTransform_IFFT_plan);
     if (IRTransform) fftw_free(IRTransform);
 }
 
@@ -137,7 +138,7 @@ void TDirectivity::LoadDirectivityPatternDAFF(const char* sInputFile) {
         int p = 1;
         while (p < IRLength) p <<= 1;
         FFTSize = 2 * p;
-        IRTransform = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * (size_t)FFTSize));
+        IRTransform = AllocTransform((size_t)FFTSize, sInputFile);
         DaffNumFreqs = (int)NumBands;
         printf("Source Type (DAFF): DAFF_IMPULSE_RESPONSE\n");
         DAFFType = 0;
@@ -154,7 +155,7 @@ void TDirectivity::LoadDirectivityPatternDAFF(const char* sInputFile) {
         IRLength = 1;
         FFTSize = -1;
         DirectionalIR.assign(1, 1.0f);
-        IRTransform = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex)));
+        IRTransform = AllocTransform(1, sInputFile);
         printf("Directivity Type (DAFF): DAFF_MAGNITUDE_SPECTRUM\n");
         DAFFType = 1;
         break;
@@ -303,10 +304,8 @@ int TDirectivity::BandBin(unsigned int B) const {
 
 // Magnitude of each band's centre bin in the response's transform.
 void TDirectivity::ImpulseResponseMagnitudes(float azim, float elev, unsigned int ch, float* output) {
-    if (!IRTransform_FFT_plan) {
-        std::lock_guard<std::mutex> lock(PlannerLock());
-        IRTransform_FFT_plan = fftw_plan_dft_1d(FFTSize, IRTransform, IRTransform, FFTW_FORWARD, FFTW_ESTIMATE);
-    }
+    if (!IRTransform_FFT_plan)
+        IRTransform_FFT_plan = FFTWPlanDFT1d(FFTSize, IRTransform, IRTransform, FFTW_FORWARD, FFTW_ESTIMATE);
     GetDirectionalIR(azim, elev, ch, DirectionalIR.data());
     for (int n = 0; n < FFTSize; ++n) {
         IRTransform[n][0] = n < IRLength ? DirectionalIR[n] : 0.0;
@@ -315,7 +314,7 @@ void TDirectivity::ImpulseResponseMagnitudes(float azim, float elev, unsigned in
     fftw_execute(IRTransform_FFT_plan);
     for (unsigned int B = 0; B < NumBands; ++B) {
         const fftw_complex& X = IRTransform[BandBin(B)];
-        output[B] = (float)std::sqrt(X[0] * X[0] + X[1] * X[1]);
+        output[B] = (float)TComplex(X[0], X[1]).Module();
     }
 }
 

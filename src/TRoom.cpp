@@ -60,6 +60,24 @@ void ReplaceByCopies(T**& arr, unsigned int& count, T** items, unsigned int n) {
 
 bool SameName(const char* a, const char* b) { return strcmp(a, b) == 0; }
 
+// Removes layer index unless an element still uses it ("Layer %s is in use
+// by <kind> %d"); the elements above it move down one index. An index out of
+// range changes nothing and counts as done.
+template <class Layer, class Element>
+bool DeleteUnusedLayer(Layer**& layers, unsigned int& numLayers, Element** elements, unsigned int numElements,
+                       int index, const char* kind) {
+    if ((unsigned int)index >= numLayers) return true;
+    for (unsigned int e = 0; e < numElements; e++)
+        if (elements[e]->LayerID == index) {
+            ErrorMessage("Layer %s is in use by %s %d", layers[index]->GetLayerName(), kind, (int)e + 1);
+            return false;
+        }
+    RemoveAt(layers, numLayers, (unsigned int)index);
+    for (unsigned int e = 0; e < numElements; e++)
+        if (elements[e]->LayerID > index) elements[e]->LayerID--;
+    return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- construction
@@ -297,16 +315,7 @@ void TRoom::AddSourceLayer(const char* name) {
 }
 
 bool TRoom::DelSourceLayer(int index) {
-    if ((unsigned int)index >= NumSourceLayers) return true;
-    for (unsigned int s = 0; s < NumSources; s++)
-        if (source[s]->LayerID == index) {
-            ErrorMessage("Layer %s is in use by source %d", sourceLayer[index]->GetLayerName(), (int)s + 1);
-            return false;
-        }
-    RemoveAt(sourceLayer, NumSourceLayers, (unsigned int)index);
-    for (unsigned int s = 0; s < NumSources; s++)
-        if (source[s]->LayerID > index) source[s]->LayerID--;
-    return true;
+    return DeleteUnusedLayer(sourceLayer, NumSourceLayers, source, NumSources, index, "source");
 }
 
 void TRoom::CreateSourceLayers(TSourceLayer** layer, unsigned int n) {
@@ -340,16 +349,7 @@ void TRoom::AddReceiverLayer(const char* name) {
 }
 
 bool TRoom::DelReceiverLayer(int index) {
-    if ((unsigned int)index >= NumReceiverLayers) return true;
-    for (unsigned int r = 0; r < NumReceivers; r++)
-        if (receiver[r]->LayerID == index) {
-            ErrorMessage("Layer %s is in use by receiver %d", receiverLayer[index]->GetLayerName(), (int)r + 1);
-            return false;
-        }
-    RemoveAt(receiverLayer, NumReceiverLayers, (unsigned int)index);
-    for (unsigned int r = 0; r < NumReceivers; r++)
-        if (receiver[r]->LayerID > index) receiver[r]->LayerID--;
-    return true;
+    return DeleteUnusedLayer(receiverLayer, NumReceiverLayers, receiver, NumReceivers, index, "receiver");
 }
 
 void TRoom::CreateReceiverLayers(TReceiverLayer** layer, unsigned int n) {

@@ -130,6 +130,11 @@ void TRoom::OpenConfig(const char* file, ConfigText& text) {
     }
 }
 
+bool TRoom::ReadSection(const char* file, const char* section, ConfigText& text, size_t& first, size_t& count) {
+    OpenConfig(file, text);
+    return text.Section(section, first, count) && count > 0;
+}
+
 // ---------------------------------------------------------------- settings
 void TRoom::EnviromentSetupTXT(const char* file) {
     ConfigText text;
@@ -259,9 +264,8 @@ void TRoom::EnviromentSetupTXT(const char* file) {
 // ---------------------------------------------------------------- materials
 void TRoom::AddMaterialsTxt(const char* file) {
     ConfigText text;
-    OpenConfig(file, text);
     size_t first, count;
-    if (!text.Section("MATERIALS", first, count) || count == 0) return;
+    if (!ReadSection(file, "MATERIALS", text, first, count)) return;
     const int NParam = (int)NumBands + 2;
     for (size_t i = 0; i < count; i++) {
         int items = ConfigItemCount(text.lines[first + i]);
@@ -271,7 +275,6 @@ void TRoom::AddMaterialsTxt(const char* file) {
             FatalExit(false);
         }
     }
-    unsigned int before = NumMaterials;
     Pending<TMaterial> added;
     for (size_t i = first; i < first + count; i++) {
         std::vector<std::string> it = ConfigSplit(text.lines[i]);
@@ -279,10 +282,7 @@ void TRoom::AddMaterialsTxt(const char* file) {
             BadLine(text, i, "wrong number of items");
             continue;
         }
-        bool present = false;
-        for (unsigned int m = 0; m < before; m++)
-            if (it[0] == material[m]->nome) present = true;
-        if (present) continue;
+        if (GetMaterialID(it[0].c_str()) >= 0) continue;  // present before this reader
         std::unique_ptr<TMaterial> mat(new TMaterial(NumBands));
         mat->SetName(it[0].c_str());
         bool ok = true;
@@ -306,9 +306,8 @@ void TRoom::AddMaterialsTxt(const char* file) {
 // ---------------------------------------------------------------- plane layers
 void TRoom::ReadPlaneLayersTxt(const char* file) {
     ConfigText text;
-    OpenConfig(file, text);
     size_t first, count;
-    if (!text.Section("LAYERS::PLANE", first, count) || count == 0) return;
+    if (!ReadSection(file, "LAYERS::PLANE", text, first, count)) return;
     TPlaneLayer* layers = new TPlaneLayer[count];
     for (size_t i = 0; i < count; i++) {
         const std::string& line = text.lines[first + i];
@@ -334,14 +333,12 @@ void TRoom::ReadPlaneLayersTxt(const char* file) {
 
 void TRoom::AddPlaneLayersTxt(const char* file) {
     ConfigText text;
-    OpenConfig(file, text);
     size_t first, count;
-    if (!text.Section("LAYERS::PLANE", first, count) || count == 0) return;
+    if (!ReadSection(file, "LAYERS::PLANE", text, first, count)) return;
     if (NumPlaneLayers == 0) {
         ReadPlaneLayersTxt(file);
         return;
     }
-    unsigned int before = NumPlaneLayers;
     std::vector<TPlaneLayer> added;
     for (size_t i = first; i < first + count; i++) {
         std::vector<std::string> it = ConfigSplit(text.lines[i]);
@@ -349,10 +346,7 @@ void TRoom::AddPlaneLayersTxt(const char* file) {
             BadLine(text, i, "a plane layer needs a name and a material");
             continue;
         }
-        bool present = false;
-        for (unsigned int l = 0; l < before; l++)
-            if (it[0] == planeLayer[l].nome) present = true;
-        if (present) continue;
+        if (FindPlaneLayer(it[0].c_str()) >= 0) continue;  // present before this reader
         TPlaneLayer layer(it[0].c_str());
         layer.MatID = GetMaterialID(it[1].c_str());
         added.push_back(layer);
@@ -411,9 +405,7 @@ void TRoom::AssociatePlaneLayersTxT(const char* file) {
 // or does not match its items is reported and passed over. usedCount (one per
 // plane layer) counts the planes read per layer. Ends the process for a plane
 // whose layer does not exist.
-bool TRoom::ReadPlaneLines(const char* file, const ConfigText& text, TPlane**& planes, unsigned int& n,
-                           unsigned int* usedCount) {
-    (void)file;
+bool TRoom::ReadPlaneLines(const ConfigText& text, TPlane**& planes, unsigned int& n, unsigned int* usedCount) {
     size_t first, count;
     planes = nullptr;
     n = 0;
@@ -466,9 +458,8 @@ bool TRoom::ReadPlaneLines(const char* file, const ConfigText& text, TPlane**& p
 
 void TRoom::ReadPlanesTxt(const char* file) {
     ConfigText text;
-    OpenConfig(file, text);
     size_t first, count;
-    if (!text.Section("PLANES", first, count) || count == 0) return;
+    if (!ReadSection(file, "PLANES", text, first, count)) return;
     if (NumPlaneLayers == 0) {
         ErrorMessage("Erro de programação: é preciso carregar as layer dos planos ANTES de carregar os planos.\n");
         FatalExit(true);
@@ -476,7 +467,7 @@ void TRoom::ReadPlanesTxt(const char* file) {
     std::vector<unsigned int> used(NumPlaneLayers, 0);
     TPlane** planes;
     unsigned int n;
-    ReadPlaneLines(file, text, planes, n, used.data());
+    ReadPlaneLines(text, planes, n, used.data());
     DeletePlanes();
     plane = planes;
     NumPlanes = n;
@@ -506,7 +497,7 @@ void TRoom::AddPlanesTxT(const char* file) {
     std::vector<unsigned int> used(NumPlaneLayers, 0);
     TPlane** planes;
     unsigned int n;
-    ReadPlaneLines(file, text, planes, n, used.data());
+    ReadPlaneLines(text, planes, n, used.data());
     Pending<TPlane> added;
     for (unsigned int k = 0; k < n; k++) added.items.push_back(planes[k]);
     delete[] planes;
@@ -530,7 +521,7 @@ void TRoom::ReadPlanesTxtFrontBack(const char* file) {
     std::vector<unsigned int> used(NumPlaneLayers, 0);
     TPlane** planes;
     unsigned int n;
-    ReadPlaneLines(file, text, planes, n, used.data());
+    ReadPlaneLines(text, planes, n, used.data());
     printf("LAYER(S) NOT USED:\n");
     for (unsigned int l = 0; l < NumPlaneLayers; l++)
         if (used[l] == 0) printf("%s\n", planeLayer[l].nome);
@@ -583,10 +574,8 @@ void TRoom::AddDirectivitiesTxt(const char* file) {
 
 void TRoom::AddSourceLayersTxt(const char* file) {
     ConfigText text;
-    OpenConfig(file, text);
     size_t first, count;
-    if (!text.Section("LAYERS::SOURCE", first, count) || count == 0) return;
-    unsigned int before = NumSourceLayers;
+    if (!ReadSection(file, "LAYERS::SOURCE", text, first, count)) return;
     Pending<TSourceLayer> added;
     for (size_t i = first; i < first + count; i++) {
         int items = ConfigItemCount(text.lines[i]);
@@ -597,10 +586,7 @@ void TRoom::AddSourceLayersTxt(const char* file) {
                    (int)NumBands + 2);
             continue;
         }
-        bool present = false;
-        for (unsigned int l = 0; l < before; l++)
-            if (it[0] == sourceLayer[l]->GetLayerName()) present = true;
-        if (present) continue;
+        if (FindSourceLayer(it[0].c_str()) >= 0) continue;  // present before this reader
         std::unique_ptr<TSourceLayer> layer(new TSourceLayer(NumBands));
         layer->SetLayerName(it[0].c_str());
         bool ok = true;
@@ -622,10 +608,8 @@ void TRoom::AddSourceLayersTxt(const char* file) {
 
 void TRoom::AddReceiverLayersTxt(const char* file) {
     ConfigText text;
-    OpenConfig(file, text);
     size_t first, count;
-    if (!text.Section("LAYERS::RECEIVER", first, count) || count == 0) return;
-    unsigned int before = NumReceiverLayers;
+    if (!ReadSection(file, "LAYERS::RECEIVER", text, first, count)) return;
     Pending<TReceiverLayer> added;
     for (size_t i = 0; i < count; i++) {
         int items = ConfigItemCount(text.lines[first + i]);
@@ -635,10 +619,7 @@ void TRoom::AddReceiverLayersTxt(const char* file) {
                          items, (int)i + 1);
             continue;
         }
-        bool present = false;
-        for (unsigned int l = 0; l < before; l++)
-            if (it[0] == receiverLayer[l]->GetLayerName()) present = true;
-        if (present) continue;
+        if (FindReceiverLayer(it[0].c_str()) >= 0) continue;  // present before this reader
         int dirID = ResolveDirectivity(it[1].c_str());  // may grow the table
         TDirectivity* dir = directivity[dirID];
         added.items.push_back(new TReceiverLayer(it[0].c_str(), dir));
@@ -649,9 +630,8 @@ void TRoom::AddReceiverLayersTxt(const char* file) {
 // ---------------------------------------------------------------- sources and receivers
 void TRoom::AddSourcesTxt(const char* file) {
     ConfigText text;
-    OpenConfig(file, text);
     size_t first, count;
-    if (!text.Section("SOURCES", first, count) || count == 0) return;
+    if (!ReadSection(file, "SOURCES", text, first, count)) return;
     Pending<TSource> added;
     for (size_t i = 0; i < count; i++) {
         size_t index = first + i;
@@ -707,9 +687,8 @@ void TRoom::AddSourcesTxt(const char* file) {
 
 void TRoom::AddReceiversTxt(const char* file) {
     ConfigText text;
-    OpenConfig(file, text);
     size_t first, count;
-    if (!text.Section("RECEIVERS", first, count) || count == 0) return;
+    if (!ReadSection(file, "RECEIVERS", text, first, count)) return;
     Pending<TReceiver> added;
     for (size_t i = 0; i < count; i++) {
         size_t index = first + i;

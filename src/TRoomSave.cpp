@@ -16,6 +16,19 @@ namespace {
 // when that fails.
 FILE* OpenSection(const char* file) { return utilOpenFile(file, "at"); }
 
+// Appends one item section: its tag lines around what writeLines writes,
+// then an empty line. Writes nothing when the file cannot be opened.
+template <class Lines>
+void AppendSection(const char* file, const char* tag, Lines writeLines) {
+    FILE* f = OpenSection(file);
+    if (!f) return;
+    fprintf(f, "<%s>\n", tag);
+    writeLines(f);
+    fprintf(f, "</%s>\n", tag);
+    fprintf(f, "\n");
+    fclose(f);
+}
+
 std::string WorkingDirectory() {
     std::error_code ec;
     fs::path cwd = fs::current_path(ec);
@@ -106,7 +119,7 @@ float TRoom::SaveSetup(const char* file) {
     fprintf(f, "</ENVIRONMENT>\n");
     fprintf(f, "\n");
     fprintf(f, "<SIMULATION>\n");
-    fprintf(f, "MAX_TIME = %1.2f\n", (double)MaxLength / FSample);
+    fprintf(f, "MAX_TIME = %1.2f\n", GetMaxTime());
     fprintf(f, "STOP_DECAY = %1.0f\n", StopDecay);
     fprintf(f, "SAMPLE_RATE = %1.0f\n", FSample);
     fprintf(f, "MAX_RAYTRAC_REF = %d\n", MaxRayTracReflections);
@@ -122,120 +135,91 @@ float TRoom::SaveSetup(const char* file) {
 }
 
 void TRoom::SaveSourceLayers(const char* file) {
-    FILE* f = OpenSection(file);
-    if (!f) return;
-    fprintf(f, "<LAYERS::SOURCE>\n");
-    for (unsigned int i = 0; i < NumSourceLayers; i++) sourceLayer[i]->WriteOnFile(f);
-    fprintf(f, "</LAYERS::SOURCE>\n");
-    fprintf(f, "\n");
-    fclose(f);
+    AppendSection(file, "LAYERS::SOURCE", [this](FILE* f) {
+        for (unsigned int i = 0; i < NumSourceLayers; i++) sourceLayer[i]->WriteOnFile(f);
+    });
 }
 
 void TRoom::SaveSources(const char* file) {
-    FILE* f = OpenSection(file);
-    if (!f) return;
     std::string folder = FolderOf(file);
-    fprintf(f, "<SOURCES>\n");
-    for (unsigned int i = 0; i < NumSources; i++) {
-        const TSource* s = source[i];
-        if (s->LayerID < 0 || (unsigned int)s->LayerID >= NumSourceLayers) {
-            ErrorMessage("Source %d not saved because its source layer is not defined", (int)i + 1);
-            continue;
+    AppendSection(file, "SOURCES", [this, &folder](FILE* f) {
+        for (unsigned int i = 0; i < NumSources; i++) {
+            const TSource* s = source[i];
+            if (s->LayerID < 0 || (unsigned int)s->LayerID >= NumSourceLayers) {
+                ErrorMessage("Source %d not saved because its source layer is not defined", (int)i + 1);
+                continue;
+            }
+            fprintf(f, "%1.2f %1.2f %1.2f ", s->Position.x, s->Position.y, s->Position.z);
+            fprintf(f, "%d ", s->NumberOfRays);
+            fprintf(f, "%1.1f ", s->AzimRotation);
+            fprintf(f, "%1.1f ", s->ElevRotation);
+            fprintf(f, "%1.1f ", s->GetSPL());
+            fprintf(f, "%s ", sourceLayer[s->LayerID]->GetLayerName());
+            fprintf(f, "%s\n", SoundFileItem(s->SoundFile, folder).c_str());
         }
-        fprintf(f, "%1.2f %1.2f %1.2f ", s->Position.x, s->Position.y, s->Position.z);
-        fprintf(f, "%d ", s->NumberOfRays);
-        fprintf(f, "%1.1f ", s->AzimRotation);
-        fprintf(f, "%1.1f ", s->ElevRotation);
-        fprintf(f, "%1.1f ", s->GetSPL());
-        fprintf(f, "%s ", sourceLayer[s->LayerID]->GetLayerName());
-        fprintf(f, "%s\n", SoundFileItem(s->SoundFile, folder).c_str());
-    }
-    fprintf(f, "</SOURCES>\n");
-    fprintf(f, "\n");
-    fclose(f);
+    });
 }
 
 void TRoom::SaveReceiverLayers(const char* file) {
-    FILE* f = OpenSection(file);
-    if (!f) return;
-    fprintf(f, "<LAYERS::RECEIVER>\n");
-    for (unsigned int i = 0; i < NumReceiverLayers; i++) receiverLayer[i]->WriteOnFile(f);
-    fprintf(f, "</LAYERS::RECEIVER>\n");
-    fprintf(f, "\n");
-    fclose(f);
+    AppendSection(file, "LAYERS::RECEIVER", [this](FILE* f) {
+        for (unsigned int i = 0; i < NumReceiverLayers; i++) receiverLayer[i]->WriteOnFile(f);
+    });
 }
 
 void TRoom::SaveReceivers(const char* file) {
-    FILE* f = OpenSection(file);
-    if (!f) return;
-    fprintf(f, "<RECEIVERS>\n");
-    for (unsigned int i = 0; i < NumReceivers; i++) {
-        const TReceiver* r = receiver[i];
-        if (r->LayerID < 0 || (unsigned int)r->LayerID >= NumReceiverLayers) {
-            ErrorMessage("Receiver %d not saved because its receiver layer is not defined", (int)i + 1);
-            continue;
+    AppendSection(file, "RECEIVERS", [this](FILE* f) {
+        for (unsigned int i = 0; i < NumReceivers; i++) {
+            const TReceiver* r = receiver[i];
+            if (r->LayerID < 0 || (unsigned int)r->LayerID >= NumReceiverLayers) {
+                ErrorMessage("Receiver %d not saved because its receiver layer is not defined", (int)i + 1);
+                continue;
+            }
+            fprintf(f, "%1.2f %1.2f %1.2f ", r->Position.x, r->Position.y, r->Position.z);
+            fprintf(f, "%1.1f ", r->Radius);
+            fprintf(f, "%1.1f ", r->AzimRotation);
+            fprintf(f, "%s\n", receiverLayer[r->LayerID]->GetLayerName());
         }
-        fprintf(f, "%1.2f %1.2f %1.2f ", r->Position.x, r->Position.y, r->Position.z);
-        fprintf(f, "%1.1f ", r->Radius);
-        fprintf(f, "%1.1f ", r->AzimRotation);
-        fprintf(f, "%s\n", receiverLayer[r->LayerID]->GetLayerName());
-    }
-    fprintf(f, "</RECEIVERS>\n");
-    fprintf(f, "\n");
-    fclose(f);
+    });
 }
 
 void TRoom::SaveMaterials(const char* file) {
-    FILE* f = OpenSection(file);
-    if (!f) return;
-    fprintf(f, "<MATERIALS>\n");
-    for (unsigned int i = 0; i < NumMaterials; i++) material[i]->WriteOnFile(f);
-    fprintf(f, "</MATERIALS>\n");
-    fprintf(f, "\n");
-    fclose(f);
+    AppendSection(file, "MATERIALS", [this](FILE* f) {
+        for (unsigned int i = 0; i < NumMaterials; i++) material[i]->WriteOnFile(f);
+    });
 }
 
 void TRoom::SavePlaneLayers(const char* file) {
-    FILE* f = OpenSection(file);
-    if (!f) return;
-    fprintf(f, "<LAYERS::PLANE>\n");
-    for (unsigned int i = 0; i < NumPlaneLayers; i++) {
-        const TPlaneLayer& l = planeLayer[i];
-        if (l.MatID < 0 || (unsigned int)l.MatID >= NumMaterials) {
-            ErrorMessage("PlaneLayer %s not saved because it is NOT ASSOCIATED to a material", l.nome);
-            continue;
+    AppendSection(file, "LAYERS::PLANE", [this](FILE* f) {
+        for (unsigned int i = 0; i < NumPlaneLayers; i++) {
+            const TPlaneLayer& l = planeLayer[i];
+            if (l.MatID < 0 || (unsigned int)l.MatID >= NumMaterials) {
+                ErrorMessage("PlaneLayer %s not saved because it is NOT ASSOCIATED to a material", l.nome);
+                continue;
+            }
+            fprintf(f, "%s %s\n", l.nome, material[l.MatID]->nome);
         }
-        fprintf(f, "%s %s\n", l.nome, material[l.MatID]->nome);
-    }
-    fprintf(f, "</LAYERS::PLANE>\n");
-    fprintf(f, "\n");
-    fprintf(f, "<LAYERS::COLOR>\n");
-    for (unsigned int i = 0; i < NumPlaneLayers; i++) {
-        const TPlaneLayer& l = planeLayer[i];
-        if (l.cor[0] >= 0) fprintf(f, "%s %d %d %d\n", l.nome, l.cor[0], l.cor[1], l.cor[2]);
-    }
-    fprintf(f, "</LAYERS::COLOR>\n");
-    fprintf(f, "\n");
-    fclose(f);
+    });
+    AppendSection(file, "LAYERS::COLOR", [this](FILE* f) {
+        for (unsigned int i = 0; i < NumPlaneLayers; i++) {
+            const TPlaneLayer& l = planeLayer[i];
+            if (l.cor[0] >= 0) fprintf(f, "%s %d %d %d\n", l.nome, l.cor[0], l.cor[1], l.cor[2]);
+        }
+    });
 }
 
 void TRoom::SavePlanes(const char* file) {
-    FILE* f = OpenSection(file);
-    if (!f) return;
-    fprintf(f, "<PLANES>\n");
-    for (unsigned int i = 0; i < NumPlanes; i++) {
-        TPlane* p = plane[i];
-        if (p->NumVert <= 2) continue;
-        if (p->LayerID < 0 || (unsigned int)p->LayerID >= NumPlaneLayers) {
-            ErrorMessage("Plane %d not saved because it has no plane layer", (int)i + 1);
-            continue;
+    AppendSection(file, "PLANES", [this](FILE* f) {
+        for (unsigned int i = 0; i < NumPlanes; i++) {
+            TPlane* p = plane[i];
+            if (p->NumVert <= 2) continue;
+            if (p->LayerID < 0 || (unsigned int)p->LayerID >= NumPlaneLayers) {
+                ErrorMessage("Plane %d not saved because it has no plane layer", (int)i + 1);
+                continue;
+            }
+            p->WriteVertexes(f);
+            fprintf(f, "%s\n", planeLayer[p->LayerID].nome);
         }
-        p->WriteVertexes(f);
-        fprintf(f, "%s\n", planeLayer[p->LayerID].nome);
-    }
-    fprintf(f, "</PLANES>\n");
-    fprintf(f, "\n");
-    fclose(f);
+    });
 }
 
 // ---------------------------------------------------------------- templates

@@ -242,13 +242,13 @@ TEST(DAFFReader, NearestNeighbourFollowsTheGridWithTheAlphaWrapFixed) {
 TEST(DAFFReader, EveryRecordIsItsOwnNearestNeighbour) {
     struct Grid {
         const char* name;
-        DAFFGridSpec g;
+        DAFFGrid g;
     } grids[] = {
-        {"sphere", DAFFGridSpec()},
-        {"rotated", [] { DAFFGridSpec g; g.yaw = 30; g.roll = 20; g.pitch = -10; return g; }()},
-        {"upper hemisphere", [] { DAFFGridSpec g; g.betaStart = 90; g.betaPoints = 4; return g; }()},
-        {"partial alpha", [] { DAFFGridSpec g; g.alphaEnd = 90; g.alphaPoints = 4; g.betaStart = 30; g.betaEnd = 150; g.betaPoints = 5; return g; }()},
-        {"single ring", [] { DAFFGridSpec g; g.betaStart = 90; g.betaEnd = 90; g.betaPoints = 1; return g; }()},
+        {"sphere", DAFFGrid()},
+        {"rotated", [] { DAFFGrid g; g.yaw = 30; g.roll = 20; g.pitch = -10; return g; }()},
+        {"upper hemisphere", [] { DAFFGrid g; g.betaStart = 90; g.betaPoints = 4; return g; }()},
+        {"partial alpha", [] { DAFFGrid g; g.alphaEnd = 90; g.alphaPoints = 4; g.betaStart = 30; g.betaEnd = 150; g.betaPoints = 5; return g; }()},
+        {"single ring", [] { DAFFGrid g; g.betaStart = 90; g.betaEnd = 90; g.betaPoints = 1; return g; }()},
     };
     for (const Grid& gc : grids) {
         SCOPED_TRACE(gc.name);
@@ -341,8 +341,8 @@ TEST(DAFFReader, RefusesBrokenFilesWithTheirErrorCodes) {
     }
 
     // Spectrum and metadata faults.
-    const std::vector<uint8_t> spec = BuildDAFF(DAFFSpectrumFile::Recipe());
-    const DAFFLayout S = DAFFLayoutOf(spec);
+    const std::vector<uint8_t> spectrum = BuildDAFF(DAFFSpectrumFile::Recipe());
+    const DAFFLayout S = DAFFLayoutOf(spectrum);
     const size_t sc = S.contentHeader, md = S.metadata;
     Case spectrumCases[] = {
         {"integer spectrum", [&](std::vector<uint8_t>& b) { PutI32(b, S.mainHeader + 4, 0); }, DAFF_UNKNOWN_QUANTIZATION},
@@ -354,7 +354,7 @@ TEST(DAFFReader, RefusesBrokenFilesWithTheirErrorCodes) {
         {"two metadata blocks", [](std::vector<uint8_t>& b) { PutI32(b, 10 + 60, 5); }, DAFF_FILE_CORRUPTED},
     };
     for (const Case& c : spectrumCases) {
-        std::vector<uint8_t> b = spec;
+        std::vector<uint8_t> b = spectrum;
         c.mutate(b);
         DAFFReader r;
         EXPECT_EQ(Open(r, b), c.error) << c.name;
@@ -362,6 +362,8 @@ TEST(DAFFReader, RefusesBrokenFilesWithTheirErrorCodes) {
 
     DAFFReader r;
     EXPECT_EQ(r.openFile(std::string(ORVEX_BINARY_DIR) + "/no such file.daff"), DAFF_FILE_NOT_FOUND);
+    EXPECT_EQ(r.openFile(ORVEX_BINARY_DIR), DAFF_FILE_NOT_FOUND);
+    EXPECT_EQ(r.openFile(std::string(ORVEX_SOURCE_DIR) + "/CMakeLists.txt"), DAFF_INVALID_FILE);
     ASSERT_EQ(Open(r, BuildDAFF(DAFFIRFile::Recipe(1))), DAFF_NO_ERROR);
     EXPECT_EQ(r.openFile(kSample), DAFF_MODAL_ERROR);
     EXPECT_EQ(r.getContentType(), DAFF_IMPULSE_RESPONSE);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedErrors.h"
 #include "DAFFWriter.h"
 #include "TDirectivity.h"
 #include "util.h"
@@ -17,23 +18,17 @@ namespace {
 const std::string kSample = std::string(ORVEX_TEST_DATA) + "/ExampleUnityOmni.v17.ms.daff";
 const unsigned kBands = 9;
 
-std::vector<std::string> g_messages;
-void Collect(const char* text) { g_messages.push_back(text); }
-
 class TDirectivityTest : public ::testing::Test {
 protected:
     std::filesystem::path dir;
-    ErrorMessageHandler previous = nullptr;
+    CapturedErrors errors;
 
     void SetUp() override {
         std::string templ = (std::filesystem::temp_directory_path() / "orvex-directivity-XXXXXX").string();
         ASSERT_NE(mkdtemp(templ.data()), nullptr);
         dir = templ;
-        g_messages.clear();
-        previous = SetErrorMessageHandler(&Collect);
     }
     void TearDown() override {
-        SetErrorMessageHandler(previous);
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
@@ -95,7 +90,7 @@ TEST_F(TDirectivityTest, AnalyticPatternsFrontRearAndSide) {
             EXPECT_NEAR(rear[8], 1 - 2 * m8, 1e-5);
         }
     }
-    EXPECT_TRUE(g_messages.empty());
+    EXPECT_EQ(errors.Count(), 0);
 }
 
 TEST_F(TDirectivityTest, UnknownNamesBecomeOmniWithAMessage) {
@@ -105,15 +100,15 @@ TEST_F(TDirectivityTest, UnknownNamesBecomeOmniWithAMessage) {
     } cases[] = {{"omni", "OMNI"}, {"Cardioid", "OMNI"}, {"no-such-pattern.daff", "OMNI"}, {"X", "X"}, {"", ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        g_messages.clear();
+        errors.Clear();
         char caller[64];
         std::strcpy(caller, c.name.c_str());
         TDirectivity d(caller, kBands);
         EXPECT_STREQ(d.GetPatternName(), "OMNI");
         EXPECT_EQ(d.GetPatternType(), 101);
         EXPECT_EQ(caller, c.callerAfter);
-        ASSERT_EQ(g_messages.size(), 1u);
-        EXPECT_EQ(g_messages[0], "No directivity pattern " + c.name + " found!\nSetting to internal OMNI pattern.");
+        ASSERT_EQ(errors.Count(), 1);
+        EXPECT_EQ(errors.Last(), "No directivity pattern " + c.name + " found!\nSetting to internal OMNI pattern.");
         for (float m : Magnitudes(d, 180, 0)) EXPECT_EQ(m, 1.0f);
     }
 }
@@ -134,7 +129,7 @@ TEST_F(TDirectivityTest, SampleSpectrumFileMapsBandsToTheFirstFrequencyAtOrAbove
     EXPECT_FLOAT_EQ(d.GetFrontEnergy(), 1.0f / 3.0f);
     EXPECT_FLOAT_EQ(d.GetEnergy(45, 45, 0), 1.0f / 3.0f);
     EXPECT_EQ(d.GetFrontDelay(), 0u);
-    EXPECT_TRUE(g_messages.empty());
+    EXPECT_EQ(errors.Count(), 0);
 }
 
 TEST_F(TDirectivityTest, SpectrumFileAnswersTheNearestRecord) {
@@ -297,4 +292,41 @@ TEST_F(TDirectivityDeathTest, UnusableFilesEndTheProcess) {
             d.GetDirectionalIR(0, 0, 0, h);
         },
         ::testing::ExitedWithCode(1), "");
+}
+
+TEST_F(TDirectivityTest, GridScansFindTheWeakestDirectionAndWriteThePointCloud) {
+    // The quietest record has the largest normalising factor.
+    DAFFIRFile f = DAFFIRFile::Recipe(2);
+    f.filterLength = 4;
+    f.filter = [](const DAFFRecordInfo& r, int c, std::vector<float>& h) {
+        h[0] = r.index == kLeft && c == 1 ? 0.25f : 1.0f;
+    };
+    TDirectivity d(Write("scan.daff", BuildDAFF(f)).c_str(), kBands);
+    TDirection dir = d.GetMaxEnergyDirection();
+    EXPECT_EQ(dir.azim, 90.0f);
+    EXPECT_EQ(dir.elev, 0.0f);
+    EXPECT_EQ(dir.raio, 1.0f);
+    EXPECT_NEAR(d.GetMaxEnergy(), 4.0f / d.GetFrontEnergy(), 1e-5);
+
+    // One point per channel and grid direction (12 azimuths x 6 elevations),
+    // at the distance of the band-0 magnitude.
+    TDirectivity ms(Write("ms.daff", BuildDAFF(DAFFSpectrumFile::Recipe())).c_str(), kBands);
+    std::string xyz = (this->dir / "cloud.txt").string();
+    ms.SaveXYZ(xyz.data());
+    FILE* in = std::fopen(xyz.c_str(), "r");
+    ASSERT_NE(in, nullptr);
+    int lines = 0;
+    float x, y, z, first[3] = {0, 0, 0};
+    while (std::fscanf(in, "%f %f %f", &x, &y, &z) == 3) {
+        if (lines++ == 0) {
+            first[0] = x;
+            first[1] = y;
+            first[2] = z;
+        }
+    }
+    std::fclose(in);
+    EXPECT_EQ(lines, 72);
+    // First point: straight down, record 0, magnitude 16/1024.
+    EXPECT_NEAR(first[2], -0.02f, 0.006f);
+    EXPECT_NEAR(first[0], 0.0f, 0.006f);
 }

@@ -8,6 +8,7 @@
 
 #include "TFilter.h"
 #include "CapturedErrors.h"
+#include "TestTempDir.h"
 
 namespace {
 std::vector<float> Random(unsigned n, unsigned seed) {
@@ -241,4 +242,24 @@ TEST(FIRDesign, OctaveBandFilterIsDesignThenCentredFilter) {
     OctaveBandDesign(h.data(), 255, 0.1f);
     Filter(x2.data(), 3000, h.data(), 255);
     for (int i = 0; i < 3000; i++) EXPECT_EQ(x1[i], x2[i]);
+}
+
+TEST(TFilter, TextWriters) {
+    TestTempDir dir;
+    TFilter f(2, 3);
+    const float c[2] = {0.5f, -1.0f};
+    f.FilterSetCoefs(c);
+    const std::string coefs = dir.File("coefs.txt"), ir = dir.File("ir.txt"), ints = dir.File("ints.txt");
+    f.FilterSave(coefs.c_str());
+    EXPECT_EQ(TestTempDir::Read(coefs), "0.500000 0.000000 0.000000 -1.000000 \n");
+    f.SaveImpulseResp(ir.c_str());
+    EXPECT_EQ(TestTempDir::Read(ir), "0.5\n0\n0\n-1\n");
+    const int v[3] = {3, -1, 0};
+    utilSaveInt(ints.c_str(), v, 3);
+    EXPECT_EQ(TestTempDir::Read(ints), "3\n-1\n0\n");
+    // A folder that does not exist: reported, nothing written, no crash.
+    CapturedErrors errors;
+    const std::string bad = dir.File("missing/ir.txt");
+    f.SaveImpulseResp(bad.c_str());
+    EXPECT_TRUE(errors.Contains("escrita"));
 }

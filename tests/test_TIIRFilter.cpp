@@ -2,17 +2,12 @@
 
 #include <cmath>
 #include <complex>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "CapturedErrors.h"
+#include "TestTempDir.h"
 #include "TIIRFilter.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 const unsigned kMinus1 = (unsigned)-1;
@@ -33,33 +28,6 @@ double CascadeGainDb(const float* b, const float* a, const float* g, unsigned ns
         H *= (double)g[s] * ((double)b[3 * s] + (double)b[3 * s + 1] * z1 + (double)b[3 * s + 2] * z2) /
              (1.0 + (double)a[3 * s + 1] * z1 + (double)a[3 * s + 2] * z2);
     return 20 * std::log10(std::abs(H));
-}
-
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "iirtestXXXXXX").string();
-        path_ = mkdtemp(tmpl.data()) ? tmpl : std::string();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    std::string File(const std::string& name, const std::string& content = "") const {
-        const std::string p = (fs::path(path_) / name).string();
-        if (!content.empty()) std::ofstream(p) << content;
-        return p;
-    }
-
-private:
-    std::string path_;
-};
-
-std::string ReadFile(const std::string& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 double OctaveCentre(int band) { return 1000 * std::pow(2.0, band - 4); }
@@ -330,7 +298,7 @@ TEST(CompensatorParam, DelaysAndTheBand4Row) {
 }
 
 TEST(TMultiStageIIR, FileConstructorMatchesArraysAndRefusesBadFiles) {
-    TempDir dir;
+    TestTempDir dir;
     const float b[6] = {0.5f, 0.2f, -0.1f, 1, -2, 1}, a[6] = {1, -0.3f, 0.1f, 1, 0.25f, 0.5f}, g[2] = {1, 1};
     const std::string good = dir.File("good.txt",
                                       "NSTAGES = 2\r\n0.5 0.2 -0.1 1 -0.3 0.1 \r\n1 -2 1 1 0.25 0.5 \r\n");
@@ -367,7 +335,7 @@ TEST(TMultiStageIIR, FileConstructorMatchesArraysAndRefusesBadFiles) {
 }
 
 TEST(TIIR, FileCascadeGainAndUnequalLists) {
-    TempDir dir;
+    TestTempDir dir;
     // Denominators with a leading 2: the overall gain is 1/2 per stage.
     const std::string f1 = dir.File("a.txt",
                                     "NSTAGES = 2\nNUM/DEN = 2 2\n1 0.5 \n2 -1 \nNUM/DEN = 3 3\n1 0 0 \n1 0.25 0 \n");
@@ -416,9 +384,9 @@ TEST(TIIR_DFII, ProcessAndSavedResponseIsTheImpulseResponse) {
     const float expect[4] = {2, 1, 0.5f, 0.25f};
     for (int i = 0; i < 4; i++) EXPECT_FLOAT_EQ(ir[i], expect[i]);
 
-    TempDir dir;
+    TestTempDir dir;
     const std::string p = dir.File("ir.txt");
     TIIR_DFII fresh(3, num, den, 1.0f);
     fresh.SaveImpulseResponse(p.c_str(), 4);
-    EXPECT_EQ(ReadFile(p), "1.000\n0.500\n0.250\n0.125\n");
+    EXPECT_EQ(TestTempDir::Read(p), "1.000\n0.500\n0.250\n0.125\n");
 }

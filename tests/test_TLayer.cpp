@@ -5,20 +5,11 @@
 #include <memory>
 #include <string>
 
+#include "ProjectFiles.h"
 #include "TDirectivity.h"
 #include "TLayer.h"
 
 namespace {
-template <class T>
-std::string Line(const T& element) {
-    FILE* f = tmpfile();
-    element.WriteOnFile(f);
-    rewind(f);
-    std::string s;
-    for (int c; (c = fgetc(f)) != EOF;) s += (char)c;
-    fclose(f);
-    return s;
-}
 
 struct Patterns {
     char cardName[16] = "CARDIOID";
@@ -37,7 +28,7 @@ TEST(TSourceLayer, ConfigurationLineHoldsBandLevelsInDecibels) {
         for (int b = 0; b < 9; b++) layer.spectrum[b] = c.gain;
         std::string expected = "SPK CARDIOID";
         for (int b = 0; b < 9; b++) expected += std::string(" ") + c.level;
-        EXPECT_EQ(Line(layer), expected + "\n") << c.gain;
+        EXPECT_EQ(WrittenText(layer), expected + "\n") << c.gain;
     }
 }
 
@@ -61,9 +52,9 @@ TEST(TSourceLayer, CopiesOwnTheirSpectrum) {
 TEST(TReceiverLayer, ConfigurationLineAndCopy) {
     Patterns p;
     TReceiverLayer layer("EARS", &p.cardioid);
-    EXPECT_EQ(Line(layer), "EARS CARDIOID\n");
+    EXPECT_EQ(WrittenText(layer), "EARS CARDIOID\n");
     TReceiverLayer copy(&layer);
-    EXPECT_EQ(Line(copy), "EARS CARDIOID\n");
+    EXPECT_EQ(WrittenText(copy), "EARS CARDIOID\n");
     copy.SetLayerName("OTHER");
     EXPECT_STREQ(layer.GetLayerName(), "EARS");
 }

@@ -4,19 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "ProjectFiles.h"
 #include "TMaterial.h"
-
-namespace {
-std::string Line(const TMaterial& m) {
-    FILE* f = tmpfile();
-    m.WriteOnFile(f);
-    rewind(f);
-    std::string s;
-    for (int c; (c = fgetc(f)) != EOF;) s += (char)c;
-    fclose(f);
-    return s;
-}
-}  // namespace
 
 TEST(TMaterial, ConfigurationLines) {
     const float abs[9] = {0.5f, 0.55f, 0.6f, 0.65f, 0.7f, 0.75f, 0.8f, 0.82f, 0.85f};
@@ -29,7 +18,7 @@ TEST(TMaterial, ConfigurationLines) {
          "DEFAULT_MAT 0.50 0.55 0.60 0.65 0.70 0.75 0.80 0.82 0.85 0.05\n"},
         {std::make_unique<TMaterial>("FLAT", 3u, 0.125f, 0.5f), "FLAT 0.12 0.12 0.12 0.50\n"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Line(*c.mat), c.line);
+    for (const Case& c : cases) EXPECT_EQ(WrittenText(*c.mat), c.line);
 }
 
 TEST(TMaterial, CopiesOwnTheirArrays) {

@@ -249,9 +249,11 @@ TEST_F(LoadTest, PlaneAndReceiverLayerLinesWithWrongCounts) {
     room.EnviromentSetupTXT(file.c_str());
     room.AddMaterialsTxt(file.c_str());
     room.ReadPlaneLayersTxt(file.c_str());
+    room.AssociatePlaneLayersTxT(file.c_str());
     room.AddReceiverLayersTxt(file.c_str());
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(log.Has("Wrong number of parameters (4) for LAYERS:PLANE section line 2"));
+    EXPECT_TRUE(log.Has("Wrong number of parameters (4) for LAYER B. (Should be 2 or 5)."));
     EXPECT_TRUE(log.Has("Wrong number of parameters (3) for LAYERS:RECEIVER section line 2.\nShould be 2 items."));
     ASSERT_EQ(room.NumPlaneLayers, 3u);
     EXPECT_STREQ(room.planeLayer[1].nome, "NoName");
@@ -448,4 +450,22 @@ TEST_F(LoadTest, ShoeboxExampleLoadsCleanly) {
     EXPECT_EQ(room.NumReceivers, 2u);
     EXPECT_EQ(room.MaxLength, 44100u);
     for (unsigned p = 0; p < room.NumPlanes; p++) EXPECT_EQ(room.plane[p]->NumTriang, 2u) << p;
+}
+
+TEST_F(LoadTest, FrontBackReadingAddsEveryPlaneFacingTheOtherWay) {
+    std::string file = Write(ReadTextFile(kFull));
+    testing::internal::CaptureStdout();
+    room.EnviromentSetupTXT(file.c_str());
+    room.AddMaterialsTxt(file.c_str());
+    room.ReadPlaneLayersTxt(file.c_str());
+    room.ReadPlanesTxtFrontBack(file.c_str());
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("LAYER(S) NOT USED:\nSPARE\n"), std::string::npos);
+    ASSERT_EQ(room.NumPlanes, 12u);
+    for (unsigned p = 0; p < 6; p++) {
+        EXPECT_EQ(room.plane[p + 6]->LayerID, room.plane[p]->LayerID);
+        EXPECT_NEAR(room.plane[p + 6]->normal.z, -room.plane[p]->normal.z, 1e-9);
+        EXPECT_NEAR(room.plane[p + 6]->normal.x, -room.plane[p]->normal.x, 1e-9);
+    }
+    EXPECT_EQ(room.planeLayer[0].NumPlanes, 0u) << "front/back reading counts no planes on layers";
 }

@@ -70,7 +70,7 @@ std::vector<uint8_t> Assemble(const DAFFFileCommon& f, int contentType, int quan
 
     uint64_t off[6] = {}, size[6] = {};
     off[1] = out.b.size();
-    const DAFFGridSpec& g = f.grid;
+    const DAFFGrid& g = f.grid;
     out.I32(contentType);
     out.I32(quantization);
     out.I32(f.channels);
@@ -125,17 +125,17 @@ std::vector<uint8_t> Assemble(const DAFFFileCommon& f, int contentType, int quan
 
 }  // namespace
 
-float DAFFGridSpec::AlphaResolution() const {
+float DAFFGrid::AlphaResolution() const {
     float span = alphaEnd > alphaStart ? alphaEnd - alphaStart : 360.0f - alphaStart + alphaEnd;
     if (alphaPoints <= 1) return 0.0f;
     return span == 360.0f ? span / alphaPoints : span / (alphaPoints - 1);
 }
 
-float DAFFGridSpec::BetaResolution() const {
+float DAFFGrid::BetaResolution() const {
     return betaPoints <= 1 ? 0.0f : (betaEnd - betaStart) / (betaPoints - 1);
 }
 
-int DAFFGridSpec::RecordCount() const {
+int DAFFGrid::RecordCount() const {
     int r = 0;
     for (int i = 0; i < betaPoints; ++i) {
         bool pole = (i == 0 && betaStart == 0.0f) || (i == betaPoints - 1 && betaEnd == 180.0f);
@@ -144,7 +144,7 @@ int DAFFGridSpec::RecordCount() const {
     return r;
 }
 
-void DAFFGridSpec::RecordAngles(int r, float& alpha, float& beta) const {
+void DAFFGrid::RecordAngles(int r, float& alpha, float& beta) const {
     int ia, ib;
     if (betaStart == 0.0f) {
         ia = r == 0 ? 0 : (r - 1) % alphaPoints;

@@ -18,7 +18,7 @@
 
 // The spherical grid and orientation of a file. The defaults are the full
 // sphere on a 30-degree grid (12 x 7 points, 62 records).
-struct DAFFGridSpec {
+struct DAFFGrid {
     int alphaPoints = 12;
     float alphaStart = 0.0f, alphaEnd = 360.0f;
     int betaPoints = 7;
@@ -42,7 +42,7 @@ struct DAFFRecordInfo {
 
 // Things common to every file.
 struct DAFFFileCommon {
-    DAFFGridSpec grid;
+    DAFFGrid grid;
     int channels = 1;
     int version = 170;
     // Written as one global metadata set of string keys; none: no metadata block.

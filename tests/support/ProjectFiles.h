@@ -1,6 +1,7 @@
 #ifndef ORVEX_TEST_PROJECTFILES_H
 #define ORVEX_TEST_PROJECTFILES_H
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,18 @@ void WriteTextFile(const std::string& path, const std::string& text);
 std::string ReadTextFile(const std::string& path);
 // The same text with every "\n" turned into "\r\n".
 std::string WithCrLf(const std::string& text);
+
+// What element.WriteOnFile(FILE*) writes.
+template <class T>
+std::string WrittenText(const T& element) {
+    FILE* f = tmpfile();
+    element.WriteOnFile(f);
+    rewind(f);
+    std::string s;
+    for (int c; (c = fgetc(f)) != EOF;) s += (char)c;
+    fclose(f);
+    return s;
+}
 
 // A short mono 16-bit PCM WAV file of the given sample rate.
 void WriteTestWav(const std::string& path, unsigned int rate);
