@@ -14,6 +14,7 @@
 #include "TPoint3D.h"
 #include "TReceiver.h"
 #include "TSource.h"
+#include "TRay.h"
 
 class ConfigText;
 
@@ -227,6 +228,107 @@ private:
     // when the section has lines.
     bool ReadSection(const char* file, const char* section, ConfigText& text, size_t& first, size_t& count);
     bool ReadPlaneLines(const ConfigText& text, TPlane**& planes, unsigned int& n, unsigned int* usedCount);
+
+    // ---- ray directions, tracing geometry and statistics
+public:
+    double Area = 0.0;                         // m2
+    float CriticalDistance = 0.0f;             // m
+    float MeanFreePath = 0.0f;                 // m, 0 while no estimate exists
+    TPoint3D Center;                           // middle of the bounding box
+    // Lost-ray table: the viewers read the count while the tracer clears it,
+    // so the count is atomic; the records themselves are released only by
+    // DeleteLostRays (whatever the visible count says at that time).
+    std::atomic<unsigned int> NumLostRays{0};
+    Raio_st** lostRays = nullptr;
+    bool LostRaysCreated = false;
+    int MaxLostRaysRef = 0;                    // most reflections among the loaded records
+    std::string LostFileName;                  // lost-ray file of the last run
+
+    // Geodesic set of 10k^2 + 2 unit directions, k = trunc(sqrt((N - 2) / 10)):
+    // the 12 icosahedron vertices, then the edge points, then the face points.
+    // RaysDir holds at least max(10k^2 + 2, 12) entries.
+    static void CreateRaysDirections(double NumberOfRays, TVector* RaysDir);
+    // The geodesic count that a requested ray count becomes: 10k^2 + 2 with
+    // k = round(sqrt((N - 2) / 10)) (integer quotient).
+    static unsigned int RoundRayCount(unsigned int requested);
+    // Writes the first NumRays directions, one "n x y z" line each.
+    void GravaRaios(const char* arquivo, const TVector* RaysDir) const;
+
+    // Reception weight of receiver R for the ray: -1 when its centre is not
+    // ahead, 1 - d/r when the ray's line passes at d <= r from it, else 0.
+    double RayTracingReception(const Raio_st& y, int S, int R) const;
+    // Specular reflection on plane P at the hit point p with the material's
+    // absorption; with diffuse processing the scattered share goes to
+    // scattEnergy (NumBands values, zeros otherwise). Returns 1.0.
+    double PlaneInteraction(int P, Raio_st& ray, TPoint3D p, float* scattEnergy);
+    // Reflection with renormalised direction and absorption only.
+    void PlaneInteraction(int P, Raio_st& ray, TPoint3D p);
+    // Reflection that absorbs by the mean absorption of all reflections so far.
+    double PlaneInteractionACC(int P, Raio_st& ray, TPoint3D p, float* scattEnergy);
+    // 1 when no plane hides recpos from p, else 0.
+    int CheckVisibility(TPoint3D p, TPoint3D recpos);
+    // Arrival record of a ray: sample index, direction it comes from (radians)
+    // and band energies.
+    void ConvertRays(const Raio_st& in, TRay& out) const;
+    // Nearest plane met strictly ahead of pos along dir, skipping plane
+    // `excluded` (NumPlanes excludes none): its index, or -1. Of two planes at
+    // the same distance the lower index wins. Every successful inside test
+    // counts a hit on its plane. Allocates nothing.
+    int NearestPlane(TVector dir, TPoint3D pos, unsigned int excluded, TPoint3D& hit, double& distance);
+    // Material of plane P through its plane layer, or nullptr when the plane
+    // has no layer or its layer no material.
+    const TMaterial* PlaneMaterial(unsigned int P) const;
+
+    // Mean free path from 1002 rays traced from the room's centre; 0 when no
+    // ray met a plane (no estimate).
+    float MFP_Estimation();
+    void LoadLostRaysTxt();
+    void CreateLostRays(unsigned int NLost);
+    void DeleteLostRays();
+    void WriteLostRays(const char* filename);
+    int AddLostRay(Raio_st ray);
+
+    // Marks the planes that can be seen from outside the room (IsExternal).
+    void GetExternalPlanes();
+
+    double CalculateArea();
+    double CalculateVolumeGeometry();
+    float GetMaxVolume();
+    double EstimateVolume();
+    void CalculateAbsorptionArea();
+    void CalcRoomConstant(float* out);
+    void CalcCriticalDist();
+    void AcousticParameters();
+    void ShowAcousticParameters() const;
+    void ShowRoomConstant() const;
+    void ShowAbsorptionCoefficients() const;
+    void ShowMaterialAreas() const;
+    void ShowLayerAreas() const;
+    void MaterialAreas(float* out) const;
+    void ShowPlanes() const;
+    TPoint3D GetCenter();
+    float GetMaxRoomLength() const;
+    int GetNumElements() const;
+    int GetMaxTriangles() const;
+    void ShowInfo();
+    void SaveInfo(const char* name);
+    void AcousticParameters_Axes() {}
+    // Row (0 Sabine, 1 Eyring, 2 Millington, 3 scattering-weighted) of the
+    // averaged absorption, NumBands values.
+    const float* GetAverageAbsorption(unsigned int row) const { return AverageAbsorption[row & 3u]; }
+
+private:
+    unsigned int LostRaysAllocated = 0;  // records held by lostRays
+    // The environment and simulation blocks of the room information (the
+    // console summary adds the band count and a remark on the cluster order).
+    void WriteSettingsInfo(FILE* f, bool summary) const;
+    // The materials and plane-layer blocks of the room information.
+    void WriteSceneInfo(FILE* f) const;
+    struct LostRayRelease {
+        TRoom* room;
+        ~LostRayRelease() { room->DeleteLostRays(); }
+    } lostRayRelease{this};
+    // ---- end of ray directions, tracing geometry and statistics
 };
 
 #endif

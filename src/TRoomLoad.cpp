@@ -722,6 +722,7 @@ void TRoom::LoadFromTxtFile(const char* file, bool withReceiverLayers) {
     ReadPlaneLayersTxt(file);
     AssociatePlaneLayersTxT(file);
     ReadPlanesTxt(file);
+    GetExternalPlanes();
     AddSourceLayersTxt(file);
     AddSourcesTxt(file);
     if (withReceiverLayers) AddReceiverLayersTxt(file);

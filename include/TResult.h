@@ -1,0 +1,214 @@
+#ifndef ORVEX_TRESULT_H
+#define ORVEX_TRESULT_H
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FFTWLock.h"
+#include "TComplex.h"
+#include "TParameters.h"
+
+class TRay;
+class TReceiver;
+class TSource;
+
+// Settings that the room hands to every pair result of one creation. The
+// two band arrays are the block's own copies.
+class TResultParam {
+public:
+    unsigned NumBands;                  // octave bands
+    int FirstROrder;                    // clustering order: more reflections are late
+    float VSound;                       // m/s
+    float FSample;                      // Hz
+    unsigned BaseLength;                // taps of the early-response band filters
+    unsigned MaxLength;                 // impulse-response length, samples
+    std::vector<double> AirAbsorption;  // attenuation per band and metre
+    std::vector<float> RoomConst;       // room constant per band
+    bool NoiseTail;                     // artificial tail switch
+
+    // AirAbs and RoomCTE hold NBands values each; a null array reads as zeros.
+    TResultParam(unsigned NBands, int FROrder, float VS, float FS, const float* RoomCTE, unsigned BLength,
+                 unsigned MLength, const double* AirAbs, bool ArtifTailFlag);
+};
+
+// Everything known about one source-receiver pair: the arrivals recorded by
+// the tracer, the pair's ray and hit files, the direct sound, the response
+// arrays per channel and band, the summed response per channel, the
+// parameter records and the auralized audio.
+//
+// Used by one thread at a time (the simulation worker during a run, the
+// caller afterwards). Never copied: it owns its files, buffers and plans.
+class TResult {
+    // ---- pair data
+    float Rho;                   // air density, kg/m3
+    unsigned EarlyRefCount;      // early arrivals counted
+    unsigned LateRefCount;       // late arrivals inserted
+    bool ClusterDone;            // the early reflections have been clustered
+    unsigned MaxProbIndex;       // sample of the maximum effective tracing distance
+    unsigned noiseStart;         // first sample of the artificial tail
+    unsigned MaxReflectionIndex; // sample of the arrival with the most reflections
+    unsigned MaxReflection;      // most reflections inserted so far
+    bool NoiseTail;              // artificial tail switch
+    float RoomArea;
+    float VSound;                // m/s
+    unsigned BaseLength;         // taps of the early-response band filters
+    unsigned NumReflections;     // arrivals inserted (or read back from a ray file)
+    unsigned DirectSoundIndex;   // sample of the direct sound
+
+    FILE* HitFile;               // late hit file
+    FILE* RayFile;               // late ray file
+    FILE* EarlyRayFile;          // early ray file
+    FILE* EarlyHitFile;          // early hit file
+    std::string RayFileName;
+    std::string EarlyFileName;
+    std::string HitFileName;
+    std::string EarlyHitFileName;
+
+    std::vector<double> AirAbs;        // per band: attenuation per metre
+    std::vector<float> T60_estimate;   // per band: s, fitted by the artificial tail
+    std::vector<float> octaveFreqs;    // per band: centre / Nyquist
+    std::vector<float> RoomConst;      // per band
+    TReceiver* receiver;               // not owned
+    TSource* source;                   // not owned
+    float RecFactor;                   // receiver's reception factor
+    std::vector<std::vector<float>> HRIR;  // per channel: the receiver's directional response
+    std::vector<float> SourceIR;           // the source's directional response
+    std::vector<float> ReceiverIR;
+    std::vector<float> SourceSpectrum;     // per band: source magnitudes
+    std::vector<float> ReceiverSpectrum;   // per band: receiver magnitudes
+    std::vector<float> LayerSpectrum;      // per band: source layer gains (1 by default)
+    unsigned SourceIRLength;
+    unsigned ReceiverIRLength;
+    unsigned SpectrumLength;               // transform length combining two responses
+    std::unique_ptr<FFTWComplexBuffer> SourceFreqResp;  // spectrum of the source response
+    FFTWPlan SourceFreqResp_plan_DFT;
+    FFTWPlan HRIR_plan_DFT;
+    FFTWPlan HRIR_plan_IDFT;
+    std::vector<TComplex> SourceFreqAuxMem;
+    std::unique_ptr<FFTWComplexBuffer> HRIR_fft;        // work buffer of the combination
+    unsigned MaxFirstIndex;            // latest early arrival
+    unsigned MinFirstIndex;            // earliest arrival, MaxLength at first
+    std::vector<float> AirAbsFactor;   // per band: work values of the air absorption
+    unsigned NumBands;
+    unsigned MaxLength;                // response length, samples
+    float FSample;                     // Hz
+    unsigned NumRays;                  // the source's ray count
+    unsigned NumChannels;              // the receiver directivity's channels
+    // Responses indexed [channel][band][sample]: the late ones for the whole
+    // life of the object, the early ones only while the synthesis needs them
+    // (empty otherwise).
+    std::vector<std::vector<std::vector<float>>> IR;
+    std::vector<std::vector<std::vector<float>>> IR_Early;
+    float energiatotal;
+    std::vector<float> BGain;          // per band: 1 / 2^b
+    std::vector<std::vector<float>> Audio;  // per channel: auralized audio
+    bool AudioCreated;
+    bool EarlyMissingReported;         // an early arrival met no early responses
+
+public:
+    std::unique_ptr<TRay> DirectSoundRay;  // strongest direct ray; energies of all of them
+    int RayFileOpen;                       // 1 while the ray files are open
+    int HitFileCreated;                    // 1 while the hit files are open
+    std::vector<std::vector<float>> globalIR;  // per channel: the summed response
+    float SrcRecDistance;                  // m
+    std::vector<TMonoParams> Param;        // one per band, then all bands together
+    unsigned AudioOutputLength;            // samples, 0 without audio
+    unsigned ClusterOrder;                 // the block's order; -1 makes every arrival early
+    float MaxProbDistance;                 // m, maximum effective tracing distance
+
+    TResult(const TResultParam* params, TReceiver* rec, TSource* src);
+    // An empty result: counters at their starting values, nothing allocated.
+    TResult();
+    ~TResult();
+    TResult(const TResult&) = delete;
+    TResult& operator=(const TResult&) = delete;
+
+    // ---- arrivals
+    // Adds one arrival into the late (more reflections than ClusterOrder) or
+    // early responses through the source and receiver directivities.
+    // Allocates nothing.
+    void InsertRay(const TRay* ray);
+    // Adds one direct ray to the direct-sound record.
+    void AcumulateDirectSound(const TRay* ray);
+    // Reports the direct sound and writes it to the early ray file.
+    void ProcessDirectSound(int NumPlaneLayers);
+
+    // ---- ray and hit files
+    // "<prefix>-S%.3d-R%.3d.txt" and "<prefix>-S%.3d-R%.3d-EARLY.txt" with the
+    // 1-based source S + 1 and receiver R + 1. A file that cannot be created
+    // ends the process with code 1.
+    void CreateRayFile(int S, int R, const char* prefix);
+    void CloseRayFile();
+    // Appends a ray line to the early (flag 0) or late (flag 1) ray file.
+    void SaveRay(const TRay* ray, int flag);
+    void SaveRay(FILE* outfile, const TRay* ray);
+    void CreateHitFile(int S, int R, const char* prefix);
+    void CloseHitFile();
+    // Appends a hit line to the early (flag 0) or late (flag 1) hit file:
+    // index, direction, count 1, acum_costheta and the HitSize counters.
+    void InsertHit(const TRay* ray, const unsigned* Hit, int HitSize, int flag, float acum_costheta);
+    // Copies line `line` of the early hit file to the late hit file with the
+    // count replaced by NumRClustered; the early file's position is kept.
+    void CopyHit(unsigned line, int NumRClustered);
+    // Closes the early hit file after writing and opens it again for
+    // reading, as CopyHit needs; false (with a message) when it cannot.
+    bool ReopenEarlyHitFileForReading();
+    void SetRayFileName(const char* Filename);
+    const std::string& GetRayFileName() const { return RayFileName; }
+    const std::string& GetEarlyFileName() const { return EarlyFileName; }
+    const std::string& GetHitFileName() const { return HitFileName; }
+    const std::string& GetEarlyHitFileName() const { return EarlyHitFileName; }
+    // Scans a ray file for its earliest arrival (into DirectSoundIndex) and
+    // counts its lines; returns that count.
+    unsigned GetInfoFromRaysFile(const char* rayfilename);
+
+    // ---- early responses
+    // Creates the early responses (zeros) when they are absent.
+    void CreateEarlyResponses();
+    void FreeEarlyResponses();
+    bool HasEarlyResponses() const { return !IR_Early.empty(); }
+
+    // ---- accessors
+    void SetNumRays(unsigned NRays) { NumRays = NRays; }
+    unsigned GetNumRays() const { return NumRays; }
+    void SetLayerSpectrum(const float* spectrum);
+    float GetSPL() const;
+    void SetDirectSoundIndex(unsigned value) { DirectSoundIndex = value; }
+    unsigned GetDirectSoundIndex() const { return DirectSoundIndex; }
+    unsigned GetNumChannels() const { return NumChannels; }
+    unsigned GetNumBands() const { return NumBands; }
+    unsigned GetMaxLength() const { return MaxLength; }
+    float GetRecFactor() const { return RecFactor; }
+    unsigned GetEarlyRefCount() const { return EarlyRefCount; }
+    unsigned GetLateRefCount() const { return LateRefCount; }
+    unsigned GetNumReflections() const { return NumReflections; }
+    unsigned GetMinFirstIndex() const { return MinFirstIndex; }
+    unsigned GetMaxFirstIndex() const { return MaxFirstIndex; }
+    unsigned GetMaxProbIndex() const { return MaxProbIndex; }
+    unsigned GetSpectrumLength() const { return SpectrumLength; }
+    // Late response of channel ch, band b (MaxLength samples).
+    const std::vector<float>& GetLateIR(unsigned ch, unsigned b) const { return IR[ch][b]; }
+    // Early response of channel ch, band b; only while they exist.
+    const std::vector<float>& GetEarlyIR(unsigned ch, unsigned b) const { return IR_Early[ch][b]; }
+    // Largest absolute sample of the summed responses over all channels.
+    float GetMaxIRAmplitude() const;
+    void FreeAudio();
+
+    // ---- later processing steps
+    // The clustering of the early reflections, the response synthesis, the
+    // parameter tables and the audio output add their members here, each
+    // topic implemented in its own source file.
+
+private:
+    void InitCounters();
+    // Adds x * src[n] for n below len into T[c][b] from sample start on,
+    // dropping what falls at or beyond MaxLength.
+    void AddTaps(std::vector<float>& target, unsigned start, const float* src, unsigned len, float x);
+    // Opens both files of a pair ("wt"); ends the process on failure.
+    void OpenPairFiles(int S, int R, const char* prefix, std::string& lateName, FILE*& late,
+                       std::string& earlyName, FILE*& early, const char* failMessage);
+};
+
+#endif

@@ -1,0 +1,220 @@
+// Arrival records: filling them, their text lines, reading them back, and
+// the compact entries and orders of the clustering.
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "TRay.h"
+#include "util.h"
+
+// ---------------------------------------------------------------- TRay
+TRay::TRay(const float* energies, unsigned NBands) : TRay(NBands) {
+    if (energies) SetSpectrum(energies);
+}
+
+TRay::TRay(TRay&& other) noexcept
+    : num_bands(other.num_bands),
+      ID(other.ID),
+      dir(other.dir),
+      startDir(other.startDir),
+      index(other.index),
+      fatordist(other.fatordist),
+      reflections(other.reflections),
+      spectrum(other.spectrum) {
+    other.spectrum = nullptr;
+    other.num_bands = 0;
+}
+
+TRay& TRay::operator=(TRay&& other) noexcept {
+    if (this == &other) return *this;
+    std::swap(num_bands, other.num_bands);
+    std::swap(spectrum, other.spectrum);
+    ID = other.ID;
+    dir = other.dir;
+    startDir = other.startDir;
+    index = other.index;
+    fatordist = other.fatordist;
+    reflections = other.reflections;
+    return *this;
+}
+
+void TRay::AddSpectrum(const float* value) {
+    for (unsigned b = 0; b < num_bands; b++) spectrum[b] += value[b];
+}
+
+void TRay::MultiplyBy(float value) {
+    for (unsigned b = 0; b < num_bands; b++) spectrum[b] *= value;
+}
+
+void TRay::Reset() {
+    for (unsigned b = 0; b < num_bands; b++) spectrum[b] = 0.0f;
+    index = 0;
+    reflections = -1;
+}
+
+void TRay::Set(unsigned Index, const float* Spectrum, TDirection Dir, unsigned NRef, float Fdist,
+               TDirection StartDir) {
+    startDir = StartDir;
+    Set(Index, Spectrum, Dir, NRef, Fdist);
+}
+
+void TRay::Set(unsigned Index, const float* Spectrum, TDirection Dir, unsigned NRef, float Fdist) {
+    index = Index;
+    SetSpectrum(Spectrum);
+    dir = Dir;
+    reflections = (int)NRef;
+    fatordist = Fdist;
+    FixAzimuth();
+}
+
+void TRay::Set(const TRay& inRay) {
+    dir = inRay.dir;
+    index = inRay.index;
+    reflections = inRay.reflections;
+    fatordist = inRay.fatordist;
+    for (unsigned b = 0; b < num_bands && b < inRay.num_bands; b++) spectrum[b] = inRay.spectrum[b];
+    FixAzimuth();
+}
+
+void TRay::FixAzimuth() {
+    if (dir.azim < 0.0f) dir.azim += 360.0f;
+    if (dir.azim >= 360.0f) dir.azim -= 360.0f * std::trunc(dir.azim / 360.0f);
+}
+
+void TRay::Save(FILE* filePointer) {
+    FixAzimuth();
+    fprintf(filePointer, "%u %1.6f %1.3f %1.3f %d %1.3f %1.3f ", index, fatordist, dir.azim, dir.elev, reflections,
+            startDir.azim, startDir.elev);
+    for (unsigned b = 0; b < num_bands; b++) fprintf(filePointer, "%g ", spectrum[b]);
+    fprintf(filePointer, "%d\n", ID);
+}
+
+namespace {
+
+// Splits a line into blank-separated fields (at most `max` of them; one
+// more means "too many").
+unsigned SplitFields(const std::string& line, const char** begin, const char** end, unsigned max) {
+    unsigned n = 0;
+    const char* p = line.c_str();
+    const char* stop = p + line.size();
+    while (p < stop) {
+        while (p < stop && (*p == ' ' || *p == '\t')) p++;
+        if (p == stop) break;
+        const char* q = p;
+        while (q < stop && *q != ' ' && *q != '\t') q++;
+        if (n == max) return max + 1;
+        begin[n] = p;
+        end[n] = q;
+        n++;
+        p = q;
+    }
+    return n;
+}
+
+template <typename T>
+bool ParseField(const char* b, const char* e, T& value) {
+    if (b < e && *b == '+') b++;
+    std::from_chars_result r = std::from_chars(b, e, value);
+    return r.ec == std::errc() && r.ptr == e;
+}
+
+}  // namespace
+
+int TRay::Read(FILE* filePointer) {
+    std::string line;
+    if (!utilReadLine(filePointer, line)) return 0;
+    const unsigned expected = 8 + num_bands;
+    const unsigned maxFields = 8 + MAX_NUMBANDS + 1;
+    const char* b[maxFields + 1];
+    const char* e[maxFields + 1];
+    unsigned n = expected <= maxFields ? SplitFields(line, b, e, expected) : 0;
+    unsigned idx = 0;
+    float fd = 0.0f, az = 0.0f, el = 0.0f, saz = 0.0f, sel = 0.0f;
+    int refl = 0, id = 0;
+    float energies[MAX_NUMBANDS + 1];
+    bool ok = n == expected && ParseField(b[0], e[0], idx) && ParseField(b[1], e[1], fd) &&
+              ParseField(b[2], e[2], az) && ParseField(b[3], e[3], el) && ParseField(b[4], e[4], refl) &&
+              ParseField(b[5], e[5], saz) && ParseField(b[6], e[6], sel) &&
+              ParseField(b[7 + num_bands], e[7 + num_bands], id);
+    for (unsigned k = 0; ok && k < num_bands; k++) ok = ParseField(b[7 + k], e[7 + k], energies[k]);
+    if (!ok) {
+        ErrorMessage("Invalid ray line (%u bands expected): %s\n", num_bands, line.c_str());
+        return -1;
+    }
+    index = idx;
+    fatordist = fd;
+    dir.azim = az;
+    dir.elev = el;
+    reflections = refl;
+    startDir.azim = saz;
+    startDir.elev = sel;
+    for (unsigned k = 0; k < num_bands; k++) spectrum[k] = energies[k];
+    ID = id;
+    return 1;
+}
+
+bool TRay::GetFromFile(FILE* filePointer, unsigned line) {
+    long pos = ftell(filePointer);
+    rewind(filePointer);
+    std::string skipped;
+    bool ok = true;
+    for (unsigned k = 0; k < line && ok; k++) ok = utilReadLine(filePointer, skipped);
+    ok = ok && Read(filePointer) == 1;
+    if (pos >= 0) fseek(filePointer, pos, SEEK_SET);
+    return ok;
+}
+
+void TRay::Show() const {
+    printf("Index=%d az=%f el=%f fdist=%f refl:%d spec: ", index, dir.azim, dir.elev, fatordist, reflections);
+    for (unsigned b = 0; b < num_bands; b++) printf("%1.3f ", spectrum[b]);
+    printf("\n");
+}
+
+// ---------------------------------------------------------------- TSubRay
+void TSubRay::Set(TDirection Dir, float Fdist, unsigned Index, int /*clusterindex*/, int ListIndex, unsigned Reflec) {
+    dir = Dir;
+    fatordist = Fdist;
+    index = Index;
+    FileListIndex = (unsigned)ListIndex;
+    Reflections = Reflec;
+    valid = true;
+}
+
+void TSubRay::Set(const TSubRay& sray) {
+    index = sray.index;
+    dir = sray.dir;
+    fatordist = sray.fatordist;
+    FileListIndex = sray.FileListIndex;
+    Reflections = sray.Reflections;
+    valid = true;
+}
+
+void TSubRay::Set(const TRay& sray, int ListIndex) {
+    index = sray.index;
+    dir = sray.dir;
+    fatordist = sray.fatordist;
+    Reflections = (unsigned)sray.reflections;
+    FileListIndex = (unsigned)ListIndex;
+}
+
+void TSubRay::WriteOnFile(FILE* outFile) const {
+    fprintf(outFile, "%d\t%1.3f\t%1.3f\t%1.6f\t%d\t%d\n", index, dir.azim, dir.elev, fatordist, FileListIndex,
+            Reflections);
+}
+
+void TSubRay::Show() const { WriteOnFile(stdout); }
+
+bool SubRayCmp_Index(const TSubRay& r1, const TSubRay& r2) {
+    if (r1.index != r2.index) return r1.index < r2.index;
+    if (r1.dir.azim != r2.dir.azim) return r1.dir.azim < r2.dir.azim;
+    return r1.dir.elev < r2.dir.elev;
+}
+
+bool SubRayCmp_Azim(const TSubRay& r1, const TSubRay& r2) { return r1.dir.azim < r2.dir.azim; }
+bool SubRayCmp_Elev(const TSubRay& r1, const TSubRay& r2) { return r1.dir.elev < r2.dir.elev; }
+bool SubRayCmp_FatorDist(const TSubRay& r1, const TSubRay& r2) { return r1.fatordist < r2.fatordist; }
+bool Dist_cmp(const TDist& a, const TDist& b) { return a.dist < b.dist; }

@@ -1,0 +1,331 @@
+#include "TResult.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "TDirectivity.h"
+#include "TGeneral.h"
+#include "TRay.h"
+#include "TReceiver.h"
+#include "TSource.h"
+#include "util.h"
+
+// ---------------------------------------------------------------- settings block
+TResultParam::TResultParam(unsigned NBands, int FROrder, float VS, float FS, const float* RoomCTE,
+                           unsigned BLength, unsigned MLength, const double* AirAbs, bool ArtifTailFlag)
+    : NumBands(NBands),
+      FirstROrder(FROrder),
+      VSound(VS),
+      FSample(FS),
+      BaseLength(BLength),
+      MaxLength(MLength),
+      AirAbsorption(NBands, 0.0),
+      RoomConst(NBands, 0.0f),
+      NoiseTail(ArtifTailFlag) {
+    for (unsigned b = 0; b < NBands; b++) {
+        if (AirAbs) AirAbsorption[b] = AirAbs[b];
+        if (RoomCTE) RoomConst[b] = RoomCTE[b];
+    }
+}
+
+namespace {
+
+// Twice the smallest power of two that holds L samples (L = 0 or 1 gives 2).
+unsigned CombinedSpectrumLength(unsigned L) {
+    unsigned p = 1;
+    while (p < L && p < 0x40000000u) p <<= 1;
+    return 2 * p;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- construction
+void TResult::InitCounters() {
+    Rho = 1.2041f;
+    EarlyRefCount = LateRefCount = 0;
+    ClusterDone = false;
+    MaxProbIndex = 0;
+    noiseStart = 0;
+    MaxReflectionIndex = MaxReflection = 0;
+    NoiseTail = false;
+    RoomArea = 1.0f;
+    VSound = 0.0f;
+    BaseLength = 0;
+    NumReflections = 0;
+    DirectSoundIndex = 0;
+    HitFile = RayFile = EarlyRayFile = EarlyHitFile = nullptr;
+    receiver = nullptr;
+    source = nullptr;
+    RecFactor = 0.0f;
+    SourceIRLength = ReceiverIRLength = 0;
+    SpectrumLength = 0;
+    MaxFirstIndex = 0;
+    MinFirstIndex = 0;
+    NumBands = 0;
+    MaxLength = 0;
+    FSample = 0.0f;
+    NumRays = 0;
+    NumChannels = 0;
+    energiatotal = 0.0f;
+    AudioCreated = false;
+    EarlyMissingReported = false;
+    RayFileOpen = 0;
+    HitFileCreated = 0;
+    SrcRecDistance = 0.0f;
+    AudioOutputLength = 0;
+    ClusterOrder = (unsigned)-1;
+    MaxProbDistance = 0.0f;
+}
+
+TResult::TResult() { InitCounters(); }
+
+TResult::TResult(const TResultParam* params, TReceiver* rec, TSource* src) {
+    InitCounters();
+    receiver = rec;
+    source = src;
+    MaxLength = params->MaxLength;
+    BaseLength = params->BaseLength;
+    NumBands = params->NumBands;
+    FSample = params->FSample;
+    VSound = params->VSound;
+    NoiseTail = params->NoiseTail;
+    ClusterOrder = (unsigned)params->FirstROrder;
+
+    NumChannels = receiver->GetNumChannels();
+    SourceIRLength = source->directivity ? (unsigned)source->directivity->GetIRLength() : 0;
+    SourceIR.assign(SourceIRLength, 0.0f);
+    SourceSpectrum.assign(NumBands, 0.0f);
+    ReceiverIRLength = receiver->GetIRLength();
+    ReceiverIR.assign(ReceiverIRLength, 0.0f);
+    ReceiverSpectrum.assign(NumBands, 0.0f);
+    LayerSpectrum.assign(NumBands, 1.0f);
+
+    TPoint3D d = receiver->Position - source->Position;
+    SrcRecDistance = (float)Module(d);
+
+    MaxProbDistance = MaxProbRayDistance(source->NumberOfRays, receiver->GetRadius());
+    double probIndex = std::trunc((double)MaxProbDistance) / VSound * FSample;
+    // A source with too few rays to expect any arrival gives no finite distance.
+    MaxProbIndex = (probIndex >= 0.0 && probIndex < 4294967295.0) ? (unsigned)probIndex : (unsigned)-1;
+
+    unsigned L = SourceIRLength > ReceiverIRLength ? SourceIRLength : ReceiverIRLength;
+    SpectrumLength = CombinedSpectrumLength(L);
+
+    SourceFreqResp.reset(new FFTWComplexBuffer(SpectrumLength, "Impossible to alocate memory for IR - Programing error.\n"));
+    SourceFreqResp_plan_DFT = FFTWPlan((int)SpectrumLength, SourceFreqResp->Get(), FFTW_FORWARD);
+
+    RecFactor = receiver->ReceiverFactor();
+
+    DirectSoundRay.reset(new TRay(NumBands));
+    DirectSoundRay->index = 0;
+    DirectSoundRay->reflections = 0;
+    DirectSoundRay->fatordist = 0.0f;
+
+    Param.assign(NumBands + 1, TMonoParams());
+
+    AirAbs = params->AirAbsorption;
+    AirAbs.resize(NumBands, 0.0);
+    RoomConst = params->RoomConst;
+    RoomConst.resize(NumBands, 0.0f);
+    T60_estimate.assign(NumBands, 0.0f);
+    MinFirstIndex = MaxLength;
+    MaxFirstIndex = 0;
+    AirAbsFactor.assign(NumBands, 0.0f);
+    BGain.resize(NumBands);
+    octaveFreqs.resize(NumBands);
+    for (unsigned b = 0; b < NumBands; b++) {
+        BGain[b] = 1.0f / std::ldexp(1.0f, (int)b);
+        octaveFreqs[b] = (float)(62.5 * std::ldexp(1.0, (int)b) / (FSample / 2.0));
+    }
+
+    IR.assign(NumChannels, std::vector<std::vector<float>>(NumBands, std::vector<float>(MaxLength, 0.0f)));
+
+    SourceFreqAuxMem.assign(SpectrumLength, TComplex(0.0, 0.0));
+    HRIR_fft.reset(new FFTWComplexBuffer(SpectrumLength, "Impossible to alocate memory for IR - Programing error.\n"));
+    HRIR_plan_DFT = FFTWPlan((int)SpectrumLength, HRIR_fft->Get(), FFTW_FORWARD);
+    HRIR_plan_IDFT = FFTWPlan((int)SpectrumLength, HRIR_fft->Get(), FFTW_BACKWARD);
+
+    HRIR.assign(NumChannels, std::vector<float>(ReceiverIRLength, 0.0f));
+    globalIR.assign(NumChannels, std::vector<float>(MaxLength, 0.0f));
+}
+
+TResult::~TResult() {
+    if (HitFileCreated) CloseHitFile();
+    if (RayFileOpen) CloseRayFile();
+    FreeAudio();
+}
+
+// ---------------------------------------------------------------- arrivals
+void TResult::AddTaps(std::vector<float>& target, unsigned start, const float* src, unsigned len, float x) {
+    for (unsigned n = 0; n < len && start + n < MaxLength; n++) target[start + n] += src[n] * x;
+}
+
+void TResult::InsertRay(const TRay* ray) {
+    const unsigned idx = ray->index;
+    if (idx >= MaxLength) return;
+    if (idx < DirectSoundIndex) DirectSoundIndex = idx;
+
+    const bool late = (unsigned)ray->reflections > ClusterOrder;
+    if (late)
+        LateRefCount++;
+    else
+        EarlyRefCount++;
+    if (idx > MaxFirstIndex && !late) MaxFirstIndex = idx;
+    if (idx < MinFirstIndex) MinFirstIndex = idx;
+    if ((unsigned)ray->reflections > MaxReflection) {
+        MaxReflection = (unsigned)ray->reflections;
+        MaxReflectionIndex = idx;
+    }
+    if (ray->reflections == 0) {
+        DirectSoundIndex = idx;
+        DirectSoundRay->SetSpectrum(ray->spectrum);
+    }
+
+    const float e = ray->dir.elev;
+    const float a = FixAzimuth(ray->dir.azim - (float)receiver->AzimRotation);
+    NumReflections++;
+    const float sa = ray->startDir.azim - source->AzimRotation;
+    const float se = ray->startDir.elev - source->ElevRotation;
+
+    if (!late && IR_Early.empty()) {
+        // Early arrivals are added only while the early responses exist.
+        if (!EarlyMissingReported) {
+            EarlyMissingReported = true;
+            ErrorMessage("Early arrival without early responses: not added.\n");
+        }
+        return;
+    }
+    std::vector<std::vector<std::vector<float>>>& T = late ? IR : IR_Early;
+    TDirectivity* S = source->directivity;
+    TDirectivity* R = receiver->directivity;
+    if (!S || !R) return;
+
+    if (S->DAFFType == 1 && R->DAFFType == 1) {
+        S->GetMagnitudes(sa, se, 0, SourceSpectrum.data());
+        for (unsigned c = 0; c < NumChannels; c++) {
+            R->GetMagnitudes(a, e, c, ReceiverSpectrum.data());
+            for (unsigned b = 0; b < NumBands; b++)
+                T[c][b][idx] += ReceiverSpectrum[b] * std::sqrt(SourceSpectrum[b] * ray->spectrum[b]);
+        }
+    } else if (S->DAFFType == 1 && R->DAFFType == 0) {
+        S->GetMagnitudes(sa, se, 0, SourceSpectrum.data());
+        for (unsigned c = 0; c < NumChannels; c++) {
+            receiver->GetIR(a, e, c, HRIR[c].data());
+            for (unsigned b = 0; b < NumBands; b++) {
+                float p = std::sqrt(SourceSpectrum[b] * ray->spectrum[b]);
+                AddTaps(T[c][b], idx, HRIR[c].data(), ReceiverIRLength, p);
+            }
+        }
+    } else if (S->DAFFType == 0 && R->DAFFType == 1) {
+        S->GetDirectionalIR(sa, se, 0, SourceIR.data());
+        for (unsigned c = 0; c < NumChannels; c++) {
+            R->GetMagnitudes(a, e, c, ReceiverSpectrum.data());
+            for (unsigned b = 0; b < NumBands; b++) {
+                float p = std::sqrt(ReceiverSpectrum[b] * ray->spectrum[b]);
+                AddTaps(T[c][b], idx, SourceIR.data(), SourceIRLength, p);
+            }
+        }
+    } else if (S->DAFFType == 0 && R->DAFFType == 0) {
+        S->GetDirectionalIR(sa, se, 0, SourceIR.data());
+        fftw_complex* sf = SourceFreqResp->Get();
+        for (unsigned n = 0; n < SpectrumLength; n++) {
+            sf[n][0] = n < SourceIRLength ? SourceIR[n] : 0.0;
+            sf[n][1] = 0.0;
+        }
+        SourceFreqResp_plan_DFT.Execute();
+        fftw_complex* hf = HRIR_fft->Get();
+        const unsigned combined = SourceIRLength + ReceiverIRLength;
+        for (unsigned c = 0; c < NumChannels; c++) {
+            receiver->GetIR(a, e, c, HRIR[c].data());
+            for (unsigned n = 0; n < SpectrumLength; n++) {
+                hf[n][0] = n < ReceiverIRLength ? HRIR[c][n] : 0.0;
+                hf[n][1] = 0.0;
+            }
+            HRIR_plan_DFT.Execute();
+            for (unsigned n = 0; n < SpectrumLength; n++) {
+                TComplex x(sf[n][0], sf[n][1]), y(hf[n][0], hf[n][1]);
+                TComplex z = ComplexMult(x, y);
+                hf[n][0] = z.re;
+                hf[n][1] = z.im;
+            }
+            HRIR_plan_IDFT.Execute();
+            for (unsigned n = 0; n < SpectrumLength; n++) hf[n][0] /= SpectrumLength;
+            for (unsigned n = 0; n < combined && n < SpectrumLength && idx + n < MaxLength; n++)
+                for (unsigned b = 0; b < NumBands; b++)
+                    T[c][b][idx + n] += std::sqrt(ray->spectrum[b]) * (float)hf[n][0];
+        }
+    }
+}
+
+void TResult::AcumulateDirectSound(const TRay* ray) {
+    TRay& d = *DirectSoundRay;
+    if (ray->fatordist > d.fatordist) {
+        d.index = ray->index;
+        d.dir = ray->dir;
+        d.startDir = ray->startDir;
+        d.fatordist = ray->fatordist;
+        d.SetId(ray->GetId());
+        DirectSoundIndex = ray->index;
+    }
+    for (unsigned b = 0; b < NumBands; b++) d.spectrum[b] += ray->spectrum[b];
+    d.reflections += 1;
+}
+
+void TResult::ProcessDirectSound(int /*NumPlaneLayers*/) {
+    TRay& d = *DirectSoundRay;
+    if (d.reflections == 0) {
+        printf("No Direct Sound!\n");
+        return;
+    }
+    double sum = 0.0;
+    for (unsigned b = 0; b < NumBands; b++) sum += d.spectrum[b];
+    double p = std::sqrt(sum) * RecFactor;
+    printf("Direct Sound: ");
+    printf("Index: %d (%1.2f m)", DirectSoundIndex, DirectSoundIndex / FSample * VSound);
+    printf(" - ");
+    printf("Rays: %d", d.reflections);
+    printf(" - ");
+    printf("SPL: %1.2f\n", 20.0 * std::log10(p / 2e-05));
+    printf("\n");
+    int count = d.reflections;
+    d.reflections = 0;
+    SaveRay(&d, 0);
+    d.reflections = count;
+    EarlyRefCount++;
+    DirectSoundIndex = d.index;
+}
+
+// ---------------------------------------------------------------- early responses
+void TResult::CreateEarlyResponses() {
+    if (IR_Early.empty())
+        IR_Early.assign(NumChannels, std::vector<std::vector<float>>(NumBands, std::vector<float>(MaxLength, 0.0f)));
+}
+
+void TResult::FreeEarlyResponses() {
+    IR_Early.clear();
+    IR_Early.shrink_to_fit();
+}
+
+// ---------------------------------------------------------------- accessors
+void TResult::SetLayerSpectrum(const float* spectrum) {
+    for (unsigned b = 0; b < NumBands; b++) LayerSpectrum[b] = spectrum[b];
+}
+
+float TResult::GetSPL() const { return Param.empty() ? 0.0f : Param.back().SPL; }
+
+float TResult::GetMaxIRAmplitude() const {
+    float m = 0.0f;
+    for (const std::vector<float>& ch : globalIR) {
+        float v = utilGetMaxAbs(ch.data(), ch.size());
+        if (v > m) m = v;
+    }
+    return m;
+}
+
+void TResult::FreeAudio() {
+    Audio.clear();
+    Audio.shrink_to_fit();
+    AudioCreated = false;
+    AudioOutputLength = 0;
+}

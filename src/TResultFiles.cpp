@@ -1,0 +1,148 @@
+// The ray and hit files of a pair: creation, lines, copying and scanning.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "TRay.h"
+#include "TResult.h"
+#include "util.h"
+
+namespace {
+
+std::string PairFileName(const char* prefix, int S, int R, const char* tail) {
+    char suffix[64];
+    snprintf(suffix, sizeof suffix, "-S%.3d-R%.3d%s", S + 1, R + 1, tail);
+    return std::string(prefix ? prefix : "") + suffix;
+}
+
+// Position just past the first `count` blank-separated fields of line, or
+// npos when the line has fewer fields.
+size_t SkipFields(const std::string& line, unsigned count) {
+    size_t pos = 0;
+    for (unsigned i = 0; i < count; i++) {
+        pos = line.find_first_not_of(" \t", pos);
+        if (pos == std::string::npos) return pos;
+        pos = line.find_first_of(" \t", pos);
+        if (pos == std::string::npos) return i + 1 == count ? line.size() : std::string::npos;
+    }
+    return pos;
+}
+
+}  // namespace
+
+void TResult::OpenPairFiles(int S, int R, const char* prefix, std::string& lateName, FILE*& late,
+                            std::string& earlyName, FILE*& early, const char* failMessage) {
+    lateName = PairFileName(prefix, S, R, ".txt");
+    late = fopen(lateName.c_str(), "wt");
+    if (!late) {
+        ErrorMessage(failMessage, lateName.c_str());
+        exit(1);
+    }
+    earlyName = PairFileName(prefix, S, R, "-EARLY.txt");
+    early = fopen(earlyName.c_str(), "wt");
+    if (!early) {
+        ErrorMessage(failMessage, earlyName.c_str());
+        exit(1);
+    }
+}
+
+void TResult::CreateRayFile(int S, int R, const char* prefix) {
+    OpenPairFiles(S, R, prefix, RayFileName, RayFile, EarlyFileName, EarlyRayFile,
+                  "Impossibel to open file %s for recording");
+    RayFileOpen = 1;
+}
+
+void TResult::CloseRayFile() {
+    if (RayFile) fclose(RayFile);
+    if (EarlyRayFile) fclose(EarlyRayFile);
+    RayFile = EarlyRayFile = nullptr;
+    RayFileOpen = 0;
+}
+
+void TResult::CreateHitFile(int S, int R, const char* prefix) {
+    OpenPairFiles(S, R, prefix, HitFileName, HitFile, EarlyHitFileName, EarlyHitFile,
+                  "Impossible to open file %s for recording");
+    HitFileCreated = 1;
+}
+
+void TResult::CloseHitFile() {
+    if (!HitFileCreated) return;
+    if (HitFile) fclose(HitFile);
+    if (EarlyHitFile) fclose(EarlyHitFile);
+    HitFile = EarlyHitFile = nullptr;
+    HitFileCreated = 0;
+}
+
+void TResult::SaveRay(const TRay* ray, int flag) {
+    FILE* f = flag == 0 ? EarlyRayFile : flag == 1 ? RayFile : nullptr;
+    SaveRay(f, ray);
+}
+
+void TResult::SaveRay(FILE* outfile, const TRay* ray) {
+    if (!outfile) {
+        printf("Erro de programação - arquivo para gravar raios nao está aberto!!!\n");
+        return;
+    }
+    // Save wraps the azimuth of the record it writes; the caller's record stays.
+    TRay copy(*ray);
+    copy.Save(outfile);
+}
+
+void TResult::InsertHit(const TRay* ray, const unsigned* Hit, int HitSize, int flag, float acum_costheta) {
+    FILE* f = flag == 0 ? EarlyHitFile : flag == 1 ? HitFile : nullptr;
+    if (!f) {
+        printf("Erro de programação - arquivo para gravar HITS nao está aberto!!!\n");
+        return;
+    }
+    fprintf(f, "%d %f %f %d %f ", (int)ray->index, ray->dir.azim, ray->dir.elev, 1, acum_costheta);
+    for (int i = 0; i < HitSize; i++) fprintf(f, "%d ", (int)Hit[i]);
+    fprintf(f, "\n");
+}
+
+void TResult::CopyHit(unsigned line, int NumRClustered) {
+    if (!EarlyHitFile || !HitFile) {
+        printf("Erro de programação - arquivo para gravar HITS nao está aberto!!!\n");
+        return;
+    }
+    long pos = ftell(EarlyHitFile);
+    rewind(EarlyHitFile);
+    std::string text;
+    bool found = true;
+    for (unsigned k = 0; k <= line && found; k++) found = utilReadLine(EarlyHitFile, text);
+    size_t rest = found ? SkipFields(text, 4) : std::string::npos;
+    int index = 0;
+    float az = 0.0f, el = 0.0f;
+    if (rest != std::string::npos && sscanf(text.c_str(), "%d %f %f", &index, &az, &el) == 3) {
+        size_t start = text.find_first_not_of(" \t", rest);
+        fprintf(HitFile, "%d %f %f %d %s\n", index, az, el, NumRClustered,
+                start == std::string::npos ? "" : text.c_str() + start);
+    } else {
+        ErrorMessage("Hit line %u cannot be read from %s\n", line, EarlyHitFileName.c_str());
+    }
+    if (pos >= 0) fseek(EarlyHitFile, pos, SEEK_SET);
+}
+
+bool TResult::ReopenEarlyHitFileForReading() {
+    if (!HitFileCreated) return false;
+    if (EarlyHitFile) fclose(EarlyHitFile);
+    EarlyHitFile = utilOpenFile(EarlyHitFileName.c_str(), "rt");
+    return EarlyHitFile != nullptr;
+}
+
+void TResult::SetRayFileName(const char* Filename) { RayFileName = Filename ? Filename : ""; }
+
+unsigned TResult::GetInfoFromRaysFile(const char* rayfilename) {
+    DirectSoundIndex = MaxLength > 0 ? MaxLength - 1 : 0;
+    FILE* f = utilOpenFile(rayfilename, "rt");
+    if (!f) return NumReflections;
+    TRay ray(NumBands);
+    int status;
+    while ((status = ray.Read(f)) != 0) {
+        if (status < 0) continue;  // a malformed line: Read has reported it
+        if (ray.index < DirectSoundIndex) DirectSoundIndex = ray.index;
+        NumReflections++;
+    }
+    fclose(f);
+    return NumReflections;
+}

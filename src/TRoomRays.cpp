@@ -1,0 +1,98 @@
+// Geodesic ray directions: the icosahedron's vertices, points along its
+// edges and rows of points inside its faces, all on the unit sphere.
+#include <cmath>
+#include <cstdio>
+
+#include "AtomicFile.h"
+#include "TRoom.h"
+
+namespace {
+
+// Edges of the icosahedron, from the first vertex to the second.
+const int kEdge[30][2] = {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {1, 6},  {2, 6},  {2, 7},  {3, 7},  {3, 8},
+                          {4, 8}, {4, 9}, {5, 9}, {5, 10}, {1, 10}, {6, 11}, {7, 11}, {8, 11}, {9, 11}, {10, 11},
+                          {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 1}, {6, 7},  {7, 8},  {8, 9},  {9, 10}, {10, 6}};
+
+// Faces as two edges sharing a vertex: flag 0 when both start there, -1
+// when both end there.
+const int kFace[20][3] = {{0, 1, 0},    {1, 2, 0},    {2, 3, 0},    {3, 4, 0},    {4, 0, 0},
+                          {5, 6, -1},   {6, 7, 0},    {7, 8, -1},   {8, 9, 0},    {9, 10, -1},
+                          {10, 11, 0},  {11, 12, -1}, {12, 13, 0},  {13, 14, -1}, {14, 5, 0},
+                          {15, 16, -1}, {16, 17, -1}, {17, 18, -1}, {18, 19, -1}, {19, 15, -1}};
+
+// Point i of M steps along the great circle from B to C (both unit vectors).
+TVector GreatCirclePoint(const TVector& B, const TVector& C, int i, int M) {
+    double g = B * C;
+    if (g > 1.0) g = 1.0;
+    if (g < -1.0) g = -1.0;
+    const double theta = std::acos(g);
+    const double c0 = C.x * C.x * (B.y * B.y + B.z * B.z) + (C.y * B.z - B.y * C.z) * (C.y * B.z - B.y * C.z) -
+                      2.0 * B.x * C.x * (B.y * C.y + B.z * C.z) + B.x * B.x * (C.y * C.y + C.z * C.z);
+    const double ci = std::cos(i * theta / M);
+    const double cm = std::cos((M - i) * theta / M);
+    // a_q = B_q (C_r^2 + C_s^2) - C_q (B_r C_r + B_s C_s), b_q likewise with B and C swapped.
+    const double ax = B.x * (C.y * C.y + C.z * C.z) - C.x * (B.y * C.y + B.z * C.z);
+    const double ay = B.y * (C.x * C.x + C.z * C.z) - C.y * (B.x * C.x + B.z * C.z);
+    const double az = B.z * (C.x * C.x + C.y * C.y) - C.z * (B.x * C.x + B.y * C.y);
+    const double bx = C.x * (B.y * B.y + B.z * B.z) - B.x * (B.y * C.y + B.z * C.z);
+    const double by = C.y * (B.x * B.x + B.z * B.z) - B.y * (B.x * C.x + B.z * C.z);
+    const double bz = C.z * (B.x * B.x + B.y * B.y) - B.z * (B.x * C.x + B.y * C.y);
+    return TVector((ax * ci + bx * cm) / c0, (ay * ci + by * cm) / c0, (az * ci + bz * cm) / c0);
+}
+
+}  // namespace
+
+unsigned int TRoom::RoundRayCount(unsigned int requested) {
+    unsigned int q = (requested - 2u) / 10u;
+    if (requested < 2u) q = 0;
+    unsigned int k = (unsigned int)std::floor(std::sqrt((double)q) + 0.5);
+    return 10u * k * k + 2u;
+}
+
+void TRoom::CreateRaysDirections(double NumberOfRays, TVector* RaysDir) {
+    // Frequency of the subdivision; counts below 12 give the 12 vertices only.
+    int k = 0;
+    if (NumberOfRays >= 12.0) k = (int)std::sqrt((NumberOfRays - 2.0) / 10.0);
+
+    const double S = 2.0 / std::sqrt(5.0);
+    const double R = (5.0 - std::sqrt(5.0)) / 5.0;
+    RaysDir[0] = TVector(0.0, 0.0, 1.0);
+    for (int i = 1; i <= 5; i++) {
+        const double a = i * M_PI * 72.0 / 180.0;
+        RaysDir[i] = TVector(S * std::cos(a), S * std::sin(a), 1.0 - R);
+        const double b = i * 226.1946710584651 / 180.0 + 0.6283185307179586;
+        RaysDir[5 + i] = TVector(S * std::cos(b), S * std::sin(b), R - 1.0);
+    }
+    RaysDir[11] = TVector(0.0, 0.0, -1.0);
+    int next = 12;
+
+    // Interior points of every edge, from its first vertex to its second.
+    int firstOnEdge[30];
+    for (int e = 0; e < 30; e++) {
+        firstOnEdge[e] = next;
+        for (int i = 1; i < k; i++) RaysDir[next++] = GreatCirclePoint(RaysDir[kEdge[e][0]], RaysDir[kEdge[e][1]], i, k);
+    }
+
+    // Rows of face points between the matching points of two edges.
+    for (int f = 0; f < 20; f++) {
+        const int e1 = kFace[f][0], e2 = kFace[f][1];
+        for (int j = 1; j < k; j++) {
+            const TVector B = RaysDir[firstOnEdge[e1] + j - 1];
+            const TVector C = RaysDir[firstOnEdge[e2] + j - 1];
+            const int M = (kFace[f][2] == 0) ? j : k - j;
+            for (int i = 1; i < M; i++) RaysDir[next++] = GreatCirclePoint(B, C, i, M);
+        }
+    }
+}
+
+void TRoom::GravaRaios(const char* arquivo, const TVector* RaysDir) const {
+    TAtomicFile out(arquivo);
+    FILE* f = out.Open();
+    if (!f) {
+        printf("Não foi possivel abrir o arquivo %s para gravação\n", arquivo);
+        return;
+    }
+    for (unsigned int n = 0; n < NumRays; n++)
+        fprintf(f, "%d %1.3f %1.3f %1.3f\n", (int)(n + 1), RaysDir[n].x, RaysDir[n].y, RaysDir[n].z);
+    out.Commit();
+}

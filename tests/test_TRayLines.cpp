@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ProjectFiles.h"
+#include "TRay.h"
+
+namespace {
+
+TDirection Dir(float az, float el) {
+    TDirection d;
+    d.Set(az, el, 1.0f);
+    return d;
+}
+
+std::string SavedLine(TRay& r) {
+    TempFolder dir;
+    std::string path = dir.File("line.txt");
+    FILE* f = fopen(path.c_str(), "wt");
+    r.Save(f);
+    fclose(f);
+    return ReadTextFile(path);
+}
+
+TRay Sample(unsigned bands, unsigned index, int id) {
+    std::vector<float> e(bands);
+    for (unsigned b = 0; b < bands; b++) e[b] = 0.5f / (float)(b + 1) + (float)index * 1e-3f;
+    TRay r(bands);
+    r.Set(index, e.data(), Dir(12.5f, -30.25f), 3, 0.75f, Dir(200.0f, 10.0f));
+    r.SetId(id);
+    return r;
+}
+
+void ExpectSame(const TRay& a, const TRay& b) {
+    EXPECT_EQ(a.index, b.index);
+    EXPECT_FLOAT_EQ(a.fatordist, b.fatordist);
+    EXPECT_FLOAT_EQ(a.dir.azim, b.dir.azim);
+    EXPECT_FLOAT_EQ(a.dir.elev, b.dir.elev);
+    EXPECT_EQ(a.reflections, b.reflections);
+    EXPECT_FLOAT_EQ(a.startDir.azim, b.startDir.azim);
+    EXPECT_FLOAT_EQ(a.startDir.elev, b.startDir.elev);
+    EXPECT_EQ(a.GetId(), b.GetId());
+    ASSERT_EQ(a.GetNumBands(), b.GetNumBands());
+    for (unsigned k = 0; k < a.GetNumBands(); k++) EXPECT_NEAR(a.spectrum[k], b.spectrum[k], 1e-5f * a.spectrum[k]);
+}
+
+}  // namespace
+
+TEST(TRayLines, SavedLineWrapsTheAzimuthAndHoldsEveryField) {
+    struct Case {
+        float az;
+        const char* shown;
+    } cases[] = {{-30, "330.000"}, {725, "5.000"}, {360, "0.000"}, {-400, "-40.000"}, {359.5f, "359.500"}};
+    for (const Case& c : cases) {
+        TRay r(9);
+        float e[9] = {1, 2, 3, 4, 5, 6, 7, 8, 0.125f};
+        r.Set(441, e, Dir(0.0f, 4.0f), 2, 0.5f, Dir(-10.0f, 20.0f));
+        r.dir.azim = c.az;  // Save wraps once
+        r.SetId(17);
+        std::string expected = std::string("441 0.500000 ") + c.shown + " 4.000 2 -10.000 20.000 1 2 3 4 5 6 7 8 0.125 17\n";
+        EXPECT_EQ(SavedLine(r), expected) << c.az;
+    }
+}
+
+TEST(TRayLines, LinesReadBackInOrderAndByNumber) {
+    TempFolder dir;
+    for (bool crlf : {false, true}) {
+        std::string path = dir.File(crlf ? "crlf.txt" : "lf.txt");
+        FILE* f = fopen(path.c_str(), "wt");
+        std::vector<TRay> written;
+        for (unsigned i = 0; i < 5; i++) {
+            written.push_back(Sample(9, 100 + i, (int)i));
+            written.back().Save(f);
+        }
+        fclose(f);
+        if (crlf) WriteTextFile(path, WithCrLf(ReadTextFile(path)));
+
+        f = fopen(path.c_str(), "rt");
+        TRay r(9);
+        std::vector<TRay> read;
+        int status;
+        while ((status = r.Read(f)) == 1) read.push_back(r);
+        EXPECT_EQ(status, 0);
+        ASSERT_EQ(read.size(), written.size());
+        for (size_t i = 0; i < read.size(); i++) ExpectSame(read[i], written[i]);
+
+        // By number, from the middle of the file: the position stays.
+        rewind(f);
+        ASSERT_EQ(r.Read(f), 1);
+        ASSERT_EQ(r.Read(f), 1);
+        long pos = ftell(f);
+        for (unsigned k : {0u, 4u, 2u}) {
+            ASSERT_TRUE(r.GetFromFile(f, k));
+            ExpectSame(r, written[k]);
+            EXPECT_EQ(ftell(f), pos);
+        }
+        EXPECT_FALSE(r.GetFromFile(f, 5));
+        EXPECT_EQ(ftell(f), pos);
+        ASSERT_EQ(r.Read(f), 1);
+        ExpectSame(r, written[2]);
+        fclose(f);
+    }
+}
+
+TEST(TRayLines, MalformedLinesAreReportedAndSkippedNeverLoopedOn) {
+    ErrorLog log;
+    TempFolder dir;
+    TRay good = Sample(3, 7, 1);
+    std::string goodLine = SavedLine(good);
+    const char* bad[] = {
+        "",                                          // empty line
+        "7 0.5 1 2 3 4 5 0.1 0.2 1\n",               // a band short
+        "7 0.5 1 2 3 4 5 0.1 0.2 0.3 0.4 1\n",       // a band too many
+        "7 0.5 1 2 x 4 5 0.1 0.2 0.3 1\n",           // not a number
+        "-7 0.5 1 2 3 4 5 0.1 0.2 0.3 1\n",          // negative index
+        "7 0.5 1 2 3 4 5 0.1 0.2 0.3 1.5\n",         // fractional ID
+        "7,0 0.5 1 2 3 4 5 0.1 0.2 0.3 1\n",         // decimal comma
+    };
+    for (const char* line : bad) {
+        std::string path = dir.File("bad.txt");
+        // A bad line between two good ones, the last good one without a line end.
+        WriteTextFile(path, goodLine + line + (line[0] ? "" : "\n") + goodLine.substr(0, goodLine.size() - 1));
+        FILE* f = fopen(path.c_str(), "rt");
+        TRay r(3);
+        log.Clear();
+        EXPECT_EQ(r.Read(f), 1);
+        r.SetId(99);
+        EXPECT_EQ(r.Read(f), -1) << line;
+        EXPECT_EQ(r.GetId(), 99) << "a rejected line leaves the record as it was";
+        EXPECT_TRUE(log.Has("Invalid ray line")) << line;
+        EXPECT_EQ(r.Read(f), 1) << line;
+        ExpectSame(r, good);
+        EXPECT_EQ(r.Read(f), 0);
+        EXPECT_EQ(r.Read(f), 0);
+        fclose(f);
+    }
+}
+
+TEST(TRayLines, CopiesAreDeepAndMovesLeaveNothingToFreeTwice) {
+    TRay a = Sample(9, 5, 3);
+    TRay b(a);
+    b.spectrum[0] = 42.0f;
+    EXPECT_NE(a.spectrum[0], 42.0f);
+    TRay c(2);
+    c = a;
+    ExpectSame(c, a);
+    c = c;
+    ExpectSame(c, a);
+    TRay moved(std::move(b));
+    EXPECT_EQ(moved.spectrum[0], 42.0f);
+    EXPECT_EQ(b.GetNumBands(), 0u);
+    TRay target(4);
+    target = std::move(moved);
+    EXPECT_EQ(target.GetNumBands(), 9u);
+    EXPECT_EQ(target.spectrum[0], 42.0f);
+    // Records in a growing container are copied or moved many times.
+    std::vector<TRay> many;
+    for (unsigned i = 0; i < 100; i++) many.push_back(Sample(9, i, (int)i));
+    for (unsigned i = 0; i < 100; i++) EXPECT_EQ(many[i].index, i);
+
+    // Energies: one band ignored past the count, scaled, summed, reset.
+    TRay e(9);
+    e.SetSpectrum(9, 5.0f);
+    EXPECT_EQ(e.GetEnergy(), 0.0f);
+    for (unsigned k = 0; k < 9; k++) e.SetSpectrum(k, 1.0f);
+    e.MultiplyBy(0.5f);
+    EXPECT_FLOAT_EQ(e.GetEnergy(), 4.5f);
+    e.Reset();
+    EXPECT_EQ(e.GetEnergy(), 0.0f);
+    EXPECT_EQ(e.reflections, -1);
+}
+
+TEST(TRayLines, SubRayIndexOrderIsStrict) {
+    auto entry = [](unsigned index, float az, float el) {
+        TSubRay s;
+        s.Set(Dir(az, el), 0.5f, index, 0, 0, 1);
+        return s;
+    };
+    struct Case {
+        TSubRay a, b;
+    } before[] = {{entry(10, 5, 2), entry(10, 5, 3)}, {entry(10, 5, 3), entry(10, 6, 0)}, {entry(10, 6, 0), entry(11, 0, 0)}};
+    for (const Case& c : before) {
+        EXPECT_TRUE(SubRayCmp_Index(c.a, c.b));
+        EXPECT_FALSE(SubRayCmp_Index(c.b, c.a));
+    }
+    TSubRay same = entry(10, 5, 2);
+    EXPECT_FALSE(SubRayCmp_Index(same, entry(10, 5, 2)));
+    EXPECT_TRUE(same.IsValid());
+    TDist d1{1.0f, 0, 1}, d2{2.0f, 0, 2};
+    EXPECT_TRUE(Dist_cmp(d1, d2));
+    EXPECT_FALSE(Dist_cmp(d2, d1));
+}

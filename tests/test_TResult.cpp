@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DAFFWriter.h"
+#include "ProjectFiles.h"
+#include "TDirectivity.h"
+#include "TRay.h"
+#include "TReceiver.h"
+#include "TResult.h"
+#include "TSource.h"
+
+namespace {
+
+const unsigned kBands = 9;
+
+TDirection Dir(float az, float el) {
+    TDirection d;
+    d.Set(az, el, 1.0f);
+    return d;
+}
+
+// A pair whose source and receiver use the given directivities (names of
+// analytic patterns or DAFF files).
+class Pair {
+public:
+    TDirectivity srcDir, recDir;
+    TSource src;
+    TReceiver rec;
+    std::unique_ptr<TResult> result;
+
+    Pair(const std::string& sd, const std::string& rd, int order, unsigned maxLength)
+        : srcDir(sd.c_str(), kBands),
+          recDir(rd.c_str(), kBands),
+          src(TPoint3D::Make(1, 1, 1), 0.01f, 0, 10002, 0, 0, kBands, "NONE"),
+          rec(TPoint3D::Make(4, 5, 1), 0.5, 0, -1) {
+        src.SetDirectivity(&srcDir);
+        rec.SetDirectivity(&recDir);
+        double air[kBands] = {0};
+        float rc[kBands] = {0};
+        TResultParam p(kBands, order, 343.0f, 44100.0f, rc, 2047, maxLength, air, false);
+        testing::internal::CaptureStdout();
+        result.reset(new TResult(&p, &rec, &src));
+        testing::internal::GetCapturedStdout();
+    }
+};
+
+TRay Arrival(unsigned index, int reflections, float energy, float fd = 0.5f) {
+    TRay r(kBands);
+    std::vector<float> e(kBands);
+    for (unsigned b = 0; b < kBands; b++) e[b] = energy * (float)(b + 1);
+    r.Set(index, e.data(), Dir(30.0f, 10.0f), (unsigned)reflections, fd, Dir(0.0f, 0.0f));
+    return r;
+}
+
+// An impulse-response DAFF file of `taps` samples whose every record is h.
+std::string WriteIR(const TempFolder& dir, const std::string& name, std::vector<float> h, int channels = 1) {
+    DAFFIRFile f = DAFFIRFile::Recipe(channels);
+    f.filterLength = (int)h.size();
+    f.filter = [h](const DAFFRecordInfo&, int c, std::vector<float>& out) {
+        for (size_t n = 0; n < h.size(); n++) out[n] = h[n] * (float)(c + 1);
+    };
+    std::string path = dir.File(name);
+    WriteDAFF(path, BuildDAFF(f));
+    return path;
+}
+
+}  // namespace
+
+TEST(TResult, BuildsItsArraysFromTheSettingsAndTheDirectivities) {
+    TempFolder dir;
+    struct Case {
+        unsigned srcTaps, recTaps, spectrum;
+    } cases[] = {{0, 0, 2}, {256, 0, 512}, {0, 1000, 2048}, {4, 256, 512}};
+    for (const Case& c : cases) {
+        std::string sd = c.srcTaps ? WriteIR(dir, "s.daff", std::vector<float>(c.srcTaps, 0.1f)) : "OMNI";
+        std::string rd = c.recTaps ? WriteIR(dir, "r.daff", std::vector<float>(c.recTaps, 0.1f), 2) : "CARDIOID";
+        Pair p(sd, rd, 3, 1000);
+        EXPECT_EQ(p.result->GetSpectrumLength(), c.spectrum) << c.srcTaps << " " << c.recTaps;
+        EXPECT_EQ(p.result->GetNumChannels(), c.recTaps ? 2u : 1u);
+        EXPECT_EQ(p.result->globalIR.size(), p.result->GetNumChannels());
+        EXPECT_EQ(p.result->globalIR[0].size(), 1000u);
+        EXPECT_EQ(p.result->Param.size(), kBands + 1);
+        EXPECT_FLOAT_EQ(p.result->SrcRecDistance, 5.0f);
+        EXPECT_EQ(p.result->ClusterOrder, 3u);
+        EXPECT_EQ(p.result->GetMinFirstIndex(), 1000u);
+        EXPECT_FLOAT_EQ(p.result->GetRecFactor(), 0.5641895835477563f / 0.5f);
+        EXPECT_FALSE(p.result->HasEarlyResponses());
+    }
+}
+
+TEST(TResult, MagnitudeDirectivitiesAddOneSamplePerChannelAndBand) {
+    Pair p("OMNI", "OMNI", 1, 100);
+    TResult& r = *p.result;
+    TRay late = Arrival(40, 2, 0.25f);
+    r.InsertRay(&late);
+    for (unsigned b = 0; b < kBands; b++) {
+        EXPECT_FLOAT_EQ(r.GetLateIR(0, b)[40], std::sqrt(late.spectrum[b])) << b;
+        EXPECT_EQ(r.GetLateIR(0, b)[39], 0.0f);
+        EXPECT_EQ(r.GetLateIR(0, b)[41], 0.0f);
+    }
+    EXPECT_EQ(r.GetLateRefCount(), 1u);
+    EXPECT_EQ(r.GetNumReflections(), 1u);
+    EXPECT_EQ(r.GetMinFirstIndex(), 40u);
+
+    // At or past the response's end nothing changes, not even a counter.
+    for (unsigned idx : {100u, 101u, 4000000000u}) {
+        TRay out = Arrival(idx, 2, 1.0f);
+        r.InsertRay(&out);
+    }
+    EXPECT_EQ(r.GetLateRefCount(), 1u);
+    EXPECT_EQ(r.GetNumReflections(), 1u);
+
+    // A direct arrival sets the direct-sound index and spectrum.
+    TRay direct = Arrival(60, 0, 0.5f);
+    r.CreateEarlyResponses();
+    r.InsertRay(&direct);
+    EXPECT_EQ(r.GetDirectSoundIndex(), 60u);
+    EXPECT_EQ(r.DirectSoundRay->spectrum[3], direct.spectrum[3]);
+    EXPECT_FLOAT_EQ(r.GetEarlyIR(0, 3)[60], std::sqrt(direct.spectrum[3]));
+    EXPECT_EQ(r.GetEarlyRefCount(), 1u);
+    EXPECT_EQ(r.GetMaxFirstIndex(), 60u);
+}
+
+TEST(TResult, EarlyArrivalWithoutEarlyResponsesIsNotWrittenAnywhere) {
+    ErrorLog log;
+    // Order -1: every arrival is early.
+    Pair p("OMNI", "OMNI", -1, 100);
+    TResult& r = *p.result;
+    for (int refl : {0, 5, 1000}) {
+        TRay a = Arrival(10, refl, 1.0f);
+        r.InsertRay(&a);
+    }
+    EXPECT_EQ(r.GetLateRefCount(), 0u);
+    EXPECT_EQ(r.GetEarlyRefCount(), 3u);
+    EXPECT_EQ(log.Messages().size(), 1u);
+    for (unsigned b = 0; b < kBands; b++) EXPECT_EQ(r.GetLateIR(0, b)[10], 0.0f);
+    r.CreateEarlyResponses();
+    TRay a = Arrival(10, 7, 1.0f);
+    r.InsertRay(&a);
+    EXPECT_FLOAT_EQ(r.GetEarlyIR(0, 0)[10], 1.0f);
+    r.FreeEarlyResponses();
+    EXPECT_FALSE(r.HasEarlyResponses());
+}
+
+TEST(TResult, ImpulseResponseDirectivitiesAddTheirTapsUpToTheEnd) {
+    TempFolder dir;
+    std::vector<float> hs = {1.0f, -0.5f, 0.25f};
+    std::vector<float> hr = {0.5f, 0.0f, 0.0f, 2.0f};
+    std::string sfile = WriteIR(dir, "s.daff", hs);
+    std::string rfile = WriteIR(dir, "r.daff", hr, 2);
+    const unsigned len = 20;
+    struct Case {
+        bool srcIR, recIR;
+    } cases[] = {{false, true}, {true, false}, {true, true}};
+    for (const Case& c : cases) {
+        Pair p(c.srcIR ? sfile : "OMNI", c.recIR ? rfile : "OMNI", 2, len);
+        TResult& r = *p.result;
+        // What the directivities themselves give for the arrival's directions.
+        std::vector<float> s(c.srcIR ? p.srcDir.GetIRLength() : 1, 1.0f), h[2];
+        if (c.srcIR) p.srcDir.GetDirectionalIR(0, 0, 0, s.data());
+        for (unsigned ch = 0; ch < r.GetNumChannels(); ch++) {
+            h[ch].assign(c.recIR ? p.recDir.GetIRLength() : 1, 1.0f);
+            if (c.recIR) p.recDir.GetDirectionalIR(30, 10, ch, h[ch].data());
+        }
+        // Late at 17 (the response ends at 20), early at 2: equal data add equally.
+        TRay late = Arrival(17, 3, 0.5f), early = Arrival(2, 1, 0.5f);
+        r.CreateEarlyResponses();
+        r.InsertRay(&late);
+        r.InsertRay(&early);
+        for (unsigned ch = 0; ch < r.GetNumChannels(); ch++) {
+            std::vector<float> conv(s.size() + h[ch].size() - 1, 0.0f);
+            for (size_t i = 0; i < s.size(); i++)
+                for (size_t j = 0; j < h[ch].size(); j++) conv[i + j] += s[i] * h[ch][j];
+            for (unsigned b = 0; b < kBands; b++) {
+                float g = std::sqrt(late.spectrum[b]);
+                for (unsigned k = 0; k < len; k++) {
+                    float want17 = k >= 17 && k - 17 < conv.size() ? g * conv[k - 17] : 0.0f;
+                    float want2 = k >= 2 && k - 2 < conv.size() ? g * conv[k - 2] : 0.0f;
+                    EXPECT_NEAR(r.GetLateIR(ch, b)[k], want17, 1e-5f) << c.srcIR << c.recIR << " ch" << ch << " b" << b << " k" << k;
+                    EXPECT_NEAR(r.GetEarlyIR(ch, b)[k], want2, 1e-5f) << c.srcIR << c.recIR << " ch" << ch << " b" << b << " k" << k;
+                }
+            }
+        }
+    }
+}
+
+TEST(TResult, DirectSoundKeepsTheFirstStrongestRayAndSumsAllEnergies) {
+    TempFolder dir;
+    Pair p("OMNI", "OMNI", 3, 1000);
+    TResult& r = *p.result;
+    r.CreateRayFile(0, 1, dir.File("RAYS").c_str());
+    testing::internal::CaptureStdout();
+    r.ProcessDirectSound(1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "No Direct Sound!\n");
+    EXPECT_EQ(r.GetEarlyRefCount(), 0u);
+
+    TRay a = Arrival(441, 0, 0.001f, 0.25f), b = Arrival(450, 0, 0.002f, 0.9f), c = Arrival(430, 0, 0.004f, 0.9f);
+    a.SetId(3);
+    b.SetId(4);
+    c.SetId(5);
+    for (TRay* x : {&a, &b, &c}) r.AcumulateDirectSound(x);
+    EXPECT_EQ(r.DirectSoundRay->reflections, 3);
+    EXPECT_EQ(r.DirectSoundRay->index, 450u);
+    EXPECT_EQ(r.DirectSoundRay->GetId(), 4);
+    EXPECT_FLOAT_EQ(r.DirectSoundRay->spectrum[0], 0.007f);
+    testing::internal::CaptureStdout();
+    r.ProcessDirectSound(1);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Index: 450 (3.50 m) - Rays: 3 - SPL: "), std::string::npos) << out;
+    EXPECT_EQ(r.GetEarlyRefCount(), 1u);
+    EXPECT_EQ(r.DirectSoundRay->reflections, 3);
+    r.CloseRayFile();
+    std::string early = ReadTextFile(dir.File("RAYS-S001-R002-EARLY.txt"));
+    EXPECT_EQ(early.rfind("450 0.900000 30.000 10.000 0 ", 0), 0u) << early;
+    EXPECT_EQ(ReadTextFile(dir.File("RAYS-S001-R002.txt")), "");
+}
+
+TEST(TResult, RayAndHitFilesTakeTheirLinesAndRefuseClosedOnes) {
+    TempFolder dir;
+    WriteTextFile(dir.File("RAYS-S003-R001.txt"), "old contents\n");
+    Pair p("OMNI", "OMNI", 3, 1000);
+    TResult& r = *p.result;
+
+    testing::internal::CaptureStdout();
+    TRay a = Arrival(100, 2, 1.0f);
+    r.SaveRay(&a, 0);
+    unsigned hits[3] = {1, 0, 2};
+    r.InsertHit(&a, hits, 3, 1, 0.5f);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("arquivo para gravar raios nao"), std::string::npos);
+
+    r.CreateRayFile(2, 0, dir.File("RAYS").c_str());
+    r.CreateHitFile(2, 0, dir.File("HITS").c_str());
+    EXPECT_EQ(r.RayFileOpen, 1);
+    EXPECT_EQ(r.HitFileCreated, 1);
+    EXPECT_EQ(ReadTextFile(dir.File("RAYS-S003-R001.txt")), "");
+    TRay b = Arrival(200, 5, 2.0f);
+    r.SaveRay(&a, 0);
+    r.SaveRay(&b, 1);
+    testing::internal::CaptureStdout();
+    r.SaveRay(&b, 2);
+    r.InsertHit(&b, hits, 3, 7, 0.5f);
+    std::string msgs = testing::internal::GetCapturedStdout();
+    EXPECT_NE(msgs.find("raios"), std::string::npos);
+    EXPECT_NE(msgs.find("HITS"), std::string::npos);
+    r.InsertHit(&a, hits, 3, 0, 0.25f);
+    r.InsertHit(&b, hits, 3, 0, 0.125f);
+    r.CloseRayFile();
+    r.CloseHitFile();
+    EXPECT_EQ(r.RayFileOpen, 0);
+
+    std::string early = ReadTextFile(dir.File("RAYS-S003-R001-EARLY.txt"));
+    std::string late = ReadTextFile(dir.File("RAYS-S003-R001.txt"));
+    EXPECT_EQ(early.rfind("100 0.500000 30.000 10.000 2 0.000 0.000 1 2 3 4 5 6 7 8 9 -1\n", 0), 0u) << early;
+    EXPECT_EQ(late.rfind("200 ", 0), 0u);
+    EXPECT_EQ(ReadTextFile(dir.File("HITS-S003-R001-EARLY.txt")),
+              "100 30.000000 10.000000 1 0.250000 1 0 2 \n200 30.000000 10.000000 1 0.125000 1 0 2 \n");
+
+    // The clustering copies early hit line k with its cluster size.
+    Pair q("OMNI", "OMNI", 3, 1000);
+    q.result->CreateHitFile(0, 0, dir.File("H").c_str());
+    q.result->InsertHit(&a, hits, 3, 0, 0.25f);
+    unsigned many[40];
+    for (unsigned i = 0; i < 40; i++) many[i] = 1000000 + i;  // a line of more than 300 characters
+    q.result->InsertHit(&b, many, 40, 0, 0.125f);
+    ASSERT_TRUE(q.result->ReopenEarlyHitFileForReading());
+    q.result->CopyHit(1, 4);
+    q.result->CopyHit(0, 2);
+    testing::internal::CaptureStdout();
+    q.result->InsertHit(&b, hits, 3, 1, 0.5f);  // between copies: the late file keeps its order
+    testing::internal::GetCapturedStdout();
+    {
+        ErrorLog log;
+        q.result->CopyHit(5, 1);  // no such line
+        EXPECT_TRUE(log.Has("Hit line 5"));
+    }
+    q.result->CloseHitFile();
+    std::string copied = ReadTextFile(dir.File("H-S001-R001.txt"));
+    std::string manyText;
+    for (unsigned i = 0; i < 40; i++) manyText += std::to_string(1000000 + i) + " ";
+    EXPECT_EQ(copied, "200 30.000000 10.000000 4 0.125000 " + manyText + "\n" +
+                          "100 30.000000 10.000000 2 0.250000 1 0 2 \n" +
+                          "200 30.000000 10.000000 1 0.500000 1 0 2 \n");
+
+    // Scan of a ray file for its earliest arrival.
+    EXPECT_EQ(r.GetInfoFromRaysFile(dir.File("RAYS-S003-R001-EARLY.txt").c_str()), 1u);
+    EXPECT_EQ(r.GetDirectSoundIndex(), 100u);
+}

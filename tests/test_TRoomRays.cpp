@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "ProjectFiles.h"
+#include "TRoom.h"
+
+namespace {
+
+std::vector<TVector> Directions(unsigned int count) {
+    std::vector<TVector> dirs(count < 12 ? 12 : count, TVector(9, 9, 9));
+    TRoom::CreateRaysDirections(count, dirs.data());
+    return dirs;
+}
+
+double AngleDeg(const TVector& a, const TVector& b) {
+    double c = (a * b) / (a.Module() * b.Module());
+    if (c > 1.0) c = 1.0;
+    return std::acos(c) * 180.0 / M_PI;
+}
+
+}  // namespace
+
+TEST(RayDirections, CountRoundingFollowsTheGeodesicRule) {
+    const std::vector<std::pair<unsigned, unsigned>> cases = {
+        {65, 42}, {1002, 1002}, {100, 92}, {12, 12}, {42, 42}, {20000, 20252}, {10002, 10242}, {71, 42}, {72, 92},
+        {12, 12}, {11, 2}};
+    for (const auto& c : cases) EXPECT_EQ(TRoom::RoundRayCount(c.first), c.second) << c.first;
+}
+
+TEST(RayDirections, GeodesicSetsAreDistinctUnitVectorsCoveringTheSphere) {
+    // count, k, smallest angle between two directions (degrees)
+    const std::vector<std::tuple<unsigned, unsigned, double>> cases = {
+        {12, 1, 63.43}, {42, 2, 31.72}, {92, 3, -1}, {1002, 10, -1}};
+    for (const auto& c : cases) {
+        const unsigned n = std::get<0>(c), k = std::get<1>(c);
+        ASSERT_EQ(n, 10 * k * k + 2);
+        const std::vector<TVector> dirs = Directions(n);
+        double smallest = 180.0;
+        TVector sum;
+        for (unsigned i = 0; i < n; i++) {
+            EXPECT_NEAR(dirs[i].Module(), 1.0, 1e-12) << n << " #" << i;
+            sum += dirs[i];
+            for (unsigned j = i + 1; j < n; j++) smallest = std::min(smallest, AngleDeg(dirs[i], dirs[j]));
+        }
+        // Nearly even cover: no two directions closer than half the edge
+        // angle of the icosahedron divided by k, and the set is balanced.
+        EXPECT_GT(smallest, 63.43 / k / 2.0) << n;
+        if (std::get<2>(c) > 0) {
+            EXPECT_NEAR(smallest, std::get<2>(c), 0.01) << n;
+        }
+        EXPECT_NEAR(sum.Module() / n, 0.0, 0.02) << n;
+    }
+}
+
+TEST(RayDirections, TheSetStartsWithTheIcosahedronAndTheFirstEdgeMidpoint) {
+    const std::vector<TVector> dirs = Directions(42);
+    const double S = 2.0 / std::sqrt(5.0), h = std::sqrt(5.0) / 5.0;
+    EXPECT_EQ(dirs[0], TVector(0, 0, 1));
+    EXPECT_EQ(dirs[11], TVector(0, 0, -1));
+    for (int i = 1; i <= 5; i++) {
+        EXPECT_NEAR(dirs[i].x, S * std::cos(i * 72.0 * M_PI / 180.0), 1e-12);
+        EXPECT_NEAR(dirs[i].y, S * std::sin(i * 72.0 * M_PI / 180.0), 1e-12);
+        EXPECT_NEAR(dirs[i].z, h, 1e-12);
+        EXPECT_NEAR(dirs[5 + i].x, S * std::cos((i * 72.0 + 36.0) * M_PI / 180.0), 1e-12);
+        EXPECT_NEAR(dirs[5 + i].y, S * std::sin((i * 72.0 + 36.0) * M_PI / 180.0), 1e-12);
+        EXPECT_NEAR(dirs[5 + i].z, -h, 1e-12);
+    }
+    // Neighbouring vertices of the icosahedron are 63.43 degrees apart.
+    EXPECT_NEAR(AngleDeg(dirs[0], dirs[1]), 63.4349, 1e-3);
+    EXPECT_NEAR(AngleDeg(dirs[1], dirs[6]), 63.4349, 1e-3);
+    EXPECT_NEAR(dirs[12].x, 0.162460, 1e-6);
+    EXPECT_NEAR(dirs[12].y, 0.500000, 1e-6);
+    EXPECT_NEAR(dirs[12].z, 0.850651, 1e-6);
+    // The larger sets begin with the same twelve vertices.
+    const std::vector<TVector> big = Directions(1002);
+    for (int i = 0; i < 12; i++) EXPECT_EQ(big[i], dirs[i]) << i;
+}
+
+TEST(RayDirections, CountsBetweenTheRuleAndBelowTwelveAreTruncated) {
+    // 65 gives trunc(sqrt(6.3)) = 2: 42 directions written, the rest untouched.
+    std::vector<TVector> dirs(65, TVector(9, 9, 9));
+    TRoom::CreateRaysDirections(65, dirs.data());
+    EXPECT_NEAR(dirs[41].Module(), 1.0, 1e-12);
+    EXPECT_EQ(dirs[42], TVector(9, 9, 9));
+    // Fewer than 12 (even 0): the twelve vertices only.
+    for (double n : {0.0, 5.0, 11.0}) {
+        std::vector<TVector> few(13, TVector(9, 9, 9));
+        TRoom::CreateRaysDirections(n, few.data());
+        EXPECT_EQ(few[11], TVector(0, 0, -1));
+        EXPECT_EQ(few[12], TVector(9, 9, 9));
+    }
+}
+
+TEST(RayDirections, GravaRaiosWritesOneNumberedLinePerDirection) {
+    TempFolder dir;
+    TRoom room;
+    room.SetNumRays(12);
+    const std::vector<TVector> dirs = Directions(12);
+    const std::string file = dir.File("rays.txt");
+    room.GravaRaios(file.c_str(), dirs.data());
+    const std::string text = ReadTextFile(file);
+    EXPECT_EQ(text.rfind("1 0.000 0.000 1.000\n", 0), 0u);
+    EXPECT_NE(text.find("\n2 0.276 0.851 0.447\n"), std::string::npos);
+    EXPECT_NE(text.find("\n12 0.000 0.000 -1.000\n"), std::string::npos);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 12);
+
+    ErrorLog log;
+    room.GravaRaios(dir.File("missing/rays.txt").c_str(), dirs.data());
+    EXPECT_FALSE(log.Messages().empty());
+}
