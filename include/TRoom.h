@@ -267,6 +267,10 @@ public:
     double PlaneInteractionACC(int P, Raio_st& ray, TPoint3D p, float* scattEnergy);
     // 1 when no plane hides recpos from p, else 0.
     int CheckVisibility(TPoint3D p, TPoint3D recpos);
+    // The same with plane `excluded` left out: the plane that p was computed
+    // on. A reflection point lies on its plane only up to rounding, and a
+    // point a hair behind it would otherwise be hidden by its own plane.
+    int CheckVisibility(TPoint3D p, TPoint3D recpos, unsigned int excluded);
     // Arrival record of a ray: sample index, direction it comes from (radians)
     // and band energies.
     void ConvertRays(const Raio_st& in, TRay& out) const;

@@ -115,12 +115,14 @@ void TRoom::PlaneInteraction(int P, Raio_st& ray, TPoint3D p) {
     for (unsigned int b = 0; b < nb; b++) ray.e[b] = ray.e[b] * (1.0f - (mat ? mat->abs[b] : 0.0f));
 }
 
-int TRoom::CheckVisibility(TPoint3D p, TPoint3D recpos) {
+int TRoom::CheckVisibility(TPoint3D p, TPoint3D recpos) { return CheckVisibility(p, recpos, NumPlanes); }
+
+int TRoom::CheckVisibility(TPoint3D p, TPoint3D recpos, unsigned int excluded) {
     const TVector u(recpos - p);
     const float Dr = (float)u.Module();
     TPoint3D hit;
     double dp = 0.0;
-    if (NearestPlane(u, p, NumPlanes, hit, dp) < 0) return 1;
+    if (NearestPlane(u, p, excluded, hit, dp) < 0) return 1;
     return (Dr > (float)dp) ? 0 : 1;
 }
 

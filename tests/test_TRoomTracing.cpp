@@ -174,6 +174,14 @@ TEST_F(BoxTest, VisibilityThroughAndAroundAWall) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(room.CheckVisibility(c.from, c.to), c.visible) << c.to.x << "," << c.to.y;
+
+    // A reflection point computed on the floor may lie a rounding error
+    // below it; leaving out the plane it was found on keeps the receiver
+    // visible, while the other planes still hide as before.
+    const TPoint3D onFloor = P(3.4814285714285713, 2.3985714285714286, -2.2204460492503131e-16);
+    EXPECT_EQ(room.CheckVisibility(onFloor, P(4.5, 2, 1.5), 0), 1);
+    EXPECT_EQ(room.CheckVisibility(onFloor, P(3, 4, 2.5), 0), 1);
+    EXPECT_EQ(room.CheckVisibility(P(0.5, 1, 0), P(8, 1, 2), 0), 0);  // behind the partition
 }
 
 TEST(NearestPlane, TheLowerIndexWinsATieAndEveryInsideHitIsCounted) {
