@@ -118,6 +118,7 @@ bool TDXFDrawing::Read(FILE* fid) {
     bool ended = false;  // a "0 EOF" pair was read
     while (!ended && utilReadLine(fid, codeLine)) {
         lineNo++;
+        if (lineNo == 1 && codeLine.compare(0, 3, "\xEF\xBB\xBF") == 0) codeLine.erase(0, 3);  // UTF-8 mark
         long code = 0;
         if (!DXFParseInt(codeLine, code) || code < -32768 || code > 32767) {
             if (IsBlank(codeLine)) {

@@ -47,6 +47,7 @@ TEST(DXFScan, StructureOfWellFormedTruncatedAndForeignFiles) {
         {"lf", good, true, false, all},
         {"crlf", Crlf(good), true, false, all},
         {"blank lines after the end", good + "\n\n  \n", true, false, all},
+        {"UTF-8 byte order mark", "\xEF\xBB\xBF" + good, true, false, all},
         {"no EOF after the last section", Entities(face), true, false, {"SECTION", "3DFACE", "ENDSEC"}},
         {"ends inside an entity", G(0, "SECTION") + G(2, "ENTITIES") + face, true, true, {"SECTION", "3DFACE?"}},
         {"ends after a group code", G(0, "SECTION") + G(2, "ENTITIES") + face + " 10\n", true, true,

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "RoomLoading.h"
 #include "TPlane.h"
+#include "TRoom.h"
 #include "dxf_fixtures.h"
 #include "util.h"
 
@@ -424,4 +426,31 @@ TEST_F(DXFConvert, DamagedCopiesOfTheBoxRoom) {
             if (l == "<PLANES>") inPlanes = true;
         }
     }
+}
+
+// The console conversion: the drawing's sections, then the default settings
+// and material; the engine loads the result as the box it was drawn as.
+TEST_F(DXFConvert, ConvertedBoxRoomLoadsInTheEngine) {
+    const std::string project = (dir / "box.txt").string();
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(ConvertDXF_RoomFile(DataFile("box_room_crlf.dxf").c_str(), project.c_str(), 0, 1, 1, 1), 1);
+    TRoom room;
+    room.WriteDefaultSections(project.c_str());
+    LoadWholeProject(room, project);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(g_errors, "");
+    ASSERT_EQ(room.NumPlanes, 6u);
+    EXPECT_EQ(room.NumSources, 1u);
+    EXPECT_EQ(room.NumReceivers, 1u);
+    double area = 0, volume = 0;
+    for (unsigned k = 0; k < room.NumPlanes; k++) {
+        TPlane& pl = *room.plane[k];
+        EXPECT_GE(pl.LayerID, 0);
+        area += pl.PlaneArea();
+        TVector a(pl.GetVertex(0));
+        for (unsigned i = 1; i + 1 < pl.NumVert; i++)  // the faces are convex: a fan covers them
+            volume += a * (TVector(pl.GetVertex((int)i)) / TVector(pl.GetVertex((int)i + 1))) / 6.0;
+    }
+    EXPECT_NEAR(area, 59.0, 1e-6);
+    EXPECT_NEAR(volume, 30.0, 1e-9);  // drawn with outward normals
 }
