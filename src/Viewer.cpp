@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "EngineSteps.h"
 #include "MathFunctions.h"
 #include "TRoom.h"
 
@@ -102,25 +101,21 @@ void Marker(const TPoint3D& at, double radius, double azim, double elev, const c
     glPopMatrix();
 }
 
-void DrawLostRaySet(TRoom& room) {
-    const unsigned n = ValueIfBuilt(room, ORVEX_ROOM_STEP(r.NumLostRays.load()), 0u);
-    if (n == 0) return;
-    const double L = 1.5 * ValueIfBuilt(room, ORVEX_ROOM_STEP(r.GetMaxRoomLength()), 0.0);
-    const int K = ValueIfBuilt(room, ORVEX_ROOM_STEP(r.MaxLostRaysRef), 0);
-    IfBuilt(room, [&](auto& r) -> decltype((void)r.lostRays[0]->reflections) {
-        glLineWidth(2.0f);
-        for (unsigned k = 0; k < n; k++) {
-            const auto* ray = r.lostRays[k];
-            if (!ray) continue;
-            std::array<float, 3> rgb = LostRayColor(ray->reflections, K);
-            glColor3fv(rgb.data());
-            glBegin(GL_LINES);
-            glVertex3d(ray->p.x, ray->p.y, ray->p.z);
-            glVertex3d(ray->p.x + L * ray->v.x, ray->p.y + L * ray->v.y, ray->p.z + L * ray->v.z);
-            glEnd();
-        }
-        glLineWidth(1.0f);
-    });
+void DrawLostRaySet(const TRoom& room) {
+    const unsigned n = room.NumLostRays;
+    const double L = 1.5 * room.GetMaxRoomLength();
+    glLineWidth(2.0f);
+    for (unsigned k = 0; k < n; k++) {
+        const Raio_st* ray = room.lostRays[k];
+        if (!ray) continue;
+        std::array<float, 3> rgb = LostRayColor(ray->reflections, room.MaxLostRaysRef);
+        glColor3fv(rgb.data());
+        glBegin(GL_LINES);
+        glVertex3d(ray->p.x, ray->p.y, ray->p.z);
+        glVertex3d(ray->p.x + L * ray->v.x, ray->p.y + L * ray->v.y, ray->p.z + L * ray->v.z);
+        glEnd();
+    }
+    glLineWidth(1.0f);
 }
 
 void Axes() {

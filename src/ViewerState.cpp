@@ -32,9 +32,8 @@ void PrintActivePlane(const ViewerState& v) {
 void LostRaysKey(ViewerState& v) {
     TRoom& room = *v.room;
     if (!v.RaysLoad) {
-        if (ValueIfBuilt(room, ORVEX_ROOM_STEP(r.NumLostRays.load()), 0u) > 0)
-            IfBuilt(room, ORVEX_ROOM_STEP(r.DeleteLostRays()));
-        if (!IfBuilt(room, ORVEX_ROOM_STEP(r.LoadLostRaysTxt()))) NotBuilt("Reading the lost rays");
+        if (room.NumLostRays > 0) room.DeleteLostRays();
+        room.LoadLostRaysTxt();
         v.RaysLoad = 1;
         v.DrawLostRays = 1;
     } else {
@@ -69,12 +68,12 @@ void ViewerStart(ViewerState& v, TRoom* room) {
     v.room = room;
     v.a = kStartAzimuth;
     v.b = kStartElevation;
-    float L = (float)(1.1 * ValueIfBuilt(*room, ORVEX_ROOM_STEP(r.GetMaxRoomLength()), 10.0));
+    float L = (float)(1.1 * room->GetMaxRoomLength());
     v.d = (L / 2.0) / kTan15;
     v.f = 0.5;
     v.g = 0.2;
     v.e = 40.0;
-    v.c = ValueIfBuilt(*room, ORVEX_ROOM_STEP(r.Center), TPoint3D::Make(0, 0, 0));
+    v.c = room->Center;
     v.w = 10;
     v.h = 10;
     v.colors = LayerColors(*room);

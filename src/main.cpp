@@ -64,7 +64,7 @@ void LoadWithStatistics(TRoom& room, const char* arquivo) {
     room.ReadColorLayers(arquivo);
     room.AssociatePlaneLayersTxT(arquivo);
     room.AddPlanesTxT(arquivo);
-    IfBuilt(room, ORVEX_ROOM_STEP(r.GetExternalPlanes()));
+    room.GetExternalPlanes();
     room.AddDirectivitiesTxt(arquivo);
     room.PrintDirectivities();
     room.AddSourceLayersTxt(arquivo);
@@ -72,27 +72,22 @@ void LoadWithStatistics(TRoom& room, const char* arquivo) {
     room.AddReceiverLayersTxt(arquivo);
     room.AddReceiversTxt(arquivo);
 
-    if (!IsBuilt<TRoom>(ORVEX_ROOM_STEP(r.SaveInfo("")))) {
-        NotBuilt("The room statistics");
-        return;
-    }
-    double v = ValueIfBuilt(room, ORVEX_ROOM_STEP(r.CalculateVolumeGeometry()), 0.0);
+    double v = room.CalculateVolumeGeometry();
     printf("Volume calculated from polygons = %1.2f m3\n", v);
-    double maxvol = ValueIfBuilt(room, ORVEX_ROOM_STEP(r.GetMaxVolume()), 0.0);
+    double maxvol = room.GetMaxVolume();
     printf("Maximum volume from enveloping solid = %1.2f m3\n", maxvol);
     if (v > maxvol)
         printf("ATENTION: Room volume if larger than expected.\nThis is not a problem or an error.\n"
                "It may occur if the room is not closed or when there are overlaping surfaces.\n");
-    printf("Total Surface Area = %1.2f m2\n", ValueIfBuilt(room, ORVEX_ROOM_STEP(r.CalculateArea()), 0.0));
-    IfBuilt(room, ORVEX_ROOM_STEP(r.GetCenter()));
-    TPoint3D center = ValueIfBuilt(room, ORVEX_ROOM_STEP(r.Center), TPoint3D::Make(0, 0, 0));
-    printf("Room Center: %1.2f %1.2f %1.2f\n", center.x, center.y, center.z);
+    printf("Total Surface Area = %1.2f m2\n", room.CalculateArea());
+    room.GetCenter();
+    printf("Room Center: %1.2f %1.2f %1.2f\n", room.Center.x, room.Center.y, room.Center.z);
 
-    IfBuilt(room, ORVEX_ROOM_STEP(r.AcousticParameters()));
-    IfBuilt(room, ORVEX_ROOM_STEP(r.ShowAcousticParameters()));
-    IfBuilt(room, ORVEX_ROOM_STEP(r.ShowInfo()));
-    IfBuilt(room, ORVEX_ROOM_STEP(r.ShowMaterialAreas()));
-    IfBuilt(room, ORVEX_ROOM_STEP(r.SaveInfo("SIM-INFO.txt")));
+    room.AcousticParameters();
+    room.ShowAcousticParameters();
+    room.ShowInfo();
+    room.ShowMaterialAreas();
+    room.SaveInfo("SIM-INFO.txt");
 }
 
 // Waits for the end of the run on the worker; ESC on the console interrupts

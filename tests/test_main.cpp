@@ -22,7 +22,6 @@ const std::string kOrvex = std::string(ORVEX_BINARY_DIR) + "/Orvex";
 const std::string kShoebox = std::string(ORVEX_SOURCE_DIR) + "/examples/shoebox/shoebox.txt";
 const std::string kBoxDrawing = std::string(ORVEX_TEST_DATA) + "/dxf/box_room.dxf";
 
-const bool kStatisticsBuilt = IsBuilt<TRoom>(ORVEX_ROOM_STEP(r.SaveInfo("")));
 const bool kRunBuilt = IsBuilt<TRoom>(ORVEX_ROOM_STEP(r.StartSimulation()));
 const bool kSavingBuilt = IsBuilt<TRoom>(ORVEX_ROOM_STEP(r.SaveResults()));
 const bool kReplayBuilt = IsBuilt<TRoom>(ORVEX_ROOM_STEP(r.CreateResultsForRaysFiles())) &&
@@ -135,7 +134,7 @@ TEST_F(OrvexProject, Dxf2TxtWritesTheProjectFileThenNeedsADisplay) {
     for (const char* section : {"<LAYERS::PLANE>", "<PLANES>", "<SOURCES>", "<RECEIVERS>", "<SIMULATION>",
                                 "SAVE_LATE_RAYS = 0", "DEFAULT_MAT 0.50 0.55"})
         EXPECT_NE(text.find(section), std::string::npos) << section;
-    EXPECT_EQ(kStatisticsBuilt, Exists("SIM-INFO.txt"));
+    EXPECT_TRUE(Exists("SIM-INFO.txt"));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("The viewer needs a graphical display"), std::string::npos) << r.err;
 }
@@ -144,12 +143,13 @@ TEST_F(OrvexProject, ViewWritesTheRoomInformationBeforeItNeedsADisplay) {
     ChildRun r = Run({"-view", project});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("The viewer needs a graphical display"), std::string::npos) << r.err;
-    if (kStatisticsBuilt) {
-        EXPECT_TRUE(Exists("SIM-INFO.txt"));
-        EXPECT_NE(r.out.find("Volume calculated from polygons = 72.00 m3"), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find("Total Surface Area = 108.00 m2"), std::string::npos);
-        EXPECT_NE(r.out.find("Room Center: 3.00 2.00 1.50"), std::string::npos);
-    }
+    EXPECT_TRUE(Exists("SIM-INFO.txt"));
+    EXPECT_NE(r.out.find("Volume calculated from polygons = 72.00 m3\n"
+                         "Maximum volume from enveloping solid = 72.00 m3\n"
+                         "Total Surface Area = 108.00 m2\n"
+                         "Room Center: 3.00 2.00 1.50\n"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST_F(OrvexProject, RunTracesOnTheWorkerAndReportsWhatItCouldNotDo) {
