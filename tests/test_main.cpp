@@ -2,8 +2,17 @@
 // modes on the example project and a small DXF drawing.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
+
+#include <poll.h>
+
+#include <array>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -187,6 +196,194 @@ TEST_F(OrvexProject, ReplaysKeepTheSavedRayFiles) {
         }
         EXPECT_EQ(ReadTextFile(rays), "saved late rays\n") << mode;
         EXPECT_EQ(ReadTextFile(early), "saved early rays\n") << mode;
+    }
+}
+
+// ---------------------------------------------------------------- the viewer on a virtual display
+
+// An Xvfb server on a free display number, stopped at the end.
+class VirtualDisplay {
+public:
+    explicit VirtualDisplay(const std::string& folder) {
+        ChildOptions o;
+        o.stdoutFile = folder + "/display-number";
+        pid = StartChild({"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, o);
+        for (int k = 0; pid > 0 && k < 100 && name.empty(); k++) {
+            std::string number = ReadTextFile(o.stdoutFile);
+            if (number.find('\n') != std::string::npos) name = ":" + number.substr(0, number.find('\n'));
+            else PauseMs(100);
+        }
+    }
+    ~VirtualDisplay() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            WaitChildBounded(pid, 100, 50);
+        }
+    }
+    ChildOptions Env() const {
+        ChildOptions o;
+        o.setEnv = {"DISPLAY=" + name};
+        return o;
+    }
+    pid_t pid = -1;
+    std::string name;  // ":N", empty when the server did not start
+};
+
+// The colour of one pixel of a binary PPM picture, or -1s.
+std::array<int, 3> PixelOf(const std::string& ppm, int x, int y) {
+    std::array<int, 3> rgb = {-1, -1, -1};
+    int w = 0, h = 0, maxval = 0, used = 0;
+    if (sscanf(ppm.c_str(), "P6 %d %d %d%n", &w, &h, &maxval, &used) != 3 || maxval != 255) return rgb;
+    size_t at = (size_t)used + 1 + 3 * ((size_t)y * (size_t)w + (size_t)x);
+    if (x >= w || y >= h || at + 3 > ppm.size()) return rgb;
+    for (int k = 0; k < 3; k++) rgb[k] = (unsigned char)ppm[at + k];
+    return rgb;
+}
+
+TEST_F(OrvexProject, DisplayViewerTakesKeysAndRedraws) {
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+        if (!HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed: no display to test the viewer on";
+    VirtualDisplay display(logs.Path());
+    if (display.name.empty()) GTEST_SKIP() << "Xvfb did not start";
+    ChildOptions env = display.Env();
+
+    ChildOptions viewerEnv = env;
+    viewerEnv.stdoutFile = logs.File("viewer.out");
+    viewerEnv.stderrFile = logs.File("viewer.err");
+    pid_t orvex = StartChild({kOrvex, "-view", project}, viewerEnv);
+    ASSERT_GT(orvex, 0);
+
+    // The window's id, once it is mapped.
+    std::string window;
+    for (int k = 0; k < 200 && window.empty(); k++) {
+        int status = 0;
+        ASSERT_FALSE(ChildEnded(orvex, &status)) << "the viewer ended with " << status << ": "
+                                                 << ReadTextFile(viewerEnv.stderrFile);
+        ChildRun r = RunCaptured({"xdotool", "search", "--onlyvisible", "--name", "^ORVEX VIEWER$"}, logs.Path(), env);
+        if (r.status == 0 && !r.out.empty()) window = r.out.substr(0, r.out.find('\n'));
+        else PauseMs(100);
+    }
+    ASSERT_FALSE(window.empty()) << "no viewer window";
+    EXPECT_TRUE(Exists("SIM-INFO.txt"));
+
+    // A corner of the window shows the background.
+    const std::string shot = logs.File("shot.ppm");
+    auto corner = [&]() {
+        RunChild({"import", "-window", window, "-depth", "8", "ppm:" + shot}, env);
+        return PixelOf(ReadTextFile(shot), 5, 5);
+    };
+    auto waitFor = [&](std::array<int, 3> want) {
+        std::array<int, 3> got = corner();
+        for (int k = 0; k < 100 && got != want; k++) {
+            PauseMs(50);
+            got = corner();
+        }
+        return got;
+    };
+    const std::array<int, 3> white = {255, 255, 255}, black = {0, 0, 0};
+    EXPECT_EQ(waitFor(white), white);
+    auto press = [&](const char* keys) { RunChild({"xdotool", "key", "--window", window, keys}, env); };
+    press("b");
+    EXPECT_EQ(waitFor(black), black);
+    press("b");
+    EXPECT_EQ(waitFor(white), white);
+
+    press("n");
+    press("m");
+    press("m");
+    press("q");
+    EXPECT_EQ(WaitChildBounded(orvex, 200, 50), 0) << ReadTextFile(viewerEnv.stderrFile);
+    std::string out = ReadTextFile(viewerEnv.stdoutFile);
+    EXPECT_NE(out.find("2 - layer WALLS\n1 - layer FLOOR\n6 - layer WALLS\n"), std::string::npos) << out;
+    ASSERT_GE(out.size(), 10u);
+    EXPECT_EQ(out.substr(out.size() - 10), "SalaClear\n");
+}
+
+// ---------------------------------------------------------------- the run in a terminal
+
+// Everything the child writes to the terminal, read while it runs.
+class TerminalRun {
+public:
+    TerminalRun(const std::vector<std::string>& argv, const std::string& workdir) {
+        pid = StartInTerminal(argv, workdir, &master, &slave);
+        if (pid > 0) tcgetattr(slave, &initial);
+    }
+    ~TerminalRun() {
+        if (pid > 0 && status < 0) {
+            kill(pid, SIGKILL);
+            WaitChild(pid);
+        }
+        if (master >= 0) close(master);
+        if (slave >= 0) close(slave);
+    }
+    // Reads for up to ms; false once the child has ended.
+    bool Pump(int ms) {
+        struct pollfd p = {master, POLLIN, 0};
+        if (poll(&p, 1, ms) > 0 && (p.revents & POLLIN)) {
+            char buf[4096];
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n > 0) text.append(buf, (size_t)n);
+        }
+        return !(status < 0 ? ChildEnded(pid, &status) : true);
+    }
+    // Reads until pred holds or the child ends (bounded).
+    template <class Pred>
+    bool PumpUntil(Pred pred) {
+        for (int k = 0; k < 2000; k++) {
+            if (pred()) return true;
+            if (!Pump(20)) return pred();
+        }
+        return pred();
+    }
+    bool KeysRaw() {
+        struct termios t;
+        return tcgetattr(slave, &t) == 0 && !(t.c_lflag & ICANON) && !(t.c_lflag & ECHO);
+    }
+    bool SettingsAsAtStart() {
+        struct termios t;
+        return tcgetattr(slave, &t) == 0 && t.c_lflag == initial.c_lflag && t.c_cc[VMIN] == initial.c_cc[VMIN];
+    }
+    pid_t pid = -1;
+    int master = -1, slave = -1;
+    int status = -1;
+    struct termios initial;
+    std::string text;
+};
+
+TEST_F(OrvexProject, TerminalRunEndsOnEscOrSignalAndRestoresTheTerminal) {
+    if (!kRunBuilt) GTEST_SKIP() << "this build cannot run a simulation yet";
+    // Enough rays for a run that lasts until it is interrupted.
+    std::string text = ReadTextFile(project);
+    ReplaceAll(text, " 2000 ", " 2000000 ");
+    WriteTextFile(project, text);
+
+    struct Case {
+        const char* how;
+        int signal;  // 0: the ESC key
+    } cases[] = {{"ESC", 0}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}};
+    for (const Case& c : cases) {
+        TerminalRun run({kOrvex, project}, folder.Path());
+        ASSERT_GT(run.pid, 0);
+        ASSERT_TRUE(run.PumpUntil([&] {
+            return run.text.find("Press 'ESC' key to finish") != std::string::npos && run.KeysRaw();
+        })) << c.how << ": the run did not start watching the keyboard:\n" << run.text;
+        if (c.signal == 0) {
+            // An arrow key is no ESC.
+            ASSERT_EQ(write(run.master, "\x1b[A", 3), 3);
+            ASSERT_EQ(write(run.master, "\x1b", 1), 1);
+        } else {
+            kill(run.pid, c.signal);
+        }
+        run.PumpUntil([] { return false; });
+        ASSERT_GE(run.status, 0) << c.how << ": still running";
+        EXPECT_TRUE(run.SettingsAsAtStart()) << c.how << ": terminal left in key mode";
+        if (c.signal == 0) {
+            EXPECT_EQ(run.status, kSavingBuilt ? 0 : 2) << run.text;
+            EXPECT_NE(run.text.find("Room Cleared."), std::string::npos) << run.text;
+            EXPECT_NE(run.text.find("Processing Time: "), std::string::npos);
+        } else {
+            EXPECT_EQ(run.status, 128 + c.signal) << c.how;
+        }
     }
 }
 

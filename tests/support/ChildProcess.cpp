@@ -1,6 +1,9 @@
 #include "ChildProcess.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -67,6 +70,52 @@ int WaitChild(pid_t pid) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
+}
+
+bool ChildEnded(pid_t pid, int* status) {
+    int raw = 0;
+    pid_t r = waitpid(pid, &raw, WNOHANG);
+    if (r == 0) return false;
+    if (status) *status = r < 0 ? -1 : WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : -1;
+    return true;
+}
+
+int WaitChildBounded(pid_t pid, int maxPolls, int pollMs) {
+    if (pid <= 0) return -1;
+    int status = -1;
+    for (int k = 0; k < maxPolls; k++) {
+        if (ChildEnded(pid, &status)) return status;
+        PauseMs(pollMs);
+    }
+    kill(pid, SIGKILL);
+    WaitChild(pid);
+    return -1;
+}
+
+void PauseMs(int ms) { poll(nullptr, 0, ms); }
+
+pid_t StartInTerminal(const std::vector<std::string>& argv, const std::string& workdir, int* master, int* slave) {
+    char name[256];
+    if (openpty(master, slave, name, nullptr, nullptr) != 0) return -1;
+    std::vector<std::string> args = argv;
+    std::vector<char*> argp = Pointers(args);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // Opened after the new session starts: it becomes the controlling terminal.
+    posix_spawn_file_actions_addopen(&actions, 0, name, O_RDWR, 0);
+    posix_spawn_file_actions_adddup2(&actions, 0, 1);
+    posix_spawn_file_actions_adddup2(&actions, 0, 2);
+    posix_spawn_file_actions_addclose(&actions, *master);
+    posix_spawn_file_actions_addclose(&actions, *slave);
+    if (!workdir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workdir.c_str());
+    pid_t pid = -1;
+    int rc = posix_spawnp(&pid, argp[0], &actions, &attr, argp.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    return rc == 0 ? pid : -1;
 }
 
 int RunChild(const std::vector<std::string>& argv, const ChildOptions& opt) { return WaitChild(StartChild(argv, opt)); }
