@@ -1,7 +1,10 @@
 #ifndef ORVEX_TROOM_H
 #define ORVEX_TROOM_H
 
+#include <pthread.h>
+
 #include <atomic>
+#include <mutex>
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -15,6 +18,7 @@
 #include "TReceiver.h"
 #include "TSource.h"
 #include "TRay.h"
+#include "TResult.h"
 
 class ConfigText;
 
@@ -333,6 +337,69 @@ private:
         ~LostRayRelease() { room->DeleteLostRays(); }
     } lostRayRelease{this};
     // ---- end of ray directions, tracing geometry and statistics
+
+    // ---- result matrix and simulation run
+public:
+    // One result per pair, indexed [receiver][source]; exists while
+    // ResultsCreated is true.
+    TResult*** spcresult = nullptr;
+    unsigned int ResultRec = 0;  // receivers of the matrix
+    unsigned int ResultSrc = 0;  // sources of the matrix
+
+    // Lengthens the impulse response when the longest source-receiver
+    // distance does not fit into it.
+    void CheckRoom();
+    // Builds the matrix for a run (room check, room constant, mean free path,
+    // clustering order per pair) and opens every pair's ray (and hit) files.
+    // An earlier matrix is released first. False, with a message, while a
+    // worker is active.
+    bool CreateResults();
+    // Builds the matrix for a replay of saved ray files.
+    bool CreateResultsForRaysFiles();
+    void ClearResults();
+    // Message and false when a plane has no plane layer or its layer no
+    // material: the tracer reflects on both.
+    bool CheckPlaneMaterials() const;
+
+    // Starts the worker: Simulate, then the per-pair processing. False, with
+    // IsRunning left false, when there is no result matrix, a plane lacks its
+    // material, a worker is still active or the thread cannot be created. A
+    // worker that has ended is joined first.
+    bool StartSimulation();
+    // Interrupts the run: clears IsRunning and records the request, so the
+    // worker's own re-setting of the flag cannot undo it. Returns at once.
+    void StopSimulation();
+    // Waits until the worker of the last StartSimulation has ended (at once
+    // when there is none). The caller's thread only; never the worker's.
+    void WaitSimulation();
+    // True while a started worker has not yet been joined and has not ended.
+    bool WorkerActive() const { return WorkerStarted && !WorkerEnded; }
+    // The ray tracer: every ray of every source, every arrival recorded.
+    void Simulate();
+    // The per-pair step after tracing, on the worker: sets IsRunning again
+    // unless a stop has come in that the tracer did not see, processes each
+    // pair's direct sound with progress 50 to 100, ends early when
+    // interrupted and clears IsRunning at the end (the finished signal).
+    void ProcessPairs();
+    // Sets IsRunning unless a stop request is pending that the run has not
+    // yet acted on; returns the flag set.
+    bool ResumeRunning();
+
+private:
+    unsigned int MatrixRows = 0;       // receivers and sources the matrix was built with
+    unsigned int MatrixCols = 0;
+    pthread_t thread{};
+    bool WorkerStarted = false;
+    std::atomic<bool> WorkerEnded{true};
+    std::mutex RunStateMutex;          // stop requests against the worker's re-sets
+    unsigned int StopRequests = 0;     // under RunStateMutex
+    unsigned int StopsHandled = 0;     // under RunStateMutex
+    static void* staticEntryPoint(void* c);
+    // The tracer has seen a stop: it counts as handled.
+    void AcknowledgeStop();
+    TResultParam MakeResultParam() const;
+    void AllocateResults();
+    // ---- end of result matrix and simulation run
 };
 
 #endif

@@ -97,6 +97,9 @@ TRoom::TRoom()
 }
 
 TRoom::~TRoom() {
+    // A worker still running reads the scene and writes the results.
+    WaitSimulation();
+    ClearResults();
     printf("absorption ...");
     DeleteAbsorption();
     printf("done.\n");

@@ -1,0 +1,374 @@
+// The simulation run: the worker thread with its start, stop and wait, the
+// deterministic ray tracer and the per-pair step that follows it.
+//
+// Run state: IsRunning is the flag the caller polls; a stop request is also
+// counted under RunStateMutex, and the worker re-sets IsRunning only when
+// every stop request has been acted on, so no stop is lost between the
+// caller's clearing and the worker's re-setting.
+
+#include <pthread.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "TGeneral.h"
+#include "TRoom.h"
+#include "util.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const double kDegrees = 57.29577951308232;
+
+// Spherical form of v with azimuth and elevation in degrees.
+TDirection Degrees(TVector v) {
+    TDirection d = cart2sph(v);
+    d.azim = (float)(d.azim * kDegrees);
+    d.elev = (float)(d.elev * kDegrees);
+    return d;
+}
+
+// Work data of one run, made before the first ray and reused for all.
+struct TraceState {
+    TRay specular, diffuse;
+    Raio_st ray;
+    std::vector<unsigned> hitCount;   // per plane layer, with hit files
+    std::vector<char> reach;          // per receiver: reached on this leg
+    std::vector<double> centreDist;   // per receiver: from the ray's position
+    std::vector<float> weight;        // per receiver: reception weight
+    std::vector<TVector> geodesic;    // per source
+    std::vector<TVector> aimed;       // per source: distinct receiver directions
+    std::vector<TDirection> aimedDir; // per source: their spherical form
+    float emission[MAX_NUMBANDS + 1];
+    float scattered[MAX_NUMBANDS + 1];
+    TDirection startDir;
+    float cosProduct;
+    int rayId;
+
+    TraceState(unsigned bands, unsigned receivers, unsigned layers, bool hits)
+        : specular(bands), diffuse(bands), ray(bands), hitCount(hits ? layers : 0), reach(receivers),
+          centreDist(receivers), weight(receivers), aimed(receivers), aimedDir(receivers) {
+        for (unsigned b = 0; b <= MAX_NUMBANDS; b++) emission[b] = scattered[b] = 0.0f;
+        startDir.Set(0.0f, 0.0f, 1.0f);
+        cosProduct = 1.0f;
+        rayId = -1;
+    }
+};
+
+void PrintProgress(const char* end, float percent, unsigned S, unsigned NS, unsigned ray, unsigned lost, float mfp,
+                   float m0, float D) {
+    const double n = mfp > 0.0f ? (double)D / mfp : 0.0;
+    const int N = (std::isfinite(n) && n < 2147483647.0) ? (int)n : 0;
+    printf("\r%1.2f %% - SOURCE %.2d/%.2d - RAY = %d - LOST = %d - MFP = %1.2f (Estim=%1.2f) - N = %d%s", percent,
+           S + 1, NS, ray, lost, mfp, m0, N, end);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- worker
+void* TRoom::staticEntryPoint(void* c) {
+    TRoom* room = static_cast<TRoom*>(c);
+    room->Simulate();
+    room->ProcessPairs();
+    room->WorkerEnded = true;
+    return nullptr;
+}
+
+bool TRoom::StartSimulation() {
+    if (WorkerStarted) {
+        if (!WorkerEnded) {
+            ErrorMessage("A simulation is already running.\n");
+            return false;
+        }
+        WaitSimulation();
+    }
+    if (!ResultsCreated || !spcresult || MatrixRows != NumReceivers || MatrixCols != NumSources) {
+        ErrorMessage("Programming Error: ResultsCreate Function not Called!!!!");
+        return false;
+    }
+    if (!CheckPlaneMaterials()) return false;
+    {
+        std::lock_guard<std::mutex> lock(RunStateMutex);
+        StopsHandled = StopRequests;  // stops of earlier runs are done with
+        IsRunning = true;
+    }
+    WorkerEnded = false;
+    const int rc = pthread_create(&thread, nullptr, staticEntryPoint, this);
+    if (rc != 0) {
+        IsRunning = false;
+        WorkerEnded = true;
+        ErrorMessage("The simulation thread cannot be started (error %d).\n", rc);
+        return false;
+    }
+    WorkerStarted = true;
+    return true;
+}
+
+void TRoom::StopSimulation() {
+    std::lock_guard<std::mutex> lock(RunStateMutex);
+    StopRequests++;
+    IsRunning = false;
+}
+
+void TRoom::WaitSimulation() {
+    if (!WorkerStarted) return;
+    if (pthread_equal(pthread_self(), thread)) return;  // the worker cannot wait for itself
+    pthread_join(thread, nullptr);
+    WorkerStarted = false;
+}
+
+bool TRoom::ResumeRunning() {
+    std::lock_guard<std::mutex> lock(RunStateMutex);
+    if (StopRequests != StopsHandled) return false;
+    IsRunning = true;
+    return true;
+}
+
+void TRoom::AcknowledgeStop() {
+    std::lock_guard<std::mutex> lock(RunStateMutex);
+    StopsHandled = StopRequests;
+}
+
+void TRoom::ProcessPairs() {
+    ResumeRunning();
+    PercentageStatus = 50.0f;
+    if (ResultsCreated && spcresult && MatrixRows == NumReceivers && MatrixCols == NumSources) {
+        bool interrupted = false;
+        for (unsigned int S = 0; S < NumSources && !interrupted; S++) {
+            for (unsigned int R = 0; R < NumReceivers; R++) {
+                printf("\n=========== Processing SRC [%.2d] - REC [%.2d] =============\n", S + 1, R + 1);
+                spcresult[R][S]->ProcessDirectSound((int)NumPlaneLayers);
+                PercentageStatus = 50.0f + 50.0f * (float)(S * NumReceivers + R + 1) / (float)(NumSources * NumReceivers);
+                if (!IsRunning && PercentageStatus < 100.0f) {
+                    ErrorMessage("Interrupted by the user! Results not calculated!!");
+                    interrupted = true;
+                    break;
+                }
+            }
+        }
+    }
+    IsRunning = false;
+}
+
+// ---------------------------------------------------------------- tracer
+void TRoom::Simulate() {
+    if (!ResultsCreated || !spcresult) {
+        ErrorMessage("Programming Error: ResultsCreate Function not Called!!!!");
+        return;
+    }
+    printf("\n=======================\n");
+    printf("STARTING NEW SIMULATION\n");
+    printf("=======================\n");
+    if (NumReceivers == 0) {
+        ErrorMessage("No receiver was defined\nSimulation aborted!\n");
+        return;
+    }
+    if (NumSources == 0) {
+        ErrorMessage("No source was defined\nSimulation aborted!\n");
+        return;
+    }
+    if (MatrixRows != NumReceivers || MatrixCols != NumSources) {
+        ErrorMessage("Programming Error: ResultsCreate Function not Called!!!!");
+        return;
+    }
+    if (!CheckPlaneMaterials()) return;
+    if (ArtificialTailFlag && MaxRayTracReflections == -1) {
+        printf("========================================================\n");
+        printf("ATENTION: ARTIFICIAL_TAIL flag in ON and MAX_RAYTRAC_REF is -1\n");
+        printf("There is no need to proceed with long propagation time since tail is artificial.\n");
+        MaxRayTracReflections = 6;
+        printf("Setting MAX_RAYTRAC_REF = %d.\n", MaxRayTracReflections);
+        printf("========================================================\n");
+    }
+    printf("Start Processing ...\n");
+    CalcCriticalDist();
+    printf("Critical Distance: %1.2f m\n", CriticalDistance);
+
+    TraceState st(NumBands, NumReceivers, NumPlaneLayers, HitFilesFlag != 0);
+    Raio_st& ray = st.ray;
+    printf(DiffuseProcessing ? "Starting Ray-tracing (Specular + Diffusion):\n" : "Starting Ray-tracing (Only Specular):\n");
+
+    NumLostRays = 0;
+    unsigned int lost = 0;
+    FILE* lostFile = nullptr;
+    if (SaveLostRays) {
+        LostFileName = (fs::path(ProjectFolder) / "LostRays.txt").string();
+        lostFile = utilOpenFile(LostFileName.c_str(), "wt");
+    }
+    ResumeRunning();
+
+    const float VS = FSample / VSound;
+    const float D = (float)MaxLength / FSample * VSound;
+    const float M0 = MeanFreePath;
+    const double floorFactor = std::pow(10.0, StopDecay / 10.0);
+    bool stopped = false;
+
+    // Records one arrival at receiver R of source S in the pair's result.
+    auto record = [&](TRay& arrival, unsigned int S, unsigned int R, unsigned order, bool direct) {
+        TResult* res = spcresult[R][S];
+        const unsigned layers = (unsigned)st.hitCount.size();
+        if (order <= res->ClusterOrder) {
+            if (direct) {
+                res->AcumulateDirectSound(&arrival);
+                return;
+            }
+            res->SaveRay(&arrival, 0);
+            if (HitFilesFlag) res->InsertHit(&arrival, st.hitCount.data(), (int)layers, 0, st.cosProduct);
+            return;
+        }
+        if (SaveLateRaysFlag)
+            res->SaveRay(&arrival, 1);
+        else
+            res->InsertRay(&arrival);
+    };
+
+    for (unsigned int S = 0; S < NumSources && !stopped; S++) {
+        TSource* src = source[S];
+        float totalDist = 0.0f;
+        unsigned totalRefl = 0;
+
+        // Geodesic count 10k^2 + 2 with k >= 1.
+        unsigned int requested = src->NumberOfRays < 12 ? 12 : src->NumberOfRays;
+        NumRays = RoundRayCount(requested);
+        if (src->NumberOfRays != NumRays) src->NumberOfRays = NumRays;
+        printf("NumRays = %d\n", NumRays + NumReceivers);
+        st.geodesic.assign(NumRays, TVector(0.0, 0.0, 0.0));
+        CreateRaysDirections(NumRays, st.geodesic.data());
+
+        // Aimed rays: one per distinct receiver direction. A receiver at the
+        // source's own position has no direction and gets no aimed ray.
+        unsigned int nAimed = 0;
+        for (unsigned int R = 0; R < NumReceivers; R++) {
+            TVector v(receiver[R]->Position - src->Position);
+            if (v.Module() > 0.0) st.aimed[nAimed++] = v;
+        }
+        const unsigned int E = RemoveRepeatedRays(st.aimed.data(), nAimed);
+        for (unsigned int k = 0; k < E; k++) st.aimedDir[k] = cart2sph(st.aimed[k]);
+
+        const int layer = src->LayerID;
+        const float* gains = (layer >= 0 && (unsigned int)layer < NumSourceLayers) ? sourceLayer[layer]->spectrum : nullptr;
+        double startEnergy = 0.0;
+        for (unsigned b = 0; b < NumBands; b++) {
+            st.emission[b] = src->GetPower() * (gains ? gains[b] : 1.0f) / (float)(NumRays + E);
+            startEnergy += st.emission[b];
+        }
+        const double Emin = startEnergy * floorFactor;
+        const unsigned int total = E + NumRays;
+        const unsigned int interval = (NumRays + NumReceivers + 1) / 10 ? (NumRays + NumReceivers + 1) / 10 : 1;
+
+        for (unsigned int RAY = 0; RAY < total; RAY++) {
+            if (HitFilesFlag) std::fill(st.hitCount.begin(), st.hitCount.end(), 0u);
+            const TVector dir = RAY < E ? st.aimed[RAY] : st.geodesic[RAY - E];
+            bool skip = false;
+            if (RAY >= E) {
+                const TDirection g = cart2sph(dir);
+                for (unsigned int k = 0; k < E && !skip; k++) skip = st.aimedDir[k] == g;
+            }
+            if (!skip) {
+                ray.Set(src->Position, dir, 0, 0.0f, st.emission);
+                ray.SetId((int)RAY);
+                st.rayId = (int)RAY;
+                st.startDir = Degrees(dir);
+                unsigned int excluded = NumPlanes;
+                unsigned n = 0;
+                st.cosProduct = 1.0f;
+                for (;;) {
+                    // Receivers that this leg's line passes through.
+                    bool any = false;
+                    for (unsigned int R = 0; R < NumReceivers; R++) {
+                        st.reach[R] = 0;
+                        st.centreDist[R] = -1.0;
+                        const double w = RayTracingReception(ray, (int)S, (int)R);
+                        if (w > 0.0 && w <= 1.0) {
+                            st.reach[R] = 1;
+                            st.centreDist[R] = Module(receiver[R]->Position - ray.p);
+                            st.weight[R] = (float)w;
+                            any = true;
+                        }
+                    }
+                    TPoint3D hit;
+                    double best = 0.0;
+                    const int P = NearestPlane(ray.v, ray.p, excluded, hit, best);
+                    if (any) {
+                        const TDirection arrivalDir = Degrees(ray.v * -1.0);
+                        for (unsigned int R = 0; R < NumReceivers; R++) {
+                            if (!st.reach[R] || (P >= 0 && st.centreDist[R] > best)) continue;
+                            const double index = std::round((double)VS * (st.centreDist[R] + ray.dist));
+                            if (!(index < (double)MaxLength)) continue;
+                            st.specular.Set((unsigned)index, ray.e, arrivalDir, n, st.weight[R], st.startDir);
+                            st.specular.SetId((int)RAY);
+                            record(st.specular, S, R, n, n == 0);
+                            if (n > spcresult[R][S]->ClusterOrder && HitFilesFlag)
+                                spcresult[R][S]->InsertHit(&st.specular, st.hitCount.data(), (int)st.hitCount.size(), 1,
+                                                           st.cosProduct);
+                        }
+                    }
+                    if (P >= 0) {
+                        if (HitFilesFlag) st.hitCount[plane[P]->LayerID]++;
+                        st.cosProduct *= (float)PlaneInteraction(P, ray, hit, st.scattered);
+                        if (DiffuseProcessing) {
+                            const TVector specDir = ray.v / ray.v.Module();
+                            for (unsigned int R = 0; R < NumReceivers; R++) {
+                                if (!CheckVisibility(hit, receiver[R]->Position)) continue;
+                                TVector u(receiver[R]->Position - hit);
+                                const float s = (float)u.Module();
+                                u = u / s;
+                                const float cosTheta = std::fabs((float)(u * specDir));
+                                const float theta = std::acos(cosTheta) / (float)M_PI;
+                                const float sigma = 0.15f;
+                                const float a = std::exp(-0.5f * theta * theta / (sigma * sigma));
+                                const float t = s + (float)ray.dist;
+                                const float fi = std::round(t * VS);
+                                const unsigned index = fi < 4294967040.0f ? (unsigned)fi : (unsigned)-1;
+                                st.diffuse.Set(index, st.scattered, Degrees(u * -1.0), n + 1, 1.0f, st.startDir);
+                                st.diffuse.MultiplyBy(a);
+                                st.diffuse.SetId((int)RAY);
+                                record(st.diffuse, S, R, n + 1, false);
+                                if (HitFilesFlag && SaveDiffuseRaysFlag)
+                                    spcresult[R][S]->InsertHit(&st.diffuse, st.hitCount.data(), (int)st.hitCount.size(),
+                                                               1, st.cosProduct);
+                            }
+                        }
+                        n++;
+                        excluded = (unsigned int)P;
+                    }
+                    bool stop = MaxRayTracReflections >= 0 && n > (unsigned)MaxRayTracReflections;
+                    if (ArtificialTailFlag && RAY % 10 == 0) stop = false;
+                    if (ray.dist > D) stop = true;
+                    if (Emin > ray.GetEnergy()) stop = true;
+                    if (P < 0) {
+                        stop = true;
+                        if (lostFile)
+                            fprintf(lostFile, "%1.2f %1.2f %1.2f %1.2f %1.2f %1.2f %d %d\n", ray.p.x, ray.p.y, ray.p.z,
+                                    ray.v.x, ray.v.y, ray.v.z, n, S);
+                        lost++;
+                    }
+                    if (stop) {
+                        if (ray.dist > 0.0 && n > 0) {
+                            totalDist += (float)ray.dist;
+                            totalRefl += n;
+                            MeanFreePath = 0.8f * MeanFreePath + 0.2f * totalDist / (float)totalRefl;
+                        }
+                        break;
+                    }
+                }
+            }
+            if (!IsRunning) {
+                AcknowledgeStop();
+                stopped = true;
+            }
+            PercentageStatus = (float)(RAY + S * (NumRays + NumReceivers) + 1) /
+                               (float)(NumSources * (NumRays + NumReceivers)) * 50.0f;
+            if (RAY % interval == 0)
+                PrintProgress("    ", 2.0f * PercentageStatus, S, NumSources, RAY, lost, MeanFreePath, M0, D);
+            if (stopped) break;
+        }
+        PrintProgress("     \n", 100.0f, S, NumSources, NumRays + NumReceivers, lost, MeanFreePath, M0, D);
+        fflush(stdout);
+    }
+    if (lostFile) fclose(lostFile);
+    printf("\n");
+}

@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ProjectFiles.h"
+#include "SimulationRoom.h"
+#include "TRoom.h"
+
+namespace {
+
+TPoint3D P(double x, double y, double z) { return TPoint3D::Make(x, y, z); }
+
+struct Line {
+    unsigned index;
+    float fd, az, el;
+    int refl;
+};
+
+std::vector<Line> RayLines(const std::string& path) {
+    std::vector<Line> out;
+    for (const std::string& s : FileLines(path)) {
+        std::istringstream in(s);
+        Line l;
+        in >> l.index >> l.fd >> l.az >> l.el >> l.refl;
+        out.push_back(l);
+    }
+    return out;
+}
+
+// Runs creation and tracing on this thread with the console output swallowed.
+void Trace(TRoom& room) {
+    testing::internal::CaptureStdout();
+    room.CreateResults();
+    room.Simulate();
+    testing::internal::GetCapturedStdout();
+}
+
+TVector FromDegrees(float az, float el) {
+    const double a = az * M_PI / 180.0, e = el * M_PI / 180.0;
+    return TVector(std::cos(e) * std::cos(a), std::cos(e) * std::sin(a), std::sin(e));
+}
+
+}  // namespace
+
+TEST(Simulation, DirectSoundAndFirstReflectionsArriveAtTheirDistances) {
+    TempFolder dir;
+    SimulationSetup s;
+    s.sources = {P(2, 3, 1.5)};
+    s.rays = {10242};
+    s.receivers = {P(6.5, 5, 2)};
+    s.maxTime = 0.06f;
+    TRoom room;
+    BuildSimulationRoom(room, s, dir.Path());
+    Trace(room);
+
+    const TPoint3D src = s.sources[0], rec = s.receivers[0];
+    const double fs = 44100.0, c = 343.0;
+    TResult* pair = room.spcresult[0][0];
+    EXPECT_EQ(pair->DirectSoundRay->index, (unsigned)std::lround(Module(rec - src) * fs / c));
+    EXPECT_NEAR(pair->DirectSoundRay->fatordist, 1.0f, 1e-4f) << "the aimed ray goes through the centre";
+    EXPECT_GT(pair->DirectSoundRay->reflections, 0);
+    room.ClearResults();  // closes the ray files
+
+    // First-order reflections: every one comes from the direction of one of
+    // the six image sources, no earlier than the image distance and no later
+    // than the image distance plus the receiver radius.
+    const TPoint3D images[6] = {P(src.x, src.y, -src.z), P(src.x, src.y, 2 * s.Z - src.z), P(src.x, -src.y, src.z),
+                                P(src.x, 2 * s.Y - src.y, src.z), P(-src.x, src.y, src.z), P(2 * s.X - src.x, src.y, src.z)};
+    std::vector<int> perImage(6, 0);
+    unsigned first = 0;
+    for (const Line& l : RayLines(dir.File("RAYS-S001-R001-EARLY.txt"))) {
+        ASSERT_GE(l.refl, 1);
+        if (l.refl != 1) continue;
+        first++;
+        const TVector from = FromDegrees(l.az, l.el);
+        int best = -1;
+        double bestCos = -2.0;
+        for (int k = 0; k < 6; k++) {
+            TVector toImage(images[k] - rec);
+            const double cs = (from * toImage) / toImage.Module();
+            if (cs > bestCos) {
+                bestCos = cs;
+                best = k;
+            }
+        }
+        const double dImage = Module(images[best] - rec);
+        EXPECT_GT(bestCos, std::cos(std::asin(s.radius / dImage)) - 1e-3) << "image " << best;
+        EXPECT_GE((double)l.index, std::floor(dImage * fs / c) - 1) << "image " << best;
+        EXPECT_LE((double)l.index, std::ceil((dImage + s.radius) * fs / c) + 1) << "image " << best;
+        perImage[best]++;
+    }
+    EXPECT_GT(first, 6u);
+    for (int k = 0; k < 6; k++) EXPECT_GT(perImage[k], 0) << "image " << k;
+}
+
+TEST(Simulation, TwoRunsWriteByteIdenticalFiles) {
+    std::string files[2][3];
+    for (int run = 0; run < 2; run++) {
+        TempFolder dir;
+        SimulationSetup s;
+        s.sources = {P(2, 3, 1.5), P(8, 2, 1)};
+        s.receivers = {P(6, 5, 1.5), P(3, 6, 2)};
+        TRoom room;
+        BuildSimulationRoom(room, s, dir.Path());
+        room.DiffuseProcessing = 1;
+        room.SaveLateRaysFlag = 1;
+        Trace(room);
+        room.ClearResults();
+        files[run][0] = ReadTextFile(dir.File("RAYS-S002-R001-EARLY.txt"));
+        files[run][1] = ReadTextFile(dir.File("RAYS-S001-R002.txt"));
+        files[run][2] = ReadTextFile(dir.File("LostRays.txt"));
+    }
+    EXPECT_FALSE(files[0][0].empty());
+    EXPECT_FALSE(files[0][1].empty());
+    // (A ray that meets an edge of the box exactly can leave it: no tolerance.)
+    for (int k = 0; k < 3; k++) EXPECT_TRUE(files[0][k] == files[1][k]) << k;
+}
+
+TEST(Simulation, ReflectionLimitDecidesWhichOrdersAreRecorded) {
+    // limit, diffuse processing, expected orders in the early ray file (cluster order 2)
+    struct Case {
+        int limit;
+        unsigned diffuse;
+        std::vector<int> orders;
+    } cases[] = {{0, 0, {}}, {0, 1, {1}}, {1, 0, {1}}, {2, 1, {1, 2}}};
+    for (const Case& c : cases) {
+        TempFolder dir;
+        SimulationSetup s;
+        s.sources = {P(2, 3, 1.5)};
+        s.rays = {1002};
+        s.receivers = {P(6, 5, 1.5)};
+        s.maxTime = 0.2f;
+        TRoom room;
+        BuildSimulationRoom(room, s, dir.Path());
+        room.MaxRayTracReflections = c.limit;
+        room.DiffuseProcessing = c.diffuse;
+        room.SaveLateRaysFlag = 1;
+        Trace(room);
+        EXPECT_GT(room.spcresult[0][0]->DirectSoundRay->reflections, 0);
+        room.ClearResults();
+        std::vector<int> seen;
+        for (const Line& l : RayLines(dir.File("RAYS-S001-R001-EARLY.txt")))
+            if (std::find(seen.begin(), seen.end(), l.refl) == seen.end()) seen.push_back(l.refl);
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(seen, c.orders) << c.limit << " " << c.diffuse;
+        // Late arrivals: the diffuse ones of the last reflection at most.
+        for (const Line& l : RayLines(dir.File("RAYS-S001-R001.txt"))) EXPECT_EQ(l.refl, 3) << c.limit;
+    }
+}
+
+TEST(Simulation, RayCountsAreRoundedAndKept) {
+    TempFolder dir;
+    SimulationSetup s;
+    s.sources = {P(2, 3, 1.5), P(5, 4, 1)};
+    s.rays = {65, 12};
+    // Two receivers in the same direction from the first source, one above the second.
+    s.receivers = {P(4, 4, 1.5), P(6, 5, 1.5), P(5, 4, 3)};
+    s.radius = 0.3;
+    TRoom room;
+    BuildSimulationRoom(room, s, dir.Path());
+    room.source[0]->NumberOfRays = 65;
+    room.source[1]->NumberOfRays = 5;  // below the smallest geodesic set
+    testing::internal::CaptureStdout();
+    room.CreateResults();
+    room.Simulate();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(room.source[0]->NumberOfRays, 42u);
+    EXPECT_EQ(room.source[1]->NumberOfRays, 12u);
+    EXPECT_NE(out.find("NumRays = 45\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("NumRays = 15\n"), std::string::npos);
+    for (unsigned r = 0; r < 3; r++)
+        for (unsigned src = 0; src < 2; src++)
+            EXPECT_GT(room.spcresult[r][src]->DirectSoundRay->reflections, 0) << r << " " << src;
+    EXPECT_FLOAT_EQ(room.PercentageStatus, 50.0f);
+}
+
+TEST(Simulation, RunsAreRefusedWithoutMatrixReceiversOrMaterials) {
+    TempFolder dir;
+    ErrorLog log;
+    SimulationSetup s;
+    s.sources = {P(2, 3, 1.5)};
+    s.receivers = {P(6, 5, 1.5)};
+    {
+        TRoom room;
+        BuildSimulationRoom(room, s, dir.Path());
+        testing::internal::CaptureStdout();
+        room.Simulate();
+        EXPECT_FALSE(room.StartSimulation());
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(log.Has("ResultsCreate Function not Called"));
+        EXPECT_FALSE(room.IsRunning);
+    }
+    {
+        log.Clear();
+        TRoom room;
+        SimulationSetup none = s;
+        none.receivers.clear();
+        BuildSimulationRoom(room, none, dir.Path());
+        Trace(room);
+        EXPECT_TRUE(log.Has("No receiver was defined"));
+    }
+    {
+        // A plane whose layer has no material: refused before any ray.
+        log.Clear();
+        TRoom room;
+        BuildSimulationRoom(room, s, dir.Path());
+        room.AddPlaneLayer(TPlaneLayer("bare"));
+        room.plane[2]->LayerID = (int)room.NumPlaneLayers - 1;
+        testing::internal::CaptureStdout();
+        room.CreateResults();
+        EXPECT_FALSE(room.StartSimulation());
+        EXPECT_FALSE(room.IsRunning);
+        room.plane[2]->LayerID = 7;
+        room.Simulate();
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(log.Has("Plane layer bare of plane 3 has no material"));
+        EXPECT_TRUE(log.Has("Plane 3 has no plane layer"));
+        EXPECT_EQ(room.spcresult[0][0]->DirectSoundRay->reflections, 0);
+    }
+}
+
+TEST(Simulation, ResultMatrixFollowsTheSceneAndTheClusteringOrder) {
+    TempFolder dir;
+    SimulationSetup s;
+    s.sources = {P(2, 3, 1.5), P(8, 2, 1)};
+    s.receivers = {P(6, 5, 1.5)};
+    s.clusterOrder = -1;
+    TRoom room;
+    BuildSimulationRoom(room, s, dir.Path());
+    room.source[0]->NumberOfRays = 10002;
+    room.receiver[0]->Radius = 0.5;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(room.CreateResults());
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(room.ResultsCreated);
+    EXPECT_EQ(room.ResultRec, 1u);
+    EXPECT_EQ(room.ResultSrc, 2u);
+    ASSERT_GT(room.MeanFreePath, 0.0f);
+    const unsigned expected = (unsigned)(24.9985f / room.MeanFreePath);
+    EXPECT_NEAR((double)room.spcresult[0][0]->ClusterOrder, (double)expected, 1.0);
+    EXPECT_NE(out.find("Max. Effective Raytracing Distance for src[1]-rec[1] is 25.00 m"), std::string::npos) << out;
+    EXPECT_TRUE(std::ifstream(dir.File("RAYS-S002-R001-EARLY.txt")).good());
+
+    // A second creation replaces the first; clearing twice is harmless.
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(room.CreateResults());
+    testing::internal::GetCapturedStdout();
+    room.ClearResults();
+    room.ClearResults();
+    EXPECT_FALSE(room.ResultsCreated);
+    EXPECT_EQ(room.ResultRec, 0u);
+
+    // No planes: no mean free path, so a fixed order with a message.
+    TRoom empty;
+    SimulationSetup bare = s;
+    BuildSimulationRoom(empty, bare, dir.Path());
+    empty.DeletePlanes();
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(empty.CreateResults());
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("No usable mean free path"), std::string::npos);
+    EXPECT_EQ(empty.spcresult[0][1]->ClusterOrder, 0u);
+
+    // A pair farther apart than the response is long lengthens it.
+    TRoom far;
+    SimulationSetup wide = s;
+    wide.sources = {P(0, 0, 0)};
+    wide.receivers = {P(700, 0, 0)};
+    wide.clusterOrder = 3;
+    wide.maxTime = 2.0f;
+    BuildSimulationRoom(far, wide, dir.Path());
+    testing::internal::CaptureStdout();
+    far.CheckRoom();
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(far.MaxLength, (unsigned)(44100.0f * (701.0f / 343.0f)));
+    EXPECT_NE(out.find("Increasing simulation time"), std::string::npos);
+    testing::internal::CaptureStdout();
+    far.CheckRoom();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Starting room check ... Done!\n");
+}
