@@ -275,6 +275,15 @@ public:
     // on. A reflection point lies on its plane only up to rounding, and a
     // point a hair behind it would otherwise be hidden by its own plane.
     int CheckVisibility(TPoint3D p, TPoint3D recpos, unsigned int excluded);
+    // Share of a reflection's scattered energy that reaches the receiver
+    // centre recpos from the reflection point hit: a Gaussian lobe
+    // exp(-0.5 (theta / 0.15)^2) around the specular direction (unit vector),
+    // theta = acos(|u . specular|) / pi with u the unit vector towards the
+    // receiver, returned in toReceiver with the distance. The cosine is kept
+    // within [0, 1]; a centre exactly at the reflection point has no
+    // direction of its own: it gets the specular direction and weight 1.
+    static float DiffuseAttenuation(TPoint3D hit, TPoint3D recpos, const TVector& specular, float& distance,
+                                    TVector& toReceiver);
     // Arrival record of a ray: sample index, direction it comes from (radians)
     // and band energies.
     void ConvertRays(const Raio_st& in, TRay& out) const;

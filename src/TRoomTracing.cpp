@@ -126,6 +126,22 @@ int TRoom::CheckVisibility(TPoint3D p, TPoint3D recpos, unsigned int excluded) {
     return (Dr > (float)dp) ? 0 : 1;
 }
 
+float TRoom::DiffuseAttenuation(TPoint3D hit, TPoint3D recpos, const TVector& specular, float& distance,
+                                TVector& toReceiver) {
+    toReceiver = TVector(recpos - hit);
+    distance = (float)toReceiver.Module();
+    if (distance == 0.0f) {
+        toReceiver = specular;
+        return 1.0f;
+    }
+    toReceiver = toReceiver / distance;
+    float cosTheta = (float)std::fabs(toReceiver * specular);
+    if (cosTheta > 1.0f) cosTheta = 1.0f;
+    const float theta = std::acos(cosTheta) / (float)M_PI;
+    const float sigma = 0.15f;
+    return std::exp(-0.5f * theta * theta / (sigma * sigma));
+}
+
 void TRoom::ConvertRays(const Raio_st& in, TRay& out) const {
     out.index = (unsigned int)(in.dist / VSound * FSample);
     TDirection d = cart2sph(in.v * -1.0);

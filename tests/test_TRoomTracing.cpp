@@ -226,3 +226,31 @@ TEST(ConvertRays, FillsTheCallersArrivalRecord) {
     EXPECT_NEAR(small.dir.elev, M_PI / 2, 1e-6);
     EXPECT_EQ(small.spectrum[1], 0.5f);
 }
+
+TEST(DiffuseAttenuation, GaussianLobeAroundTheSpecularDirection) {
+    const TVector spec = Normal(TVector(1, 0, 1));
+    struct Case {
+        TPoint3D rec;
+        float weight, distance;
+    };
+    const float across = std::exp(-0.5f * 0.25f / 0.0225f);  // theta = 0.5
+    const float at45 = std::exp(-0.5f * 0.0625f / 0.0225f);  // theta = 0.25
+    const std::vector<Case> cases = {
+        {P(3, 0, 3), 1.0f, (float)std::sqrt(18.0)},   // along the specular direction
+        {P(-2, 0, -2), 1.0f, (float)std::sqrt(8.0)},  // straight back: |cos| = 1 as well
+        {P(1, 0, -1), across, (float)std::sqrt(2.0)}, // across it
+        {P(0, 0, 2), at45, 2.0f},                     // 45 degrees off
+        {P(0, 0, 0), 1.0f, 0.0f},                     // centre at the reflection point
+        // Nearly parallel: the float dot product may exceed 1 by rounding.
+        {P(1e7, 1e-3, 1e7), 1.0f, (float)(1e7 * std::sqrt(2.0))},
+    };
+    for (const Case& c : cases) {
+        float d = -1.0f;
+        TVector u;
+        const float w = TRoom::DiffuseAttenuation(P(0, 0, 0), c.rec, spec, d, u);
+        EXPECT_FALSE(std::isnan(w)) << c.rec.x;
+        EXPECT_NEAR(w, c.weight, 1e-4) << c.rec.x << "," << c.rec.z;
+        EXPECT_NEAR(d, c.distance, 1e-5 * (1 + c.distance)) << c.rec.x;
+        EXPECT_NEAR(u.Module(), 1.0, 1e-6) << c.rec.x;
+    }
+}
