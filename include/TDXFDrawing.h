@@ -103,7 +103,9 @@ unsigned int DXFReadLWPolylines(const TDXFDrawing& dwg, std::vector<TDXFPolygon>
 // Names of the layer table records, in file order.
 std::vector<std::string> DXFReadLayerTable(const TDXFDrawing& dwg);
 
-// Outline of a polyface mesh traced along its visible edges.
+// Outline of a polyface mesh traced along its visible edges. Both functions
+// below take meshes as DXFReadPolyfaceMeshes returns them (vertex numbers
+// checked to lie in 1 .. vertex count).
 enum TDXFOutline {
     DXF_OUTLINE_POLYGON,    // outline holds all vertices in tracing order
     DXF_OUTLINE_HOLE,       // the visible edges closed a loop early: write the faces

@@ -485,34 +485,33 @@ std::vector<std::string> DXFReadLayerTable(const TDXFDrawing& dwg) {
 TDXFOutline DXFTracePolyfaceOutline(const TDXFPolyfaceMesh& mesh, std::vector<long>& outline) {
     outline.clear();
     const size_t nv = mesh.vertex.size();
+    // The visible edge that leaves each vertex: the first face (in face order,
+    // then position order) that holds the vertex number with a positive sign.
+    // Built once, so that tracing costs one step per vertex.
+    std::vector<long> next(nv + 1, 0);
     long start = 0;
-    for (size_t f = 0; f < mesh.face.size() && start == 0; f++)
-        for (long n : mesh.face[f])
-            if (n > 0) {
-                start = n;
-                break;
-            }
+    for (const std::vector<long>& face : mesh.face)
+        for (size_t i = 0; i < face.size(); i++) {
+            long n = face[i];
+            if (n <= 0 || (size_t)n > nv || next[(size_t)n] != 0) continue;
+            long m = face[(i + 1) % face.size()];
+            if (m < -(long)nv || m > (long)nv) continue;  // only checked meshes get here
+            next[(size_t)n] = std::labs(m);
+            if (start == 0) start = n;
+        }
     if (start == 0) return DXF_OUTLINE_FAILED;
     outline.push_back(start);
     std::vector<bool> visited(nv + 1, false);
     visited[(size_t)start] = true;
     bool hole = false;
     for (size_t v = 1; v < nv; v++) {
-        long prev = outline[v - 1], next = 0;
-        for (size_t f = 0; f < mesh.face.size() && next == 0; f++) {
-            const std::vector<long>& face = mesh.face[f];
-            for (size_t i = 0; i < face.size(); i++)
-                if (face[i] == prev) {
-                    next = std::labs(face[(i + 1) % face.size()]);
-                    break;
-                }
-        }
-        if (next == 0) return hole ? DXF_OUTLINE_HOLE : DXF_OUTLINE_FAILED;
+        long n = next[(size_t)outline[v - 1]];
+        if (n == 0) return hole ? DXF_OUTLINE_HOLE : DXF_OUTLINE_FAILED;
         // Coming back to a vertex already passed: the visible edges form a
         // loop that leaves vertices out (an opening, or an inner vertex).
-        if (visited[(size_t)next]) hole = true;
-        visited[(size_t)next] = true;
-        outline.push_back(next);
+        if (visited[(size_t)n]) hole = true;
+        visited[(size_t)n] = true;
+        outline.push_back(n);
     }
     return hole ? DXF_OUTLINE_HOLE : DXF_OUTLINE_POLYGON;
 }
