@@ -1,6 +1,8 @@
 #ifndef ORVEX_CONSOLEKEYS_H
 #define ORVEX_CONSOLEKEYS_H
 
+#include <cstddef>
+
 // The console keyboard while a simulation runs.
 //
 // When standard input is the controlling terminal and the process is in its
@@ -27,5 +29,12 @@ public:
 private:
     bool reading;
 };
+
+// What the bytes of one read from the terminal hold. Arrow and function keys
+// arrive as ESC '[' ... final byte, or ESC 'O' and one byte; ESC before
+// another key is that key with Alt. An ESC that ends the read may still be
+// the start of a sequence whose rest is on its way (TrailingEscape).
+enum class KeyScan { Nothing, LoneEscape, TrailingEscape };
+KeyScan ScanKeys(const unsigned char* b, size_t n);
 
 #endif

@@ -51,6 +51,30 @@ bool WaitReadable(int timeoutMs) {
 
 }  // namespace
 
+KeyScan ScanKeys(const unsigned char* b, size_t n) {
+    size_t i = 0;
+    while (i < n) {
+        if (b[i] != kEscape) {
+            i++;
+            continue;
+        }
+        if (i + 1 == n) return KeyScan::TrailingEscape;
+        unsigned char next = b[i + 1];
+        if (next == '[') {
+            i += 2;
+            while (i < n && !(b[i] >= 0x40 && b[i] <= 0x7E)) i++;
+            i++;
+        } else if (next == 'O') {
+            i += 3;
+        } else if (next == kEscape) {
+            return KeyScan::LoneEscape;
+        } else {
+            i += 2;
+        }
+    }
+    return KeyScan::Nothing;
+}
+
 ConsoleKeyWatch::ConsoleKeyWatch() : reading(false) {
     if (!isatty(STDIN_FILENO)) return;
     // A background job that changed the terminal would be stopped (SIGTTOU).
@@ -103,16 +127,9 @@ bool ConsoleKeyWatch::EscapePressed(int timeoutMs) {
         }
         return false;
     }
-    bool lone = false;
-    for (ssize_t k = 0; k < n; k++) {
-        if (buf[k] != kEscape) continue;
-        if (k + 1 < n) {
-            // The start of a sequence: skip the rest of this read.
-            lone = false;
-            break;
-        }
-        lone = true;
-    }
+    KeyScan scan = ScanKeys(buf, (size_t)n);
+    if (scan == KeyScan::LoneEscape) return true;
+    bool lone = scan == KeyScan::TrailingEscape;
     if (lone && WaitReadable(kSequenceGapMs)) {
         // More bytes right behind the ESC: a key sequence; drop them.
         unsigned char rest[64];

@@ -114,16 +114,14 @@ std::array<float, 3> LostRayColor(unsigned k, int K) {
 void ViewerSimulate(TRoom& room) {
     room.CleanResultFiles();
     // A second run starts from a new result matrix.
-    if (room.ResultsCreated) IfBuilt(room, ORVEX_ROOM_STEP(r.ClearResults()));
-    if (!IfBuilt(room, ORVEX_ROOM_STEP(r.CreateResults()))) {
-        NotBuilt("Creating the results");
-        return;
+    if (room.ResultsCreated) room.ClearResults();
+    if (!room.CreateResults()) return;
+    room.Simulate();
+    if (!IfBuilt(room, ORVEX_ROOM_STEP(r.CalculateResponses()))) {
+        // What the worker does after tracing in this build.
+        IfBuilt(room, ORVEX_ROOM_STEP(r.ProcessPairs()));
+        NotBuilt("Calculating the responses");
     }
-    if (!IfBuilt(room, ORVEX_ROOM_STEP(r.Simulate()))) {
-        NotBuilt("Ray tracing");
-        return;
-    }
-    if (!IfBuilt(room, ORVEX_ROOM_STEP(r.CalculateResponses()))) NotBuilt("Calculating the responses");
     if (!IfBuilt(room, ORVEX_ROOM_STEP(r.SaveResults()))) NotBuilt("Saving the results");
     if (!IfBuilt(room, ORVEX_ROOM_STEP(r.ListDeathPlanes()))) NotBuilt("Listing the planes no ray hit");
 }

@@ -96,32 +96,25 @@ void WaitForRun(TRoom& room) {
     ConsoleKeyWatch keys;
     while (room.IsRunning) {
         if (keys.EscapePressed(kPollMs)) {
-            IfBuilt(room, ORVEX_ROOM_STEP(r.StopSimulation()));
+            room.StopSimulation();
             break;
         }
     }
-    IfBuilt(room, ORVEX_ROOM_STEP(r.WaitSimulation()));
+    room.WaitSimulation();
 }
 
 int RunMode(TRoom*& room, Clock::time_point tbegin) {
-    const bool canRun = IsBuilt<TRoom>(ORVEX_ROOM_STEP(r.CreateResults())) &&
-                        IsBuilt<TRoom>(ORVEX_ROOM_STEP(r.StartSimulation())) &&
-                        IsBuilt<TRoom>(ORVEX_ROOM_STEP(r.StopSimulation()));
-    if (!canRun) {
-        NotBuilt("Running a simulation");
-        return kNotBuiltExit;
-    }
-    int status = 0;
     room->CleanResultFiles();
-    IfBuilt(*room, ORVEX_ROOM_STEP(r.CreateResults()));
+    if (!room->CreateResults()) return 1;
     printf("\n===============================================\n");
     printf("Press 'ESC' key to finish (interrupt) simulation.\n");
     printf("===============================================\n\n");
     fflush(stdout);
-    IfBuilt(*room, ORVEX_ROOM_STEP(r.StartSimulation()));
+    if (!room->StartSimulation()) return 1;
     WaitForRun(*room);
-    IfBuilt(*room, ORVEX_ROOM_STEP(r.StopSimulation()));
+    room->StopSimulation();
 
+    int status = 0;
     if (!IfBuilt(*room, ORVEX_ROOM_STEP(r.SaveResults()))) {
         NotBuilt("Saving the results");
         status = kNotBuiltExit;
@@ -136,15 +129,14 @@ int RunMode(TRoom*& room, Clock::time_point tbegin) {
 }
 
 int RayFilesMode(TRoom*& room, const char* arquivo) {
-    const bool built = IsBuilt<TRoom>(ORVEX_ROOM_STEP(r.CreateResultsForRaysFiles())) &&
-                       IsBuilt<TRoom>(ORVEX_ROOM_STEP(r.CalculateResponsesFromRayFiles())) &&
+    const bool built = IsBuilt<TRoom>(ORVEX_ROOM_STEP(r.CalculateResponsesFromRayFiles())) &&
                        IsBuilt<TRoom>(ORVEX_ROOM_STEP(r.SaveResults()));
     if (!built) {
         NotBuilt("Calculating responses from saved ray files (-rayfiles)");
         return kNotBuiltExit;
     }
     LoadForReplay(*room, arquivo);
-    IfBuilt(*room, ORVEX_ROOM_STEP(r.CreateResultsForRaysFiles()));
+    if (!room->CreateResultsForRaysFiles()) return 1;
     IfBuilt(*room, ORVEX_ROOM_STEP(r.CalculateResponsesFromRayFiles()));
     IfBuilt(*room, ORVEX_ROOM_STEP(r.SaveResults()));
     delete room;
@@ -157,15 +149,14 @@ int AuralizeMode(TRoom*& room, const char* arquivo) {
     // The pair results are made as for a replay: creating them for a run
     // would empty the saved ray files and size the responses from a room
     // whose planes this mode does not load.
-    const bool built = IsBuilt<TRoom>(ORVEX_ROOM_STEP(r.CreateResultsForRaysFiles())) &&
-                       IsBuilt<TRoom>(ORVEX_ROOM_STEP(r.ReadResultFromFiles())) &&
+    const bool built = IsBuilt<TRoom>(ORVEX_ROOM_STEP(r.ReadResultFromFiles())) &&
                        IsBuilt<TRoom>(ORVEX_ROOM_STEP(r.SaveResults()));
     if (!built) {
         NotBuilt("Auralizing saved impulse responses (-auralize)");
         return kNotBuiltExit;
     }
     LoadForReplay(*room, arquivo);
-    IfBuilt(*room, ORVEX_ROOM_STEP(r.CreateResultsForRaysFiles()));
+    if (!room->CreateResultsForRaysFiles()) return 1;
     IfBuilt(*room, ORVEX_ROOM_STEP(r.ReadResultFromFiles()));
     IfBuilt(*room, ORVEX_ROOM_STEP(r.SaveResults()));
     delete room;
@@ -215,7 +206,7 @@ int main(int argc, char** argv) {
     if (cmd.mode == ConsoleMode::Run) {
         int status = RunMode(sala, tbegin);
         if (status != 0) {
-            delete sala;
+            delete sala;  // still there when the run could not start
             return status;
         }
         // The worker has ended; end the main thread as the last one.
