@@ -185,7 +185,7 @@ TEST_F(OrvexProject, RunTracesOnTheWorkerAndReportsWhatItCouldNotDo) {
 
 TEST_F(OrvexProject, ReplaysKeepTheSavedRayFiles) {
     const std::string rays = folder.File("RAYS-S001-R001.txt");
-    const std::string early = folder.File("EARLY-RAYS-S001-R001.txt");
+    const std::string early = folder.File("RAYS-S001-R001-EARLY.txt");
     WriteTextFile(rays, "saved late rays\n");
     WriteTextFile(early, "saved early rays\n");
     for (const char* mode : {"-auralize", "-rayfiles"}) {
