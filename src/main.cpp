@@ -186,9 +186,11 @@ int main(int argc, char** argv) {
     const char* arquivo = cmd.file.c_str();
     switch (cmd.mode) {
         case ConsoleMode::RayFiles:
-            return RayFilesMode(sala, arquivo);
-        case ConsoleMode::Auralize:
-            return AuralizeMode(sala, arquivo);
+        case ConsoleMode::Auralize: {
+            int status = cmd.mode == ConsoleMode::RayFiles ? RayFilesMode(sala, arquivo) : AuralizeMode(sala, arquivo);
+            delete sala;  // still there when the replay could not run
+            return status;
+        }
         case ConsoleMode::Dxf2Txt:
             if (!ConvertDXF_RoomFile(cmd.dxfFile.c_str(), arquivo, 0, 1, 1, 1)) {
                 ErrorMessage("The drawing %s could not be converted into %s.\n", cmd.dxfFile.c_str(), arquivo);

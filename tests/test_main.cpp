@@ -31,7 +31,6 @@ const std::string kOrvex = std::string(ORVEX_BINARY_DIR) + "/Orvex";
 const std::string kShoebox = std::string(ORVEX_SOURCE_DIR) + "/examples/shoebox/shoebox.txt";
 const std::string kBoxDrawing = std::string(ORVEX_TEST_DATA) + "/dxf/box_room.dxf";
 
-const bool kRunBuilt = IsBuilt<TRoom>(ORVEX_ROOM_STEP(r.StartSimulation()));
 const bool kSavingBuilt = IsBuilt<TRoom>(ORVEX_ROOM_STEP(r.SaveResults()));
 const bool kReplayBuilt = IsBuilt<TRoom>(ORVEX_ROOM_STEP(r.CreateResultsForRaysFiles())) &&
                           IsBuilt<TRoom>(ORVEX_ROOM_STEP(r.CalculateResponsesFromRayFiles())) &&
@@ -163,11 +162,6 @@ TEST_F(OrvexProject, ViewWritesTheRoomInformationBeforeItNeedsADisplay) {
 
 TEST_F(OrvexProject, RunTracesOnTheWorkerAndReportsWhatItCouldNotDo) {
     ChildRun r = Run({project});
-    if (!kRunBuilt) {
-        EXPECT_EQ(r.status, 2);
-        EXPECT_NE(r.err.find("Running a simulation: not available in this build yet"), std::string::npos) << r.err;
-        return;
-    }
     EXPECT_NE(r.out.find("Press 'ESC' key to finish (interrupt) simulation.\n"), std::string::npos);
     EXPECT_NE(r.out.find("Room Cleared.\n"), std::string::npos);
     EXPECT_TRUE(std::regex_search(r.out, std::regex("Processing Time: [0-9]{2,}:[0-5][0-9]:[0-5][0-9] \\(H:M:S\\)\n")));
@@ -351,7 +345,6 @@ public:
 };
 
 TEST_F(OrvexProject, TerminalRunEndsOnEscOrSignalAndRestoresTheTerminal) {
-    if (!kRunBuilt) GTEST_SKIP() << "this build cannot run a simulation yet";
     // Enough rays for a run that lasts until it is interrupted.
     std::string text = ReadTextFile(project);
     ReplaceAll(text, " 2000 ", " 2000000 ");
