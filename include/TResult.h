@@ -141,9 +141,10 @@ public:
     // ends the process with code 1.
     void CreateRayFile(int S, int R, const char* prefix);
     void CloseRayFile();
-    // Appends a ray line to the early (flag 0) or late (flag 1) ray file.
-    void SaveRay(const TRay* ray, int flag);
-    void SaveRay(FILE* outfile, const TRay* ray);
+    // Appends a ray line to the early (flag 0) or late (flag 1) ray file
+    // (the record's azimuth is wrapped on the way).
+    void SaveRay(TRay* ray, int flag);
+    void SaveRay(FILE* outfile, TRay* ray);
     void CreateHitFile(int S, int R, const char* prefix);
     void CloseHitFile();
     // Appends a hit line to the early (flag 0) or late (flag 1) hit file:

@@ -74,19 +74,17 @@ void TResult::CloseHitFile() {
     HitFileCreated = 0;
 }
 
-void TResult::SaveRay(const TRay* ray, int flag) {
+void TResult::SaveRay(TRay* ray, int flag) {
     FILE* f = flag == 0 ? EarlyRayFile : flag == 1 ? RayFile : nullptr;
     SaveRay(f, ray);
 }
 
-void TResult::SaveRay(FILE* outfile, const TRay* ray) {
+void TResult::SaveRay(FILE* outfile, TRay* ray) {
     if (!outfile) {
         printf("Erro de programação - arquivo para gravar raios nao está aberto!!!\n");
         return;
     }
-    // Save wraps the azimuth of the record it writes; the caller's record stays.
-    TRay copy(*ray);
-    copy.Save(outfile);
+    ray->Save(outfile);
 }
 
 void TResult::InsertHit(const TRay* ray, const unsigned* Hit, int HitSize, int flag, float acum_costheta) {

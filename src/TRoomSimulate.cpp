@@ -8,6 +8,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -31,6 +32,42 @@ TDirection Degrees(TVector v) {
     return d;
 }
 
+// Axis-aligned box around a plane's vertices, widened far beyond the
+// rounding of the inside test: a point outside it is outside the plane, so
+// the tracer can skip that plane's inside test (which would fail and count
+// nothing).
+struct PlaneBox {
+    TVector n;    // the plane's normal
+    TPoint3D v0;  // its first vertex
+    double lo[3], hi[3];
+    bool Holds(const TPoint3D& h) const {
+        return h.x >= lo[0] && h.x <= hi[0] && h.y >= lo[1] && h.y <= hi[1] && h.z >= lo[2] && h.z <= hi[2];
+    }
+};
+
+PlaneBox BoxOf(TPlane* pl, double margin) {
+    PlaneBox b;
+    b.n = pl->normal;
+    b.v0 = pl->GetVertex(0);
+    for (int k = 0; k < 3; k++) {
+        b.lo[k] = 1e300;
+        b.hi[k] = -1e300;
+    }
+    for (unsigned v = 0; v < pl->NumVert; v++) {
+        const TPoint3D p = pl->GetVertex((int)v);
+        const double c[3] = {p.x, p.y, p.z};
+        for (int k = 0; k < 3; k++) {
+            if (c[k] < b.lo[k]) b.lo[k] = c[k];
+            if (c[k] > b.hi[k]) b.hi[k] = c[k];
+        }
+    }
+    for (int k = 0; k < 3; k++) {
+        b.lo[k] -= margin;
+        b.hi[k] += margin;
+    }
+    return b;
+}
+
 // Work data of one run, made before the first ray and reused for all.
 struct TraceState {
     TRay specular, diffuse;
@@ -42,6 +79,7 @@ struct TraceState {
     std::vector<TVector> geodesic;    // per source
     std::vector<TVector> aimed;       // per source: distinct receiver directions
     std::vector<TDirection> aimedDir; // per source: their spherical form
+    std::vector<PlaneBox> boxes;      // per plane
     float emission[MAX_NUMBANDS + 1];
     float scattered[MAX_NUMBANDS + 1];
     TDirection startDir;
@@ -64,6 +102,36 @@ void PrintProgress(const char* end, float percent, unsigned S, unsigned NS, unsi
     const int N = (std::isfinite(n) && n < 2147483647.0) ? (int)n : 0;
     printf("\r%1.2f %% - SOURCE %.2d/%.2d - RAY = %d - LOST = %d - MFP = %1.2f (Estim=%1.2f) - N = %d%s", percent,
            S + 1, NS, ray, lost, mfp, m0, N, end);
+}
+
+// The room's nearest-plane search (same candidates, order, tie rule, hit
+// counting and the same arithmetic as IntersectionLineAndPlane, with the
+// unit direction computed once) that skips the inside test for hit points
+// outside a plane's box.
+int NearestPlaneBoxed(TPlane* const* plane, unsigned int NumPlanes, const PlaneBox* box, TVector dir, TPoint3D pos,
+                      unsigned int excluded, TPoint3D& hit, double& distance) {
+    int found = -1;
+    distance = 1.7976931348623158e+307;
+    TVector u = dir;
+    u.Normalize();
+    const TPoint3D P1 = pos + VectorToPoint(u);
+    for (unsigned int P = 0; P < NumPlanes; P++) {
+        if (P == excluded) continue;
+        const PlaneBox& pb = box[P];
+        if (pb.n * dir == 0.0) continue;
+        const double a = TVector(pos - pb.v0) * pb.n;
+        const double b = TVector(P1 - pb.v0) * pb.n;
+        const TPoint3D h = pos + VectorToPoint(u * (a / (a - b)));
+        const TVector ahead(h - pos);
+        if (!(dir * ahead > 0.0)) continue;
+        const double d = ahead.Module();
+        if (d < distance && pb.Holds(h) && plane[P]->Inner(h) >= 0) {
+            distance = d;
+            found = (int)P;
+            hit = h;
+        }
+    }
+    return found;
 }
 
 }  // namespace
@@ -189,6 +257,15 @@ void TRoom::Simulate() {
 
     TraceState st(NumBands, NumReceivers, NumPlaneLayers, HitFilesFlag != 0);
     Raio_st& ray = st.ray;
+    // Box margin: a thousandth of the largest coordinate, at least 1 mm.
+    double extent = 1.0;
+    for (unsigned int p = 0; p < NumPlanes; p++)
+        for (unsigned v = 0; v < plane[p]->NumVert; v++) {
+            const TPoint3D c = plane[p]->GetVertex((int)v);
+            extent = std::max(extent, std::max(std::fabs(c.x), std::max(std::fabs(c.y), std::fabs(c.z))));
+        }
+    st.boxes.resize(NumPlanes);
+    for (unsigned int p = 0; p < NumPlanes; p++) st.boxes[p] = BoxOf(plane[p], 1e-3 * extent);
     printf(DiffuseProcessing ? "Starting Ray-tracing (Specular + Diffusion):\n" : "Starting Ray-tracing (Only Specular):\n");
 
     NumLostRays = 0;
@@ -291,7 +368,7 @@ void TRoom::Simulate() {
                     }
                     TPoint3D hit;
                     double best = 0.0;
-                    const int P = NearestPlane(ray.v, ray.p, excluded, hit, best);
+                    const int P = NearestPlaneBoxed(plane, NumPlanes, st.boxes.data(), ray.v, ray.p, excluded, hit, best);
                     if (any) {
                         const TDirection arrivalDir = Degrees(ray.v * -1.0);
                         for (unsigned int R = 0; R < NumReceivers; R++) {
@@ -312,14 +389,11 @@ void TRoom::Simulate() {
                         if (DiffuseProcessing) {
                             const TVector specDir = ray.v / ray.v.Module();
                             for (unsigned int R = 0; R < NumReceivers; R++) {
-                                if (!CheckVisibility(hit, receiver[R]->Position)) continue;
-                                TVector u(receiver[R]->Position - hit);
-                                const float s = (float)u.Module();
-                                u = u / s;
-                                const float cosTheta = std::fabs((float)(u * specDir));
-                                const float theta = std::acos(cosTheta) / (float)M_PI;
-                                const float sigma = 0.15f;
-                                const float a = std::exp(-0.5f * theta * theta / (sigma * sigma));
+                                // The reflection point is on plane P only up to rounding.
+                                if (!CheckVisibility(hit, receiver[R]->Position, (unsigned int)P)) continue;
+                                float s = 0.0f;
+                                TVector u;
+                                const float a = DiffuseAttenuation(hit, receiver[R]->Position, specDir, s, u);
                                 const float t = s + (float)ray.dist;
                                 const float fi = std::round(t * VS);
                                 const unsigned index = fi < 4294967040.0f ? (unsigned)fi : (unsigned)-1;

@@ -86,3 +86,14 @@ TEST(ExternalPlanes, TheProbeGridEndsWhenItsStepCannotGrow) {
     const std::string out2 = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out2.substr(out2.size() - 6), "Done!\n");
 }
+
+TEST(ExternalPlanes, LoadingAProjectMarksItsOuterPlanes) {
+    TRoom room;
+    testing::internal::CaptureStdout();
+    room.LoadFromTxtFile(ORVEX_TEST_DATA "/room/full.txt");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("CHECKING EXTERNAL WALLS"), std::string::npos);
+    ASSERT_EQ(room.NumPlanes, 6u);
+    for (unsigned i = 0; i < room.NumPlanes; i++) EXPECT_TRUE(room.plane[i]->IsExternal) << i;
+    EXPECT_NEAR(room.CalculateVolumeGeometry(), 4.0 * 5.0 * 3.0, 1e-9);
+}

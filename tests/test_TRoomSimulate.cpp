@@ -179,6 +179,11 @@ TEST(Simulation, RayCountsAreRoundedAndKept) {
         for (unsigned src = 0; src < 2; src++)
             EXPECT_GT(room.spcresult[r][src]->DirectSoundRay->reflections, 0) << r << " " << src;
     EXPECT_FLOAT_EQ(room.PercentageStatus, 50.0f);
+    // Straight above the second source: its aimed ray (0, 0, 1) is also the
+    // first geodesic direction, which is not traced a second time; the ray
+    // energy is shared among the 3 aimed and 12 geodesic rays all the same.
+    EXPECT_EQ(room.spcresult[2][1]->DirectSoundRay->reflections, 1);
+    EXPECT_FLOAT_EQ(room.spcresult[2][1]->DirectSoundRay->spectrum[0], 0.01f / 15.0f);
 }
 
 TEST(Simulation, RunsAreRefusedWithoutMatrixReceiversOrMaterials) {
@@ -267,6 +272,22 @@ TEST(Simulation, ResultMatrixFollowsTheSceneAndTheClusteringOrder) {
     out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("No usable mean free path"), std::string::npos);
     EXPECT_EQ(empty.spcresult[0][1]->ClusterOrder, 0u);
+
+    // A replay of saved ray files: the configured order for every pair, no
+    // ray file created, the recorded counts left alone.
+    TempFolder replayDir;
+    TRoom replay;
+    BuildSimulationRoom(replay, s, replayDir.Path());
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(replay.CreateResultsForRaysFiles());
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(replay.ResultsCreated);
+    EXPECT_EQ(replay.ResultSrc, 0u);
+    EXPECT_EQ(replay.spcresult[0][1]->ClusterOrder, (unsigned)-1);
+    EXPECT_EQ(out.find("Mean Free Path"), std::string::npos);
+    EXPECT_FALSE(std::ifstream(replayDir.File("RAYS-S001-R001.txt")).good());
+    replay.ClearResults();
+    EXPECT_FALSE(replay.ResultsCreated);
 
     // A pair farther apart than the response is long lengthens it.
     TRoom far;
