@@ -306,3 +306,33 @@ TEST(Simulation, ResultMatrixFollowsTheSceneAndTheClusteringOrder) {
     far.CheckRoom();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Starting room check ... Done!\n");
 }
+
+TEST(Simulation, EarlyHitLinesPairWithEarlyRayLines) {
+    TempFolder dir;
+    SimulationSetup s;
+    s.sources = {P(2, 3, 1.5)};
+    s.receivers = {P(6, 5, 1.5), P(3, 6, 2)};
+    TRoom room;
+    BuildSimulationRoom(room, s, dir.Path());
+    room.HitFilesFlag = 1;
+    room.DiffuseProcessing = 1;
+    room.SaveDiffuseRaysFlag = 1;
+    Trace(room);
+    room.ClearResults();
+    for (const char* pair : {"S001-R001", "S001-R002"}) {
+        const std::vector<Line> rays = RayLines(dir.File(std::string("RAYS-") + pair + "-EARLY.txt"));
+        const std::vector<std::string> hits = FileLines(dir.File(std::string("HITS-") + pair + "-EARLY.txt"));
+        ASSERT_FALSE(rays.empty()) << pair;
+        ASSERT_EQ(hits.size(), rays.size()) << pair;
+        for (size_t k = 0; k < hits.size(); k++) {
+            std::istringstream in(hits[k]);
+            unsigned index = 0, count = 0, layerHits = 0;
+            float az, el, factor;
+            in >> index >> az >> el >> count >> factor >> layerHits;
+            EXPECT_EQ(index, rays[k].index) << pair << " line " << k;
+            EXPECT_EQ(count, 1u);
+            EXPECT_EQ((int)layerHits, rays[k].refl) << "every reflection so far was on the one wall layer";
+        }
+        EXPECT_FALSE(FileLines(dir.File(std::string("HITS-") + pair + ".txt")).empty()) << "late diffuse hits";
+    }
+}
