@@ -99,9 +99,11 @@ TRoom::TRoom()
 TRoom::~TRoom() {
     // A worker still running reads the scene and writes the results.
     WaitSimulation();
-    ClearResults();
     printf("absorption ...");
     DeleteAbsorption();
+    printf("done.\n");
+    printf("results ...");
+    ClearResults();
     printf("done.\n");
     printf("receivers ...");
     DeleteReceivers();
@@ -135,6 +137,7 @@ TRoom::~TRoom() {
 }
 
 void TRoom::LiberaMemoria() {
+    ClearResults();
     DeleteMaterials();
     DeleteSourceLayers();
     DeletePlaneLayers();

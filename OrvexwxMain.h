@@ -1,0 +1,185 @@
+#ifndef ORVEXWXMAIN_H
+#define ORVEXWXMAIN_H
+
+#include <string>
+
+#include <wx/choice.h>
+#include <wx/colordlg.h>
+#include <wx/frame.h>
+#include <wx/gauge.h>
+#include <wx/grid.h>
+#include <wx/menu.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/spinctrl.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/checkbox.h>
+#include <wx/button.h>
+
+class TRoom;
+class GL_Window;
+class GL_Plot2D;
+class ImportDialog;
+
+enum wxbuildinfoformat { short_f = 0, long_f = 1 };
+wxString wxbuildinfo(wxbuildinfoformat format);
+
+// An 8-bit text of the engine (names, paths, messages) for display: UTF-8
+// when it is valid UTF-8, else Latin-1.
+wxString EngineText(const char* text);
+
+// Identifiers of the "Quit" and "About" menu items (the toolkit's standard
+// exit and about identifiers).
+extern const long FILE_QUIT;
+extern const long HELP_ABOUT;
+
+// Build date and time shown by the About box.
+extern const char* const compilation_date;
+extern const char* const compilation_time;
+
+// The main window: the project's room, its tables, the plane browser, the
+// setting fields and the run controls on the left; the 3-D view and the two
+// plot pages on the right.
+class OrvexwxFrame : public wxFrame {
+public:
+    OrvexwxFrame(wxWindow* parent, wxWindowID id = -1);
+    virtual ~OrvexwxFrame();
+
+    // ------------------------------------------------------------ state
+    TRoom* sala;
+    int ProjectStatus;  // 0 untitled, 1 loaded or saved, 2 changed
+    GL_Window* MyGLCanvas;
+    GL_Plot2D* My2DPlot;
+    GL_Plot2D* PlotParam;
+    wxTimer* timer;
+    ImportDialog* DXFFrame;
+    wxColourDialog* colorDlg;
+    bool LinScale;
+    bool EnableInterfaceUpdate;
+
+    // ------------------------------------------------------------ frame
+    void AdjustTitle();
+    void OnAbout(wxCommandEvent& event);
+    void OnEditorCreated(wxGridEditorCreatedEvent& event);
+    void OnBoolCellLClick(wxGridEvent& event);
+    void OnBoolEditorClicked(wxMouseEvent& event);
+    // Closing the window, from the title bar, Alt+F4 or "Quit".
+    void OnClose(wxCloseEvent& event);
+
+    // ------------------------------------------------------------ project commands
+    void OnQuit(wxCommandEvent& event);
+    void OnNewProject(wxCommandEvent& event);
+    void OnOpenFile(wxCommandEvent& event);
+    void OnSaveFile(wxCommandEvent& event);
+    bool OpenSaveDlg();
+    void LoadRoom(const char* file);
+    void SaveRoom(const char* file);
+    void RefreshTables();
+    void ShowRoomInfo();
+    // Asks whether a changed project is to be saved first (Yes/No).
+    void AskSaveChanged();
+
+    // ------------------------------------------------------------ simulation
+    // True while a run started from this window may still use the room.
+    bool SimulationActive() const;
+    // Interrupts a run and returns once the worker no longer uses the room.
+    void StopAndWaitForWorker();
+    void OnButton1Click(wxCommandEvent& event);
+
+    // ------------------------------------------------------------ settings fields
+    void UpdateRoomFromInterface();
+    void FillEnvironmentFields();
+    void InterfaceControls(bool enable);
+
+    // ------------------------------------------------------------ plane browser and view options
+    void InvertPlaneSequence(wxCommandEvent& event);
+    void FillPlanesSection();
+    void UpdateListBoxLayer();
+    void EnablePlaneControls(bool enable);
+    void OnSpinPlaneChange(wxSpinEvent& event);
+    void OnVertexChange(wxCommandEvent& event);
+    void OnPlaneLayerChange(wxCommandEvent& event);
+    void OnCBView1Click(wxCommandEvent& event);
+    void OnCBView2Click(wxCommandEvent& event);
+    void OnCBView3Click(wxCommandEvent& event);
+    void OnCBView4Click(wxCommandEvent& event);
+    void OnCBView5Click(wxCommandEvent& event);
+    void OnCBView6Click(wxCommandEvent& event);
+    void OnCBView7Click(wxCommandEvent& event);
+
+    // ------------------------------------------------------------ model tables
+    void FillPlaneLayerGrid();
+    void FillMaterialTable();
+    void FillSourceLayerGrid();
+    void FillSourceGrid();
+    void FillReceiverLayerGrid();
+    void FillReceiverGrid();
+
+    // ------------------------------------------------------------ plots
+    void FillSRPlotCtrGrid();
+    void FillSRPlotParamCtrGrid();
+
+    // ------------------------------------------------------------ window identifiers
+    static const long ID_CHECKBOX1, ID_CHECKBOX2, ID_CHECKBOX3, ID_CHECKBOX4, ID_CHECKBOX5;
+    static const long ID_CBVIEW1, ID_CBVIEW2, ID_CBVIEW3, ID_CBVIEW4, ID_CBVIEW5, ID_CBVIEW6, ID_CBVIEW7;
+    static const long ID_BUTTON1, ID_BTN_INV, ID_TEXTINFO, ID_SpinPlaneId, ID_TIMER;
+    static const long ID_ADDMAT, ID_DELMAT, ID_ADDREC, ID_DELREC, ID_ADDSRC, ID_DELSRC;
+    static const long ID_ADDSRCLAYER, ID_DELSRCLAYER, ID_ADDRECLAYER, ID_DELRECLAYER;
+    static const long ID_MATGRID, ID_LISTBOXLAYER, ID_ROOM_DES;
+    static const long ID_TEXT_IR_DUR, ID_TEXT_TEMPERATURE, ID_TEXT_PRESSURE, ID_TEXT_HUMIDITY, ID_TEXT_SRATE;
+    static const long ID_TEXT_MAX_REF, ID_TEXT_DECAY, ID_TEXT_NUMRAYS, ID_LISTVERTEX;
+    static const long ID_SRCLGRID, ID_RECLGRID, ID_SRCGRID, ID_RECGRID, ID_PLANELGRID;
+    static const long ID_ADDPLANELAYER, ID_DELPLANELAYER;
+    static const long ID_3DPLOT, ID_2DPLOT, ID_2DPARAM, ID_SRPLOTCTR, ID_SRPLOTCTRPARAM;
+    static const long ID_GRAPHCHC, ID_GRAPHCHCPARAM;
+
+    // ------------------------------------------------------------ controls
+    wxMenuBar* MenuBar1;
+    wxMenu *Menu1, *Menu2, *Menu3;
+    wxMenuItem *MenuItem0, *MenuItem1, *MenuItem2, *MenuItem3, *MenuItem4, *MenuItem5;
+    wxStatusBar* StatusBar1;
+    wxNotebook *Notebook1, *Notebook2;
+    wxPanel *drawPanel, *drawPanelParam;
+    wxTextCtrl *input_temperature, *input_pressure, *input_humidity, *input_samplerate;
+    wxTextCtrl *input_irduration, *input_maxreflex, *input_stopdecay, *input_numrays;
+    wxCheckBox *CheckBox1, *CheckBox2, *CheckBox3, *CheckBox4, *CheckBox5;
+    wxButton* Button1;
+    wxGauge* progress;
+    wxTextCtrl* textinfo;
+    wxSpinCtrl *SpinPlaneId, *ListVertex;
+    wxChoice* ListBoxLayer;
+    wxButton* BtnInvPlane;
+    wxTextCtrl* NumVertPlane;
+    wxTextCtrl* vertex[3];
+    wxCheckBox *CBView1, *CBView2, *CBView3, *CBView4, *CBView5, *CBView6, *CBView7;
+    wxGrid *PlaneLayerGrid, *MaterialGrid, *SrcLayerGrid, *SourceGrid, *RecLayerGrid, *ReceiverGrid;
+    wxButton *BtnAddPlaneLayer, *BtnDelPlaneLayer, *BtnAddMaterial, *BtnDelMaterial;
+    wxButton *BtnAddSrcLayer, *BtnDelSrcLayer, *BtnAddSource, *BtnDelSource;
+    wxButton *BtnAddRecLayer, *BtnDelRecLayer, *BtnAddReceiver, *BtnDelReceiver;
+    wxChoice *graphChoice, *graphChoiceParam;
+    wxGrid *SRPlotGrid, *SRPlotParamGrid;
+
+private:
+    // Builds the menus, the status bar, the two notebooks and their pages.
+    void BuildMenus();
+    void BuildPages();
+    wxPanel* BuildSimulationPage(wxNotebook* book);
+    wxPanel* BuildGeometryPage(wxNotebook* book, int leftWidth);
+    wxPanel* BuildSourcesPage(wxNotebook* book, int leftWidth);
+    wxPanel* BuildReceiversPage(wxNotebook* book, int leftWidth);
+    wxPanel* BuildVisualizationPage(wxNotebook* book, int rightWidth, int canvasHeight);
+    wxPanel* BuildPlotPage(wxNotebook* book, int rightWidth, int canvasHeight, bool parameters);
+    void BindEvents();
+    // Shows the view options' switch in the left notebook's "Geometry" page.
+    void ShowGeometryPage();
+    // True (after telling the user) while a run keeps the room in use.
+    bool RefuseWhileRunning();
+    // Index of the first curve of a source-receiver pair on a plot canvas, or
+    // -1 while the room holds no results.
+    int PairFirstCurve(unsigned s, unsigned r) const;
+    void FillPairGrid(wxGrid* grid, GL_Plot2D* canvas);
+};
+
+#endif

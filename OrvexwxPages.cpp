@@ -1,0 +1,383 @@
+// The two notebooks of the main window and every page, box and control on them.
+
+#include <cmath>
+#include <initializer_list>
+
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+
+#include "GLCanvasSupport.h"
+#include "GLPane.h"
+#include "GLPlot2D.h"
+#include "OrvexwxMain.h"
+
+namespace {
+
+const int kStd = wxALL | wxEXPAND;  // with proportion 1 and a border of 10
+
+// Label of octave band i: 63, 125, ..., 1k, ..., 16k.
+wxString BandLabel(int i) {
+    int f = (int)(1000.0 * std::pow(2.0, i - 4) + 0.5);
+    if (f <= 999) return wxString::Format(wxT("%d"), f);
+    return wxString::Format(wxT("%dk"), f / 1000);
+}
+
+wxPanel* NewPage(wxNotebook* book) {
+    return new wxPanel(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
+}
+
+wxGrid* NewGrid(wxWindow* parent, long id, const wxSize& size, int cols, const wxString& name) {
+    wxGrid* g = new wxGrid(parent, id, wxDefaultPosition, size, wxFULL_REPAINT_ON_RESIZE, name);
+    g->CreateGrid(0, cols);
+    g->SetRowLabelSize(20);
+    return g;
+}
+
+void SetupTable(wxGrid* g, wxGrid::wxGridSelectionModes mode) {
+    g->SetSelectionMode(mode);
+    g->EnableEditing(true);
+    g->EnableGridLines(true);
+    g->SetDefaultCellAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
+}
+
+void Column(wxGrid* g, int col, const wxString& label, int width, bool isFloat) {
+    g->SetColLabelValue(col, label);
+    g->SetColSize(col, width);
+    if (isFloat) g->SetColFormatFloat(col, 1, 2);
+}
+
+// A row holding the Add and Del buttons of a table.
+wxBoxSizer* ButtonRow(wxWindow* parent, wxButton*& add, long addId, const wxString& addLabel, wxButton*& del,
+                      long delId, const wxString& delLabel, bool addEnabled) {
+    wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
+    add = new wxButton(parent, addId, addLabel, wxDefaultPosition, wxSize(120, 25));
+    del = new wxButton(parent, delId, delLabel, wxDefaultPosition, wxSize(120, 25));
+    add->Enable(addEnabled);
+    del->Enable(false);
+    row->Add(add, 0, wxALL, 0);
+    row->Add(del, 0, wxALL, 0);
+    return row;
+}
+
+wxTextCtrl* SettingRow(wxWindow* parent, wxFlexGridSizer* grid, const wxString& label, long id,
+                       const wxString& text, const wxString& name) {
+    grid->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL, 0);
+    wxTextCtrl* field = new wxTextCtrl(parent, id, text, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, name);
+    grid->Add(field, 1, wxEXPAND, 0);
+    return field;
+}
+
+wxCheckBox* Option(wxWindow* parent, wxSizer* sizer, long id, const wxString& label, bool checked) {
+    wxCheckBox* box = new wxCheckBox(parent, id, label);
+    box->SetValue(checked);
+    sizer->Add(box, 0, wxALL, 0);
+    return box;
+}
+
+// The tables were sized for the window before it is maximised: the page's
+// column and the rows holding tables take the room the page has since.
+void FillPage(wxFlexGridSizer* grid, std::initializer_list<int> tableRows) {
+    grid->AddGrowableCol(0, 1);
+    for (int r : tableRows) grid->AddGrowableRow((size_t)r, 1);
+}
+
+}  // namespace
+
+void OrvexwxFrame::BuildPages() {
+    const wxSize client = GetClientSize();
+    const int leftWidth = (int)(client.x * 0.4);
+    const int rightWidth = (int)(client.x * (1 - 0.4));
+    const int canvasHeight = (int)(client.y * 0.7);
+
+    wxBoxSizer* main = new wxBoxSizer(wxHORIZONTAL);
+    Notebook1 = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxSize(leftWidth, client.y));
+    Notebook1->AddPage(BuildSimulationPage(Notebook1), _("Simulation"));
+    Notebook1->AddPage(BuildGeometryPage(Notebook1, leftWidth), _("Geometry"));
+    Notebook1->AddPage(BuildSourcesPage(Notebook1, leftWidth), _("Sources"));
+    Notebook1->AddPage(BuildReceiversPage(Notebook1, leftWidth), _("Receivers"));
+
+    Notebook2 = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxSize(rightWidth, client.y));
+    Notebook2->AddPage(BuildVisualizationPage(Notebook2, rightWidth, canvasHeight), _("Visualization"));
+    Notebook2->AddPage(BuildPlotPage(Notebook2, rightWidth, canvasHeight, false), _("Time/Freq. Responses"));
+    Notebook2->AddPage(BuildPlotPage(Notebook2, rightWidth, canvasHeight, true), _("Acoustic Parameters"));
+
+    main->Add(Notebook1, 1, kStd, 10);
+    main->Add(1, 0, 0);
+    main->Add(Notebook2, 1, kStd, 10);
+    SetSizer(main);
+}
+
+wxPanel* OrvexwxFrame::BuildSimulationPage(wxNotebook* book) {
+    wxPanel* page = NewPage(book);
+    wxFlexGridSizer* grid = new wxFlexGridSizer(2, 2, 10, 10);
+
+    wxStaticBoxSizer* env = new wxStaticBoxSizer(wxVERTICAL, page, _("Environment Setup"));
+    wxFlexGridSizer* envGrid = new wxFlexGridSizer(4, 2, 5, 5);
+    input_temperature = SettingRow(env->GetStaticBox(), envGrid, _("Temperature (C)"), ID_TEXT_TEMPERATURE, wxT("21.0"), wxT("ID_TEXT_TEMPERATURE"));
+    input_pressure = SettingRow(env->GetStaticBox(), envGrid, _("Pressure (atm)"), ID_TEXT_PRESSURE, wxT("1.0"), wxT("ID_TEXT_PRESSURE"));
+    input_humidity = SettingRow(env->GetStaticBox(), envGrid, _("Humidity (%)"), ID_TEXT_HUMIDITY, wxT("40.0"), wxT("ID_TEXT_HUMIDITY"));
+    input_samplerate = SettingRow(env->GetStaticBox(), envGrid, _("Sample Rate (Hz)"), ID_TEXT_SRATE, wxT("44100"), wxT("ID_TEXT_SRATE"));
+    envGrid->AddGrowableCol(1);
+    env->Add(envGrid, 1, wxEXPAND, 0);
+
+    wxStaticBoxSizer* stop = new wxStaticBoxSizer(wxVERTICAL, page, _("Raytracing Stop Criteria"));
+    wxFlexGridSizer* stopGrid = new wxFlexGridSizer(5, 2, 3, 3);
+    input_irduration = SettingRow(stop->GetStaticBox(), stopGrid, _("IR Duration (s)"), ID_TEXT_IR_DUR, wxT("3.0"), wxT("ID_TEXT_IR_DUR"));
+    input_maxreflex = SettingRow(stop->GetStaticBox(), stopGrid, _("Max. Reflections"), ID_TEXT_MAX_REF, wxT("50"), wxT("ID_TEXT_MAX_REF"));
+    input_stopdecay = SettingRow(stop->GetStaticBox(), stopGrid, _("Energy Decay (dB)"), ID_TEXT_DECAY, wxT("-60"), wxT("ID_TEXT_DECAY"));
+    input_numrays = SettingRow(stop->GetStaticBox(), stopGrid, _("Number of Rays"), ID_TEXT_NUMRAYS, wxT("20000"), wxT("ID_TEXT_NUMRAYS"));
+    stopGrid->AddGrowableCol(1);
+    stop->Add(stopGrid, 1, wxEXPAND, 0);
+
+    wxStaticBoxSizer* options = new wxStaticBoxSizer(wxVERTICAL, page, _("General Options"));
+    wxFlexGridSizer* optGrid = new wxFlexGridSizer(5, 1, 3, 3);
+    wxWindow* ob = options->GetStaticBox();
+    CheckBox1 = Option(ob, optGrid, ID_CHECKBOX1, _("Diffuse processing (slow)"), false);
+    CheckBox2 = Option(ob, optGrid, ID_CHECKBOX2, _("Save late rays"), false);
+    CheckBox3 = Option(ob, optGrid, ID_CHECKBOX3, _("Artificial Tail"), true);
+    CheckBox4 = Option(ob, optGrid, ID_CHECKBOX4, _("Save diffuse rays"), false);
+    CheckBox5 = Option(ob, optGrid, ID_CHECKBOX5, _("Auralization"), false);
+    options->Add(optGrid, 1, kStd, 10);
+
+    wxBoxSizer* run = new wxBoxSizer(wxVERTICAL);
+    Button1 = new wxButton(page, ID_BUTTON1, _("Start Simulation"), wxDefaultPosition, wxSize(120, 40), 0,
+                           wxDefaultValidator, wxT("ID_BUTTON1"));
+    Button1->Disable();
+    progress = new wxGauge(page, wxID_ANY, 100, wxDefaultPosition, wxSize(280, 25), wxGA_HORIZONTAL,
+                           wxDefaultValidator, wxT("PROGRESS_BAR"));
+    textinfo = new wxTextCtrl(page, ID_TEXTINFO, wxT("Text"), wxDefaultPosition, wxSize(280, 250), wxTE_MULTILINE,
+                              wxDefaultValidator, wxT("ID_TEXTINFO"));
+    run->Add(Button1, 0, wxALIGN_CENTER_HORIZONTAL, 0);
+    run->Add(progress, 0, wxALIGN_CENTER_HORIZONTAL, 0);
+    run->Add(textinfo, 0, wxALIGN_CENTER_HORIZONTAL, 0);
+
+    grid->Add(env, 1, kStd, 15);
+    grid->Add(stop, 1, kStd, 15);
+    grid->Add(options, 1, kStd, 15);
+    grid->Add(run, 1, 0, 0);
+    page->SetSizer(grid);
+    return page;
+}
+
+wxPanel* OrvexwxFrame::BuildGeometryPage(wxNotebook* book, int leftWidth) {
+    wxPanel* page = NewPage(book);
+    wxFlexGridSizer* grid = new wxFlexGridSizer(3, 1, 10, 10);
+
+    wxStaticBoxSizer* planes = new wxStaticBoxSizer(wxVERTICAL, page, _("Planes"));
+    wxWindow* pb = planes->GetStaticBox();
+    wxFlexGridSizer* pg = new wxFlexGridSizer(2, 3, 5, 5);
+    wxFlexGridSizer* c1 = new wxFlexGridSizer(1, 2, 5, 5);
+    c1->Add(new wxStaticText(pb, wxID_ANY, _("Plane ID"), wxDefaultPosition, wxSize(70, 30)));
+    SpinPlaneId = new wxSpinCtrl(pb, ID_SpinPlaneId, wxT("0"), wxDefaultPosition, wxSize(70, 30), wxSP_ARROW_KEYS, 0,
+                                 100, 0, wxT("ID_SpinPlaneId"));
+    SpinPlaneId->SetValue(wxT("1"));
+    c1->Add(SpinPlaneId);
+    pg->Add(c1);
+    pg->Add(30, 30);
+    wxFlexGridSizer* c3 = new wxFlexGridSizer(1, 3, 3, 3);
+    c3->Add(new wxStaticText(pb, wxID_ANY, _("Layer"), wxDefaultPosition, wxSize(50, 30), wxALIGN_CENTRE), 0,
+            wxALIGN_CENTER_VERTICAL);
+    ListBoxLayer = new wxChoice(pb, ID_LISTBOXLAYER, wxDefaultPosition, wxSize(250, 30), 0, nullptr, 0,
+                                wxDefaultValidator, wxT("ID_LISTBOXLAYER"));
+    c3->Add(ListBoxLayer, 0, wxALIGN_CENTER_VERTICAL);
+    BtnInvPlane = new wxButton(pb, ID_BTN_INV, _("Invert"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                               wxT("ID_BTN_INV"));
+    c3->Add(BtnInvPlane, 0, wxALIGN_CENTER_VERTICAL);
+    pg->Add(c3);
+    wxFlexGridSizer* c4 = new wxFlexGridSizer(2, 2, 5, 5);
+    c4->Add(new wxStaticText(pb, wxID_ANY, _("Vertex ID"), wxDefaultPosition, wxSize(70, 30)));
+    ListVertex = new wxSpinCtrl(pb, ID_LISTVERTEX, wxT("0"), wxDefaultPosition, wxSize(70, 30), wxSP_ARROW_KEYS, 0,
+                                100, 0, wxT("ID_LISTVERTEX"));
+    c4->Add(ListVertex);
+    c4->Add(new wxStaticText(pb, wxID_ANY, _("Vertexes:"), wxDefaultPosition, wxSize(70, 30)));
+    NumVertPlane = new wxTextCtrl(pb, wxID_ANY, wxT("0"), wxDefaultPosition, wxSize(70, 30));
+    NumVertPlane->Disable();
+    c4->Add(NumVertPlane);
+    pg->Add(c4);
+    pg->Add(30, 30);
+    wxFlexGridSizer* c6 = new wxFlexGridSizer(2, 3, 5, 5);
+    const wxString axes[3] = {wxT("X"), wxT("Y"), wxT("Z")};
+    for (int i = 0; i < 3; i++)
+        c6->Add(new wxStaticText(pb, wxID_ANY, axes[i], wxDefaultPosition, wxSize(15, 20)), 0, wxALIGN_CENTER);
+    for (int i = 0; i < 3; i++) {
+        vertex[i] = new wxTextCtrl(pb, wxID_ANY, wxT("0.00"));
+        c6->Add(vertex[i], 0, wxALIGN_CENTER);
+    }
+    pg->Add(c6);
+    planes->Add(pg, 0, 0, 0);
+
+    wxStaticBoxSizer* mats = new wxStaticBoxSizer(wxVERTICAL, page, _("Material List"));
+    wxWindow* mb = mats->GetStaticBox();
+    mats->Add(ButtonRow(mb, BtnAddMaterial, ID_ADDMAT, _("Add Material"), BtnDelMaterial, ID_DELMAT,
+                        _("Del Material"), true));
+    MaterialGrid = NewGrid(mb, ID_MATGRID, wxSize(leftWidth - 20, 200), 11, wxT("materialgrid"));
+    SetupTable(MaterialGrid, wxGrid::wxGridSelectRows);
+    Column(MaterialGrid, 0, _("Name"), 190, false);
+    for (int b = 0; b < 9; b++) Column(MaterialGrid, b + 1, BandLabel(b), 36, true);
+    Column(MaterialGrid, 10, _("scatt"), 36, true);
+    mats->Add(MaterialGrid, 1, wxEXPAND, 0);
+
+    wxStaticBoxSizer* assoc = new wxStaticBoxSizer(wxVERTICAL, page, _("Material Association "));
+    wxWindow* ab = assoc->GetStaticBox();
+    assoc->Add(ButtonRow(ab, BtnAddPlaneLayer, ID_ADDPLANELAYER, _("Add Plane Layer"), BtnDelPlaneLayer,
+                         ID_DELPLANELAYER, _("Del Plane Layer"), false));
+    PlaneLayerGrid = NewGrid(ab, ID_PLANELGRID, wxSize(leftWidth - 20, 300), 3, wxT("planelayergrid"));
+    PlaneLayerGrid->SetSelectionMode(wxGrid::wxGridSelectCells);
+    Column(PlaneLayerGrid, 0, _("Plane Layer"), 255, false);
+    Column(PlaneLayerGrid, 1, _("Material"), 255, false);
+    Column(PlaneLayerGrid, 2, _("Color"), 40, false);
+    assoc->Add(PlaneLayerGrid, 1, wxEXPAND, 0);
+
+    grid->Add(planes, 1, kStd, 10);
+    grid->Add(mats, 1, kStd, 10);
+    grid->Add(assoc, 1, kStd, 10);
+    FillPage(grid, {1, 2});
+    page->SetSizer(grid);
+    return page;
+}
+
+wxPanel* OrvexwxFrame::BuildSourcesPage(wxNotebook* book, int leftWidth) {
+    wxPanel* page = NewPage(book);
+    wxFlexGridSizer* grid = new wxFlexGridSizer(2, 1, 5, 5);
+
+    wxStaticBoxSizer* types = new wxStaticBoxSizer(wxVERTICAL, page, _("Source Type"));
+    wxWindow* tb = types->GetStaticBox();
+    types->Add(ButtonRow(tb, BtnAddSrcLayer, ID_ADDSRCLAYER, _("Add Source Type"), BtnDelSrcLayer, ID_DELSRCLAYER,
+                         _("Del Source Type"), true));
+    SrcLayerGrid = NewGrid(tb, ID_SRCLGRID, wxSize(leftWidth - 20, 200), 11, wxT("sourcelayergrid"));
+    SetupTable(SrcLayerGrid, wxGrid::wxGridSelectRows);
+    Column(SrcLayerGrid, 0, _("Name"), 120, false);
+    Column(SrcLayerGrid, 1, _("Directivity"), 120, false);
+    for (int b = 0; b < 9; b++) Column(SrcLayerGrid, b + 2, BandLabel(b), 35, true);
+    types->Add(SrcLayerGrid, 1, wxEXPAND, 0);
+
+    wxStaticBoxSizer* sources = new wxStaticBoxSizer(wxVERTICAL, page, _("Sources"));
+    wxWindow* sb = sources->GetStaticBox();
+    sources->Add(ButtonRow(sb, BtnAddSource, ID_ADDSRC, _("Add Source"), BtnDelSource, ID_DELSRC, _("Del Source"),
+                           false));
+    SourceGrid = NewGrid(sb, ID_SRCGRID, wxSize(leftWidth - 20, 400), 8, wxT("sourcegrid"));
+    SetupTable(SourceGrid, wxGrid::wxGridSelectRows);
+    const wxString coords[5] = {wxT("X"), wxT("Y"), wxT("Z"), wxT("Azim"), wxT("Elev")};
+    for (int c = 0; c < 5; c++) Column(SourceGrid, c, coords[c], 40, true);
+    Column(SourceGrid, 5, _("SPL (1m)"), 60, false);
+    Column(SourceGrid, 6, _("Source Type"), 110, false);
+    Column(SourceGrid, 7, _("Sound File"), 180, false);
+    sources->Add(SourceGrid, 1, wxEXPAND, 0);
+
+    grid->Add(types, 1, kStd, 10);
+    grid->Add(sources, 1, kStd, 10);
+    FillPage(grid, {0, 1});
+    page->SetSizer(grid);
+    return page;
+}
+
+wxPanel* OrvexwxFrame::BuildReceiversPage(wxNotebook* book, int leftWidth) {
+    wxPanel* page = NewPage(book);
+    wxFlexGridSizer* grid = new wxFlexGridSizer(2, 1, 5, 5);
+
+    wxStaticBoxSizer* types = new wxStaticBoxSizer(wxVERTICAL, page, _("Receiver Type"));
+    wxWindow* tb = types->GetStaticBox();
+    types->Add(ButtonRow(tb, BtnAddRecLayer, ID_ADDRECLAYER, _("Add Receiver Type"), BtnDelRecLayer, ID_DELRECLAYER,
+                         _("Del Receiver Type"), true));
+    RecLayerGrid = NewGrid(tb, ID_RECLGRID, wxSize(leftWidth - 20, 200), 2, wxT("receiverlayergrid"));
+    SetupTable(RecLayerGrid, wxGrid::wxGridSelectRows);
+    Column(RecLayerGrid, 0, _("Name"), 240, false);
+    Column(RecLayerGrid, 1, _("Directivity"), 315, false);
+    types->Add(RecLayerGrid, 1, wxEXPAND, 0);
+
+    wxStaticBoxSizer* receivers = new wxStaticBoxSizer(wxVERTICAL, page, _("Receivers"));
+    wxWindow* rb = receivers->GetStaticBox();
+    receivers->Add(ButtonRow(rb, BtnAddReceiver, ID_ADDREC, _("Add Receiver"), BtnDelReceiver, ID_DELREC,
+                             _("Del Receiver"), false));
+    ReceiverGrid = NewGrid(rb, ID_RECGRID, wxSize(leftWidth - 20, 400), 5, wxT("receivergrid"));
+    SetupTable(ReceiverGrid, wxGrid::wxGridSelectRows);
+    Column(ReceiverGrid, 0, wxT("X"), 60, true);
+    Column(ReceiverGrid, 1, wxT("Y"), 60, true);
+    Column(ReceiverGrid, 2, wxT("Z"), 60, true);
+    Column(ReceiverGrid, 3, _("Azim"), 60, false);
+    Column(ReceiverGrid, 4, _("Receiver Type"), 315, false);
+    receivers->Add(ReceiverGrid, 1, wxEXPAND, 0);
+
+    grid->Add(types, 1, kStd, 10);
+    grid->Add(receivers, 1, kStd, 10);
+    FillPage(grid, {0, 1});
+    page->SetSizer(grid);
+    return page;
+}
+
+wxPanel* OrvexwxFrame::BuildVisualizationPage(wxNotebook* book, int rightWidth, int canvasHeight) {
+    wxPanel* page = NewPage(book);
+    wxFlexGridSizer* grid = new wxFlexGridSizer(2, 1, 5, 5);
+    MyGLCanvas = new GL_Window(0, page, OrvexCanvasAttributes(), ID_3DPLOT, wxDefaultPosition,
+                               wxSize(rightWidth, canvasHeight), wxSUNKEN_BORDER, wxT("Visualization Control"));
+    grid->Add(MyGLCanvas, 1, wxEXPAND, 0);
+
+    wxStaticBoxSizer* options = new wxStaticBoxSizer(wxHORIZONTAL, page, _("View Options"));
+    wxWindow* ob = options->GetStaticBox();
+    wxFlexGridSizer* og = new wxFlexGridSizer(4, 2, 5, 5);
+    CBView1 = Option(ob, og, ID_CBVIEW1, _("Sources"), true);
+    CBView2 = Option(ob, og, ID_CBVIEW2, _("Receivers"), true);
+    CBView3 = Option(ob, og, ID_CBVIEW3, _("Active plane"), false);
+    CBView4 = Option(ob, og, ID_CBVIEW4, _("Triangles"), false);
+    CBView5 = Option(ob, og, ID_CBVIEW5, _("Src names"), true);
+    CBView6 = Option(ob, og, ID_CBVIEW6, _("Rec names"), true);
+    CBView7 = Option(ob, og, ID_CBVIEW7, _("Lost rays"), false);
+    options->Add(og, 0, 0, 0);
+    grid->Add(options, 1, kStd, 5);
+    // The view takes the room that the maximised window gives the page.
+    grid->AddGrowableRow(0, 1);
+    grid->AddGrowableCol(0, 1);
+    page->SetSizer(grid);
+    return page;
+}
+
+wxPanel* OrvexwxFrame::BuildPlotPage(wxNotebook* book, int rightWidth, int canvasHeight, bool parameters) {
+    wxPanel* page = NewPage(book);
+    wxBoxSizer* box = new wxBoxSizer(wxVERTICAL);
+    GL_Plot2D* canvas = new GL_Plot2D(0, page, OrvexCanvasAttributes(), parameters ? ID_2DPARAM : ID_2DPLOT,
+                                      wxDefaultPosition, wxSize(rightWidth, canvasHeight), wxSUNKEN_BORDER,
+                                      parameters ? wxT("ParamPlot") : wxT("ResponsePlot"));
+    box->Add(canvas, 1, wxEXPAND, 0);
+
+    wxStaticBoxSizer* selection = new wxStaticBoxSizer(wxVERTICAL, page, _("Result Selection"));
+    wxWindow* sb = selection->GetStaticBox();
+    wxArrayString items;
+    if (parameters) {
+        const wxChar* names[] = {wxT("T60 (s)"),  wxT("T30 (s)"),    wxT("T20 (s)"),    wxT("EDT (s)"),
+                                 wxT("C80 (dB)"), wxT("D50 (%)"),    wxT("SPL_A (dB)"), wxT("SPL_Z (dB)"),
+                                 wxT("CenterTime (ms)")};
+        for (const wxChar* n : names) items.Add(n);
+    } else {
+        const wxChar* names[] = {wxT("Pressure (LIN scale)"), wxT("Pressure (LOG scale)"),
+                                 wxT("Decay curve (LOG scale)"), wxT("Decay curve Normalized (LOG scale)"),
+                                 wxT("Frequency Response (LOG scale)")};
+        for (const wxChar* n : names) items.Add(n);
+    }
+    wxChoice* choice = new wxChoice(sb, parameters ? ID_GRAPHCHCPARAM : ID_GRAPHCHC, wxDefaultPosition,
+                                    wxSize(250, 30), items);
+    choice->SetSelection(0);
+    selection->Add(choice, 0, wxALL, 2);
+    wxGrid* pairs = new wxGrid(sb, parameters ? ID_SRPLOTCTRPARAM : ID_SRPLOTCTR, wxDefaultPosition,
+                               wxSize(rightWidth - 20, 240), wxFULL_REPAINT_ON_RESIZE);
+    pairs->CreateGrid(0, 1);
+    pairs->SetRowLabelSize(30);
+    pairs->SetColLabelSize(20);
+    pairs->SetDefaultCellAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
+    selection->Add(pairs, 1, wxEXPAND, 0);
+    box->Add(selection, 0, wxEXPAND, 0);
+    page->SetSizer(box);
+
+    if (parameters) {
+        drawPanelParam = page;
+        PlotParam = canvas;
+        graphChoiceParam = choice;
+        SRPlotParamGrid = pairs;
+    } else {
+        drawPanel = page;
+        My2DPlot = canvas;
+        graphChoice = choice;
+        SRPlotGrid = pairs;
+    }
+    return page;
+}

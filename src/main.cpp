@@ -1,0 +1,218 @@
+// Orvex: the console program. Loads a project into the room and runs a
+// simulation, shows the model, converts a DXF drawing or replays saved
+// results (see the usage text).
+
+#include <pthread.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "ConsoleCommand.h"
+#include "ConsoleKeys.h"
+#include "EngineSteps.h"
+#include "TGeneralDXF.h"
+#include "TRoom.h"
+#include "Viewer.h"
+#include "util.h"
+
+namespace {
+
+const char* const compilation_date = __DATE__;
+const char* const compilation_time = __TIME__;
+
+// How often the run's wait looks at the room and the keyboard.
+const int kPollMs = 50;
+// Exit code of a mode that needs engine steps this build lacks.
+const int kNotBuiltExit = 2;
+
+TRoom* sala = nullptr;
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+void NotBuilt(const char* step) {
+    fflush(stdout);
+    fprintf(stderr, "Orvex: %s: not available in this build yet.\n", step);
+}
+
+[[noreturn]] void Refuse(const std::string& message) {
+    ErrorMessage("%s", message.c_str());
+    exit(1);
+}
+
+// Settings, directivities, source and receiver layers, sources and receivers:
+// what the replays need.
+void LoadForReplay(TRoom& room, const char* arquivo) {
+    room.PathSetup(arquivo);
+    room.EnviromentSetupTXT(arquivo);
+    room.AddDirectivitiesTxt(arquivo);
+    room.AddSourceLayersTxt(arquivo);
+    room.AddSourcesTxt(arquivo);
+    room.AddReceiverLayersTxt(arquivo);
+    room.AddReceiversTxt(arquivo);
+}
+
+// The whole project, then its statistics; writes "SIM-INFO.txt".
+void LoadWithStatistics(TRoom& room, const char* arquivo) {
+    room.PathSetup(arquivo);
+    room.EnviromentSetupTXT(arquivo);
+    room.AddMaterialsTxt(arquivo);
+    room.AddPlaneLayersTxt(arquivo);
+    room.ReadColorLayers(arquivo);
+    room.AssociatePlaneLayersTxT(arquivo);
+    room.AddPlanesTxT(arquivo);
+    room.GetExternalPlanes();
+    room.AddDirectivitiesTxt(arquivo);
+    room.PrintDirectivities();
+    room.AddSourceLayersTxt(arquivo);
+    room.AddSourcesTxt(arquivo);
+    room.AddReceiverLayersTxt(arquivo);
+    room.AddReceiversTxt(arquivo);
+
+    double v = room.CalculateVolumeGeometry();
+    printf("Volume calculated from polygons = %1.2f m3\n", v);
+    double maxvol = room.GetMaxVolume();
+    printf("Maximum volume from enveloping solid = %1.2f m3\n", maxvol);
+    if (v > maxvol)
+        printf("ATENTION: Room volume if larger than expected.\nThis is not a problem or an error.\n"
+               "It may occur if the room is not closed or when there are overlaping surfaces.\n");
+    printf("Total Surface Area = %1.2f m2\n", room.CalculateArea());
+    room.GetCenter();
+    printf("Room Center: %1.2f %1.2f %1.2f\n", room.Center.x, room.Center.y, room.Center.z);
+
+    room.AcousticParameters();
+    room.ShowAcousticParameters();
+    room.ShowInfo();
+    room.ShowMaterialAreas();
+    room.SaveInfo("SIM-INFO.txt");
+}
+
+// Waits for the end of the run on the worker; ESC on the console interrupts
+// it. Returns once the worker has ended.
+void WaitForRun(TRoom& room) {
+    ConsoleKeyWatch keys;
+    while (room.IsRunning) {
+        if (keys.EscapePressed(kPollMs)) {
+            room.StopSimulation();
+            break;
+        }
+    }
+    room.WaitSimulation();
+}
+
+int RunMode(TRoom*& room, Clock::time_point tbegin) {
+    room->CleanResultFiles();
+    if (!room->CreateResults()) return 1;
+    printf("\n===============================================\n");
+    printf("Press 'ESC' key to finish (interrupt) simulation.\n");
+    printf("===============================================\n\n");
+    fflush(stdout);
+    if (!room->StartSimulation()) return 1;
+    WaitForRun(*room);
+    room->StopSimulation();
+
+    int status = 0;
+    if (!IfBuilt(*room, ORVEX_ROOM_STEP(r.SaveResults()))) {
+        NotBuilt("Saving the results");
+        status = kNotBuiltExit;
+    }
+    if (!IfBuilt(*room, ORVEX_ROOM_STEP(r.ListDeathPlanes()))) NotBuilt("Listing the planes no ray hit");
+    delete room;
+    room = nullptr;
+    printf("Room Cleared.\n");
+    printf("%s", FormatProcessingTime(SecondsSince(tbegin)).c_str());
+    fflush(stdout);
+    return status;
+}
+
+int RayFilesMode(TRoom*& room, const char* arquivo) {
+    const bool built = IsBuilt<TRoom>(ORVEX_ROOM_STEP(r.CalculateResponsesFromRayFiles())) &&
+                       IsBuilt<TRoom>(ORVEX_ROOM_STEP(r.SaveResults()));
+    if (!built) {
+        NotBuilt("Calculating responses from saved ray files (-rayfiles)");
+        return kNotBuiltExit;
+    }
+    LoadForReplay(*room, arquivo);
+    if (!room->CreateResultsForRaysFiles()) return 1;
+    IfBuilt(*room, ORVEX_ROOM_STEP(r.CalculateResponsesFromRayFiles()));
+    IfBuilt(*room, ORVEX_ROOM_STEP(r.SaveResults()));
+    delete room;
+    room = nullptr;
+    printf("SalaClear\n");
+    return 0;
+}
+
+int AuralizeMode(TRoom*& room, const char* arquivo) {
+    // The pair results are made as for a replay: creating them for a run
+    // would empty the saved ray files and size the responses from a room
+    // whose planes this mode does not load.
+    const bool built = IsBuilt<TRoom>(ORVEX_ROOM_STEP(r.ReadResultFromFiles())) &&
+                       IsBuilt<TRoom>(ORVEX_ROOM_STEP(r.SaveResults()));
+    if (!built) {
+        NotBuilt("Auralizing saved impulse responses (-auralize)");
+        return kNotBuiltExit;
+    }
+    LoadForReplay(*room, arquivo);
+    if (!room->CreateResultsForRaysFiles()) return 1;
+    IfBuilt(*room, ORVEX_ROOM_STEP(r.ReadResultFromFiles()));
+    IfBuilt(*room, ORVEX_ROOM_STEP(r.SaveResults()));
+    delete room;
+    room = nullptr;
+    printf("SalaClear\n");
+    return 0;
+}
+
+[[noreturn]] void ViewMode(TRoom* room, const char* arquivo, int argc, char** argv) {
+    // Colours of "<LAYERS::COLOR>" win over those of the plane-layer lines.
+    room->ReadColorLayers(arquivo);
+    ViewerStart(viewer, room);
+    RunViewer(argc, argv);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ConsoleCommand cmd = ParseConsoleCommand(argc, argv);
+    if (cmd.mode == ConsoleMode::Usage) {
+        PrintConsoleUsage(stdout, compilation_date, compilation_time);
+        return 1;
+    }
+    if (cmd.mode == ConsoleMode::Refused) Refuse(cmd.message);
+
+    sala = new TRoom();
+    const char* arquivo = cmd.file.c_str();
+    switch (cmd.mode) {
+        case ConsoleMode::RayFiles:
+        case ConsoleMode::Auralize: {
+            int status = cmd.mode == ConsoleMode::RayFiles ? RayFilesMode(sala, arquivo) : AuralizeMode(sala, arquivo);
+            delete sala;  // still there when the replay could not run
+            return status;
+        }
+        case ConsoleMode::Dxf2Txt:
+            if (!ConvertDXF_RoomFile(cmd.dxfFile.c_str(), arquivo, 0, 1, 1, 1)) {
+                ErrorMessage("The drawing %s could not be converted into %s.\n", cmd.dxfFile.c_str(), arquivo);
+                delete sala;
+                return 1;
+            }
+            sala->WriteDefaultSections(arquivo);
+            break;
+        default:
+            break;
+    }
+
+    Clock::time_point tbegin = Clock::now();
+    LoadWithStatistics(*sala, arquivo);
+    if (cmd.mode == ConsoleMode::Run) {
+        int status = RunMode(sala, tbegin);
+        if (status != 0) {
+            delete sala;  // still there when the run could not start
+            return status;
+        }
+        // The worker has ended; end the main thread as the last one.
+        pthread_exit(nullptr);
+    }
+    ViewMode(sala, arquivo, argc, argv);
+}

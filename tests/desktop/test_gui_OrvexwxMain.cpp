@@ -1,0 +1,622 @@
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/uiaction.h>
+
+#include "GLPane.h"
+#include "GLPlot2D.h"
+#include "GuiTest.h"
+#include "OrvexwxErrors.h"
+#include "OrvexwxMain.h"
+#include "TRoom.h"
+#include "TestTempDir.h"
+#include "util.h"
+
+namespace {
+
+// Every modal dialog is answered at once with a chosen button instead of
+// being shown; its caption, message and thread are kept.
+class DialogCatcher : public wxModalDialogHook {
+public:
+    struct Seen {
+        std::string title, message;
+        bool onMainThread;
+    };
+    std::vector<Seen> seen;
+    int answer = wxID_OK;
+    DialogCatcher() { Register(); }
+    ~DialogCatcher() override { Unregister(); }
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        Seen s{dialog->GetTitle().ToStdString(), std::string(), wxThread::IsMain()};
+        if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
+            s.title = box->GetTitle().ToStdString();
+            s.message = box->GetMessage().ToStdString();
+        }
+        seen.push_back(s);
+        return answer;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+// Two materials, two plane layers (one white, one without a colour), three
+// planes, two source types (gains 0 dB and -3.0103 dB in band 0), one source
+// type with a pattern whose name holds another pattern's name, a receiver
+// type, one source and two receivers.
+const char* const kProject =
+    "<ENVIRONMENT>\nTEMPERATURE = 20.0\nPRESSURE = 1.0\nHUMIDITY = 50\n</ENVIRONMENT>\n"
+    "<SIMULATION>\nMAX_TIME = 1.0\nSTOP_DECAY = -60\nSAMPLE_RATE = 44100\nMAX_RAYTRAC_REF = -1\n"
+    "SAVE_LATE_RAYS = 0\nDIFFUSE_PROCESSING = 0\nSAVE_DIFFUSE_RAYS = 0\nARTIFICIAL_TAIL = 0\n"
+    "AURALIZATION = 1\nCLUSTER_ORDER = -1\n</SIMULATION>\n"
+    "<MATERIALS>\n"
+    "PLASTER 0.10 0.10 0.08 0.05 0.04 0.04 0.05 0.05 0.05 0.10\n"
+    "CARPET 0.02 0.05 0.10 0.25 0.45 0.60 0.65 0.65 0.657 0.20\n"
+    "</MATERIALS>\n"
+    "<LAYERS::PLANE>\nWALLS PLASTER 255 255 255\nFLOOR CARPET\n</LAYERS::PLANE>\n"
+    "<PLANES>\n"
+    "4 0 0 0 6 0 0 6 4 0 0 4 0 FLOOR\n"
+    "4 0 0 3 0 4 3 6 4 3 6 0 3 WALLS\n"
+    "3 0 0 0 0 0 3 6 0 3 WALLS\n"
+    "</PLANES>\n"
+    "<LAYERS::SOURCE>\nSPEAKER OMNI 0 0 0 0 0 0 0 0 0\nHORN OMNI2CARD -3.0103 0 0 0 0 0 0 0 0\n</LAYERS::SOURCE>\n"
+    "<SOURCES>\n1.234 2.0 1.5 20000 10 45 94 HORN NONE\n</SOURCES>\n"
+    "<LAYERS::RECEIVER>\nLISTENER CARDIOID\n</LAYERS::RECEIVER>\n"
+    "<RECEIVERS>\n4.0 1.0 1.2 0.3 30 LISTENER\n4.5 3.0 1.2 0.3 0 LISTENER\n</RECEIVERS>\n";
+
+std::vector<std::string> Row(wxGrid* g, int row) {
+    std::vector<std::string> cells;
+    for (int c = 0; c < g->GetNumberCols(); c++) cells.push_back(g->GetCellValue(row, c).ToStdString());
+    return cells;
+}
+
+std::vector<std::string> ColumnLabels(wxGrid* g) {
+    std::vector<std::string> labels;
+    for (int c = 0; c < g->GetNumberCols(); c++) labels.push_back(g->GetColLabelValue(c).ToStdString());
+    return labels;
+}
+
+class MainWindow : public GuiTest {
+protected:
+    OrvexwxFrame* win = nullptr;
+    TestTempDir dir;
+
+    void SetUp() override {
+        GuiTest::SetUp();
+        if (IsSkipped()) return;
+        win = new OrvexwxFrame(nullptr, wxID_ANY);
+        win->Show();
+        ASSERT_TRUE(GuiWaitShown(win));
+    }
+    void TearDown() override {
+        if (win != nullptr) {
+            win->Destroy();
+            GuiPump(2);
+        }
+        GuiTest::TearDown();
+    }
+    void LoadFixture() {
+        const std::string path = dir.File("hall.txt", kProject);
+        win->LoadRoom(path.c_str());
+        GuiPump(2);
+    }
+    // Sends the command event a control sends when the user changes it.
+    void Send(wxWindow* control, wxEventType type) {
+        wxCommandEvent ev(type, control->GetId());
+        ev.SetEventObject(control);
+        if (auto* c = dynamic_cast<wxChoice*>(control)) ev.SetInt(c->GetSelection());
+        if (auto* b = dynamic_cast<wxCheckBox*>(control)) ev.SetInt(b->GetValue() ? 1 : 0);
+        control->GetEventHandler()->ProcessEvent(ev);
+    }
+    void SendSpin(wxSpinCtrl* spin, int value) {
+        spin->SetValue(value);
+        wxSpinEvent ev(wxEVT_SPINCTRL, spin->GetId());
+        ev.SetEventObject(spin);
+        ev.SetPosition(value);
+        spin->GetEventHandler()->ProcessEvent(ev);
+    }
+    void Press(wxButton* b) { Send(b, wxEVT_BUTTON); }
+};
+
+TEST_F(MainWindow, StartsUntitledWithEveryPageAndItsInitialControls) {
+    EXPECT_EQ(win->GetTitle(), wxT("ORVEX - Untitled Project"));
+    EXPECT_TRUE(win->HasFlag(wxMAXIMIZE));
+    EXPECT_EQ(win->ProjectStatus, 0);
+    ASSERT_NE(win->sala, nullptr);
+    EXPECT_EQ(win->sala->NumPlanes + win->sala->NumSources + win->sala->NumReceivers, 0u);
+    EXPECT_EQ(win->MyGLCanvas->sala, win->sala);
+
+    const char* left[] = {"Simulation", "Geometry", "Sources", "Receivers"};
+    const char* right[] = {"Visualization", "Time/Freq. Responses", "Acoustic Parameters"};
+    ASSERT_EQ(win->Notebook1->GetPageCount(), 4u);
+    ASSERT_EQ(win->Notebook2->GetPageCount(), 3u);
+    for (size_t i = 0; i < 4; i++) EXPECT_EQ(win->Notebook1->GetPageText(i), wxString(left[i]));
+    for (size_t i = 0; i < 3; i++) EXPECT_EQ(win->Notebook2->GetPageText(i), wxString(right[i]));
+    EXPECT_EQ(win->Notebook1->GetSelection(), 0);
+    EXPECT_EQ(win->Notebook2->GetSelection(), 0);
+
+    // Setting fields and option boxes.
+    struct Field {
+        wxTextCtrl* field;
+        const char* text;
+    } fields[] = {{win->input_temperature, "21.0"}, {win->input_pressure, "1.0"},  {win->input_humidity, "40.0"},
+                  {win->input_samplerate, "44100"}, {win->input_irduration, "3.0"}, {win->input_maxreflex, "50"},
+                  {win->input_stopdecay, "-60"},    {win->input_numrays, "20000"}};
+    for (const Field& f : fields) {
+        EXPECT_EQ(f.field->GetValue(), wxString(f.text));
+        EXPECT_TRUE(f.field->IsEnabled()) << f.text;
+    }
+    wxCheckBox* boxes[] = {win->CheckBox1, win->CheckBox2, win->CheckBox3, win->CheckBox4, win->CheckBox5};
+    for (int i = 0; i < 5; i++) EXPECT_EQ(boxes[i]->GetValue(), i == 2) << i;
+    wxCheckBox* views[] = {win->CBView1, win->CBView2, win->CBView3, win->CBView4,
+                           win->CBView5, win->CBView6, win->CBView7};
+    const bool viewTicked[] = {true, true, false, false, true, true, false};
+    for (int i = 0; i < 7; i++) EXPECT_EQ(views[i]->GetValue(), viewTicked[i]) << i;
+    EXPECT_FALSE(win->textinfo->IsShown());
+    EXPECT_EQ(win->progress->GetRange(), 100);
+    EXPECT_EQ(win->Button1->GetLabel(), wxT("Start Simulation"));
+
+    // Tables: headers, no rows.
+    const std::vector<std::string> bands = {"63", "125", "250", "500", "1k", "2k", "4k", "8k", "16k"};
+    std::vector<std::string> mat = {"Name"};
+    mat.insert(mat.end(), bands.begin(), bands.end());
+    mat.push_back("scatt");
+    EXPECT_EQ(ColumnLabels(win->MaterialGrid), mat);
+    std::vector<std::string> srcl = {"Name", "Directivity"};
+    srcl.insert(srcl.end(), bands.begin(), bands.end());
+    EXPECT_EQ(ColumnLabels(win->SrcLayerGrid), srcl);
+    EXPECT_EQ(ColumnLabels(win->SourceGrid),
+              (std::vector<std::string>{"X", "Y", "Z", "Azim", "Elev", "SPL (1m)", "Source Type", "Sound File"}));
+    EXPECT_EQ(ColumnLabels(win->ReceiverGrid), (std::vector<std::string>{"X", "Y", "Z", "Azim", "Receiver Type"}));
+    EXPECT_EQ(ColumnLabels(win->RecLayerGrid), (std::vector<std::string>{"Name", "Directivity"}));
+    EXPECT_EQ(ColumnLabels(win->PlaneLayerGrid), (std::vector<std::string>{"Plane Layer", "Material", "Color"}));
+    wxGrid* tables[] = {win->MaterialGrid, win->PlaneLayerGrid, win->SrcLayerGrid,
+                        win->SourceGrid,   win->RecLayerGrid,   win->ReceiverGrid};
+    for (wxGrid* g : tables) EXPECT_EQ(g->GetNumberRows(), 0);
+    for (wxGrid* g : {win->SRPlotGrid, win->SRPlotParamGrid}) {
+        EXPECT_EQ(g->GetNumberRows(), 0);
+        EXPECT_EQ(g->GetNumberCols(), 1);
+    }
+    EXPECT_EQ(win->graphChoice->GetCount(), 5u);
+    EXPECT_EQ(win->graphChoice->GetSelection(), 0);
+    EXPECT_EQ(win->graphChoiceParam->GetCount(), 9u);
+    EXPECT_EQ(win->graphChoiceParam->GetString(8), wxT("CenterTime (ms)"));
+    EXPECT_EQ(win->graphChoiceParam->GetSelection(), 0);
+    EXPECT_EQ(win->ListBoxLayer->GetCount(), 0u);
+
+    // Enabled states: only the three "Add ... Type/Material" buttons.
+    struct Button {
+        wxButton* b;
+        bool enabled;
+    } buttons[] = {{win->BtnAddMaterial, true},    {win->BtnDelMaterial, false},  {win->BtnAddPlaneLayer, false},
+                   {win->BtnDelPlaneLayer, false}, {win->BtnAddSrcLayer, true},   {win->BtnDelSrcLayer, false},
+                   {win->BtnAddSource, false},     {win->BtnDelSource, false},    {win->BtnAddRecLayer, true},
+                   {win->BtnDelRecLayer, false},   {win->BtnAddReceiver, false},  {win->BtnDelReceiver, false},
+                   {win->Button1, false},          {win->BtnInvPlane, true}};
+    for (const Button& b : buttons) EXPECT_EQ(b.b->IsEnabled(), b.enabled) << b.b->GetLabel();
+    EXPECT_FALSE(win->SpinPlaneId->IsEnabled());
+    EXPECT_FALSE(win->ListVertex->IsEnabled());
+    EXPECT_FALSE(win->NumVertPlane->IsEnabled());
+    EXPECT_EQ(GuiAssertionCount(), 0);
+}
+
+TEST_F(MainWindow, MenusAndTheAboutBox) {
+    wxMenuBar* bar = win->GetMenuBar();
+    ASSERT_EQ(bar->GetMenuCount(), 3u);
+    EXPECT_EQ(bar->GetMenuLabelText(0), wxT("File"));
+    EXPECT_EQ(bar->GetMenuLabelText(1), wxT("Rooms"));
+    EXPECT_EQ(bar->GetMenuLabelText(2), wxT("Help"));
+    struct Item {
+        long id;
+        int key;
+        int flags;
+    } accels[] = {{5052, 'N', wxACCEL_CTRL}, {wxID_OPEN, 'O', wxACCEL_CTRL}, {wxID_SAVE, 'S', wxACCEL_CTRL},
+                  {FILE_QUIT, WXK_F4, wxACCEL_ALT}, {HELP_ABOUT, WXK_F1, wxACCEL_NORMAL}};
+    for (const Item& it : accels) {
+        wxMenuItem* item = bar->FindItem((int)it.id);
+        ASSERT_NE(item, nullptr) << it.id;
+        wxAcceleratorEntry* acc = item->GetAccel();
+        ASSERT_NE(acc, nullptr) << it.id;
+        EXPECT_EQ(acc->GetKeyCode(), it.key) << it.id;
+        EXPECT_EQ(acc->GetFlags(), it.flags) << it.id;
+        delete acc;
+    }
+
+    DialogCatcher catcher;
+    // F1 pressed on the window, from another page than the first.
+    win->Notebook1->ChangeSelection(2);
+    win->Raise();
+    win->SetFocus();
+    GuiPump(3);
+    wxUIActionSimulator sim;
+    sim.Char(WXK_F1);
+    for (int i = 0; i < 50 && catcher.seen.empty(); i++) {
+        GuiPump(1);
+        wxMilliSleep(10);
+    }
+    RecordProperty("f1_key_reached_window", catcher.seen.empty() ? "no" : "yes");
+    if (catcher.seen.empty()) {
+        // No keyboard focus on this display: the accelerator's command itself.
+        wxCommandEvent about(wxEVT_MENU, HELP_ABOUT);
+        win->GetEventHandler()->ProcessEvent(about);
+    }
+    ASSERT_EQ(catcher.seen.size(), 1u);
+    EXPECT_EQ(catcher.seen[0].title, "ORVEX info");
+    EXPECT_EQ(catcher.seen[0].message.rfind("Orvex Version 2.0 compiled on ", 0), 0u) << catcher.seen[0].message;
+    EXPECT_NE(catcher.seen[0].message.find(compilation_date), std::string::npos);
+    EXPECT_EQ(catcher.seen[0].message.back(), '\n');
+    EXPECT_EQ(win->ProjectStatus, 0);
+}
+
+TEST_F(MainWindow, TitleFollowsTheProjectStatus) {
+    LoadFixture();
+    struct Case {
+        int status;
+        const char* title;
+    } cases[] = {{0, "ORVEX - Untitled Project"}, {1, "ORVEX - hall.txt"}, {2, "ORVEX - hall.txt *modified"},
+                 {7, "ORVEX - "}};
+    EXPECT_EQ(win->GetTitle(), wxT("ORVEX - hall.txt"));
+    for (const Case& c : cases) {
+        win->ProjectStatus = c.status;
+        win->AdjustTitle();
+        EXPECT_EQ(win->GetTitle(), wxString(c.title)) << c.status;
+    }
+}
+
+TEST_F(MainWindow, LoadedProjectFillsTheTablesWithTheirTexts) {
+    LoadFixture();
+    ASSERT_EQ(win->sala->NumPlanes, 3u);
+
+    ASSERT_EQ(win->MaterialGrid->GetNumberRows(), 2);
+    EXPECT_EQ(Row(win->MaterialGrid, 1), (std::vector<std::string>{"CARPET", "0.02", "0.05", "0.10", "0.25", "0.45",
+                                                                    "0.60", "0.65", "0.65", "0.66", "0.20"}));
+    ASSERT_EQ(win->PlaneLayerGrid->GetNumberRows(), 2);
+    EXPECT_EQ(Row(win->PlaneLayerGrid, 0), (std::vector<std::string>{"WALLS", "PLASTER", ""}));
+    EXPECT_EQ(Row(win->PlaneLayerGrid, 1), (std::vector<std::string>{"FLOOR", "CARPET", ""}));
+    EXPECT_EQ(win->PlaneLayerGrid->GetCellBackgroundColour(0, 2), *wxWHITE);
+    EXPECT_EQ(win->PlaneLayerGrid->GetCellBackgroundColour(1, 2), wxColour(200, 200, 200));
+    EXPECT_TRUE(win->PlaneLayerGrid->IsReadOnly(0, 2));
+    // A layer without a colour shows white too; components keep their low 8 bits.
+    win->sala->planeLayer[1].SetColor(-1, -1, -1);
+    win->sala->planeLayer[0].SetColor(256 + 10, 20, 30);
+    win->FillPlaneLayerGrid();
+    EXPECT_EQ(win->PlaneLayerGrid->GetCellBackgroundColour(1, 2), *wxWHITE);
+    EXPECT_EQ(win->PlaneLayerGrid->GetCellBackgroundColour(0, 2), wxColour(10, 20, 30));
+
+    ASSERT_EQ(win->SrcLayerGrid->GetNumberRows(), 2);
+    EXPECT_EQ(Row(win->SrcLayerGrid, 1), (std::vector<std::string>{"HORN", "OMNI2CARD", "-3.01", "0.00", "0.00",
+                                                                    "0.00", "0.00", "0.00", "0.00", "0.00", "0.00"}));
+    EXPECT_EQ(win->SrcLayerGrid->GetCellValue(0, 1), wxT("OMNI"));
+    ASSERT_EQ(win->SourceGrid->GetNumberRows(), 1);
+    EXPECT_EQ(Row(win->SourceGrid, 0),
+              (std::vector<std::string>{"1.23", "2.00", "1.50", "10.00", "45.00", "93.99", "HORN", "NONE"}));
+    EXPECT_FLOAT_EQ(win->sala->source[0]->Position.x, 1.234f);
+
+    ASSERT_EQ(win->RecLayerGrid->GetNumberRows(), 1);
+    EXPECT_EQ(Row(win->RecLayerGrid, 0), (std::vector<std::string>{"LISTENER", "CARDIOID"}));
+    ASSERT_EQ(win->ReceiverGrid->GetNumberRows(), 2);
+    EXPECT_EQ(Row(win->ReceiverGrid, 0), (std::vector<std::string>{"4.00", "1.00", "1.20", "30.00", "LISTENER"}));
+
+    // The pair grids: one row per source, one column per receiver.
+    EXPECT_EQ(win->SRPlotGrid->GetNumberRows(), 1);
+    EXPECT_EQ(win->SRPlotGrid->GetNumberCols(), 2);
+    EXPECT_EQ(win->SRPlotGrid->GetColLabelValue(1), wxT("R02"));
+    EXPECT_EQ(win->SRPlotGrid->GetRowLabelValue(0), wxT("S01"));
+    EXPECT_EQ(win->SRPlotGrid->GetCellBackgroundColour(0, 0), wxColour(100, 100, 100));
+
+    // Settings shown from the room.
+    EXPECT_EQ(win->input_temperature->GetValue(), wxT("20.0"));
+    EXPECT_EQ(win->input_irduration->GetValue(), wxT("1.0"));
+    EXPECT_EQ(win->input_maxreflex->GetValue(), wxT("-1"));
+    EXPECT_FALSE(win->input_samplerate->IsEnabled());
+    EXPECT_TRUE(win->CheckBox5->GetValue());
+    EXPECT_FALSE(win->CheckBox3->GetValue());
+    EXPECT_EQ(win->ProjectStatus, 1);
+
+    // The room's statistics were computed by the load.
+    EXPECT_GT(win->sala->Area, 0.0);
+    win->ShowRoomInfo();
+    const wxString info = win->textinfo->GetValue();
+    EXPECT_NE(info.Find(wxString::Format(wxT("Total Surface Area = %1.2f m2\n"), win->sala->Area)), wxNOT_FOUND);
+    EXPECT_NE(info.Find(wxT("material [2] - CARPET\n")), wxNOT_FOUND);
+    EXPECT_NE(info.Find(wxT("NumPlanes  = 3\nNumPlaneLayers  = 2\n")), wxNOT_FOUND);
+    EXPECT_EQ(GuiAssertionCount(), 0);
+}
+
+TEST_F(MainWindow, EnabledStatesFollowTheCollections) {
+    LoadFixture();
+    struct Button {
+        wxButton* b;
+        bool enabled;
+    } loaded[] = {{win->BtnAddMaterial, true},  {win->BtnDelMaterial, true},   {win->BtnAddPlaneLayer, true},
+                  {win->BtnDelPlaneLayer, true}, {win->BtnAddSrcLayer, true},   {win->BtnDelSrcLayer, true},
+                  {win->BtnAddSource, true},     {win->BtnDelSource, true},     {win->BtnAddRecLayer, true},
+                  {win->BtnDelRecLayer, true},   {win->BtnAddReceiver, true},   {win->BtnDelReceiver, true},
+                  {win->Button1, true}};
+    for (const Button& b : loaded) EXPECT_EQ(b.b->IsEnabled(), b.enabled) << b.b->GetLabel();
+    EXPECT_TRUE(win->PlaneLayerGrid->IsEnabled());
+    EXPECT_TRUE(win->MyGLCanvas->view.DrawRoom);
+
+    // Without sources the run cannot start and there is nothing to delete.
+    win->sala->DeleteSources();
+    win->FillSourceGrid();
+    EXPECT_EQ(win->SourceGrid->GetNumberRows(), 0);
+    EXPECT_FALSE(win->BtnDelSource->IsEnabled());
+    EXPECT_TRUE(win->BtnAddSource->IsEnabled());
+    EXPECT_FALSE(win->Button1->IsEnabled());
+    EXPECT_FALSE(win->SRPlotGrid->IsEnabled());
+
+    // A new project empties every table and leaves only the three Add buttons
+    // of the first tables enabled, and the room is not drawn.
+    wxCommandEvent fresh(wxEVT_MENU, 5052);
+    win->GetEventHandler()->ProcessEvent(fresh);
+    EXPECT_EQ(win->GetTitle(), wxT("ORVEX - Untitled Project"));
+    EXPECT_EQ(win->ProjectStatus, 0);
+    EXPECT_EQ(win->MaterialGrid->GetNumberRows(), 0);
+    EXPECT_FALSE(win->PlaneLayerGrid->IsEnabled());
+    const Button empty[] = {{win->BtnAddMaterial, true},   {win->BtnDelMaterial, false}, {win->BtnAddPlaneLayer, false},
+                            {win->BtnDelPlaneLayer, false}, {win->BtnAddSrcLayer, true},  {win->BtnDelSrcLayer, false},
+                            {win->BtnAddSource, false},     {win->BtnDelSource, false},   {win->BtnAddRecLayer, true},
+                            {win->BtnDelRecLayer, false},   {win->BtnAddReceiver, false}, {win->BtnDelReceiver, false},
+                            {win->Button1, false}};
+    for (const Button& b : empty) EXPECT_EQ(b.b->IsEnabled(), b.enabled) << b.b->GetLabel();
+    EXPECT_FALSE(win->MyGLCanvas->view.DrawRoom);
+    EXPECT_FALSE(win->SpinPlaneId->IsEnabled());
+    EXPECT_FALSE(win->ListBoxLayer->IsShown());
+}
+
+TEST_F(MainWindow, ChoiceCellsWithoutAnEntryShowNothing) {
+    LoadFixture();
+    struct Case {
+        int index;
+        const char* shown;
+    } cases[] = {{-1, ""}, {0, "SPEAKER"}, {1, "HORN"}, {2, ""}, {1000, ""}};
+    for (const Case& c : cases) {
+        win->sala->source[0]->LayerID = c.index;
+        win->FillSourceGrid();
+        EXPECT_EQ(win->SourceGrid->GetCellValue(0, 6), wxString(c.shown)) << c.index;
+    }
+    win->sala->source[0]->LayerID = 1;
+    win->sala->planeLayer[0].MatID = -1;
+    win->sala->planeLayer[1].MatID = 2;
+    win->FillPlaneLayerGrid();
+    EXPECT_EQ(win->PlaneLayerGrid->GetCellValue(0, 1), wxT(""));
+    EXPECT_EQ(win->PlaneLayerGrid->GetCellValue(1, 1), wxT(""));
+}
+
+TEST_F(MainWindow, PlaneBrowserStepsThroughPlanesAndVertices) {
+    win->vertex[0]->ChangeValue(wxT("keep"));
+    LoadFixture();
+    EXPECT_TRUE(win->SpinPlaneId->IsEnabled());
+    EXPECT_EQ(win->SpinPlaneId->GetValue(), 1);
+    EXPECT_EQ(win->SpinPlaneId->GetMax(), 3);
+    EXPECT_EQ(win->ListVertex->GetMax(), 4);
+    EXPECT_EQ(win->ListBoxLayer->GetCount(), 2u);
+    EXPECT_EQ(win->ListBoxLayer->GetSelection(), 1);  // FLOOR
+    EXPECT_EQ(win->vertex[0]->GetValue(), wxT("keep"));
+
+    SendSpin(win->SpinPlaneId, 3);
+    EXPECT_EQ(win->MyGLCanvas->view.activeplane, 2);
+    EXPECT_EQ(win->ListBoxLayer->GetSelection(), 0);
+    EXPECT_EQ(win->ListVertex->GetMax(), 3);
+    EXPECT_EQ(win->ListVertex->GetValue(), 1);
+    EXPECT_EQ(win->NumVertPlane->GetValue(), wxT("3"));
+    EXPECT_EQ(win->ProjectStatus, 1);
+
+    SendSpin(win->ListVertex, 3);
+    const TPoint3D v = win->sala->plane[2]->GetVertex(2);
+    EXPECT_EQ(win->vertex[0]->GetValue(), wxString::Format(wxT("%.2f"), v.x));
+    EXPECT_EQ(win->vertex[2]->GetValue(), wxString::Format(wxT("%.2f"), v.z));
+    EXPECT_EQ(win->ProjectStatus, 2);
+}
+
+TEST_F(MainWindow, InvertTwiceRestoresTheVertexOrder) {
+    LoadFixture();
+    SendSpin(win->SpinPlaneId, 2);
+    const TPlane* p = win->sala->plane[1];
+    std::vector<TPoint3D> before;
+    for (unsigned i = 0; i < p->NumVert; i++) before.push_back(p->GetVertex((int)i));
+    const TVector n0 = p->normal;
+
+    Press(win->BtnInvPlane);
+    EXPECT_EQ(win->ProjectStatus, 2);
+    EXPECT_NEAR(p->normal.x, -n0.x, 1e-6);
+    EXPECT_NEAR(p->normal.z, -n0.z, 1e-6);
+    EXPECT_FALSE(p->GetVertex(0).x == before[0].x && p->GetVertex(0).y == before[0].y &&
+                 p->GetVertex(0).z == before[0].z);
+    Press(win->BtnInvPlane);
+    ASSERT_EQ(p->NumVert, before.size());
+    for (unsigned i = 0; i < p->NumVert; i++) {
+        EXPECT_FLOAT_EQ(p->GetVertex((int)i).x, before[i].x) << i;
+        EXPECT_FLOAT_EQ(p->GetVertex((int)i).y, before[i].y) << i;
+        EXPECT_FLOAT_EQ(p->GetVertex((int)i).z, before[i].z) << i;
+    }
+    EXPECT_NEAR(p->normal.z, n0.z, 1e-6);
+    EXPECT_GT(p->GetNumTriangles(), 0u);
+}
+
+TEST_F(MainWindow, InvertLeavesAPlaneOfFewerThanThreeVerticesAlone) {
+    LoadFixture();
+    win->MyGLCanvas->view.DrawRoom = false;  // the view is not asked to draw these planes
+    for (unsigned count : {0u, 2u}) {
+        TPlane* small = new TPlane();
+        for (unsigned i = 0; i < count; i++) small->AddVertex((double)i, 0.0, 0.0);
+        small->LayerID = 0;
+        delete win->sala->plane[2];
+        win->sala->plane[2] = small;
+        win->ProjectStatus = 1;
+        SendSpin(win->SpinPlaneId, 3);
+        Press(win->BtnInvPlane);
+        EXPECT_EQ(small->NumVert, count);
+        EXPECT_EQ(win->ProjectStatus, 1) << count;
+        SendSpin(win->ListVertex, 1);  // no vertex to show: the fields stay
+    }
+}
+
+TEST_F(MainWindow, LayerChangeMovesThePlaneCounts) {
+    LoadFixture();
+    TRoom* room = win->sala;
+    ASSERT_EQ(room->planeLayer[0].NumPlanes, 2u);  // WALLS
+    ASSERT_EQ(room->planeLayer[1].NumPlanes, 1u);  // FLOOR
+
+    // The floor (plane 1 of the browser) goes to WALLS.
+    win->ListBoxLayer->SetSelection(0);
+    Send(win->ListBoxLayer, wxEVT_CHOICE);
+    EXPECT_EQ(room->plane[0]->LayerID, 0);
+    EXPECT_EQ(room->planeLayer[0].NumPlanes, 3u);
+    EXPECT_EQ(room->planeLayer[1].NumPlanes, 0u);
+    EXPECT_EQ(win->ProjectStatus, 2);
+    // The same choice again moves nothing.
+    Send(win->ListBoxLayer, wxEVT_CHOICE);
+    EXPECT_EQ(room->planeLayer[0].NumPlanes, 3u);
+
+    // Now FLOOR is unused and can go; WALLS cannot while planes use it.
+    EXPECT_EQ(room->DelPlaneLayer(0), 0);
+    EXPECT_EQ(room->NumPlaneLayers, 2u);
+    EXPECT_EQ(room->DelPlaneLayer(1), 1);
+    EXPECT_EQ(room->NumPlaneLayers, 1u);
+    for (unsigned i = 0; i < room->NumPlanes; i++) EXPECT_EQ(room->plane[i]->LayerID, 0);
+
+    // No selection changes nothing but the status.
+    win->ProjectStatus = 1;
+    win->ListBoxLayer->SetSelection(wxNOT_FOUND);
+    Send(win->ListBoxLayer, wxEVT_CHOICE);
+    EXPECT_EQ(room->plane[0]->LayerID, 0);
+    EXPECT_EQ(room->planeLayer[0].NumPlanes, 3u);
+}
+
+TEST_F(MainWindow, ViewOptionsSwitchTheViewAndSomeShowTheGeometryPage) {
+    struct Case {
+        wxCheckBox* box;
+        bool showsGeometry;
+    } cases[] = {{win->CBView1, true}, {win->CBView2, true}, {win->CBView3, true},
+                 {win->CBView4, true}, {win->CBView5, false}, {win->CBView6, false}};
+    for (const Case& c : cases) {
+        win->Notebook1->ChangeSelection(0);
+        c.box->SetValue(!c.box->GetValue());
+        Send(c.box, wxEVT_CHECKBOX);
+        EXPECT_EQ(win->Notebook1->GetSelection(), c.showsGeometry ? 1 : 0) << c.box->GetLabel();
+    }
+    const ViewControl& v = win->MyGLCanvas->view;
+    EXPECT_FALSE(v.drawSources);
+    EXPECT_FALSE(v.drawReceivers);
+    EXPECT_EQ(v.ViewSinglePlane, 1);
+    EXPECT_EQ(v.ViewTriangles, 1);
+    EXPECT_FALSE(v.drawSourceIDs);
+    EXPECT_FALSE(v.drawReceiverIDs);
+}
+
+TEST_F(MainWindow, SettingFieldsWriteTheRoom) {
+    struct Case {
+        wxTextCtrl* field;
+        const char* text;
+        double expected;
+        double (*read)(const TRoom&);
+    } cases[] = {
+        {win->input_temperature, "25", 25.0, [](const TRoom& r) { return r.Temperature; }},
+        {win->input_temperature, "", 25.0, [](const TRoom& r) { return r.Temperature; }},
+        {win->input_temperature, "-", 25.0, [](const TRoom& r) { return r.Temperature; }},
+        {win->input_temperature, "12abc", 12.0, [](const TRoom& r) { return r.Temperature; }},
+        {win->input_maxreflex, "2.7", 2.0, [](const TRoom& r) { return (double)r.MaxRayTracReflections; }},
+        {win->input_maxreflex, "-1", -1.0, [](const TRoom& r) { return (double)r.MaxRayTracReflections; }},
+        {win->input_numrays, "5000", 5000.0, [](const TRoom& r) { return (double)const_cast<TRoom&>(r).GetNumRays(); }},
+        {win->input_numrays, "-5", 5000.0, [](const TRoom& r) { return (double)const_cast<TRoom&>(r).GetNumRays(); }},
+        {win->input_samplerate, "0", 44100.0, [](const TRoom& r) { return (double)r.FSample; }},
+        {win->input_irduration, "2.5", 2.5, [](const TRoom& r) { return (double)r.GetMaxTime(); }},
+    };
+    for (const Case& c : cases) {
+        c.field->SetValue(c.text);  // raises the text event
+        EXPECT_NEAR(c.read(*win->sala), c.expected, 1e-4) << c.text;
+    }
+    EXPECT_EQ(win->sala->ClusterOrderGlobal, -1);
+    EXPECT_NE(win->textinfo->GetValue().Find(wxT("Temperature = 12.00\n")), wxNOT_FOUND);
+    EXPECT_EQ(win->ProjectStatus, 0);
+
+    win->InterfaceControls(false);
+    EXPECT_FALSE(win->input_temperature->IsEnabled());
+    EXPECT_FALSE(win->CheckBox5->IsEnabled());
+    win->InterfaceControls(true);
+    EXPECT_TRUE(win->input_temperature->IsEnabled());
+    EXPECT_FALSE(win->input_samplerate->IsEnabled());
+}
+
+TEST_F(MainWindow, ClosingAChangedProjectAsksAndCanBeCancelled) {
+    LoadFixture();
+    win->ProjectStatus = 2;
+    DialogCatcher catcher;
+    catcher.answer = wxID_CANCEL;
+    EXPECT_FALSE(win->Close());
+    GuiPump(2);
+    ASSERT_EQ(catcher.seen.size(), 1u);
+    EXPECT_EQ(catcher.seen[0].title, "Question");
+    EXPECT_TRUE(win->IsShown());
+
+    // "No": the window goes without saving.
+    catcher.answer = wxID_NO;
+    EXPECT_TRUE(win->Close());
+    win = nullptr;  // destroyed by the close handler
+    GuiPump(3);
+    EXPECT_EQ(catcher.seen.size(), 2u);
+}
+
+TEST_F(MainWindow, AnUnchangedProjectClosesWithoutAQuestion) {
+    DialogCatcher catcher;
+    EXPECT_TRUE(win->Close());
+    win = nullptr;
+    GuiPump(3);
+    EXPECT_TRUE(catcher.seen.empty());
+}
+
+TEST_F(MainWindow, LostRaysAreReadOnceFromTheProjectFolder) {
+    LoadFixture();
+    DialogCatcher catcher;
+    OrvexInstallErrorBox();
+    // Never simulated: the missing file, then "No lost rays!".
+    win->CBView7->SetValue(true);
+    Send(win->CBView7, wxEVT_CHECKBOX);
+    EXPECT_EQ(win->MyGLCanvas->view.DrawLostRays, 1);
+    EXPECT_EQ(win->Notebook1->GetSelection(), 0);
+    ASSERT_EQ(catcher.seen.size(), 2u);
+    EXPECT_EQ(catcher.seen[0].title, "Error");
+    EXPECT_NE(catcher.seen[0].message.find("LostRays.txt"), std::string::npos);
+    EXPECT_EQ(catcher.seen[1].title, "Error");
+    EXPECT_EQ(catcher.seen[1].message, "No lost rays!");
+
+    // With the file a run writes, the rays are read, and then kept.
+    dir.File("LostRays.txt", "1 2 3 0 0 1 4 0\n2 2 2 1 0 0 1 0\n");
+    OrvexInstallErrorBox();
+    catcher.seen.clear();
+    win->CBView7->SetValue(false);
+    Send(win->CBView7, wxEVT_CHECKBOX);
+    win->CBView7->SetValue(true);
+    Send(win->CBView7, wxEVT_CHECKBOX);
+    SetErrorMessageHandler(nullptr);
+    EXPECT_TRUE(catcher.seen.empty());
+    EXPECT_EQ(win->sala->NumLostRays.load(), 2u);
+    dir.File("LostRays.txt", "1 2 3 0 0 1 4 0\n");
+    win->CBView7->SetValue(false);
+    Send(win->CBView7, wxEVT_CHECKBOX);
+    win->CBView7->SetValue(true);
+    Send(win->CBView7, wxEVT_CHECKBOX);
+    EXPECT_EQ(win->sala->NumLostRays.load(), 2u);
+}
+
+TEST_F(MainWindow, ErrorMessagesOfAnotherThreadAreShownByTheGuiThread) {
+    DialogCatcher catcher;
+    OrvexInstallErrorBox();
+    std::thread worker([] { ErrorMessage("Ray file %s missing", "RAYS-S001-R001.txt"); });
+    worker.join();
+    EXPECT_TRUE(catcher.seen.empty());  // nothing shown from the worker itself
+    for (int i = 0; i < 20 && catcher.seen.empty(); i++) GuiPump(1);
+    SetErrorMessageHandler(nullptr);
+    ASSERT_EQ(catcher.seen.size(), 1u);
+    EXPECT_TRUE(catcher.seen[0].onMainThread);
+    EXPECT_EQ(catcher.seen[0].title, "Error");
+    EXPECT_EQ(catcher.seen[0].message, "Ray file RAYS-S001-R001.txt missing");
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ImportWriter.h"
+#include "RoomLoading.h"
+#include "TRoom.h"
+#include "TestTempDir.h"
+#include "TextLines.h"
+
+namespace {
+
+const std::string kData = std::string(ORVEX_TEST_DATA) + "/import/";
+
+ImportChoice SmallChoice() {
+    ImportChoice c;
+    c.sourceLayers = {"Speakers"};
+    c.receiverLayers = {"Mics"};
+    c.planeLayers = {"Wall A", "Floor"};
+    return c;
+}
+
+class ImportWriter : public ::testing::TestWithParam<const char*> {};
+
+// The same drawing with LF and with CR LF line ends gives the golden file,
+// and the file loads into a room with every element on its layer.
+TEST_P(ImportWriter, SmallDrawingMatchesGoldenFileAndLoads) {
+    TestTempDir dir;
+    std::string out = dir.File("Temporary.txt"), error;
+    ASSERT_TRUE(WriteImportProject(kData + GetParam(), out, SmallChoice(), error)) << error;
+    EXPECT_EQ(TestTempDir::Read(kData + "small_import.txt"), TestTempDir::Read(out));
+
+    TRoom room;
+    LoadWholeProject(room, out);
+    ASSERT_EQ(2u, room.NumPlaneLayers);
+    EXPECT_STREQ("Wall_A", room.planeLayer[0].nome);
+    EXPECT_EQ(3u, room.NumPlanes);
+    EXPECT_EQ(0, room.plane[0]->LayerID);
+    EXPECT_EQ(1, room.plane[2]->LayerID);
+    EXPECT_EQ(2u, room.NumSources);
+    EXPECT_EQ(1u, room.NumReceivers);
+}
+
+INSTANTIATE_TEST_SUITE_P(LineEnds, ImportWriter, ::testing::Values("small.dxf", "small_crlf.dxf"));
+
+TEST(ImportLayers, TableNamesInFileOrderWhateverTheLineEnds) {
+    const std::vector<std::string> expected = {"0", "Wall A", "Floor", "Speakers", "Mics"};
+    for (const char* file : {"small.dxf", "small_crlf.dxf"}) {
+        std::vector<std::string> names;
+        std::string error;
+        ASSERT_TRUE(ReadImportLayers(kData + file, names, error)) << file << ": " << error;
+        EXPECT_EQ(expected, names) << file;
+    }
+}
+
+TEST(ImportLayers, UnreadableDrawingsAreRefusedWithAReason) {
+    TestTempDir dir;
+    std::string text = dir.File("notes.dxf", "this is not\na drawing\n");
+    for (const std::string& path : {dir.File("missing.dxf"), text}) {
+        std::vector<std::string> names;
+        std::string error;
+        EXPECT_FALSE(ReadImportLayers(path, names, error)) << path;
+        EXPECT_NE(std::string::npos, error.find(path)) << error;
+        std::string out = dir.File("Temporary.txt");
+        EXPECT_FALSE(WriteImportProject(path, out, SmallChoice(), error)) << path;
+        EXPECT_FALSE(std::ifstream(out).good()) << "nothing is written for " << path;
+    }
+}
+
+TEST(ImportLayers, ColoursSpreadOverThePlaneLayers) {
+    struct Case {
+        unsigned N;
+        std::vector<std::vector<int>> rgb;
+    } cases[] = {
+        {1, {{100, 10, 100}}},
+        {2, {{100, 10, 100}, {177, 132, 100}}},
+        {3, {{100, 10, 100}, {151, 91, 100}, {203, 173, 100}}},
+        {4, {{100, 10, 100}, {138, 71, 100}, {177, 132, 100}, {216, 193, 100}}},
+    };
+    for (const Case& c : cases)
+        for (unsigned n = 0; n < c.N; n++) {
+            int rgb[3];
+            ImportLayerColour(n, c.N, rgb);
+            EXPECT_EQ(c.rgb[n], std::vector<int>(rgb, rgb + 3)) << n << " of " << c.N;
+        }
+}
+
+// Empty roles and unchecked entity kinds still give every section, in order;
+// the plane layers are listed even when none of their entities is converted.
+TEST(ImportLayers, EmptyRolesAndUncheckedKindsKeepEverySection) {
+    TestTempDir dir;
+    std::string out = dir.File("Temporary.txt"), error;
+    ImportChoice none;
+    ASSERT_TRUE(WriteImportProject(kData + "small.dxf", out, none, error)) << error;
+    std::vector<std::string> lines = TextLines(TestTempDir::Read(out));
+    const std::vector<std::string> tail = {"<LAYERS::RECEIVER>", "</LAYERS::RECEIVER>", "", "<RECEIVERS>",
+                                           "</RECEIVERS>", "", "<LAYERS::SOURCE>", "</LAYERS::SOURCE>", "",
+                                           "<SOURCES>", "</SOURCES>", "", "<LAYERS::PLANE>", "</LAYERS::PLANE>", "",
+                                           "<PLANES>", "</PLANES>", "", "<LAYERS::COLOR>", "</LAYERS::COLOR>"};
+    ASSERT_EQ(18u + 2u + tail.size(), lines.size());
+    EXPECT_EQ("</MATERIALS>", lines[17]);
+    EXPECT_EQ(tail, std::vector<std::string>(lines.begin() + 20, lines.end()));
+
+    ImportChoice noKinds = SmallChoice();
+    noKinds.poly3D = noKinds.face3D = noKinds.polyFaceMesh = false;
+    ASSERT_TRUE(WriteImportProject(kData + "small.dxf", out, noKinds, error)) << error;
+    std::string text = TestTempDir::Read(out);
+    EXPECT_NE(std::string::npos, text.find("<PLANES>\n</PLANES>\n"));
+    EXPECT_NE(std::string::npos, text.find("<LAYERS::PLANE>\nWall_A DEFAULT_MAT\nFloor DEFAULT_MAT\n</LAYERS::PLANE>"));
+    EXPECT_NE(std::string::npos, text.find("<LAYERS::COLOR>\nWall_A 100 10 100\nFloor 177 132 100\n"));
+}
+
+// Two layers of one role that the project would name alike are refused
+// (they would merge into one layer); alike names in different roles and
+// names that cannot stand in a line are handled as the cases say.
+TEST(ImportLayers, NamesThatCollideOrCannotBeWrittenAreRefused) {
+    struct Case {
+        std::vector<std::string> src, rec, planes;
+        const char* problem;  // nullptr: accepted
+    } cases[] = {
+        {{}, {}, {"Wall A", "Wall_A"}, "Wall_A"},
+        {{"Spk 1", "Spk_1"}, {}, {}, "Spk_1"},
+        {{}, {"Mic", "Mic"}, {}, "Mic"},
+        {{"Wall A"}, {"Wall A"}, {"Wall_A"}, nullptr},
+        {{}, {}, {"<PLANES>"}, "<PLANES>"},
+        {{}, {}, {""}, "cannot be imported"},
+    };
+    for (const Case& c : cases) {
+        ImportChoice choice;
+        choice.sourceLayers = c.src;
+        choice.receiverLayers = c.rec;
+        choice.planeLayers = c.planes;
+        std::string problem = ImportChoiceProblem(choice);
+        if (!c.problem) {
+            EXPECT_EQ("", problem);
+            continue;
+        }
+        EXPECT_NE(std::string::npos, problem.find(c.problem)) << problem;
+        TestTempDir dir;
+        std::string out = dir.File("Temporary.txt"), error;
+        EXPECT_FALSE(WriteImportProject(kData + "small.dxf", out, choice, error));
+        EXPECT_EQ(problem, error);
+        EXPECT_FALSE(std::ifstream(out).good());
+    }
+}
+
+TEST(ImportLayers, AnOutputThatCannotBeWrittenIsReported) {
+    TestTempDir dir;
+    std::string out = dir.Path() + "/no/such/folder/Temporary.txt", error;
+    EXPECT_FALSE(WriteImportProject(kData + "small.dxf", out, SmallChoice(), error));
+    EXPECT_NE(std::string::npos, error.find(out)) << error;
+}
+
+}  // namespace

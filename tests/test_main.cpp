@@ -1,0 +1,406 @@
+// The console program run as a child process: usage and exit codes, the
+// modes on the example project and a small DXF drawing.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include <poll.h>
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "EngineSteps.h"
+#include "ProjectFiles.h"
+#include "TRoom.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kOrvex = std::string(ORVEX_BINARY_DIR) + "/Orvex";
+const std::string kShoebox = std::string(ORVEX_SOURCE_DIR) + "/examples/shoebox/shoebox.txt";
+const std::string kBoxDrawing = std::string(ORVEX_TEST_DATA) + "/dxf/box_room.dxf";
+
+const bool kSavingBuilt = IsBuilt<TRoom>(ORVEX_ROOM_STEP(r.SaveResults()));
+const bool kReplayBuilt = IsBuilt<TRoom>(ORVEX_ROOM_STEP(r.CreateResultsForRaysFiles())) &&
+                          IsBuilt<TRoom>(ORVEX_ROOM_STEP(r.CalculateResponsesFromRayFiles())) &&
+                          IsBuilt<TRoom>(ORVEX_ROOM_STEP(r.ReadResultFromFiles())) && kSavingBuilt;
+
+// text has the shape: '9' stands for a digit, 'A' for a capital letter, 'a'
+// for a small one, '#' for a digit or a blank; anything else for itself.
+bool HasShape(const std::string& text, const std::string& shape) {
+    if (text.size() != shape.size()) return false;
+    for (size_t k = 0; k < text.size(); k++) {
+        const char t = text[k];
+        const bool digit = t >= '0' && t <= '9';
+        bool ok;
+        switch (shape[k]) {
+            case '9': ok = digit; break;
+            case 'A': ok = t >= 'A' && t <= 'Z'; break;
+            case 'a': ok = t >= 'a' && t <= 'z'; break;
+            case '#': ok = digit || t == ' '; break;
+            default: ok = t == shape[k]; break;
+        }
+        if (!ok) return false;
+    }
+    return true;
+}
+
+ChildOptions NoDisplay() {
+    ChildOptions o;
+    o.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
+    return o;
+}
+
+// A copy of the example project in a fresh folder, with fewer rays.
+class OrvexProject : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string text = ReadTextFile(kShoebox);
+        ASSERT_FALSE(text.empty());
+        ReplaceAll(text, " 20000 ", " 2000 ");
+        project = folder.File("shoebox.txt");
+        WriteTextFile(project, text);
+    }
+    static void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
+        for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
+    }
+    ChildRun Run(const std::vector<std::string>& args, ChildOptions opt = NoDisplay()) {
+        std::vector<std::string> argv = {kOrvex};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return RunCaptured(argv, logs.Path(), opt);
+    }
+    bool Exists(const std::string& name) const { return fs::exists(folder.File(name)); }
+
+    TempFolder folder;  // the project folder
+    TempFolder logs;    // standard output and error of the runs
+    std::string project;
+};
+
+TEST_F(OrvexProject, WithoutArgumentsPrintsTheUsageTextAndTheBuildLine) {
+    ChildRun r = Run({});
+    EXPECT_EQ(r.status, 1);
+    const std::string usage =
+        "USAGE: Orvex [option] ConfigFile.txt\nTo RUN the simulation:\n       Orvex ConfigFile.txt\n\n"
+        "To view the model:\n       Orvex [-view] ConfigFile.txt\n\n"
+        "To extract planes from DXF files to TXT files:\n       Orvex [-dxf2txt] DXFfile [TXTfile].txt\n\n"
+        "To get impulse responses from simulated geometry:\n       Orvex [-rayfiles] TXTfile.txt\n\n"
+        "To auralize using previous simulation:\n       Orvex [-auralize] TXTfile.txt\n\n";
+    ASSERT_EQ(r.out.substr(0, usage.size()), usage);
+    std::string build = r.out.substr(usage.size());
+    EXPECT_TRUE(HasShape(build, "ORVEX - Version compiled on Aaa #9 9999 (99:99:99)\n")) << build;
+}
+
+TEST_F(OrvexProject, ModesWithoutTheirFileOrWithOverlongNamesAreRefused) {
+    const std::string longName = folder.File(std::string(270, 'x') + ".txt");
+    const std::string out = folder.File("out.txt");
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"-view"}, "Please check usage: Orvex -view"},
+        {{"-rayfiles"}, "Please check usage: Orvex -rayfiles"},
+        {{"-auralize"}, "Please check usage: Orvex -auralize"},
+        {{"-dxf2txt"}, "Please check usage: Orvex -dxf2txt dxffile outfile"},
+        {{"-dxf2txt", kBoxDrawing}, "Please check usage: Orvex -dxf2txt dxffile outfile"},
+        {{"-view", longName}, "is longer than 259 characters"},
+        {{longName}, "is longer than 259 characters"},
+        {{"-dxf2txt", kBoxDrawing, folder.File(std::string(300, 'y'))}, "is longer than 259 characters"},
+    };
+    for (const Case& c : cases) {
+        ChildRun r = Run(c.args);
+        std::string shown = c.args[0].substr(0, 20);
+        EXPECT_EQ(r.status, 1) << shown;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << shown << ": " << r.err;
+        EXPECT_FALSE(Exists("SIM-INFO.txt")) << shown;
+    }
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(OrvexProject, OptionsAreMatchedWholeAndCaseSensitively) {
+    // "-VIEW" is no option: it is the configuration file of a run, which
+    // cannot be opened.
+    for (const char* arg : {"-VIEW", "-view2"}) {
+        ChildRun r = Run({arg, project}, NoDisplay());
+        EXPECT_EQ(r.status, 1) << arg;
+        EXPECT_NE(r.err.find(std::string("Cannot open ") + arg), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(OrvexProject, Dxf2TxtStopsWhenTheDrawingCannotBeConverted) {
+    const std::string out = folder.File("converted.txt");
+    ChildRun r = Run({"-dxf2txt", folder.File("missing.dxf"), out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("could not be converted"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("viewer"), std::string::npos) << "went on to the viewer: " << r.err;
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(Exists("SIM-INFO.txt"));
+
+    // An earlier output of that name is left as it was.
+    WriteTextFile(out, "earlier\n");
+    r = Run({"-dxf2txt", folder.File("missing.dxf"), out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(ReadTextFile(out), "earlier\n");
+}
+
+TEST_F(OrvexProject, Dxf2TxtWritesTheProjectFileThenNeedsADisplay) {
+    const std::string out = folder.File("box.txt");
+    ChildRun r = Run({"-dxf2txt", kBoxDrawing, out});
+    std::string text = ReadTextFile(out);
+    for (const char* section : {"<LAYERS::PLANE>", "<PLANES>", "<SOURCES>", "<RECEIVERS>", "<SIMULATION>",
+                                "SAVE_LATE_RAYS = 0", "DEFAULT_MAT 0.50 0.55"})
+        EXPECT_NE(text.find(section), std::string::npos) << section;
+    EXPECT_TRUE(Exists("SIM-INFO.txt"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("The viewer needs a graphical display"), std::string::npos) << r.err;
+}
+
+TEST_F(OrvexProject, ViewWritesTheRoomInformationBeforeItNeedsADisplay) {
+    ChildRun r = Run({"-view", project});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("The viewer needs a graphical display"), std::string::npos) << r.err;
+    EXPECT_TRUE(Exists("SIM-INFO.txt"));
+    EXPECT_NE(r.out.find("Volume calculated from polygons = 72.00 m3\n"
+                         "Maximum volume from enveloping solid = 72.00 m3\n"
+                         "Total Surface Area = 108.00 m2\n"
+                         "Room Center: 3.00 2.00 1.50\n"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST_F(OrvexProject, RunTracesOnTheWorkerAndReportsWhatItCouldNotDo) {
+    ChildRun r = Run({project});
+    EXPECT_NE(r.out.find("Press 'ESC' key to finish (interrupt) simulation.\n"), std::string::npos);
+    EXPECT_NE(r.out.find("Room Cleared.\n"), std::string::npos);
+    const size_t at = r.out.find("Processing Time: ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const std::string shape = "Processing Time: 99:99:99 (H:M:S)\n";
+    EXPECT_TRUE(HasShape(r.out.substr(at, shape.size()), shape)) << r.out.substr(at);
+    EXPECT_TRUE(Exists("SIM-INFO.txt"));
+    if (!kSavingBuilt) {
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("Saving the results: not available in this build yet"), std::string::npos) << r.err;
+        return;
+    }
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* name : {"S001-R001.txt", "S001-R002.txt", "PARAMS-S001-R001.txt", "PARAMS-SALL-R001.txt",
+                             "PARAMS-SALL-RALL.txt"})
+        EXPECT_TRUE(Exists(name)) << name;
+}
+
+TEST_F(OrvexProject, ReplaysKeepTheSavedRayFiles) {
+    const std::string rays = folder.File("RAYS-S001-R001.txt");
+    const std::string early = folder.File("RAYS-S001-R001-EARLY.txt");
+    WriteTextFile(rays, "saved late rays\n");
+    WriteTextFile(early, "saved early rays\n");
+    for (const char* mode : {"-auralize", "-rayfiles"}) {
+        ChildRun r = Run({mode, project});
+        if (!kReplayBuilt) {
+            EXPECT_EQ(r.status, 2) << mode;
+            EXPECT_NE(r.err.find("not available in this build yet"), std::string::npos) << r.err;
+        }
+        EXPECT_EQ(ReadTextFile(rays), "saved late rays\n") << mode;
+        EXPECT_EQ(ReadTextFile(early), "saved early rays\n") << mode;
+    }
+}
+
+// ---------------------------------------------------------------- the viewer on a virtual display
+
+// An Xvfb server on a free display number, stopped at the end.
+class VirtualDisplay {
+public:
+    explicit VirtualDisplay(const std::string& folder) {
+        ChildOptions o;
+        o.stdoutFile = folder + "/display-number";
+        pid = StartChild({"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, o);
+        for (int k = 0; pid > 0 && k < 100 && name.empty(); k++) {
+            std::string number = ReadTextFile(o.stdoutFile);
+            if (number.find('\n') != std::string::npos) name = ":" + number.substr(0, number.find('\n'));
+            else PauseMs(100);
+        }
+    }
+    ~VirtualDisplay() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            WaitChildBounded(pid, 100, 50);
+        }
+    }
+    ChildOptions Env() const {
+        ChildOptions o;
+        o.setEnv = {"DISPLAY=" + name};
+        return o;
+    }
+    pid_t pid = -1;
+    std::string name;  // ":N", empty when the server did not start
+};
+
+// The colour of one pixel of a binary PPM picture, or -1s.
+std::array<int, 3> PixelOf(const std::string& ppm, int x, int y) {
+    std::array<int, 3> rgb = {-1, -1, -1};
+    int w = 0, h = 0, maxval = 0, used = 0;
+    if (sscanf(ppm.c_str(), "P6 %d %d %d%n", &w, &h, &maxval, &used) != 3 || maxval != 255) return rgb;
+    size_t at = (size_t)used + 1 + 3 * ((size_t)y * (size_t)w + (size_t)x);
+    if (x >= w || y >= h || at + 3 > ppm.size()) return rgb;
+    for (int k = 0; k < 3; k++) rgb[k] = (unsigned char)ppm[at + k];
+    return rgb;
+}
+
+TEST_F(OrvexProject, DisplayViewerTakesKeysAndRedraws) {
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+        if (!HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed: no display to test the viewer on";
+    VirtualDisplay display(logs.Path());
+    if (display.name.empty()) GTEST_SKIP() << "Xvfb did not start";
+    ChildOptions env = display.Env();
+
+    ChildOptions viewerEnv = env;
+    // The GL driver keeps its context memory to the end of the process, which
+    // a sanitizer build would report as leaks.
+    viewerEnv.setEnv.push_back("ASAN_OPTIONS=detect_leaks=0");
+    viewerEnv.stdoutFile = logs.File("viewer.out");
+    viewerEnv.stderrFile = logs.File("viewer.err");
+    pid_t orvex = StartChild({kOrvex, "-view", project}, viewerEnv);
+    ASSERT_GT(orvex, 0);
+
+    // The window's id, once it is mapped.
+    std::string window;
+    for (int k = 0; k < 200 && window.empty(); k++) {
+        int status = 0;
+        ASSERT_FALSE(ChildEnded(orvex, &status)) << "the viewer ended with " << status << ": "
+                                                 << ReadTextFile(viewerEnv.stderrFile);
+        ChildRun r = RunCaptured({"xdotool", "search", "--onlyvisible", "--name", "^ORVEX VIEWER$"}, logs.Path(), env);
+        if (r.status == 0 && !r.out.empty()) window = r.out.substr(0, r.out.find('\n'));
+        else PauseMs(100);
+    }
+    ASSERT_FALSE(window.empty()) << "no viewer window";
+    EXPECT_TRUE(Exists("SIM-INFO.txt"));
+
+    // A corner of the window shows the background.
+    const std::string shot = logs.File("shot.ppm");
+    auto corner = [&]() {
+        RunChild({"import", "-window", window, "-depth", "8", "ppm:" + shot}, env);
+        return PixelOf(ReadTextFile(shot), 5, 5);
+    };
+    auto waitFor = [&](std::array<int, 3> want) {
+        std::array<int, 3> got = corner();
+        for (int k = 0; k < 100 && got != want; k++) {
+            PauseMs(50);
+            got = corner();
+        }
+        return got;
+    };
+    const std::array<int, 3> white = {255, 255, 255}, black = {0, 0, 0};
+    EXPECT_EQ(waitFor(white), white);
+    auto press = [&](const char* keys) { RunChild({"xdotool", "key", "--window", window, keys}, env); };
+    press("b");
+    EXPECT_EQ(waitFor(black), black);
+    press("b");
+    EXPECT_EQ(waitFor(white), white);
+
+    press("n");
+    press("m");
+    press("m");
+    press("q");
+    EXPECT_EQ(WaitChildBounded(orvex, 200, 50), 0) << ReadTextFile(viewerEnv.stderrFile);
+    std::string out = ReadTextFile(viewerEnv.stdoutFile);
+    EXPECT_NE(out.find("2 - layer WALLS\n1 - layer FLOOR\n6 - layer WALLS\n"), std::string::npos) << out;
+    ASSERT_GE(out.size(), 10u);
+    EXPECT_EQ(out.substr(out.size() - 10), "SalaClear\n");
+}
+
+// ---------------------------------------------------------------- the run in a terminal
+
+// Everything the child writes to the terminal, read while it runs.
+class TerminalRun {
+public:
+    TerminalRun(const std::vector<std::string>& argv, const std::string& workdir) {
+        pid = StartInTerminal(argv, workdir, &master, &slave);
+        if (pid > 0) tcgetattr(slave, &initial);
+    }
+    ~TerminalRun() {
+        if (pid > 0 && status < 0) {
+            kill(pid, SIGKILL);
+            WaitChild(pid);
+        }
+        if (master >= 0) close(master);
+        if (slave >= 0) close(slave);
+    }
+    // Reads for up to ms; false once the child has ended.
+    bool Pump(int ms) {
+        struct pollfd p = {master, POLLIN, 0};
+        if (poll(&p, 1, ms) > 0 && (p.revents & POLLIN)) {
+            char buf[4096];
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n > 0) text.append(buf, (size_t)n);
+        }
+        return !(status < 0 ? ChildEnded(pid, &status) : true);
+    }
+    // Reads until pred holds or the child ends (bounded).
+    template <class Pred>
+    bool PumpUntil(Pred pred) {
+        for (int k = 0; k < 2000; k++) {
+            if (pred()) return true;
+            if (!Pump(20)) return pred();
+        }
+        return pred();
+    }
+    bool KeysRaw() {
+        struct termios t;
+        return tcgetattr(slave, &t) == 0 && !(t.c_lflag & ICANON) && !(t.c_lflag & ECHO);
+    }
+    bool SettingsAsAtStart() {
+        struct termios t;
+        return tcgetattr(slave, &t) == 0 && t.c_lflag == initial.c_lflag && t.c_cc[VMIN] == initial.c_cc[VMIN];
+    }
+    pid_t pid = -1;
+    int master = -1, slave = -1;
+    int status = -1;
+    struct termios initial;
+    std::string text;
+};
+
+TEST_F(OrvexProject, TerminalRunEndsOnEscOrSignalAndRestoresTheTerminal) {
+    // Enough rays for a run that lasts until it is interrupted.
+    std::string text = ReadTextFile(project);
+    ReplaceAll(text, " 2000 ", " 2000000 ");
+    WriteTextFile(project, text);
+
+    struct Case {
+        const char* how;
+        int signal;  // 0: the ESC key
+    } cases[] = {{"ESC", 0}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}};
+    for (const Case& c : cases) {
+        TerminalRun run({kOrvex, project}, folder.Path());
+        ASSERT_GT(run.pid, 0);
+        ASSERT_TRUE(run.PumpUntil([&] {
+            return run.text.find("Press 'ESC' key to finish") != std::string::npos && run.KeysRaw();
+        })) << c.how << ": the run did not start watching the keyboard:\n" << run.text;
+        if (c.signal == 0) {
+            // An arrow key is no ESC.
+            ASSERT_EQ(write(run.master, "\x1b[A", 3), 3);
+            ASSERT_EQ(write(run.master, "\x1b", 1), 1);
+        } else {
+            kill(run.pid, c.signal);
+        }
+        run.PumpUntil([] { return false; });
+        ASSERT_GE(run.status, 0) << c.how << ": still running";
+        EXPECT_TRUE(run.SettingsAsAtStart()) << c.how << ": terminal left in key mode";
+        if (c.signal == 0) {
+            EXPECT_EQ(run.status, kSavingBuilt ? 0 : 2) << run.text;
+            EXPECT_NE(run.text.find("Room Cleared."), std::string::npos) << run.text;
+            EXPECT_NE(run.text.find("Processing Time: "), std::string::npos);
+        } else {
+            EXPECT_EQ(run.status, 128 + c.signal) << c.how;
+        }
+    }
+}
+
+}  // namespace
