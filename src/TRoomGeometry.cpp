@@ -16,7 +16,8 @@ const double kBig = 1.7976931348623158e+307;
 // the value: it then holds the values reached before the sum stopped growing.
 int GridAxis(double lo, double hi, float out[21]) {
     const float flo = (float)lo, fhi = (float)hi;
-    const float step = (fhi - flo) / 20.0f;
+    // One rounding of the exact quotient, not two.
+    const float step = (float)(((double)fhi - (double)flo) / 20.0);
     float v = flo;
     int n = 0;
     for (int i = 0; i < 21 && v <= fhi; i++) {

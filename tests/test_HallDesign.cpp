@@ -125,10 +125,15 @@ TEST(HallDesign, DefaultHallLoadsClosedWithItsNormalsFacingTheRoom) {
 }
 
 // The room's own volume, summed over the planes that the external-plane
-// detection marks. The probes of the detection never reach the two small step
-// walls beside the narrower first part (planes 5 and 6, 4.5 m2 each, facing
-// the middle part): they stay unmarked and the volume comes out as 361 m3.
-// Enabled once the detection finds recessed walls.
+// detection marks. The two small step walls beside the narrower first part
+// (planes 5 and 6, 4.5 m2 each, facing the middle part) stay unmarked and the
+// volume comes out as 361 m3: each probe point marks only the nearest plane
+// along the first direction of the 92 that meets any plane. 446 probe points
+// (on every face of the box but the one at +x) do have a direction whose
+// nearest plane is 5 or 6, but each of them meets another plane along an
+// earlier direction (nearly always the first part's end wall, floor, ceiling
+// or side walls, mostly along one of the first five directions).
+// Enabled once the detection finds such recessed walls.
 TEST(HallDesign, DISABLED_EngineVolumeAfterTheExternalPlaneDetection) {
     TestTempDir dir;
     WrittenHall(HallDimensions(), dir);
