@@ -170,15 +170,13 @@ void OrvexwxFrame::BuildMenus() {
     Menu2->Append(MenuItem5);
     MenuBar1->Append(Menu2, _("Help"));
     SetMenuBar(MenuBar1);
-
-    // The import dialog and the room designer are not part of this build yet:
-    // their items are shown but cannot be chosen.
-    MenuItem2->Enable(false);
-    rooms->Enable(false);
 }
 
 void OrvexwxFrame::BindEvents() {
     Connect(ID_BUTTON1, wxEVT_BUTTON, wxCommandEventHandler(OrvexwxFrame::OnButton1Click));
+    Connect(ID_TIMER, wxEVT_TIMER, wxTimerEventHandler(OrvexwxFrame::OnTimer));
+    Connect(kImportId, wxEVT_MENU, wxCommandEventHandler(OrvexwxFrame::OnImportClicked));
+    Connect(ID_ROOM_DES, wxEVT_MENU, wxCommandEventHandler(OrvexwxFrame::OpenRoomDesigner));
     Connect(ID_BTN_INV, wxEVT_BUTTON, wxCommandEventHandler(OrvexwxFrame::InvertPlaneSequence));
     Connect(kNewProjectId, wxEVT_MENU, wxCommandEventHandler(OrvexwxFrame::OnNewProject));
     Connect(wxID_OPEN, wxEVT_MENU, wxCommandEventHandler(OrvexwxFrame::OnOpenFile));
@@ -244,19 +242,10 @@ void OrvexwxFrame::OnBoolEditorClicked(wxMouseEvent& event) {
 }
 
 void OrvexwxFrame::OnClose(wxCloseEvent& event) {
-    if (ProjectStatus == 2 && event.CanVeto()) {
-        wxMessageDialog ask(this, _("The actual project was changed.\n Save it?"), _("Question"),
-                            wxYES_NO | wxCANCEL | wxICON_QUESTION);
-        int answer = ask.ShowModal();
-        if (answer == wxID_CANCEL) {
-            event.Veto();
-            return;
-        }
-        if (answer == wxID_YES && !OpenSaveDlg()) {
-            // A save that did not happen keeps the window open.
-            event.Veto();
-            return;
-        }
+    if (event.CanVeto() && !ConfirmDiscardChanges()) {
+        // Cancel, or a save that did not happen, keeps the window open.
+        event.Veto();
+        return;
     }
     // The worker must be done with the room before the frame deletes it.
     StopAndWaitForWorker();

@@ -75,11 +75,10 @@ public:
     void OnSaveFile(wxCommandEvent& event);
     bool OpenSaveDlg();
     void LoadRoom(const char* file);
-    void SaveRoom(const char* file);
+    // True when the project file was replaced by the room's new text.
+    bool SaveRoom(const char* file);
     void RefreshTables();
     void ShowRoomInfo();
-    // Asks whether a changed project is to be saved first (Yes/No).
-    void AskSaveChanged();
 
     // ------------------------------------------------------------ simulation
     // True while a run started from this window may still use the room.
@@ -87,6 +86,21 @@ public:
     // Interrupts a run and returns once the worker no longer uses the room.
     void StopAndWaitForWorker();
     void OnButton1Click(wxCommandEvent& event);
+    // A run started from the button: Running until its worker ends or the
+    // button interrupts it; Stopping until the interrupted worker has ended.
+    enum RunStates { RunIdle, RunRunning, RunStopping };
+    RunStates RunState = RunIdle;
+    // Every 1000 ms while a run is followed: progress, then at the end the
+    // saving and showing of a completed run's results.
+    void OnTimer(wxTimerEvent& event);
+    // Brings the responses page to the front with the finished run's pairs.
+    void ShowRunResults();
+    // Import and designer: load or append the hand-over file.
+    void OnImportClicked(wxCommandEvent& event);
+    void OpenRoomDesigner(wxCommandEvent& event);
+    // The modified-project question (Yes/No/Cancel): false when the command
+    // that asked is to stop (Cancel, or a save that did not happen).
+    bool ConfirmDiscardChanges();
 
     // ------------------------------------------------------------ settings fields
     void UpdateRoomFromInterface();

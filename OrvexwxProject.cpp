@@ -1,12 +1,24 @@
 // Project commands of the main window: new, open, save, quit, and loading a
 // configuration file into a fresh room.
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <wx/file.h>
 #include <wx/filedlg.h>
+#include <wx/filefn.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/wfstream.h>
 
 #include "GLPane.h"
+#include "HandOverFile.h"
+#include "ImportDialog.h"
+#include "RoomDesigner.h"
 #include "OrvexwxMain.h"
 #include "TRoom.h"
 
@@ -14,13 +26,15 @@ namespace {
 const wxString kProjectWildcard = wxT("TXT files (*.txt)|*.txt");
 }
 
-void OrvexwxFrame::AskSaveChanged() {
-    if (ProjectStatus != 2) return;
-    wxMessageDialog ask(this, _("The actual project was changed.\n Save it?"), _("Question"), wxYES_NO);
-    if (ask.ShowModal() == wxID_YES) {
-        wxCommandEvent save;
-        OnSaveFile(save);
-    }
+bool OrvexwxFrame::ConfirmDiscardChanges() {
+    if (ProjectStatus != 2) return true;
+    wxMessageDialog ask(this, _("The actual project was changed.\n Save it?"), _("Question"),
+                        wxYES_NO | wxCANCEL | wxICON_QUESTION);
+    const int answer = ask.ShowModal();
+    if (answer == wxID_CANCEL) return false;
+    if (answer != wxID_YES) return true;
+    // A save that did not happen keeps the changes: the command stops.
+    return OpenSaveDlg() && ProjectStatus == 1;
 }
 
 void OrvexwxFrame::RefreshTables() {
@@ -36,7 +50,7 @@ void OrvexwxFrame::RefreshTables() {
 void OrvexwxFrame::OnNewProject(wxCommandEvent&) {
     if (RefuseWhileRunning()) return;
     if (ProjectStatus == 1 || ProjectStatus == 2) {
-        AskSaveChanged();
+        if (!ConfirmDiscardChanges()) return;
         MyGLCanvas->view.DrawRoom = false;
         delete sala;
         sala = new TRoom();
@@ -49,7 +63,7 @@ void OrvexwxFrame::OnNewProject(wxCommandEvent&) {
 
 void OrvexwxFrame::OnOpenFile(wxCommandEvent&) {
     if (RefuseWhileRunning()) return;
-    AskSaveChanged();
+    if (!ConfirmDiscardChanges()) return;
     wxFileDialog dlg(this, _("Open Orvex Project file"), wxEmptyString, wxEmptyString, kProjectWildcard,
                      wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dlg.ShowModal() == wxID_CANCEL) return;
@@ -72,20 +86,53 @@ bool OrvexwxFrame::OpenSaveDlg() {
                      kProjectWildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dlg.ShowModal() == wxID_CANCEL) return false;
     const wxString path = dlg.GetPath();
-    {
-        wxFileOutputStream test(path);
-        if (!test.IsOk()) {
-            wxLogError(wxT("Cannot save file '%s'."), path);
-            return false;
+    // The test must not empty an existing project: the save replaces it only
+    // once the new file is complete.
+    const bool existed = wxFile::Exists(path);
+    bool writable = existed ? wxFile::Access(path, wxFile::write) : false;
+    if (!existed) {
+        {
+            wxFileOutputStream test(path);
+            writable = test.IsOk();
         }
+        if (writable) wxRemoveFile(path);
     }
-    SaveRoom(path.mb_str(wxConvLibc));
-    return true;
+    if (!writable) {
+        wxLogError(wxT("Cannot save file '%s'."), path);
+        return false;
+    }
+    return SaveRoom(path.mb_str(wxConvLibc));
 }
 
-void OrvexwxFrame::SaveRoom(const char* file) {
+// The room is written to a temporary file beside the project file, which
+// replaces the project file only when every section was written: a failed
+// save leaves the old file as it was.
+bool OrvexwxFrame::SaveRoom(const char* file) {
     UpdateRoomFromInterface();
-    if (sala->SaveRoom(file)) {
+    bool saved = false;
+    std::string temp = std::string(file) + ".XXXXXX";
+    const int fd = mkstemp(&temp[0]);
+    if (fd >= 0) {
+        close(fd);
+        const std::string oldFolder = sala->ProjectFolder, oldName = sala->ProjectName;
+        saved = sala->SaveRoom(temp.c_str()) &&
+                HandOverFile::HasSections(temp, {"ENVIRONMENT", "SIMULATION", "LAYERS::SOURCE", "SOURCES",
+                                                 "LAYERS::RECEIVER", "RECEIVERS", "MATERIALS", "LAYERS::PLANE",
+                                                 "PLANES"});
+        std::error_code ec;
+        if (saved) {
+            std::filesystem::rename(temp, file, ec);
+            saved = !ec;
+        }
+        if (saved) {
+            sala->PathSetup(file);
+        } else {
+            std::filesystem::remove(temp, ec);
+            sala->SetProjectFolder(oldFolder.c_str());
+            sala->SetProjectName(oldName.c_str());
+        }
+    }
+    if (saved) {
         wxMessageBox(wxString::Format(wxT("File '%s' saved\n"), EngineText(file)), wxT("Save File"),
                      wxOK | wxCENTRE, nullptr);
         ProjectStatus = 1;
@@ -93,6 +140,7 @@ void OrvexwxFrame::SaveRoom(const char* file) {
         wxLogError(wxT("Error: File '%s' could not be saved"), EngineText(file));
     }
     AdjustTitle();
+    return saved;
 }
 
 void OrvexwxFrame::LoadRoom(const char* file) {
@@ -138,8 +186,63 @@ void OrvexwxFrame::LoadRoom(const char* file) {
     AdjustTitle();
 }
 
+// A hand-over file lives in a private folder that goes with the dialog's
+// object: the loaded project is named as the working directory's
+// "Temporary.txt", where its results are written until it is saved.
+void OrvexwxFrame::OnImportClicked(wxCommandEvent&) {
+    if (RefuseWhileRunning()) return;
+    std::unique_ptr<HandOverFile> handOver;
+    if (DXFFrame->OpenFile() && DXFFrame->ShowModal() == wxID_OK) handOver = DXFFrame->TakeHandOver();
+    if (handOver && !handOver->Path().empty()) {
+        const char* file = handOver->Path().c_str();
+        if (DXFFrame->NewFile || ProjectStatus == 0) {
+            LoadRoom(file);
+            sala->PathSetup("Temporary.txt");
+            AdjustTitle();
+        } else {
+            // The result matrix was made for the old source and receiver
+            // counts: it goes before the room grows.
+            if (sala->ResultsCreated) sala->ClearResults();
+            sala->AddMaterialsTxt(file);
+            sala->AddPlaneLayersTxt(file);
+            sala->AddPlanesTxT(file);
+            sala->AddDirectivitiesTxt(file);
+            sala->AddReceiverLayersTxt(file);
+            sala->AddReceiversTxt(file);
+            sala->AddSourceLayersTxt(file);
+            sala->AddSourcesTxt(file);
+            sala->GetExternalPlanes();
+            RefreshTables();
+            MyGLCanvas->SetRoom(sala);
+            MyGLCanvas->view.DrawRoom = true;
+            Button1->Enable(sala->NumSources > 0 && sala->NumReceivers > 0);
+        }
+    }
+    ProjectStatus = 2;
+}
+
+void OrvexwxFrame::OpenRoomDesigner(wxCommandEvent&) {
+    if (RefuseWhileRunning()) return;
+    RoomDesigner* designer = new RoomDesigner(this, -1, wxDefaultPosition, wxDefaultSize);
+    std::unique_ptr<HandOverFile> handOver;
+    if (designer->ShowModal() == wxID_OK) handOver = designer->TakeHandOver();
+    designer->Destroy();
+    if (!handOver || handOver->Path().empty()) return;
+    // The designed room replaces the project: its changes are offered for
+    // saving first.
+    if (!ConfirmDiscardChanges()) return;
+    LoadRoom(handOver->Path().c_str());
+    sala->PathSetup("Temporary.txt");
+    ProjectStatus = 2;
+    AdjustTitle();
+    MyGLCanvas->SetRoom(sala);
+    MyGLCanvas->view.DrawRoom = true;
+    MyGLCanvas->Refresh(true);
+}
+
 void OrvexwxFrame::OnQuit(wxCommandEvent&) {
-    AskSaveChanged();
+    if (RefuseWhileRunning()) return;
+    if (!ConfirmDiscardChanges()) return;
     ProjectStatus = 0;
     Close();
 }

@@ -1,10 +1,19 @@
-// Running a simulation from the main window, and keeping the room away from
-// changes while the worker uses it.
+// Running a simulation from the main window, following it with the progress
+// timer, and keeping the room away from changes while the worker uses it.
 
 #include <wx/msgdlg.h>
 
+#include "GLPane.h"
 #include "OrvexwxMain.h"
 #include "TRoom.h"
+#include "TSource.h"
+
+namespace {
+const wxString kStartLabel = wxT("Start Simulation");
+const wxString kStopLabel = wxT("Stop Simulation");
+const wxString kStoppingLabel = wxT("Stopping");
+const int kTimerInterval = 1000;  // ms
+}  // namespace
 
 // A run counts as active until its worker has ended: after an interruption
 // the run flag is already clear while the worker is still finishing.
@@ -17,18 +26,102 @@ void OrvexwxFrame::StopAndWaitForWorker() {
     if (sala == nullptr) return;
     // Interrupting clears the run flag; the worker ends through that flag,
     // and the room may be changed or deleted only once it has ended.
-    sala->StopSimulation();
+    if (SimulationActive()) sala->StopSimulation();
     sala->WaitSimulation();
+    RunState = RunIdle;
 }
 
 bool OrvexwxFrame::RefuseWhileRunning() {
-    if (!SimulationActive()) return false;
+    if (!SimulationActive() && RunState == RunIdle) return false;
     wxMessageBox(_("The simulation is running: stop it before changing the project."), _("Question"),
                  wxOK | wxCENTRE, this);
     return true;
 }
 
 void OrvexwxFrame::OnButton1Click(wxCommandEvent&) {
-    wxMessageBox(_("Running a simulation from this window is not available in this version."), _("Question"),
-                 wxOK | wxCENTRE, this);
+    if (RunState == RunStopping) return;  // the worker is finishing an interrupted run
+    if (RunState == RunRunning) {
+        // Interrupt: nothing is written into the room and nothing is saved.
+        // The button stays disabled until the worker has ended; the timer
+        // goes on polling for that end.
+        sala->StopSimulation();
+        RunState = RunStopping;
+        Button1->SetLabel(kStoppingLabel);
+        Button1->Disable();
+        return;
+    }
+    if (SimulationActive()) return;
+
+    UpdateRoomFromInterface();
+    if (ProjectStatus == 0) {
+        wxMessageBox(_("Empty Project! Nothing to Simulate. Please save project first!"), wxMessageBoxCaptionStr,
+                     wxOK | wxCENTRE, nullptr);
+        return;
+    }
+    if (ProjectStatus == 2) {
+        wxMessageDialog ask(this, _("Please save the project before simulating\n"), _("Question"), wxOK | wxCANCEL);
+        if (ask.ShowModal() == wxID_CANCEL) return;
+        if (!OpenSaveDlg() || ProjectStatus != 1) return;
+        wxMessageBox(_("Project Saved!"), wxMessageBoxCaptionStr, wxOK | wxCENTRE, nullptr);
+    }
+    sala->ShowInfo();
+    if (!MyGLCanvas->view.DrawRoom || sala->NumSources == 0 || sala->NumReceivers == 0) return;
+
+    for (unsigned i = 0; i < sala->NumSources; i++) sala->source[i]->SetNumRays(sala->GetNumRays());
+    if (sala->ResultsCreated) sala->ClearResults();
+    sala->CleanRayFiles();
+    sala->CleanResultFiles();
+    if (!sala->CreateResults()) return;
+    // Every run's progress starts from 0 (the worker only raises it).
+    sala->PercentageStatus = 0.0f;
+    progress->SetValue(0);
+    if (!sala->StartSimulation()) return;
+
+    RunState = RunRunning;
+    Button1->SetLabel(kStopLabel);
+    InterfaceControls(false);
+    timer->Start(kTimerInterval, wxTIMER_CONTINUOUS);
+}
+
+void OrvexwxFrame::OnTimer(wxTimerEvent&) {
+    if (RunState == RunIdle) {
+        timer->Stop();
+        return;
+    }
+    const float percent = sala->PercentageStatus.load();
+    if (RunState == RunRunning && sala->IsRunning.load()) {
+        textinfo->Clear();
+        textinfo->AppendText(wxString::Format(wxT("Percent = %1.2f"), percent));
+        progress->SetValue((int)percent);
+        if (percent == 100.0f) textinfo->AppendText(wxT("\ngetting IRs ... please wait!"));
+        return;
+    }
+    // The run flag is down: the results are read only once the worker has
+    // ended, so that its last writes are done.
+    if (sala->WorkerActive()) return;
+    sala->WaitSimulation();
+    timer->Stop();
+    const bool interrupted = RunState == RunStopping;
+    RunState = RunIdle;
+    Button1->SetLabel(kStartLabel);
+    Button1->Enable(sala->NumSources > 0 && sala->NumReceivers > 0);
+    InterfaceControls(true);
+    if (interrupted) return;  // an interrupted run is neither saved nor plotted
+
+    progress->SetValue((int)sala->PercentageStatus.load());
+    textinfo->Clear();
+    if (sala->PercentageStatus.load() < 100.0f) {
+        // The engine ended the run early (its own message told why).
+        textinfo->AppendText(wxT("Simulation not completed"));
+        return;
+    }
+    sala->SaveResults();
+    ShowRunResults();
+    textinfo->AppendText(wxT("Simulation finished"));
+}
+
+void OrvexwxFrame::ShowRunResults() {
+    Notebook2->ChangeSelection(1);
+    FillSRPlotCtrGrid();
+    FillSRPlotParamCtrGrid();
 }

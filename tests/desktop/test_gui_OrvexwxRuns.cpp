@@ -1,0 +1,208 @@
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+
+#include "GLPane.h"
+#include "GuiTest.h"
+#include "OrvexwxMain.h"
+#include "TRoom.h"
+#include "TestTempDir.h"
+
+namespace {
+
+// Every modal dialog is answered at once with the chosen button; the
+// messages of the message boxes are kept.
+class DialogAnswers : public wxModalDialogHook {
+public:
+    std::vector<std::string> messages;
+    int answer = wxID_OK;
+    DialogAnswers() { Register(); }
+    ~DialogAnswers() override { Unregister(); }
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog))
+            messages.push_back(box->GetMessage().ToStdString());
+        else
+            messages.push_back(dialog->GetTitle().ToStdString());
+        return answer;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+// A closed 4 x 4 x 3 m box, one source and one receiver, short responses.
+const char* const kBox =
+    "<ENVIRONMENT>\nTEMPERATURE = 20.0\nPRESSURE = 1.0\nHUMIDITY = 50\n</ENVIRONMENT>\n"
+    "<SIMULATION>\nMAX_TIME = 0.2\nSTOP_DECAY = -60\nSAMPLE_RATE = 44100\nMAX_RAYTRAC_REF = -1\n"
+    "SAVE_LATE_RAYS = 0\nDIFFUSE_PROCESSING = 0\nSAVE_DIFFUSE_RAYS = 0\nARTIFICIAL_TAIL = 0\n"
+    "AURALIZATION = 0\nCLUSTER_ORDER = -1\n</SIMULATION>\n"
+    "<MATERIALS>\nPLASTER 0.30 0.30 0.30 0.30 0.30 0.30 0.30 0.30 0.30 0.10\n</MATERIALS>\n"
+    "<LAYERS::PLANE>\nWALLS PLASTER 255 255 255\n</LAYERS::PLANE>\n"
+    "<PLANES>\n"
+    "4 0 0 0 4 0 0 4 4 0 0 4 0 WALLS\n"
+    "4 0 0 3 0 4 3 4 4 3 4 0 3 WALLS\n"
+    "4 0 0 0 0 0 3 4 0 3 4 0 0 WALLS\n"
+    "4 0 4 0 4 4 0 4 4 3 0 4 3 WALLS\n"
+    "4 0 0 0 0 4 0 0 4 3 0 0 3 WALLS\n"
+    "4 4 0 0 4 0 3 4 4 3 4 4 0 WALLS\n"
+    "</PLANES>\n"
+    "<LAYERS::SOURCE>\nSPEAKER OMNI 0 0 0 0 0 0 0 0 0\n</LAYERS::SOURCE>\n"
+    "<SOURCES>\n1.0 1.0 1.5 100 0 0 0 SPEAKER NONE\n</SOURCES>\n"
+    "<LAYERS::RECEIVER>\nLISTENER OMNI\n</LAYERS::RECEIVER>\n"
+    "<RECEIVERS>\n3.0 3.0 1.2 0.3 0 LISTENER\n</RECEIVERS>\n";
+
+class RunWindow : public GuiTest {
+protected:
+    OrvexwxFrame* win = nullptr;
+    TestTempDir dir;
+
+    void SetUp() override {
+        GuiTest::SetUp();
+        if (IsSkipped()) return;
+        win = new OrvexwxFrame(nullptr, wxID_ANY);
+        win->Show();
+        ASSERT_TRUE(GuiWaitShown(win));
+    }
+    void TearDown() override {
+        if (win != nullptr) {
+            win->StopAndWaitForWorker();
+            win->Destroy();
+            GuiPump(2);
+        }
+        GuiTest::TearDown();
+    }
+    void LoadBox() {
+        win->LoadRoom(dir.File("box.txt", kBox).c_str());
+        win->input_numrays->SetValue(wxT("100"));
+        GuiPump(2);
+    }
+    void Press() {
+        wxCommandEvent ev(wxEVT_BUTTON, win->Button1->GetId());
+        ev.SetEventObject(win->Button1);
+        win->Button1->GetEventHandler()->ProcessEvent(ev);
+    }
+    // Pumps events (the progress timer's ticks included) until the run is
+    // idle again; a bounded number of rounds.
+    bool PumpUntilIdle() {
+        for (int i = 0; i < 1200 && win->RunState != OrvexwxFrame::RunIdle; i++) {
+            GuiPump(1);
+            wxMilliSleep(50);
+        }
+        return win->RunState == OrvexwxFrame::RunIdle;
+    }
+    bool ResultFile() const { return std::filesystem::exists(dir.Path() + "/S001-R001.txt"); }
+};
+
+TEST_F(RunWindow, RunCompletesAndSavesItsResults) {
+    LoadBox();
+    ASSERT_EQ(win->ProjectStatus, 1);
+    win->progress->SetValue(37);
+    Press();
+    ASSERT_EQ(win->RunState, OrvexwxFrame::RunRunning);
+    EXPECT_EQ(win->Button1->GetLabel(), wxT("Stop Simulation"));
+    EXPECT_FALSE(win->input_numrays->IsEnabled());
+    EXPECT_LE(win->progress->GetValue(), 0) << "every run's progress starts from 0";
+    // Changing the project is held off while the worker may use the room.
+    TRoom* room = win->sala;
+    wxCommandEvent none;
+    DialogAnswers answers;
+    win->OnNewProject(none);
+    EXPECT_EQ(win->sala, room);
+
+    ASSERT_TRUE(PumpUntilIdle());
+    EXPECT_EQ(win->progress->GetValue(), 100);
+    EXPECT_EQ(win->Button1->GetLabel(), wxT("Start Simulation"));
+    EXPECT_TRUE(win->Button1->IsEnabled());
+    EXPECT_TRUE(win->input_numrays->IsEnabled());
+    EXPECT_EQ(win->textinfo->GetValue(), wxT("Simulation finished"));
+    EXPECT_TRUE(ResultFile());
+    EXPECT_EQ(win->Notebook2->GetSelection(), 1);
+}
+
+TEST_F(RunWindow, InterruptedRunWaitsForItsWorkerAndSavesNothing) {
+    LoadBox();
+    for (int cycle = 0; cycle < 3; cycle++) {
+        Press();
+        ASSERT_EQ(win->RunState, OrvexwxFrame::RunRunning);
+        Press();
+        EXPECT_EQ(win->RunState, OrvexwxFrame::RunStopping);
+        EXPECT_EQ(win->Button1->GetLabel(), wxT("Stopping"));
+        EXPECT_FALSE(win->Button1->IsEnabled());
+        Press();  // a press while stopping starts nothing
+        EXPECT_EQ(win->RunState, OrvexwxFrame::RunStopping);
+        ASSERT_TRUE(PumpUntilIdle());
+        EXPECT_FALSE(win->sala->WorkerActive());
+        EXPECT_EQ(win->Button1->GetLabel(), wxT("Start Simulation"));
+        EXPECT_TRUE(win->Button1->IsEnabled());
+        EXPECT_NE(win->textinfo->GetValue(), wxT("Simulation finished"));
+        EXPECT_FALSE(ResultFile());
+    }
+}
+
+TEST_F(RunWindow, StartNeedsASavedProject) {
+    DialogAnswers answers;
+    Press();  // untitled
+    EXPECT_EQ(win->RunState, OrvexwxFrame::RunIdle);
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0], "Empty Project! Nothing to Simulate. Please save project first!");
+
+    LoadBox();
+    win->ProjectStatus = 2;
+    answers.messages.clear();
+    answers.answer = wxID_CANCEL;
+    Press();
+    EXPECT_EQ(win->RunState, OrvexwxFrame::RunIdle);
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0], "Please save the project before simulating\n");
+}
+
+// The changed-project question: Cancel, and Yes with a save that does not
+// happen, stop the command; No goes on without saving.
+TEST_F(RunWindow, ChangedProjectQuestionDecidesWhetherNewProjectGoesOn) {
+    struct Case {
+        int answer;
+        bool replaced;
+    } cases[] = {{wxID_CANCEL, false}, {wxID_YES, false}, {wxID_NO, true}};
+    for (const Case& c : cases) {
+        LoadBox();
+        win->ProjectStatus = 2;
+        const std::string saved = TestTempDir::Read(dir.Path() + "/box.txt");
+        DialogAnswers answers;
+        answers.answer = c.answer;
+        wxCommandEvent none;
+        win->OnNewProject(none);
+        EXPECT_FALSE(answers.messages.empty()) << c.answer;
+        EXPECT_EQ(win->sala->NumPlanes == 0, c.replaced) << c.answer;
+        EXPECT_EQ(win->ProjectStatus, c.replaced ? 0 : 2) << c.answer;
+        EXPECT_EQ(TestTempDir::Read(dir.Path() + "/box.txt"), saved) << c.answer;
+    }
+}
+
+TEST_F(RunWindow, SaveReplacesTheFileWholeAndKeepsTheOldOneOnFailure) {
+    LoadBox();
+    const std::string path = dir.Path() + "/box.txt";
+    DialogAnswers answers;
+    ASSERT_TRUE(win->SaveRoom(path.c_str()));
+    const std::string first = TestTempDir::Read(path);
+    EXPECT_NE(first.find("</PLANES>"), std::string::npos);
+    // Loading the saved file and saving it again gives the same bytes.
+    win->LoadRoom(path.c_str());
+    ASSERT_TRUE(win->SaveRoom(path.c_str()));
+    EXPECT_EQ(TestTempDir::Read(path), first);
+    EXPECT_EQ(win->sala->ProjectName, "box.txt");
+    // A target that cannot be replaced (a folder) keeps what is there.
+    const std::string folder = dir.Path() + "/taken.txt";
+    std::filesystem::create_directory(folder);
+    std::filesystem::create_directory(folder + "/inside");
+    EXPECT_FALSE(win->SaveRoom(folder.c_str()));
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "/inside"));
+    EXPECT_EQ(win->sala->ProjectName, "box.txt");
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) names.push_back(e.path().filename());
+    EXPECT_EQ(names.size(), 2u) << "no temporary file is left behind";
+}
+
+}  // namespace
