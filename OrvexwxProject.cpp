@@ -1,6 +1,7 @@
 // Project commands of the main window: new, open, save, quit, and loading a
 // configuration file into a fresh room.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -113,6 +114,18 @@ bool OrvexwxFrame::SaveRoom(const char* file) {
     std::string temp = std::string(file) + ".XXXXXX";
     const int fd = mkstemp(&temp[0]);
     if (fd >= 0) {
+        // The new file keeps the old file's permissions (a new one gets the
+        // usual ones), not the private ones of a temporary file.
+        struct stat st;
+        mode_t mode;
+        if (stat(file, &st) == 0) {
+            mode = st.st_mode & 07777;
+        } else {
+            const mode_t mask = umask(0);
+            umask(mask);
+            mode = 0666 & ~mask;
+        }
+        fchmod(fd, mode);
         close(fd);
         const std::string oldFolder = sala->ProjectFolder, oldName = sala->ProjectName;
         saved = sala->SaveRoom(temp.c_str()) &&
@@ -176,6 +189,10 @@ void OrvexwxFrame::LoadRoom(const char* file) {
         BtnAddReceiver->Enable();
         BtnDelReceiver->Enable();
     }
+
+    // Saved responses of every pair in the project folder are shown at once.
+    if (sala->NumSources > 0 && sala->NumReceivers > 0 && sala->CheckSavedResults() && sala->LoadResults() >= 0)
+        ShowRunResults();
 
     MyGLCanvas->SetRoom(sala);
     MyGLCanvas->view.SetDefaultViewOptions();

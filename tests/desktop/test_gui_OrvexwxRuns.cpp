@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -120,6 +122,13 @@ TEST_F(RunWindow, RunCompletesAndSavesItsResults) {
     EXPECT_EQ(win->textinfo->GetValue(), wxT("Simulation finished"));
     EXPECT_TRUE(ResultFile());
     EXPECT_EQ(win->Notebook2->GetSelection(), 1);
+
+    // Opening the project again finds the saved responses of its one pair.
+    win->Notebook2->ChangeSelection(0);
+    win->LoadRoom((dir.Path() + "/box.txt").c_str());
+    EXPECT_TRUE(win->sala->ResultsCreated);
+    EXPECT_EQ(win->Notebook2->GetSelection(), 1);
+    EXPECT_FALSE(win->sala->WorkerActive());
 }
 
 TEST_F(RunWindow, InterruptedRunWaitsForItsWorkerAndSavesNothing) {
@@ -192,6 +201,9 @@ TEST_F(RunWindow, SaveReplacesTheFileWholeAndKeepsTheOldOneOnFailure) {
     win->LoadRoom(path.c_str());
     ASSERT_TRUE(win->SaveRoom(path.c_str()));
     EXPECT_EQ(TestTempDir::Read(path), first);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & 0044, 0u) << "the project keeps ordinary permissions";
     EXPECT_EQ(win->sala->ProjectName, "box.txt");
     // A target that cannot be replaced (a folder) keeps what is there.
     const std::string folder = dir.Path() + "/taken.txt";
