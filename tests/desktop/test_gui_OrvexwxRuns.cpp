@@ -218,3 +218,29 @@ TEST_F(RunWindow, SaveReplacesTheFileWholeAndKeepsTheOldOneOnFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+// "Quit" on a changed project: Cancel keeps the window and its changes, No
+// closes it without asking again.
+TEST_F(RunWindow, QuitAsksOnceAndCancelKeepsTheWindow) {
+    LoadBox();
+    win->ProjectStatus = 2;
+    DialogAnswers answers;
+    answers.answer = wxID_CANCEL;
+    wxCommandEvent none;
+    win->OnQuit(none);
+    EXPECT_EQ(answers.messages.size(), 1u);
+    EXPECT_FALSE(wxPendingDelete.Member(win));
+    EXPECT_EQ(win->ProjectStatus, 2);
+
+    answers.messages.clear();
+    answers.answer = wxID_NO;
+    win->OnQuit(none);
+    EXPECT_EQ(answers.messages.size(), 1u);
+    EXPECT_TRUE(wxPendingDelete.Member(win)) << "the window is closing";
+    GuiPump(2);
+    win = nullptr;
+}
+
+}  // namespace
