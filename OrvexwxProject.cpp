@@ -258,7 +258,8 @@ void OrvexwxFrame::OpenRoomDesigner(wxCommandEvent&) {
 }
 
 void OrvexwxFrame::OnQuit(wxCommandEvent&) {
-    if (RefuseWhileRunning()) return;
+    // A run does not hold off quitting: closing the window interrupts it and
+    // waits for its worker before the room goes.
     if (!ConfirmDiscardChanges()) return;
     ProjectStatus = 0;
     Close();
