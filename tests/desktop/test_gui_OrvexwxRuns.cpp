@@ -244,3 +244,21 @@ TEST_F(RunWindow, QuitAsksOnceAndCancelKeepsTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Closing the window during a run ends the run's worker before the room goes.
+TEST_F(RunWindow, ClosingDuringARunEndsTheWorkerFirst) {
+    LoadBox();
+    win->input_numrays->SetValue(wxT("20000"));
+    Press();
+    ASSERT_EQ(win->RunState, OrvexwxFrame::RunRunning);
+    TRoom* room = win->sala;
+    EXPECT_TRUE(win->Close(false));
+    EXPECT_FALSE(room->WorkerActive());
+    EXPECT_EQ(win->RunState, OrvexwxFrame::RunIdle);
+    GuiPump(2);
+    win = nullptr;
+}
+
+}  // namespace
