@@ -151,3 +151,70 @@ TEST(DecayTail, EveryClusteringOrderAndSilentBandsAreHandled) {
     for (float v : hard.spcresult[0][0]->GetLateIR(0, 0)) ASSERT_TRUE(std::isfinite(v));
     hard.ClearResults();
 }
+
+namespace {
+
+struct RunCounts {
+    unsigned direct;
+    float directWeight;
+    unsigned late;
+    unsigned earlyZeroWeight;  // early ray lines of weight 0
+    unsigned earlyLines;
+};
+
+RunCounts TraceRoom(const SimulationSetup& s, bool planeWave, bool process) {
+    TempFolder dir;
+    TRoom room;
+    Prepare(room, s, dir.Path());
+    testing::internal::CaptureStdout();
+    if (planeWave)
+        room.SimulateWithPlaneWave();
+    else
+        room.Simulate();
+    if (process) room.ProcessPairs();
+    testing::internal::GetCapturedStdout();
+    TResult* pair = room.spcresult[0][0];
+    RunCounts c{pair->DirectSoundRay->index, pair->DirectSoundRay->fatordist, pair->GetLateRefCount(), 0, 0};
+    const std::string early = pair->GetEarlyFileName();
+    room.ClearResults();
+    for (const std::string& line : FileLines(early)) {
+        unsigned index;
+        float fd;
+        if (sscanf(line.c_str(), "%u %f", &index, &fd) != 2) continue;
+        c.earlyLines++;
+        if (fd == 0.0f) c.earlyZeroWeight++;
+    }
+    return c;
+}
+
+SimulationSetup PlaneWaveRoom(int clusterOrder) {
+    SimulationSetup s;
+    s.sources = {P(2, 3, 1.5)};
+    s.rays = {252};
+    s.receivers = {P(6.5, 5, 2)};
+    s.radius = 0.3;
+    s.maxTime = 0.05f;
+    s.clusterOrder = clusterOrder;
+    return s;
+}
+
+}  // namespace
+
+TEST(PlaneWaveTracer, AddsPlaneWaveArrivalsAndKeepsTheDirectSound) {
+    const SimulationSetup s = PlaneWaveRoom(2);
+    const RunCounts plain = TraceRoom(s, false, false);
+    const RunCounts wave = TraceRoom(s, true, false);
+    EXPECT_EQ(wave.direct, plain.direct);
+    EXPECT_EQ(wave.directWeight, plain.directWeight);
+    EXPECT_EQ(plain.earlyZeroWeight, 0u);
+    EXPECT_GT(wave.earlyZeroWeight, 0u) << "plane-wave arrivals of orders 1 and 2";
+    EXPECT_EQ(wave.earlyLines - wave.earlyZeroWeight, plain.earlyLines) << "hits are recorded as before";
+    EXPECT_GT(wave.late, 5 * plain.late + 10);
+}
+
+TEST(PlaneWaveTracer, ResponsesAreProcessedAtEveryClusteringOrder) {
+    for (int order : {0, 1, 3}) {
+        const RunCounts wave = TraceRoom(PlaneWaveRoom(order), true, true);
+        EXPECT_GT(wave.late, 0u) << order;
+    }
+}
