@@ -218,3 +218,77 @@ TEST(PlaneWaveTracer, ResponsesAreProcessedAtEveryClusteringOrder) {
         EXPECT_GT(wave.late, 0u) << order;
     }
 }
+
+namespace {
+
+// Sample indices of the modal arrivals at a receiver at height zr in a room
+// of height Z, for the ray that first meets the floor (up) or the ceiling
+// (down) from a source at height zs, reflection counts above `order`.
+std::vector<long> AxialIndices(double zs, double zr, double Z, bool floorFirst, unsigned order, double maxDist) {
+    std::vector<long> out;
+    const double first = floorFirst ? zs : Z - zs;
+    for (unsigned L = 1;; L++) {
+        const bool up = (L % 2 == 1) == floorFirst;
+        const double d = first + Z * (L - 1) + (up ? zr : Z - zr);
+        if (d > maxDist) break;
+        if (L > order) out.push_back(std::lround(d * 44100.0 / 343.0));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(ModalTracer, FloorAndCeilingRaysArriveEveryTwoRoomHeights) {
+    SimulationSetup s;
+    s.sources = {P(2, 3, 1.5)};
+    s.receivers = {P(6.5, 5, 1)};
+    s.radius = 0.3;
+    s.maxTime = 0.1f;
+    s.dif = 0.0f;
+    for (unsigned order : {0u, 2u, (unsigned)-1}) {
+        TempFolder dir;
+        TRoom room;
+        Prepare(room, s, dir.Path());
+        // Floor and ceiling face the room; the walls face out, so their rays
+        // meet the opposite wall first and are dropped.
+        room.plane[0]->InvertSequence();
+        room.plane[1]->InvertSequence();
+        room.spcresult[0][0]->ClusterOrder = order;
+
+        testing::internal::CaptureStdout();
+        room.SimulateModes();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "nothing without the modal flag";
+        room.ModalFlag = true;
+        testing::internal::CaptureStdout();
+        room.SimulateModes();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("LOST = 4 "), std::string::npos) << "the four wall rays are dropped";
+
+        std::vector<long> expected = AxialIndices(1.5, 1.0, s.Z, true, order, 34.3);
+        const std::vector<long> ceiling = AxialIndices(1.5, 1.0, s.Z, false, order, 34.3);
+        expected.insert(expected.end(), ceiling.begin(), ceiling.end());
+        if (order == 0u) {
+            ASSERT_EQ(expected.size(), 16u);
+        }
+        const std::vector<float>& ir = room.spcresult[0][0]->GetLateIR(0, 0);
+        auto near = [](const std::vector<long>& set, long i) {
+            for (long e : set)
+                if (std::labs(e - i) <= 1) return true;
+            return false;
+        };
+        for (long e : expected) EXPECT_TRUE(ir[e - 1] > 0 || ir[e] > 0 || ir[e + 1] > 0) << order << " at " << e;
+        for (long i = 0; i < (long)ir.size(); i++)
+            if (ir[i] != 0.0f) {
+                EXPECT_TRUE(near(expected, i)) << order << " unexpected arrival at " << i;
+            }
+        // Bands 4 to 8 keep a hundredth of the energy of bands 0 to 2.
+        if (!expected.empty()) {
+            const long e = expected[0];
+            float lo = 0, hi = 0;
+            for (long i = e - 1; i <= e + 1; i++) lo += room.spcresult[0][0]->GetLateIR(0, 0)[i],
+                                                   hi += room.spcresult[0][0]->GetLateIR(0, 5)[i];
+            EXPECT_NEAR(hi / lo, 0.1f, 0.02f) << "amplitude ratio sqrt(0.01)";
+        }
+        room.ClearResults();
+    }
+}
