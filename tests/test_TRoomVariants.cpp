@@ -171,9 +171,12 @@ RunCounts TraceRoom(const SimulationSetup& s, bool planeWave, bool process) {
         room.SimulateWithPlaneWave();
     else
         room.Simulate();
-    if (process) room.ProcessPairs();
-    testing::internal::GetCapturedStdout();
     TResult* pair = room.spcresult[0][0];
+    if (process) {
+        room.ProcessPairs();
+        pair->Cluster();  // every early arrival, plane waves included, is grouped
+    }
+    testing::internal::GetCapturedStdout();
     RunCounts c{pair->DirectSoundRay->index, pair->DirectSoundRay->fatordist, pair->GetLateRefCount(), 0, 0};
     const std::string early = pair->GetEarlyFileName();
     room.ClearResults();
