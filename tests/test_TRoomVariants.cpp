@@ -39,9 +39,14 @@ void Prepare(TRoom& room, const SimulationSetup& s, const std::string& folder) {
 
 TEST(ImageList, ThreePerpendicularPlanesGiveTheEightImagesInBitOrder) {
     TRoom room;
-    room.AddPlane(new TPlane(MakePlane({P(0, 0, 0), P(5, 0, 0), P(5, 5, 0), P(0, 5, 0)})));  // z = 0
-    room.AddPlane(new TPlane(MakePlane({P(0, 0, 0), P(0, 0, 5), P(5, 0, 5), P(5, 0, 0)})));  // y = 0
-    room.AddPlane(new TPlane(MakePlane({P(0, 0, 0), P(0, 5, 0), P(0, 5, 5), P(0, 0, 5)})));  // x = 0
+    // z = 0, y = 0, x = 0
+    const std::vector<std::vector<TPoint3D>> corners = {{P(0, 0, 0), P(5, 0, 0), P(5, 5, 0), P(0, 5, 0)},
+                                                        {P(0, 0, 0), P(0, 0, 5), P(5, 0, 5), P(5, 0, 0)},
+                                                        {P(0, 0, 0), P(0, 5, 0), P(0, 5, 5), P(0, 0, 5)}};
+    for (const std::vector<TPoint3D>& c : corners) {
+        const TPlane pl = MakePlane(c);
+        room.AddPlane(&pl);
+    }
     AddTestReceiver(room, P(1, 2, 3), 0.5);
     TPoint3D* list = nullptr;
     ASSERT_EQ(room.CreateImageList(0, list), 8);
@@ -69,7 +74,10 @@ TEST(ImageList, EdgeRoomsAndRefusals) {
 
     TRoom many;
     for (int i = 0; i < 31; i++)
-        many.AddPlane(new TPlane(MakePlane({P(0, 0, i), P(5, 0, i), P(5, 5, i), P(0, 5, i)})));
+        {
+        const TPlane pl = MakePlane({P(0, 0, i), P(5, 0, i), P(5, 5, i), P(0, 5, i)});
+        many.AddPlane(&pl);
+    }
     AddTestReceiver(many, P(1, 2, 3), 0.5);
     const int before = errors.Count();
     EXPECT_EQ(many.CreateImageList(0, list), 0) << "2^31 does not fit the count";
