@@ -359,7 +359,8 @@ public:
     // An earlier matrix is released first. False, with a message, while a
     // worker is active.
     bool CreateResults();
-    // Builds the matrix for a replay of saved ray files.
+    // Builds the matrix for a replay of saved ray files; the saved ray and
+    // hit files are left as they are.
     bool CreateResultsForRaysFiles();
     void ClearResults();
     // Message and false when a plane has no plane layer or its layer no
