@@ -22,6 +22,7 @@ class TRoom;
 class GL_Window;
 class GL_Plot2D;
 class ImportDialog;
+enum class ModelTable;
 
 enum wxbuildinfoformat { short_f = 0, long_f = 1 };
 wxString wxbuildinfo(wxbuildinfoformat format);
@@ -130,6 +131,39 @@ public:
     void FillSourceGrid();
     void FillReceiverLayerGrid();
     void FillReceiverGrid();
+
+    // ------------------------------------------------------------ model table editing, adding and deleting
+    // Binds the tables' cell events and their add and delete buttons.
+    void BindTableEvents();
+    void OnMaterialGridChanged(wxGridEvent& event);
+    void OnPlaneLGridChanged(wxGridEvent& event);
+    void OnSrcLGridChanged(wxGridEvent& event);
+    void OnSourceGridChanged(wxGridEvent& event);
+    void OnRecLGridChanged(wxGridEvent& event);
+    void OnReceiverGridChanged(wxGridEvent& event);
+    void OnPlaneLGridLeftClick(wxGridEvent& event);
+    void OnPlaneLGridEditorHidden(wxGridEvent& event);
+    void OnPlaneLGridEditorCreated(wxGridEvent& event);
+    void OnSortClosing(wxCommandEvent& event);
+    void OnAddMaterial(wxCommandEvent& event);
+    void OnDelMaterial(wxCommandEvent& event);
+    void OnAddPlaneLayer(wxCommandEvent& event);
+    void OnDelPlaneLayer(wxCommandEvent& event);
+    void OnAddSrcLayer(wxCommandEvent& event);
+    void OnDelSrcLayer(wxCommandEvent& event);
+    void OnAddSource(wxCommandEvent& event);
+    void OnDelSource(wxCommandEvent& event);
+    void OnAddRecLayer(wxCommandEvent& event);
+    void OnDelRecLayer(wxCommandEvent& event);
+    void OnAddReceiver(wxCommandEvent& event);
+    void OnDelReceiver(wxCommandEvent& event);
+    // Writes an edited cell into the room: true when the room took the text
+    // (the project is then marked modified); a refused text is vetoed, so
+    // that the cell shows its old text again.
+    bool ApplyTableEdit(wxGrid* grid, ModelTable table, wxGridEvent& event);
+    // With results in the room: asks the question and, on OK, true. True at
+    // once without results.
+    bool AskEraseResults(const wxString& question);
 
     // ------------------------------------------------------------ plots
     void FillSRPlotCtrGrid();

@@ -359,7 +359,8 @@ public:
     // An earlier matrix is released first. False, with a message, while a
     // worker is active.
     bool CreateResults();
-    // Builds the matrix for a replay of saved ray files.
+    // Builds the matrix for a replay of saved ray files; the saved ray and
+    // hit files are left as they are.
     bool CreateResultsForRaysFiles();
     void ClearResults();
     // Message and false when a plane has no plane layer or its layer no
@@ -451,6 +452,30 @@ private:
     // 1-based receiver number).
     std::string ReceiverFile(const char* format, unsigned int R) const;
     // ---- end of auralization, response calculation and saving
+
+    // ---- tracer variants
+public:
+    // Mirror images of receiver RecIndex in every subset of the planes:
+    // image k is reflected, in increasing plane index, in each plane i whose
+    // bit (NumPlanes - 1 - i) of k is set. The caller owns the list (delete[]).
+    // Returns 2^NumPlanes; 0 and a null list, with a message, for an unknown
+    // receiver or more planes than the count can hold.
+    int CreateImageList(unsigned int RecIndex, TPoint3D*& ImageList);
+    // Fills every pair with a statistical exponential decay (one noise-
+    // modulated arrival per sample from the direct-sound delay on), always
+    // into the late responses.
+    void SimulateDecay();
+    // The ray tracer in which a receiver missed by a leg that starts beyond
+    // the pair's MaxProbDistance still receives it as a plane wave.
+    void SimulateWithPlaneWave();
+    // One modal ray per plane (along its reversed normal, then through the
+    // receiver's foot on it); late arrivals only. Nothing unless ModalFlag.
+    void SimulateModes();
+
+private:
+    // Tracer shared by Simulate and SimulateWithPlaneWave.
+    void Trace(bool planeWave);
+    // ---- end of tracer variants
 };
 
 #endif

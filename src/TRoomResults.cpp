@@ -124,7 +124,9 @@ bool TRoom::CreateResultsForRaysFiles() {
     ClearResults();
     AllocateResults();
     TResultParam param = MakeResultParam();
-    const std::string hits = (fs::path(ProjectFolder) / "HITS").string();
+    // The replay reads the saved ray files and writes no hits: the ray and
+    // hit files of the run are left as they are (creating them would empty
+    // them).
     for (unsigned int r = 0; r < NumReceivers; r++) {
         for (unsigned int s = 0; s < NumSources; s++) {
             spcresult[r][s] = new TResult(&param, receiver[r], source[s]);
@@ -132,7 +134,6 @@ bool TRoom::CreateResultsForRaysFiles() {
             const int layer = source[s]->LayerID;
             if (layer >= 0 && (unsigned int)layer < NumSourceLayers && sourceLayer[layer]->spectrum)
                 spcresult[r][s]->SetLayerSpectrum(sourceLayer[layer]->spectrum);
-            if (HitFilesFlag) spcresult[r][s]->CreateHitFile((int)s, (int)r, hits.c_str());
         }
     }
     ResultsCreated = true;

@@ -73,7 +73,7 @@ struct TraceState {
     TRay specular, diffuse;
     Raio_st ray;
     std::vector<unsigned> hitCount;   // per plane layer, with hit files
-    std::vector<char> reach;          // per receiver: reached on this leg
+    std::vector<char> reach;          // per receiver: 0 none, 1 reached, 2 plane wave on this leg
     std::vector<double> centreDist;   // per receiver: from the ray's position
     std::vector<float> weight;        // per receiver: reception weight
     std::vector<TVector> geodesic;    // per source
@@ -82,6 +82,7 @@ struct TraceState {
     std::vector<PlaneBox> boxes;      // per plane
     float emission[MAX_NUMBANDS + 1];
     float scattered[MAX_NUMBANDS + 1];
+    float planeWave[MAX_NUMBANDS + 1];  // energies of one plane-wave arrival
     TDirection startDir;
     float cosProduct;
     int rayId;
@@ -89,7 +90,7 @@ struct TraceState {
     TraceState(unsigned bands, unsigned receivers, unsigned layers, bool hits)
         : specular(bands), diffuse(bands), ray(bands), hitCount(hits ? layers : 0), reach(receivers),
           centreDist(receivers), weight(receivers), aimed(receivers), aimedDir(receivers) {
-        for (unsigned b = 0; b <= MAX_NUMBANDS; b++) emission[b] = scattered[b] = 0.0f;
+        for (unsigned b = 0; b <= MAX_NUMBANDS; b++) emission[b] = scattered[b] = planeWave[b] = 0.0f;
         startDir.Set(0.0f, 0.0f, 1.0f);
         cosProduct = 1.0f;
         rayId = -1;
@@ -222,7 +223,15 @@ void TRoom::ProcessPairs() {
 }
 
 // ---------------------------------------------------------------- tracer
-void TRoom::Simulate() {
+void TRoom::Simulate() { Trace(false); }
+
+void TRoom::SimulateWithPlaneWave() { Trace(true); }
+
+// With planeWave, a receiver that a leg misses still receives it as a plane
+// wave once the ray has travelled beyond the pair's MaxProbDistance: at the
+// foot of the perpendicular from the receiver's centre onto the ray's line,
+// with the ray's energies shared among the source's rays.
+void TRoom::Trace(bool planeWave) {
     if (!ResultsCreated || !spcresult) {
         ErrorMessage("Programming Error: ResultsCreate Function not Called!!!!");
         return;
@@ -364,6 +373,16 @@ void TRoom::Simulate() {
                             st.centreDist[R] = Module(receiver[R]->Position - ray.p);
                             st.weight[R] = (float)w;
                             any = true;
+                        } else if (planeWave && ray.dist > spcresult[R][S]->MaxProbDistance) {
+                            // The foot lies on the ray's line, ahead of or
+                            // behind the leg's start; its distance counts
+                            // positive either way. Its weight is 0: a weight
+                            // below 0 has no meaning to the clustering.
+                            const TVector u = ray.v / ray.v.Module();
+                            st.reach[R] = 2;
+                            st.centreDist[R] = std::fabs(TVector(receiver[R]->Position - ray.p) * u);
+                            st.weight[R] = 0.0f;
+                            any = true;
                         }
                     }
                     TPoint3D hit;
@@ -375,7 +394,12 @@ void TRoom::Simulate() {
                             if (!st.reach[R] || (P >= 0 && st.centreDist[R] > best)) continue;
                             const double index = std::round((double)VS * (st.centreDist[R] + ray.dist));
                             if (!(index < (double)MaxLength)) continue;
-                            st.specular.Set((unsigned)index, ray.e, arrivalDir, n, st.weight[R], st.startDir);
+                            const float* energy = ray.e;
+                            if (st.reach[R] == 2) {
+                                for (unsigned b = 0; b < NumBands; b++) st.planeWave[b] = ray.e[b] / (float)(NumRays + E);
+                                energy = st.planeWave;
+                            }
+                            st.specular.Set((unsigned)index, energy, arrivalDir, n, st.weight[R], st.startDir);
                             st.specular.SetId((int)RAY);
                             record(st.specular, S, R, n, n == 0);
                             if (n > spcresult[R][S]->ClusterOrder && HitFilesFlag)

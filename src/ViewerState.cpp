@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "EngineSteps.h"
 #include "TRoom.h"
 
 namespace {
@@ -17,8 +16,6 @@ const double kStartAzimuth = 0.9948376736367678;    // 57 degrees
 const double kStartElevation = 0.6806784082777886;  // 39 degrees
 // The near plane never reaches the eye (nor passes behind it).
 const double kMinNear = 1e-3;
-
-void NotBuilt(const char* step) { printf("%s: not available in this build yet.\n", step); }
 
 void PrintActivePlane(const ViewerState& v) {
     const TRoom& room = *v.room;
@@ -117,13 +114,9 @@ void ViewerSimulate(TRoom& room) {
     if (room.ResultsCreated) room.ClearResults();
     if (!room.CreateResults()) return;
     room.Simulate();
-    if (!IfBuilt(room, ORVEX_ROOM_STEP(r.CalculateResponses()))) {
-        // What the worker does after tracing in this build.
-        IfBuilt(room, ORVEX_ROOM_STEP(r.ProcessPairs()));
-        NotBuilt("Calculating the responses");
-    }
-    if (!IfBuilt(room, ORVEX_ROOM_STEP(r.SaveResults()))) NotBuilt("Saving the results");
-    if (!IfBuilt(room, ORVEX_ROOM_STEP(r.ListDeathPlanes()))) NotBuilt("Listing the planes no ray hit");
+    room.CalculateResponses();
+    room.SaveResults();
+    room.ListDeathPlanes();
 }
 
 void ViewerKey(ViewerState& v, unsigned char key) {

@@ -11,7 +11,6 @@
 
 #include "ConsoleCommand.h"
 #include "ConsoleKeys.h"
-#include "EngineSteps.h"
 #include "TGeneralDXF.h"
 #include "TRoom.h"
 #include "Viewer.h"
@@ -24,19 +23,12 @@ const char* const compilation_time = __TIME__;
 
 // How often the run's wait looks at the room and the keyboard.
 const int kPollMs = 50;
-// Exit code of a mode that needs engine steps this build lacks.
-const int kNotBuiltExit = 2;
 
 TRoom* sala = nullptr;
 
 using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-void NotBuilt(const char* step) {
-    fflush(stdout);
-    fprintf(stderr, "Orvex: %s: not available in this build yet.\n", step);
-}
 
 [[noreturn]] void Refuse(const std::string& message) {
     ErrorMessage("%s", message.c_str());
@@ -114,31 +106,21 @@ int RunMode(TRoom*& room, Clock::time_point tbegin) {
     WaitForRun(*room);
     room->StopSimulation();
 
-    int status = 0;
-    if (!IfBuilt(*room, ORVEX_ROOM_STEP(r.SaveResults()))) {
-        NotBuilt("Saving the results");
-        status = kNotBuiltExit;
-    }
-    if (!IfBuilt(*room, ORVEX_ROOM_STEP(r.ListDeathPlanes()))) NotBuilt("Listing the planes no ray hit");
+    room->SaveResults();
+    room->ListDeathPlanes();
     delete room;
     room = nullptr;
     printf("Room Cleared.\n");
     printf("%s", FormatProcessingTime(SecondsSince(tbegin)).c_str());
     fflush(stdout);
-    return status;
+    return 0;
 }
 
 int RayFilesMode(TRoom*& room, const char* arquivo) {
-    const bool built = IsBuilt<TRoom>(ORVEX_ROOM_STEP(r.CalculateResponsesFromRayFiles())) &&
-                       IsBuilt<TRoom>(ORVEX_ROOM_STEP(r.SaveResults()));
-    if (!built) {
-        NotBuilt("Calculating responses from saved ray files (-rayfiles)");
-        return kNotBuiltExit;
-    }
     LoadForReplay(*room, arquivo);
     if (!room->CreateResultsForRaysFiles()) return 1;
-    IfBuilt(*room, ORVEX_ROOM_STEP(r.CalculateResponsesFromRayFiles()));
-    IfBuilt(*room, ORVEX_ROOM_STEP(r.SaveResults()));
+    room->CalculateResponsesFromRayFiles();
+    room->SaveResults();
     delete room;
     room = nullptr;
     printf("SalaClear\n");
@@ -147,18 +129,12 @@ int RayFilesMode(TRoom*& room, const char* arquivo) {
 
 int AuralizeMode(TRoom*& room, const char* arquivo) {
     // The pair results are made as for a replay: creating them for a run
-    // would empty the saved ray files and size the responses from a room
-    // whose planes this mode does not load.
-    const bool built = IsBuilt<TRoom>(ORVEX_ROOM_STEP(r.ReadResultFromFiles())) &&
-                       IsBuilt<TRoom>(ORVEX_ROOM_STEP(r.SaveResults()));
-    if (!built) {
-        NotBuilt("Auralizing saved impulse responses (-auralize)");
-        return kNotBuiltExit;
-    }
+    // would empty the saved ray and hit files and estimate a mean free path
+    // in a room whose planes this mode does not load.
     LoadForReplay(*room, arquivo);
-    if (!room->CreateResultsForRaysFiles()) return 1;
-    IfBuilt(*room, ORVEX_ROOM_STEP(r.ReadResultFromFiles()));
-    IfBuilt(*room, ORVEX_ROOM_STEP(r.SaveResults()));
+    if (!room->CreateResultsForReplay()) return 1;
+    room->ReadResultFromFiles();
+    room->SaveResults();
     delete room;
     room = nullptr;
     printf("SalaClear\n");

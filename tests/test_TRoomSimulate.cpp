@@ -278,6 +278,10 @@ TEST(Simulation, ResultMatrixFollowsTheSceneAndTheClusteringOrder) {
     TempFolder replayDir;
     TRoom replay;
     BuildSimulationRoom(replay, s, replayDir.Path());
+    // The hit files of the run that saved the rays keep their content.
+    replay.HitFilesFlag = 1;
+    std::ofstream(replayDir.File("HITS-S001-R001.txt")) << "1 0.5 0.25 0 1.0\n";
+    std::ofstream(replayDir.File("HITS-S001-R001-EARLY.txt")) << "2 0.5 0.25 1.0\n";
     testing::internal::CaptureStdout();
     EXPECT_TRUE(replay.CreateResultsForRaysFiles());
     out = testing::internal::GetCapturedStdout();
@@ -287,6 +291,8 @@ TEST(Simulation, ResultMatrixFollowsTheSceneAndTheClusteringOrder) {
     EXPECT_EQ(out.find("Mean Free Path"), std::string::npos);
     EXPECT_FALSE(std::ifstream(replayDir.File("RAYS-S001-R001.txt")).good());
     replay.ClearResults();
+    EXPECT_EQ(FileLines(replayDir.File("HITS-S001-R001.txt")), std::vector<std::string>{"1 0.5 0.25 0 1.0"});
+    EXPECT_EQ(FileLines(replayDir.File("HITS-S001-R001-EARLY.txt")), std::vector<std::string>{"2 0.5 0.25 1.0"});
     EXPECT_FALSE(replay.ResultsCreated);
 
     // A pair farther apart than the response is long lengthens it.

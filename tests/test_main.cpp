@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "ChildProcess.h"
-#include "EngineSteps.h"
 #include "ProjectFiles.h"
 #include "TRoom.h"
 
@@ -30,10 +29,10 @@ const std::string kOrvex = std::string(ORVEX_BINARY_DIR) + "/Orvex";
 const std::string kShoebox = std::string(ORVEX_SOURCE_DIR) + "/examples/shoebox/shoebox.txt";
 const std::string kBoxDrawing = std::string(ORVEX_TEST_DATA) + "/dxf/box_room.dxf";
 
-const bool kSavingBuilt = IsBuilt<TRoom>(ORVEX_ROOM_STEP(r.SaveResults()));
-const bool kReplayBuilt = IsBuilt<TRoom>(ORVEX_ROOM_STEP(r.CreateResultsForRaysFiles())) &&
-                          IsBuilt<TRoom>(ORVEX_ROOM_STEP(r.CalculateResponsesFromRayFiles())) &&
-                          IsBuilt<TRoom>(ORVEX_ROOM_STEP(r.ReadResultFromFiles())) && kSavingBuilt;
+// Every file a completed run of the example project saves.
+const char* const kResultFiles[] = {"S001-R001.txt",        "S001-R002.txt",        "PARAMS-S001-R001.txt",
+                                    "PARAMS-S001-R002.txt", "PARAMS-SALL-R001.txt", "PARAMS-SALL-R002.txt",
+                                    "PARAMS-SALL-RALL.txt"};
 
 // text has the shape: '9' stands for a digit, 'A' for a capital letter, 'a'
 // for a small one, '#' for a digit or a blank; anything else for itself.
@@ -80,6 +79,29 @@ protected:
         return RunCaptured(argv, logs.Path(), opt);
     }
     bool Exists(const std::string& name) const { return fs::exists(folder.File(name)); }
+    std::string Saved(const std::string& name) const { return ReadTextFile(folder.File(name)); }
+    // Sets a key of the project's "<SIMULATION>" section.
+    void SetSimulation(const std::string& key, int value) {
+        std::string text = ReadTextFile(project);
+        const std::string line = key + " = " + std::to_string(value) + "\n";
+        const size_t at = text.find(key + " = ");
+        if (at != std::string::npos) text.replace(at, text.find('\n', at) + 1 - at, line);
+        else text.insert(text.find("</SIMULATION>"), line);
+        WriteTextFile(project, text);
+    }
+    // A replay that ended normally and saved every result file.
+    void ExpectReplayWroteEveryResult(const ChildRun& r) const {
+        EXPECT_EQ(r.status, 0) << r.err;
+        ASSERT_GE(r.out.size(), 10u);
+        EXPECT_EQ(r.out.substr(r.out.size() - 10), "SalaClear\n");
+        for (const char* name : kResultFiles) {
+            EXPECT_TRUE(Exists(name)) << name;
+            EXPECT_FALSE(Saved(name).empty()) << name;
+        }
+    }
+    void RemoveResultFiles() {
+        for (const char* name : kResultFiles) fs::remove(folder.File(name));
+    }
 
     TempFolder folder;  // the project folder
     TempFolder logs;    // standard output and error of the runs
@@ -177,7 +199,7 @@ TEST_F(OrvexProject, ViewWritesTheRoomInformationBeforeItNeedsADisplay) {
         << r.out;
 }
 
-TEST_F(OrvexProject, RunTracesOnTheWorkerAndReportsWhatItCouldNotDo) {
+TEST_F(OrvexProject, RunTracesOnTheWorkerAndWritesEveryResultFile) {
     ChildRun r = Run({project});
     EXPECT_NE(r.out.find("Press 'ESC' key to finish (interrupt) simulation.\n"), std::string::npos);
     EXPECT_NE(r.out.find("Room Cleared.\n"), std::string::npos);
@@ -186,15 +208,12 @@ TEST_F(OrvexProject, RunTracesOnTheWorkerAndReportsWhatItCouldNotDo) {
     const std::string shape = "Processing Time: 99:99:99 (H:M:S)\n";
     EXPECT_TRUE(HasShape(r.out.substr(at, shape.size()), shape)) << r.out.substr(at);
     EXPECT_TRUE(Exists("SIM-INFO.txt"));
-    if (!kSavingBuilt) {
-        EXPECT_EQ(r.status, 2);
-        EXPECT_NE(r.err.find("Saving the results: not available in this build yet"), std::string::npos) << r.err;
-        return;
-    }
     EXPECT_EQ(r.status, 0) << r.err;
-    for (const char* name : {"S001-R001.txt", "S001-R002.txt", "PARAMS-S001-R001.txt", "PARAMS-SALL-R001.txt",
-                             "PARAMS-SALL-RALL.txt"})
+    EXPECT_EQ(r.err.find("not available"), std::string::npos) << r.err;
+    for (const char* name : kResultFiles) {
         EXPECT_TRUE(Exists(name)) << name;
+        EXPECT_FALSE(Saved(name).empty()) << name;
+    }
 }
 
 TEST_F(OrvexProject, ReplaysKeepTheSavedRayFiles) {
@@ -204,13 +223,55 @@ TEST_F(OrvexProject, ReplaysKeepTheSavedRayFiles) {
     WriteTextFile(early, "saved early rays\n");
     for (const char* mode : {"-auralize", "-rayfiles"}) {
         ChildRun r = Run({mode, project});
-        if (!kReplayBuilt) {
-            EXPECT_EQ(r.status, 2) << mode;
-            EXPECT_NE(r.err.find("not available in this build yet"), std::string::npos) << r.err;
-        }
+        // Files that hold no responses are reported, not a reason to crash.
+        EXPECT_TRUE(r.status == 0 || r.status == 1) << mode << ": " << r.status << " " << r.err;
+        EXPECT_EQ(r.err.find("not available"), std::string::npos) << r.err;
         EXPECT_EQ(ReadTextFile(rays), "saved late rays\n") << mode;
         EXPECT_EQ(ReadTextFile(early), "saved early rays\n") << mode;
     }
+}
+
+TEST_F(OrvexProject, RayFilesReplayRebuildsTheResultsOfARunThatSavedItsRays) {
+    SetSimulation("SAVE_LATE_RAYS", 1);
+    ChildRun run = Run({project});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string rays = Saved("RAYS-S001-R001.txt");
+    ASSERT_FALSE(rays.empty());
+    RemoveResultFiles();
+
+    ChildRun r = Run({"-rayfiles", project});
+    ExpectReplayWroteEveryResult(r);
+    EXPECT_EQ(Saved("RAYS-S001-R001.txt"), rays);
+}
+
+TEST_F(OrvexProject, AuralizeRecomputesTheParametersOfTheSavedResponses) {
+    ChildRun run = Run({project});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string response = Saved("S001-R001.txt");
+    const std::string params = Saved("PARAMS-S001-R001.txt");
+    ASSERT_FALSE(response.empty());
+    for (const char* name : kResultFiles)
+        if (std::string(name).rfind("PARAMS-", 0) == 0) fs::remove(folder.File(name));
+
+    ChildRun r = Run({"-auralize", project});
+    ExpectReplayWroteEveryResult(r);
+    EXPECT_EQ(Saved("S001-R001.txt"), response);
+}
+
+TEST_F(OrvexProject, RayFilesReplayKeepsTheSavedHitFiles) {
+    SetSimulation("SAVE_LATE_RAYS", 1);
+    SetSimulation("HIT_FILES", 1);
+    ChildRun run = Run({project});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const char* const hitFiles[] = {"HITS-S001-R001.txt", "HITS-S001-R001-EARLY.txt", "HITS-S001-R002.txt",
+                                    "HITS-S001-R002-EARLY.txt"};
+    std::vector<std::string> before;
+    for (const char* name : hitFiles) before.push_back(Saved(name));
+    ASSERT_FALSE(before[0].empty() && before[1].empty()) << "the run wrote no hits";
+
+    ChildRun r = Run({"-rayfiles", project});
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (size_t k = 0; k < before.size(); k++) EXPECT_EQ(Saved(hitFiles[k]), before[k]) << hitFiles[k];
 }
 
 // ---------------------------------------------------------------- the viewer on a virtual display
@@ -394,7 +455,7 @@ TEST_F(OrvexProject, TerminalRunEndsOnEscOrSignalAndRestoresTheTerminal) {
         ASSERT_GE(run.status, 0) << c.how << ": still running";
         EXPECT_TRUE(run.SettingsAsAtStart()) << c.how << ": terminal left in key mode";
         if (c.signal == 0) {
-            EXPECT_EQ(run.status, kSavingBuilt ? 0 : 2) << run.text;
+            EXPECT_EQ(run.status, 0) << run.text;
             EXPECT_NE(run.text.find("Room Cleared."), std::string::npos) << run.text;
             EXPECT_NE(run.text.find("Processing Time: "), std::string::npos);
         } else {

@@ -7,6 +7,7 @@
 #include <wx/msgdlg.h>
 #include <wx/uiaction.h>
 
+#include "DialogCatcher.h"
 #include "GLPane.h"
 #include "GLPlot2D.h"
 #include "GuiTest.h"
@@ -17,32 +18,6 @@
 #include "util.h"
 
 namespace {
-
-// Every modal dialog is answered at once with a chosen button instead of
-// being shown; its caption, message and thread are kept.
-class DialogCatcher : public wxModalDialogHook {
-public:
-    struct Seen {
-        std::string title, message;
-        bool onMainThread;
-    };
-    std::vector<Seen> seen;
-    int answer = wxID_OK;
-    DialogCatcher() { Register(); }
-    ~DialogCatcher() override { Unregister(); }
-
-protected:
-    int Enter(wxDialog* dialog) override {
-        Seen s{dialog->GetTitle().ToStdString(), std::string(), wxThread::IsMain()};
-        if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
-            s.title = box->GetTitle().ToStdString();
-            s.message = box->GetMessage().ToStdString();
-        }
-        seen.push_back(s);
-        return answer;
-    }
-    void Exit(wxDialog*) override {}
-};
 
 // Two materials, two plane layers (one white, one without a colour), three
 // planes, two source types (gains 0 dB and -3.0103 dB in band 0), one source

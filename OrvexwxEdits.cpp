@@ -1,0 +1,270 @@
+// Editing the model tables in place, and their add and delete buttons. The
+// conversions, checks and default elements are the engine's (TableEdits);
+// here they meet the tables, the questions and the refreshes.
+
+#include <wx/colordlg.h>
+#include <wx/combobox.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+
+#include "GLPane.h"
+#include "GLPlot2D.h"
+#include "OrvexwxMain.h"
+#include "TRoom.h"
+#include "TableEdits.h"
+
+namespace {
+
+// The engine's 8-bit text of a cell: the bytes that EngineText shows as this
+// text (UTF-8, or Latin-1 for names that are not UTF-8).
+std::string EngineString(const wxString& text) {
+    const wxScopedCharBuffer utf8 = text.ToUTF8();
+    std::string bytes(utf8.data(), utf8.length());
+    if (EngineText(bytes.c_str()) == text) return bytes;
+    const wxScopedCharBuffer latin = text.mb_str(wxConvISO8859_1);
+    if (latin.data() != nullptr && latin.length() > 0) return std::string(latin.data(), latin.length());
+    return bytes;
+}
+
+// Row of the first row selected as a whole row, or -1.
+int FirstSelectedRow(wxGrid* grid) {
+    const wxArrayInt rows = grid->GetSelectedRows();
+    return rows.IsEmpty() ? -1 : rows[0];
+}
+
+void SelectLastRow(wxGrid* grid) {
+    if (grid->GetNumberRows() > 0) grid->SelectRow(grid->GetNumberRows() - 1, false);
+}
+
+}  // namespace
+
+void OrvexwxFrame::BindTableEvents() {
+    Connect(ID_MATGRID, wxEVT_GRID_CELL_CHANGED, wxGridEventHandler(OrvexwxFrame::OnMaterialGridChanged));
+    Connect(ID_PLANELGRID, wxEVT_GRID_CELL_CHANGED, wxGridEventHandler(OrvexwxFrame::OnPlaneLGridChanged));
+    Connect(ID_SRCLGRID, wxEVT_GRID_CELL_CHANGED, wxGridEventHandler(OrvexwxFrame::OnSrcLGridChanged));
+    Connect(ID_SRCGRID, wxEVT_GRID_CELL_CHANGED, wxGridEventHandler(OrvexwxFrame::OnSourceGridChanged));
+    Connect(ID_RECLGRID, wxEVT_GRID_CELL_CHANGED, wxGridEventHandler(OrvexwxFrame::OnRecLGridChanged));
+    Connect(ID_RECGRID, wxEVT_GRID_CELL_CHANGED, wxGridEventHandler(OrvexwxFrame::OnReceiverGridChanged));
+    Connect(ID_PLANELGRID, wxEVT_GRID_EDITOR_HIDDEN, wxGridEventHandler(OrvexwxFrame::OnPlaneLGridEditorHidden));
+    Connect(ID_PLANELGRID, wxEVT_GRID_CELL_LEFT_CLICK, wxGridEventHandler(OrvexwxFrame::OnPlaneLGridLeftClick));
+    Connect(ID_ADDMAT, wxEVT_BUTTON, wxCommandEventHandler(OrvexwxFrame::OnAddMaterial));
+    Connect(ID_DELMAT, wxEVT_BUTTON, wxCommandEventHandler(OrvexwxFrame::OnDelMaterial));
+    Connect(ID_ADDPLANELAYER, wxEVT_BUTTON, wxCommandEventHandler(OrvexwxFrame::OnAddPlaneLayer));
+    Connect(ID_DELPLANELAYER, wxEVT_BUTTON, wxCommandEventHandler(OrvexwxFrame::OnDelPlaneLayer));
+    Connect(ID_ADDSRCLAYER, wxEVT_BUTTON, wxCommandEventHandler(OrvexwxFrame::OnAddSrcLayer));
+    Connect(ID_DELSRCLAYER, wxEVT_BUTTON, wxCommandEventHandler(OrvexwxFrame::OnDelSrcLayer));
+    Connect(ID_ADDSRC, wxEVT_BUTTON, wxCommandEventHandler(OrvexwxFrame::OnAddSource));
+    Connect(ID_DELSRC, wxEVT_BUTTON, wxCommandEventHandler(OrvexwxFrame::OnDelSource));
+    Connect(ID_ADDRECLAYER, wxEVT_BUTTON, wxCommandEventHandler(OrvexwxFrame::OnAddRecLayer));
+    Connect(ID_DELRECLAYER, wxEVT_BUTTON, wxCommandEventHandler(OrvexwxFrame::OnDelRecLayer));
+    Connect(ID_ADDREC, wxEVT_BUTTON, wxCommandEventHandler(OrvexwxFrame::OnAddReceiver));
+    Connect(ID_DELREC, wxEVT_BUTTON, wxCommandEventHandler(OrvexwxFrame::OnDelReceiver));
+}
+
+// ---------------------------------------------------------------- cell edits
+bool OrvexwxFrame::ApplyTableEdit(wxGrid* grid, ModelTable table, wxGridEvent& event) {
+    const int row = event.GetRow(), col = event.GetCol();
+    if (RefuseWhileRunning()) {
+        event.Veto();
+        return false;
+    }
+    const wxString text = grid->GetCellValue(row, col);
+    const EditResult result = ApplyCellEdit(*sala, table, row, col, EngineString(text).c_str());
+    switch (result.outcome) {
+        case EditOutcome::Refused:
+            if (!result.message.empty()) wxMessageBox(EngineText(result.message.c_str()));
+            event.Veto();
+            return false;
+        case EditOutcome::NoColumn:
+            wxLogMessage(wxT("Value of cell at (%d, %d) changed and is now \"%s\" (was \"%s\")"), row, col, text,
+                         event.GetString());
+            return false;
+        default:
+            ProjectStatus = 2;
+            return true;
+    }
+}
+
+void OrvexwxFrame::OnMaterialGridChanged(wxGridEvent& event) {
+    if (ApplyTableEdit(MaterialGrid, ModelTable::Materials, event)) FillPlaneLayerGrid();
+    event.Skip();
+}
+
+void OrvexwxFrame::OnPlaneLGridChanged(wxGridEvent& event) {
+    if (ApplyTableEdit(PlaneLayerGrid, ModelTable::PlaneLayers, event) && event.GetCol() == 0) UpdateListBoxLayer();
+    event.Skip();
+}
+
+void OrvexwxFrame::OnSrcLGridChanged(wxGridEvent& event) {
+    if (ApplyTableEdit(SrcLayerGrid, ModelTable::SourceTypes, event)) FillSourceGrid();
+    event.Skip();
+}
+
+void OrvexwxFrame::OnSourceGridChanged(wxGridEvent& event) {
+    ApplyTableEdit(SourceGrid, ModelTable::Sources, event);
+    event.Skip();
+}
+
+void OrvexwxFrame::OnRecLGridChanged(wxGridEvent& event) {
+    if (ApplyTableEdit(RecLayerGrid, ModelTable::ReceiverTypes, event)) FillReceiverGrid();
+    event.Skip();
+}
+
+void OrvexwxFrame::OnReceiverGridChanged(wxGridEvent& event) {
+    ApplyTableEdit(ReceiverGrid, ModelTable::Receivers, event);
+    event.Skip();
+}
+
+void OrvexwxFrame::OnPlaneLGridLeftClick(wxGridEvent& event) {
+    const int row = event.GetRow();
+    if (event.GetCol() == 2 && row >= 0 && (unsigned)row < sala->NumPlaneLayers && !RefuseWhileRunning()) {
+        if (colorDlg != nullptr) colorDlg->Destroy();
+        colorDlg = new wxColourDialog(this);
+        if (colorDlg->ShowModal() == wxID_OK) {
+            const wxColour c = colorDlg->GetColourData().GetColour();
+            sala->planeLayer[row].SetColor(c.Red(), c.Green(), c.Blue());
+            FillPlaneLayerGrid();
+        }
+    }
+    ProjectStatus = 2;
+    event.Skip();
+}
+
+void OrvexwxFrame::OnPlaneLGridEditorHidden(wxGridEvent& event) { event.Skip(); }
+
+void OrvexwxFrame::OnPlaneLGridEditorCreated(wxGridEvent& event) {
+    const int row = event.GetRow(), col = event.GetCol();
+    (void)row;
+    (void)col;
+    event.Skip();
+}
+
+void OrvexwxFrame::OnSortClosing(wxCommandEvent& event) {
+    (void)wxDynamicCast(event.GetEventObject(), wxComboBox);
+}
+
+// ---------------------------------------------------------------- adding and deleting
+bool OrvexwxFrame::AskEraseResults(const wxString& question) {
+    if (!sala->ResultsCreated) return true;
+    wxMessageDialog ask(this, question, _("Question"), wxOK | wxCANCEL | wxICON_QUESTION);
+    if (ask.ShowModal() != wxID_OK) return false;
+    // The plots show no curves of results that are gone.
+    sala->ClearResults();
+    My2DPlot->DeleteGraphs();
+    PlotParam->DeleteGraphs();
+    return true;
+}
+
+void OrvexwxFrame::OnAddMaterial(wxCommandEvent&) {
+    if (RefuseWhileRunning()) return;
+    AddDefaultElement(*sala, ModelTable::Materials);
+    FillMaterialTable();
+    FillPlaneLayerGrid();
+    ProjectStatus = 2;
+}
+
+void OrvexwxFrame::OnDelMaterial(wxCommandEvent&) {
+    if (RefuseWhileRunning()) return;
+    // The plane-layer table's material choices lose the deleted name.
+    if (DeleteElement(*sala, ModelTable::Materials, MaterialGrid->GetGridCursorRow())) FillPlaneLayerGrid();
+    FillMaterialTable();
+    ProjectStatus = 2;
+}
+
+void OrvexwxFrame::OnAddPlaneLayer(wxCommandEvent&) {
+    if (RefuseWhileRunning()) return;
+    if (sala->NumMaterials == 0) {
+        wxMessageBox(_("A plane layer needs a material: add a material first."));
+        return;
+    }
+    AddDefaultElement(*sala, ModelTable::PlaneLayers);
+    FillPlaneLayerGrid();
+    SelectLastRow(PlaneLayerGrid);
+    ProjectStatus = 2;
+}
+
+void OrvexwxFrame::OnDelPlaneLayer(wxCommandEvent&) {
+    if (RefuseWhileRunning()) return;
+    const int row = FirstSelectedRow(PlaneLayerGrid);
+    if (row >= 0 && (unsigned)row < sala->NumPlaneLayers) {
+        const wxString name = EngineText(sala->planeLayer[row].nome);
+        if (!DeleteElement(*sala, ModelTable::PlaneLayers, row))
+            wxMessageBox(wxString::Format(wxT("Layer %s cannot be removed while being used in plane(s)"), name));
+        FillPlaneLayerGrid();
+    }
+    MyGLCanvas->UpdateColors();
+    ProjectStatus = 2;
+}
+
+void OrvexwxFrame::OnAddSrcLayer(wxCommandEvent&) {
+    if (RefuseWhileRunning()) return;
+    AddDefaultElement(*sala, ModelTable::SourceTypes);
+    FillSourceLayerGrid();
+    SelectLastRow(SrcLayerGrid);
+    ProjectStatus = 2;
+}
+
+void OrvexwxFrame::OnDelSrcLayer(wxCommandEvent&) {
+    if (RefuseWhileRunning()) return;
+    const int row = FirstSelectedRow(SrcLayerGrid);
+    if (row < 0) return;
+    const bool deleted = DeleteElement(*sala, ModelTable::SourceTypes, row);
+    FillSourceLayerGrid();
+    if (deleted) ProjectStatus = 2;
+}
+
+void OrvexwxFrame::OnAddSource(wxCommandEvent&) {
+    if (RefuseWhileRunning()) return;
+    if (!AskEraseResults(_("Adding new source, the results will be erased!\n Continue?"))) return;
+    AddDefaultElement(*sala, ModelTable::Sources);
+    FillSourceGrid();
+    ProjectStatus = 2;
+}
+
+void OrvexwxFrame::OnDelSource(wxCommandEvent&) {
+    if (RefuseWhileRunning()) return;
+    const int row = SourceGrid->GetGridCursorRow();
+    if (row < 0 || (unsigned)row >= sala->NumSources) return;
+    if (!AskEraseResults(_("You are removing a source, the results will be erased!\n Continue?"))) return;
+    DeleteElement(*sala, ModelTable::Sources, row);
+    FillSourceGrid();
+    ProjectStatus = 2;
+}
+
+void OrvexwxFrame::OnAddRecLayer(wxCommandEvent&) {
+    if (RefuseWhileRunning()) return;
+    AddDefaultElement(*sala, ModelTable::ReceiverTypes);
+    FillReceiverLayerGrid();
+    SelectLastRow(RecLayerGrid);
+    ProjectStatus = 2;
+}
+
+void OrvexwxFrame::OnDelRecLayer(wxCommandEvent&) {
+    if (RefuseWhileRunning()) return;
+    const int row = FirstSelectedRow(RecLayerGrid);
+    if (row >= 0 && (unsigned)row < sala->NumReceiverLayers) {
+        const wxString name = EngineText(sala->receiverLayer[row]->GetLayerName());
+        if (!DeleteElement(*sala, ModelTable::ReceiverTypes, row))
+            wxMessageBox(wxString::Format(wxT("Layer %s cannot be removed while being used in receiver(s)"), name));
+        FillReceiverLayerGrid();
+    }
+    ProjectStatus = 2;
+}
+
+void OrvexwxFrame::OnAddReceiver(wxCommandEvent&) {
+    if (RefuseWhileRunning()) return;
+    if (!AskEraseResults(_("Adding new receiver, the results will be erased!\n Continue?"))) return;
+    AddDefaultElement(*sala, ModelTable::Receivers);
+    FillReceiverGrid();
+    ProjectStatus = 2;
+}
+
+void OrvexwxFrame::OnDelReceiver(wxCommandEvent&) {
+    if (RefuseWhileRunning()) return;
+    const int row = ReceiverGrid->GetGridCursorRow();
+    if (row < 0 || (unsigned)row >= sala->NumReceivers) return;
+    if (!AskEraseResults(_("You are removing a receiver, the results will be erased!\n Continue?"))) return;
+    DeleteElement(*sala, ModelTable::Receivers, row);
+    FillReceiverGrid();
+    ProjectStatus = 2;
+}

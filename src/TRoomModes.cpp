@@ -1,0 +1,155 @@
+// The modal tracer: one low-frequency ray per plane that, after its first
+// reflection, runs back and forth along the plane's normal through the
+// receiver (an axial mode), adding its late arrivals to the pair.
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "TRoom.h"
+#include "util.h"
+
+namespace {
+
+// Weight per band of the modal rays: the low bands only.
+const float kModeMask[9] = {1.0f, 1.0f, 1.0f, 0.5f, 0.01f, 0.01f, 0.01f, 0.01f, 0.01f};
+
+float ModeMask(unsigned b) { return b < 9 ? kModeMask[b] : 0.0f; }
+
+// Azimuth and elevation of v in degrees.
+TDirection InDegrees(TVector v) {
+    const double toDeg = 57.29577951308232;
+    TDirection d = cart2sph(v);
+    d.azim = (float)(d.azim * toDeg);
+    d.elev = (float)(d.elev * toDeg);
+    return d;
+}
+
+// Reflections per mean free path over distance D; 0 without an estimate.
+int PathCount(float D, float mfp) {
+    const double n = mfp > 0.0f ? (double)D / mfp : 0.0;
+    return (std::isfinite(n) && n < 2147483647.0) ? (int)n : 0;
+}
+
+}  // namespace
+
+void TRoom::SimulateModes() {
+    if (!ModalFlag) return;
+    if (!ResultsCreated || !spcresult || MatrixRows != NumReceivers || MatrixCols != NumSources) {
+        ErrorMessage("Programming Error: ResultsCreate Function not Called!!!!");
+        return;
+    }
+    if (NumReceivers == 0) {
+        ErrorMessage("No receiver was defined\nSimulation aborted!\n");
+        return;
+    }
+    if (NumSources == 0) {
+        ErrorMessage("No source was defined\nSimulation aborted!\n");
+        return;
+    }
+    printf("Start Modal Processing ...\n");
+    NumLostRays = 0;
+    unsigned int lost = 0;
+    ResumeRunning();
+
+    const float VS = FSample / VSound;
+    const float MaxDistance = VSound * ((float)MaxLength / FSample);
+    const double floorFactor = std::pow(10.0, StopDecay / 10.0);
+    std::vector<TVector> dirs(NumPlanes);
+    Raio_st ray(NumBands);
+    TRay arrival(NumBands);
+    float e[MAX_NUMBANDS + 1] = {0.0f};
+    float scattered[MAX_NUMBANDS + 1] = {0.0f};
+
+    const unsigned int NS = NumSources, NR = NumReceivers;
+    for (unsigned int S = 0; S < NS; S++) {
+        TSource* src = source[S];
+        float totalDist = 0.0f;
+        unsigned totalRefl = 0;
+        NumRays = NumPlanes;
+        printf("NumRays = %d\n", NumRays);
+        for (unsigned int i = 0; i < NumPlanes; i++) {
+            TVector n = plane[i]->CalcNormal();
+            const double m = n.Module();
+            dirs[i] = m > 0.0 ? n * (-1.0 / m) : n;
+        }
+        const int layer = src->LayerID;
+        const float* gains =
+            (layer >= 0 && (unsigned int)layer < NumSourceLayers) ? sourceLayer[layer]->spectrum : nullptr;
+        double startEnergy = 0.0;
+        for (unsigned b = 0; b < NumBands; b++) {
+            e[b] = ModeMask(b) * RoomConstant[b] * src->GetPower() * (gains ? gains[b] : 1.0f) /
+                   (Rho * VSound * (float)NumBands);
+            startEnergy += e[b];
+        }
+        const double Emin = startEnergy * floorFactor;
+
+        for (unsigned int R = 0; R < NR; R++) {
+            TResult* res = spcresult[R][S];
+            const TPoint3D recPos = receiver[R]->Position;
+            for (unsigned int k = 0; k < NumRays; k++) {
+                if (dirs[k].Module() > 0.0) {
+                    ray.Set(src->Position, dirs[k], 0, 0.0f, e);
+                    ray.SetId((int)k);
+                    const TDirection startDir = InDegrees(dirs[k]);
+                    unsigned int excluded = NumPlanes;
+                    unsigned L = 0;
+                    for (;;) {
+                        const double w = RayTracingReception(ray, (int)S, (int)R);
+                        bool reached = w >= 0.0;
+                        const double dist = Module(recPos - ray.p);
+                        TPoint3D hit;
+                        double best = 0.0;
+                        int P = NearestPlane(ray.v, ray.p, excluded, hit, best);
+                        if (L == 0 && P != (int)k) P = -1;  // its own plane must come first
+                        if (P >= 0 && dist > best) reached = false;
+                        if (reached && L > res->ClusterOrder) {
+                            const double index = std::round((dist + ray.dist) * VS);
+                            if (index < (double)MaxLength) {
+                                arrival.Set((unsigned)index, ray.e, InDegrees(ray.v * -1.0), L, (float)w, startDir);
+                                arrival.SetId((int)k);
+                                res->InsertRay(&arrival);
+                            }
+                        }
+                        if (P >= 0) {
+                            PlaneInteraction(P, ray, hit, scattered);
+                            if (L == 0) ray.p = plane[P]->CalcProjection(recPos);
+                            L++;
+                            excluded = (unsigned int)P;
+                        }
+                        bool stop = ray.dist > MaxDistance;
+                        if (Emin > ray.GetEnergy()) stop = true;
+                        if (P < 0) {
+                            stop = true;
+                            lost++;
+                        }
+                        if (stop) {
+                            if (ray.dist > 0.0 && L != 0) {
+                                totalDist += (float)ray.dist;
+                                totalRefl += L;
+                                MeanFreePath = 0.8f * MeanFreePath + 0.2f * totalDist / (float)totalRefl;
+                            }
+                            break;
+                        }
+                    }
+                } else {
+                    lost++;  // a degenerate plane gives no direction
+                }
+                if (!IsRunning) {
+                    AcknowledgeStop();
+                    R = NR;
+                    S = NS;
+                }
+                const unsigned s = S < NS ? S : NS - 1;
+                PercentageStatus = 50.0f * (float)(NumRays * s + k + 1) / (float)(NumRays * NS);
+                printf("\r%1.2f %% - SOURCE %.2d/%.2d - RAY = %d - LOST = %d - MFP = %1.2f - N = %d    ",
+                       2.0f * PercentageStatus, s + 1, NS, k, lost, MeanFreePath, PathCount(MaxDistance, MeanFreePath));
+                if (R >= NR) break;
+            }
+        }
+        printf("\r%1.2f %% - SOURCE %.2d/%.2d - RAY = %d - LOST = %d - MPF = %1.2f - N = %d     \n", 100.0,
+               (S < NS ? S : NS - 1) + 1, NS, NumRays + NR, lost, MeanFreePath, PathCount(MaxDistance, MeanFreePath));
+        fflush(stdout);
+    }
+    printf("\n");
+}

@@ -1,0 +1,259 @@
+#include <string>
+
+#include <wx/colordlg.h>
+
+#include "CapturedErrors.h"
+#include "DialogCatcher.h"
+#include "DialogTest.h"
+#include "EditProject.h"
+#include "GuiTest.h"
+#include "OrvexwxMain.h"
+#include "TRoom.h"
+#include "TestTempDir.h"
+
+namespace {
+
+class TableWindow : public GuiTest {
+protected:
+    OrvexwxFrame* win = nullptr;
+    TestTempDir dir;
+    CapturedErrors errors;
+
+    void SetUp() override {
+        GuiTest::SetUp();
+        if (IsSkipped()) return;
+        win = new OrvexwxFrame(nullptr, wxID_ANY);
+        win->Show();
+        ASSERT_TRUE(GuiWaitShown(win));
+    }
+    void TearDown() override {
+        if (win != nullptr) {
+            if (win->sala != nullptr) win->sala->IsRunning = false;
+            win->Destroy();
+            GuiPump(2);
+        }
+        GuiTest::TearDown();
+    }
+    void Load() {
+        win->LoadRoom(dir.File("hall.txt", kEditProject).c_str());
+        GuiPump(2);
+        win->ProjectStatus = 1;
+    }
+    // Types text into a cell as the table reports it: the new text stands in
+    // the cell, the event carries the old one, and a vetoed change puts the
+    // old text back. True when the change was accepted.
+    bool Edit(wxGrid* g, int row, int col, const wxString& text) {
+        const wxString old = g->GetCellValue(row, col);
+        g->SetCellValue(row, col, text);
+        wxGridEvent ev(g->GetId(), wxEVT_GRID_CELL_CHANGED, g, row, col);
+        ev.SetString(old);
+        g->GetEventHandler()->ProcessEvent(ev);
+        if (!ev.IsAllowed()) g->SetCellValue(row, col, old);
+        return ev.IsAllowed();
+    }
+    void LeftClick(wxGrid* g, int row, int col) {
+        wxGridEvent ev(g->GetId(), wxEVT_GRID_CELL_LEFT_CLICK, g, row, col);
+        g->GetEventHandler()->ProcessEvent(ev);
+    }
+};
+
+TEST_F(TableWindow, CellEditsReachTheRoomAndRefusedTextsGiveTheOldTextBack) {
+    Load();
+    DialogCatcher catcher;
+    TRoom* room = win->sala;
+
+    struct Case {
+        wxGrid* grid;
+        int row, col;
+        const char* text;
+        bool accepted;
+        const char* shown;    // cell text afterwards
+        const char* message;  // the window's message, if any
+    } cases[] = {
+        {win->MaterialGrid, 0, 1, "1.5", true, "1.5", ""},
+        {win->MaterialGrid, 1, 0, "PLASTER", false, "CARPET", "Duplicated material: PLASTER"},
+        {win->SrcLayerGrid, 0, 0, "HORN", false, "SPEAKER", "Duplicated source type: HORN"},
+        {win->SrcLayerGrid, 0, 3, "3", true, "3", ""},
+        {win->SourceGrid, 0, 5, "inf", false, "93.99", "Not a finite number: inf"},
+        {win->SourceGrid, 0, 7, "missing.wav", false, "NONE", ""},
+        {win->ReceiverGrid, 0, 3, "nan", false, "30.00", "Not a finite number: nan"},
+        {win->RecLayerGrid, 1, 1, "Load ...", false, "OMNI", ""},
+        {win->PlaneLayerGrid, 0, 0, "Side walls", true, "Side walls", ""},
+    };
+    for (const Case& c : cases) {
+        catcher.seen.clear();
+        win->ProjectStatus = 1;
+        EXPECT_EQ(Edit(c.grid, c.row, c.col, c.text), c.accepted) << c.text;
+        EXPECT_EQ(c.grid->GetCellValue(c.row, c.col), wxString(c.shown)) << c.text;
+        EXPECT_EQ(win->ProjectStatus, c.accepted ? 2 : 1) << c.text;
+        if (*c.message) {
+            ASSERT_EQ(catcher.seen.size(), 1u) << c.text;
+            EXPECT_EQ(catcher.seen[0].message, c.message);
+        }
+    }
+    EXPECT_EQ(room->material[0]->abs[0], 1.0f);
+    EXPECT_STREQ(room->planeLayer[0].nome, "Side_walls");
+    EXPECT_EQ(win->ListBoxLayer->GetString(0), wxT("Side_walls")) << "the browser's list follows the name";
+    EXPECT_TRUE(errors.Contains("NOT FOUND"));
+
+    // A type's new name reaches the source table, and its pattern the source.
+    EXPECT_TRUE(Edit(win->SrcLayerGrid, 1, 0, "TRUMPET"));
+    EXPECT_EQ(win->SourceGrid->GetCellValue(0, 6), wxT("TRUMPET"));
+    EXPECT_TRUE(Edit(win->SrcLayerGrid, 1, 1, "OMNI"));
+    EXPECT_STREQ(room->source[0]->directivity->GetPatternName(), "OMNI");
+    // A material choice picks the material of that exact name.
+    EXPECT_TRUE(Edit(win->PlaneLayerGrid, 1, 1, "PLASTER"));
+    EXPECT_EQ(room->planeLayer[1].MatID, 0);
+}
+
+TEST_F(TableWindow, ColourCellOpensTheColourDialogAndOtherCellsDoNot) {
+    Load();
+    DialogCatcher catcher;
+    TPlaneLayer& layer = win->sala->planeLayer[1];
+    const int before[3] = {layer.cor[0], layer.cor[1], layer.cor[2]};
+
+    catcher.answer = wxID_CANCEL;
+    LeftClick(win->PlaneLayerGrid, 1, 2);
+    EXPECT_EQ(catcher.seen.size(), 1u);
+    for (int k = 0; k < 3; k++) EXPECT_EQ(layer.cor[k], before[k]);
+    EXPECT_EQ(win->ProjectStatus, 2);
+
+    win->ProjectStatus = 1;
+    LeftClick(win->PlaneLayerGrid, 1, 0);
+    EXPECT_EQ(catcher.seen.size(), 1u) << "no dialog for the name cell";
+    EXPECT_EQ(win->ProjectStatus, 2);
+
+    catcher.answer = wxID_OK;
+    LeftClick(win->PlaneLayerGrid, 1, 2);
+    ASSERT_NE(win->colorDlg, nullptr);
+    const wxColour chosen = win->colorDlg->GetColourData().GetColour();
+    EXPECT_EQ(layer.cor[0], chosen.Red());
+    EXPECT_EQ(layer.cor[1], chosen.Green());
+    EXPECT_EQ(layer.cor[2], chosen.Blue());
+    EXPECT_EQ(win->PlaneLayerGrid->GetCellBackgroundColour(1, 2), wxColour(chosen.Red(), chosen.Green(), chosen.Blue()));
+}
+
+TEST_F(TableWindow, AddButtonsCreateDefaultElementsAndQuestionsGuardTheResults) {
+    DialogCatcher catcher;
+    TRoom* room = win->sala;
+    Click(win->BtnAddPlaneLayer);
+    EXPECT_EQ(room->NumPlaneLayers, 0u) << "a plane layer needs a material";
+    EXPECT_EQ(catcher.seen.size(), 1u);
+
+    for (wxButton* b : {win->BtnAddMaterial, win->BtnAddPlaneLayer, win->BtnAddRecLayer, win->BtnAddSrcLayer})
+        Click(b);
+    EXPECT_EQ(win->MaterialGrid->GetCellValue(0, 0), wxT("Material_01"));
+    EXPECT_EQ(win->PlaneLayerGrid->GetCellValue(0, 0), wxT("PlaneLayer01"));
+    EXPECT_EQ(win->PlaneLayerGrid->GetCellValue(0, 1), wxT("Material_01"));
+    EXPECT_EQ(win->RecLayerGrid->GetCellValue(0, 0), wxT("RecType01"));
+    EXPECT_EQ(win->RecLayerGrid->GetCellValue(0, 1), wxT("OMNI"));
+    EXPECT_EQ(win->SrcLayerGrid->GetCellValue(0, 0), wxT("SrcType01"));
+    EXPECT_TRUE(win->RecLayerGrid->IsInSelection(0, 0)) << "the new row is selected";
+    EXPECT_EQ(win->ProjectStatus, 2);
+
+    Click(win->BtnAddSource);
+    Click(win->BtnAddReceiver);
+    ASSERT_EQ(win->SourceGrid->GetNumberRows(), 1);
+    EXPECT_EQ(win->SourceGrid->GetCellValue(0, 5), wxT("93.99"));
+    EXPECT_EQ(win->SourceGrid->GetCellValue(0, 7), wxT("NONE"));
+    ASSERT_EQ(win->ReceiverGrid->GetNumberRows(), 1);
+    EXPECT_EQ(catcher.seen.size(), 1u) << "no question without results";
+
+    struct Case {
+        wxButton* button;
+        int answer;
+        const char* question;
+        unsigned sources, receivers;
+        bool results;
+    } cases[] = {
+        {win->BtnDelReceiver, wxID_CANCEL, "You are removing a receiver, the results will be erased!\n Continue?", 1, 1,
+         true},
+        {win->BtnAddSource, wxID_CANCEL, "Adding new source, the results will be erased!\n Continue?", 1, 1, true},
+        {win->BtnAddSource, wxID_OK, "Adding new source, the results will be erased!\n Continue?", 2, 1, false},
+        {win->BtnAddReceiver, wxID_OK, "Adding new receiver, the results will be erased!\n Continue?", 2, 2, false},
+        {win->BtnDelSource, wxID_OK, "You are removing a source, the results will be erased!\n Continue?", 1, 2, false},
+        {win->BtnDelReceiver, wxID_OK, "You are removing a receiver, the results will be erased!\n Continue?", 1, 1,
+         false},
+    };
+    for (const Case& c : cases) {
+        room->ResultsCreated = true;
+        win->SourceGrid->SetGridCursor(0, 0);
+        win->ReceiverGrid->SetGridCursor(0, 0);
+        catcher.seen.clear();
+        catcher.answer = c.answer;
+        Click(c.button);
+        ASSERT_EQ(catcher.seen.size(), 1u) << c.question;
+        EXPECT_EQ(catcher.seen[0].title, "Question");
+        EXPECT_EQ(catcher.seen[0].message, c.question);
+        EXPECT_EQ(room->NumSources, c.sources) << c.question;
+        EXPECT_EQ(room->NumReceivers, c.receivers) << c.question;
+        EXPECT_EQ(room->ResultsCreated, c.results) << c.question;
+        EXPECT_EQ(win->SourceGrid->GetNumberRows(), (int)room->NumSources);
+    }
+    room->ResultsCreated = false;
+}
+
+TEST_F(TableWindow, DeletingAnElementInUseShowsWhyAndChangesNothing) {
+    Load();
+    DialogCatcher catcher;
+    TRoom* room = win->sala;
+    struct Case {
+        wxGrid* grid;
+        wxButton* button;
+        const char* message;  // the window's own message, if any
+        const char* error;    // the room's
+    } cases[] = {
+        {win->PlaneLayerGrid, win->BtnDelPlaneLayer, "Layer WALLS cannot be removed while being used in plane(s)",
+         "associated to"},
+        {win->RecLayerGrid, win->BtnDelRecLayer, "Layer LISTENER cannot be removed while being used in receiver(s)",
+         "is in use by receiver 1"},
+        {win->MaterialGrid, win->BtnDelMaterial, "", "associated with plane layer"},
+    };
+    for (const Case& c : cases) {
+        catcher.seen.clear();
+        errors.Clear();
+        c.grid->SetGridCursor(0, 0);
+        c.grid->SelectRow(0);
+        Click(c.button);
+        EXPECT_TRUE(errors.Contains(c.error)) << errors.Last();
+        if (*c.message) {
+            ASSERT_EQ(catcher.seen.size(), 1u);
+            EXPECT_EQ(catcher.seen[0].message, c.message);
+        }
+    }
+    EXPECT_EQ(room->NumPlaneLayers, 2u);
+    EXPECT_EQ(room->NumReceiverLayers, 2u);
+    EXPECT_EQ(room->NumMaterials, 2u);
+    EXPECT_EQ(win->PlaneLayerGrid->GetNumberRows(), 2);
+
+    // Without a selected row the type buttons delete nothing.
+    win->SrcLayerGrid->ClearSelection();
+    win->ProjectStatus = 1;
+    Click(win->BtnDelSrcLayer);
+    EXPECT_EQ(room->NumSourceLayers, 2u);
+    EXPECT_EQ(win->ProjectStatus, 1);
+    // An unused type goes.
+    win->SrcLayerGrid->SelectRow(0);
+    Click(win->BtnDelSrcLayer);
+    EXPECT_EQ(room->NumSourceLayers, 1u);
+    EXPECT_EQ(win->ProjectStatus, 2);
+}
+
+TEST_F(TableWindow, NothingChangesWhileARunIsOn) {
+    Load();
+    DialogCatcher catcher;
+    TRoom* room = win->sala;
+    room->IsRunning = true;
+    Click(win->BtnAddMaterial);
+    win->SourceGrid->SetGridCursor(0, 0);
+    Click(win->BtnDelSource);
+    EXPECT_FALSE(Edit(win->MaterialGrid, 0, 1, "0.5"));
+    EXPECT_EQ(win->MaterialGrid->GetCellValue(0, 1), wxT("0.10"));
+    EXPECT_EQ(catcher.seen.size(), 3u) << "each refusal is told";
+    EXPECT_EQ(room->NumMaterials, 2u);
+    EXPECT_EQ(room->NumSources, 1u);
+    EXPECT_FLOAT_EQ(room->material[0]->abs[0], 0.10f);
+    room->IsRunning = false;
+}
+
+}  // namespace
