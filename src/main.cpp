@@ -187,8 +187,11 @@ int main(int argc, char** argv) {
             delete sala;  // still there when the run could not start
             return status;
         }
-        // The worker has ended; end the main thread as the last one.
-        pthread_exit(nullptr);
+        // The worker has been joined, so ending main ends the program with the
+        // same status as ending the last thread would; a runtime's helper
+        // thread (a sanitizer's, for one) must not keep the process alive.
+        delete sala;
+        return 0;
     }
     ViewMode(sala, arquivo, argc, argv);
 }
