@@ -228,7 +228,7 @@ TEST(ConvertRays, FillsTheCallersArrivalRecord) {
 }
 
 TEST(DiffuseAttenuation, GaussianLobeAroundTheSpecularDirection) {
-    const TVector spec = Normal(TVector(1, 0, 1));
+    const TVector specular = Normal(TVector(1, 0, 1));
     struct Case {
         TPoint3D rec;
         float weight, distance;
@@ -247,7 +247,7 @@ TEST(DiffuseAttenuation, GaussianLobeAroundTheSpecularDirection) {
     for (const Case& c : cases) {
         float d = -1.0f;
         TVector u;
-        const float w = TRoom::DiffuseAttenuation(P(0, 0, 0), c.rec, spec, d, u);
+        const float w = TRoom::DiffuseAttenuation(P(0, 0, 0), c.rec, specular, d, u);
         EXPECT_FALSE(std::isnan(w)) << c.rec.x;
         EXPECT_NEAR(w, c.weight, 1e-4) << c.rec.x << "," << c.rec.z;
         EXPECT_NEAR(d, c.distance, 1e-5 * (1 + c.distance)) << c.rec.x;
