@@ -150,8 +150,7 @@ bool OrvexwxFrame::AskEraseResults(const wxString& question) {
     if (ask.ShowModal() != wxID_OK) return false;
     // The plots show no curves of results that are gone.
     sala->ClearResults();
-    My2DPlot->DeleteGraphs();
-    PlotParam->DeleteGraphs();
+    ClearPlots();
     return true;
 }
 

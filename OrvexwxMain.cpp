@@ -197,6 +197,7 @@ void OrvexwxFrame::BindEvents() {
                            ID_TEXT_NUMRAYS, ID_TEXT_PRESSURE, ID_TEXT_SRATE,  ID_TEXT_TEMPERATURE};
     for (long id : fields) Bind(wxEVT_TEXT, [this](wxCommandEvent&) { UpdateRoomFromInterface(); }, (int)id);
     Bind(wxEVT_CLOSE_WINDOW, &OrvexwxFrame::OnClose, this);
+    BindPlotEvents();
     BindTableEvents();
 }
 

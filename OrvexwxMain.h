@@ -2,6 +2,7 @@
 #define ORVEXWXMAIN_H
 
 #include <string>
+#include <vector>
 
 #include <wx/choice.h>
 #include <wx/colordlg.h>
@@ -94,7 +95,7 @@ public:
     // Every 1000 ms while a run is followed: progress, then at the end the
     // saving and showing of a completed run's results.
     void OnTimer(wxTimerEvent& event);
-    // Brings the responses page to the front with the finished run's pairs.
+    // Brings the responses page to the front and plots the room's results.
     void ShowRunResults();
     // Import and designer: load or append the hand-over file.
     void OnImportClicked(wxCommandEvent& event);
@@ -166,8 +167,22 @@ public:
     bool AskEraseResults(const wxString& question);
 
     // ------------------------------------------------------------ plots
+    // Responses (in the form LinScale selects) and T60 of every pair of the
+    // room's results; empty canvases without results.
+    void CreatePlotResults();
+    void DrawCurves();
+    // Parameter p of graphChoiceParam's list for every pair.
+    void PlotParameter(int p);
+    void PlotResponses();
+    void OnGraphicChange(wxCommandEvent& event);
+    void OnGraphicParamChange(wxCommandEvent& event);
+    void OnLinLogClick(wxCommandEvent& event);
     void FillSRPlotCtrGrid();
     void FillSRPlotParamCtrGrid();
+    void OnSRPlotCtrLeftClick(wxGridEvent& event);
+    void OnSRPlotParamCtrLeftClick(wxGridEvent& event);
+    // Removes the curves of both canvases (their results are gone).
+    void ClearPlots();
 
     // ------------------------------------------------------------ window identifiers
     static const long ID_CHECKBOX1, ID_CHECKBOX2, ID_CHECKBOX3, ID_CHECKBOX4, ID_CHECKBOX5;
@@ -224,10 +239,18 @@ private:
     void ShowGeometryPage();
     // True (after telling the user) while a run keeps the room in use.
     bool RefuseWhileRunning();
-    // Index of the first curve of a source-receiver pair on a plot canvas, or
-    // -1 while the room holds no results.
+    // Index of the first curve of a source-receiver pair on a plot canvas.
     int PairFirstCurve(unsigned s, unsigned r) const;
     void FillPairGrid(wxGrid* grid, GL_Plot2D* canvas);
+    void BindPlotEvents();
+    std::vector<unsigned> ReceiverChannels() const;
+    // True when the canvas shows curves and the room's results may be read.
+    bool PlottedResultsReadable(const GL_Plot2D* canvas) const;
+    template <typename F>
+    void ForEachCurve(F f) const;
+    // Replaces the points of every responses curve with one view (0 to 4).
+    void ShowResponseView(int view);
+    void TogglePairCurves(wxGrid* grid, GL_Plot2D* canvas, wxGridEvent& event);
 };
 
 #endif

@@ -1,12 +1,176 @@
-// The source-by-receiver selection grids of the two plot pages.
+// The two result pages: every pair's summed impulse responses in five views,
+// the band parameters, and the source-by-receiver grids that show or hide
+// each pair's curves.
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "GLPlot2D.h"
 #include "OrvexwxMain.h"
+#include "ResultCurves.h"
+#include "TReceiver.h"
+#include "TResult.h"
 #include "TRoom.h"
 
-int OrvexwxFrame::PairFirstCurve(unsigned, unsigned) const {
-    // The plots hold no pair curves until the room keeps simulation results.
-    return -1;
+namespace {
+
+const wxColour kHiddenPair(200, 200, 200);
+const wxColour kPairWithoutCurve(100, 100, 100);
+// Lowest level of the decay views, dB.
+const float kDecayFloor = -100.0f;
+
+wxColour CanvasColour(const GL_Plot2D* canvas, int curve) {
+    const TPoint3D k = canvas->GetGraphColor(curve);
+    return wxColour((unsigned char)(k.x * 255), (unsigned char)(k.y * 255), (unsigned char)(k.z * 255));
+}
+
+// Curves collected first and handed to the canvas at once, which then fits
+// its view to all of them (adding them one by one would copy every earlier
+// curve again at each addition).
+class CurveList {
+public:
+    void Add(const float* x, const float* y, unsigned L) { owned_.emplace_back(new TGraph(x, y, L)); }
+    void InstallOn(GL_Plot2D* canvas) {
+        std::vector<TGraph*> list;
+        for (auto& g : owned_) list.push_back(g.get());
+        if (!list.empty()) canvas->CreateGraphs(list.data(), (unsigned)list.size());
+    }
+
+private:
+    std::vector<std::unique_ptr<TGraph>> owned_;
+};
+
+void ColourCurves(GL_Plot2D* canvas) {
+    for (unsigned n = 0; n < canvas->getNumGraphs(); n++) {
+        const CurveColour c = ResultCurveColour(n);
+        canvas->SetGraphColor((int)n, TPoint3D::Make(c.r / 255.0, c.g / 255.0, c.b / 255.0));
+    }
+}
+
+}  // namespace
+
+std::vector<unsigned> OrvexwxFrame::ReceiverChannels() const {
+    std::vector<unsigned> channels(sala->NumReceivers);
+    for (unsigned r = 0; r < sala->NumReceivers; r++) channels[r] = sala->receiver[r]->GetNumChannels();
+    return channels;
+}
+
+int OrvexwxFrame::PairFirstCurve(unsigned s, unsigned r) const {
+    return (int)ResultFirstCurve(ReceiverChannels(), s, r);
+}
+
+bool OrvexwxFrame::PlottedResultsReadable(const GL_Plot2D* canvas) const {
+    // The result matrix belongs to the worker until it has ended.
+    return canvas->getNumGraphs() > 0 && sala->ResultsCreated && !SimulationActive() && RunState == RunIdle;
+}
+
+// Calls f(s, r, c, result) for every curve in curve order.
+template <typename F>
+void OrvexwxFrame::ForEachCurve(F f) const {
+    const std::vector<unsigned> channels = ReceiverChannels();
+    for (unsigned s = 0; s < sala->NumSources; s++)
+        for (unsigned r = 0; r < sala->NumReceivers; r++)
+            for (unsigned c = 0; c < channels[r]; c++) f(s, r, c, *sala->spcresult[r][s]);
+}
+
+void OrvexwxFrame::CreatePlotResults() {
+    DrawCurves();
+    PlotParameter(0);
+}
+
+void OrvexwxFrame::ClearPlots() {
+    My2DPlot->DeleteGraphs();
+    PlotParam->DeleteGraphs();
+    FillSRPlotCtrGrid();
+    FillSRPlotParamCtrGrid();
+}
+
+void OrvexwxFrame::DrawCurves() {
+    if (My2DPlot->getNumGraphs() > 0) My2DPlot->DeleteGraphs();
+    if (sala->ResultsCreated && !SimulationActive()) {
+        const unsigned L = sala->MaxLength;
+        std::vector<float> x(L);
+        for (unsigned k = 0; k < L; k++) x[k] = (float)k / sala->FSample;
+        const int view = LinScale ? ViewPressureLin : ViewPressureLog;
+        CurveList curves;
+        ForEachCurve([&](unsigned, unsigned, unsigned c, const TResult& pair) {
+            const std::vector<float>& v = pair.globalIR[c];
+            std::vector<float> y = ResponseViewValues(view, v.data(), (unsigned)std::min<size_t>(v.size(), L));
+            y.resize(L, 0.0f);
+            curves.Add(x.data(), y.data(), L);
+        });
+        curves.InstallOn(My2DPlot);
+    }
+    ColourCurves(My2DPlot);
+    My2DPlot->Refresh(false);
+    FillSRPlotCtrGrid();
+}
+
+void OrvexwxFrame::PlotParameter(int p) {
+    if (PlotParam->getNumGraphs() > 0) PlotParam->DeleteGraphs();
+    if (sala->ResultsCreated && !SimulationActive()) {
+        const unsigned B = sala->NumBands;
+        std::vector<float> x(B), y(B);
+        for (unsigned b = 0; b < B; b++) x[b] = (float)(b + 1);
+        CurveList curves;
+        ForEachCurve([&](unsigned, unsigned, unsigned, const TResult& pair) {
+            for (unsigned b = 0; b < B; b++) y[b] = b < pair.Param.size() ? ResultParameter(pair.Param[b], p) : 0.0f;
+            curves.Add(x.data(), y.data(), B);
+        });
+        curves.InstallOn(PlotParam);
+    }
+    ColourCurves(PlotParam);
+    PlotParam->Refresh(false);
+    FillSRPlotParamCtrGrid();
+}
+
+void OrvexwxFrame::PlotResponses() {}
+
+void OrvexwxFrame::ShowResponseView(int view) {
+    unsigned g = 0;
+    ForEachCurve([&](unsigned, unsigned, unsigned c, const TResult& pair) {
+        if (g >= My2DPlot->getNumGraphs()) return;
+        const std::vector<float>& v = pair.globalIR[c];
+        const unsigned L = (unsigned)std::min<size_t>(v.size(), sala->MaxLength);
+        const std::vector<TPoint3D> points = ResponseViewPoints(view, v.data(), L, sala->FSample);
+        if (view == ViewFrequencyResponse) {
+            My2DPlot->SetGraphData((int)g++, points.data(), (int)points.size());
+            return;
+        }
+        const TPoint3D xr = My2DPlot->GetXRange();
+        My2DPlot->SetGraphData((int)g++, points.data(), (int)points.size());
+        My2DPlot->SetXRange((float)xr.x, (float)xr.y);
+        if (view == ViewDecay) {
+            // A response without energy leaves no finite decay value: the
+            // view then shows the floor up to 0 dB.
+            float top = (float)My2DPlot->GetYRange().y;
+            if (!(top > kDecayFloor)) top = 0.0f;
+            My2DPlot->SetYRange(kDecayFloor, top);
+        } else if (view == ViewDecayNormalized) {
+            My2DPlot->SetYRange(kDecayFloor, 0.0f);
+        }
+    });
+    My2DPlot->Refresh(false);
+}
+
+void OrvexwxFrame::OnGraphicChange(wxCommandEvent& event) {
+    const int view = graphChoice->GetSelection();
+    if (PlottedResultsReadable(My2DPlot) && view >= ViewPressureLin && view <= ViewFrequencyResponse)
+        ShowResponseView(view);
+    event.Skip();
+}
+
+void OrvexwxFrame::OnGraphicParamChange(wxCommandEvent& event) {
+    if (PlottedResultsReadable(PlotParam)) PlotParameter(graphChoiceParam->GetSelection());
+    event.Skip();
+}
+
+void OrvexwxFrame::OnLinLogClick(wxCommandEvent& event) {
+    LinScale = !LinScale;
+    if (PlottedResultsReadable(My2DPlot)) ShowResponseView(LinScale ? ViewPressureLin : ViewPressureLog);
+    event.Skip();
 }
 
 void OrvexwxFrame::FillPairGrid(wxGrid* grid, GL_Plot2D* canvas) {
@@ -24,12 +188,8 @@ void OrvexwxFrame::FillPairGrid(wxGrid* grid, GL_Plot2D* canvas) {
     for (unsigned s = 0; s < ns; s++) {
         grid->SetRowLabelValue((int)s, wxString::Format(wxT("S%.2d"), (int)s + 1));
         for (unsigned r = 0; r < nr; r++) {
-            wxColour c(100, 100, 100);
             const int first = PairFirstCurve(s, r);
-            if (first >= 0 && (unsigned)first < canvas->getNumGraphs()) {
-                const TPoint3D k = canvas->GetGraphColor(first);
-                c.Set((unsigned char)(k.x * 255), (unsigned char)(k.y * 255), (unsigned char)(k.z * 255));
-            }
+            const wxColour c = (unsigned)first < canvas->getNumGraphs() ? CanvasColour(canvas, first) : kPairWithoutCurve;
             grid->SetReadOnly((int)s, (int)r, true);
             grid->SetCellValue((int)s, (int)r, wxString());
             grid->SetCellBackgroundColour((int)s, (int)r, c);
@@ -41,3 +201,39 @@ void OrvexwxFrame::FillPairGrid(wxGrid* grid, GL_Plot2D* canvas) {
 void OrvexwxFrame::FillSRPlotCtrGrid() { FillPairGrid(SRPlotGrid, My2DPlot); }
 
 void OrvexwxFrame::FillSRPlotParamCtrGrid() { FillPairGrid(SRPlotParamGrid, PlotParam); }
+
+void OrvexwxFrame::TogglePairCurves(wxGrid* grid, GL_Plot2D* canvas, wxGridEvent& event) {
+    const int s = event.GetRow(), r = event.GetCol();
+    if (s < 0 || r < 0 || (unsigned)s >= sala->NumSources || (unsigned)r >= sala->NumReceivers) return;
+    const int first = PairFirstCurve((unsigned)s, (unsigned)r);
+    if ((unsigned)first >= canvas->getNumGraphs()) return;
+    // An empty cell (just rebuilt) counts as shown.
+    const wxString text = grid->GetCellValue(s, r);
+    const long oldState = text.IsEmpty() ? 1 : std::strtol(text.mb_str(), nullptr, 10);
+    const int state = oldState == 0 ? 1 : 0;
+    grid->SetCellValue(s, r, wxString::Format(wxT("%d"), state));
+    const wxColour c = state == 1 ? CanvasColour(canvas, first) : kHiddenPair;
+    grid->SetCellBackgroundColour(s, r, c);
+    grid->SetCellTextColour(s, r, c);
+    grid->ForceRefresh();
+    const unsigned channels = sala->receiver[r]->GetNumChannels();
+    for (unsigned c2 = 0; c2 < channels; c2++) canvas->SetGraphViewStatus(first + (int)c2, state == 1);
+    canvas->Refresh(false);
+}
+
+void OrvexwxFrame::OnSRPlotCtrLeftClick(wxGridEvent& event) {
+    TogglePairCurves(SRPlotGrid, My2DPlot, event);
+    event.Skip();
+}
+
+void OrvexwxFrame::OnSRPlotParamCtrLeftClick(wxGridEvent& event) {
+    TogglePairCurves(SRPlotParamGrid, PlotParam, event);
+    event.Skip();
+}
+
+void OrvexwxFrame::BindPlotEvents() {
+    graphChoice->Bind(wxEVT_CHOICE, &OrvexwxFrame::OnGraphicChange, this);
+    graphChoiceParam->Bind(wxEVT_CHOICE, &OrvexwxFrame::OnGraphicParamChange, this);
+    SRPlotGrid->Bind(wxEVT_GRID_CELL_LEFT_CLICK, &OrvexwxFrame::OnSRPlotCtrLeftClick, this);
+    SRPlotParamGrid->Bind(wxEVT_GRID_CELL_LEFT_CLICK, &OrvexwxFrame::OnSRPlotParamCtrLeftClick, this);
+}

@@ -57,6 +57,7 @@ void OrvexwxFrame::OnNewProject(wxCommandEvent&) {
         sala = new TRoom();
         MyGLCanvas->SetRoom(sala);
         ProjectStatus = 0;
+        ClearPlots();
     }
     AdjustTitle();
     RefreshTables();
@@ -191,8 +192,11 @@ void OrvexwxFrame::LoadRoom(const char* file) {
     }
 
     // Saved responses of every pair in the project folder are shown at once.
+    // Without them no curves of an earlier project stay on display.
     if (sala->NumSources > 0 && sala->NumReceivers > 0 && sala->CheckSavedResults() && sala->LoadResults() >= 0)
         ShowRunResults();
+    else
+        ClearPlots();
 
     MyGLCanvas->SetRoom(sala);
     MyGLCanvas->view.SetDefaultViewOptions();
@@ -220,6 +224,7 @@ void OrvexwxFrame::OnImportClicked(wxCommandEvent&) {
             // The result matrix was made for the old source and receiver
             // counts: it goes before the room grows.
             if (sala->ResultsCreated) sala->ClearResults();
+            ClearPlots();
             sala->AddMaterialsTxt(file);
             sala->AddPlaneLayersTxt(file);
             sala->AddPlanesTxT(file);

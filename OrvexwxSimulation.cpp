@@ -69,6 +69,8 @@ void OrvexwxFrame::OnButton1Click(wxCommandEvent&) {
 
     for (unsigned i = 0; i < sala->NumSources; i++) sala->source[i]->SetNumRays(sala->GetNumRays());
     if (sala->ResultsCreated) sala->ClearResults();
+    // The curves on display belong to the results just erased.
+    ClearPlots();
     sala->CleanRayFiles();
     sala->CleanResultFiles();
     if (!sala->CreateResults()) return;
@@ -122,6 +124,5 @@ void OrvexwxFrame::OnTimer(wxTimerEvent&) {
 
 void OrvexwxFrame::ShowRunResults() {
     Notebook2->ChangeSelection(1);
-    FillSRPlotCtrGrid();
-    FillSRPlotParamCtrGrid();
+    CreatePlotResults();
 }

@@ -1,0 +1,138 @@
+#include "ResultCurves.h"
+
+#include <cmath>
+#include <limits>
+
+#include "FFTWLock.h"
+#include "TComplex.h"
+#include "TParameters.h"
+#include "TTransform.h"
+#include "util.h"
+
+namespace {
+
+// Largest transform that TransformFFT takes; longer responses go through FFTW
+// with the same scaling.
+const unsigned long kTransformLimit = 1ul << 19;
+const unsigned kSpectrumPoints = 4096;
+
+float Decibel(float v) { return 10.0f * std::log10(std::fabs(v) + 1e-7f); }
+
+}  // namespace
+
+CurveColour ResultCurveColour(unsigned n) {
+    static const CurveColour first[14] = {{0, 0, 255},   {0, 128, 0},   {255, 0, 0},   {0, 255, 255}, {255, 0, 255},
+                                          {255, 255, 0}, {0, 0, 0},     {0, 0, 128},   {0, 255, 0},   {128, 0, 0},
+                                          {0, 128, 128}, {128, 0, 128}, {128, 128, 0}, {128, 128, 128}};
+    static const unsigned char levels[6] = {192, 64, 32, 96, 160, 224};
+    n %= 55;
+    if (n < 14) return first[n];
+    const unsigned char v = levels[(n - 14) / 7];
+    switch ((n - 14) % 7) {
+        case 0: return {0, 0, v};
+        case 1: return {0, v, 0};
+        case 2: return {v, 0, 0};
+        case 3: return {0, v, v};
+        case 4: return {v, 0, v};
+        case 5: return {v, v, 0};
+        default: return {v, v, v};
+    }
+}
+
+unsigned ResultFirstCurve(const std::vector<unsigned>& channels, unsigned s, unsigned r) {
+    unsigned total = 0, before = 0;
+    for (unsigned i = 0; i < channels.size(); i++) {
+        if (i < r) before += channels[i];
+        total += channels[i];
+    }
+    return s * total + before;
+}
+
+std::vector<float> ResponseViewValues(int view, const float* v, unsigned L) {
+    std::vector<float> y(L);
+    switch (view) {
+        case ViewPressureLin:
+            for (unsigned k = 0; k < L; k++) y[k] = v[k];
+            break;
+        case ViewPressureLog:
+            for (unsigned k = 0; k < L; k++) y[k] = Decibel(v[k]);
+            break;
+        case ViewDecay:
+        case ViewDecayNormalized:
+            if (L == 0) break;
+            GetDecayCurve(const_cast<float*>(v), y.data(), L);
+            if (view == ViewDecayNormalized) {
+                // A silent response has no energy to refer to: its curve
+                // stays at minus infinity, below any view.
+                const float top = utilGetMax(y.data(), L);
+                if (std::isfinite(top))
+                    for (float& d : y) d -= top;
+            }
+            break;
+        default:
+            y.clear();
+    }
+    return y;
+}
+
+unsigned long ResponseSpectrumSize(unsigned L) {
+    unsigned long n = 2;
+    while (n < 2ul * L) n <<= 1;
+    return n;
+}
+
+unsigned long ResponseSpectrumStep(unsigned long N) { return N / 8192 > 0 ? N / 8192 : 1; }
+
+std::vector<TPoint3D> ResponseSpectrum(const float* v, unsigned L, float fs) {
+    std::vector<TPoint3D> points;
+    if (L == 0 || !(fs > 0.0f)) return points;
+    const unsigned long N = ResponseSpectrumSize(L);
+    const unsigned long step = ResponseSpectrumStep(N);
+    unsigned long count = N / 2 / step;
+    if (count > kSpectrumPoints) count = kSpectrumPoints;
+    points.resize(count);
+
+    auto put = [&](unsigned long i, const TComplex& X) {
+        const float f = fs * (float)(step * i) / (float)N;
+        points[i] = TPoint3D::Make(f, (float)(10.0 * std::log10(X.Module() + 1e-7)), 0.0);
+    };
+    if (N <= kTransformLimit) {
+        std::vector<TComplex> X(N, TComplex(0.0, 0.0));
+        for (unsigned k = 0; k < L; k++) X[k] = TComplex(v[k], 0.0);
+        TransformFFT((unsigned)N, 0, fs, X.data());
+        for (unsigned long i = 0; i < count; i++) put(i, X[step * i]);
+    } else {
+        FFTWComplexBuffer X(N, "Not enough memory for the frequency response");
+        for (unsigned long k = 0; k < N; k++) {
+            X[k][0] = k < L ? v[k] : 0.0;
+            X[k][1] = 0.0;
+        }
+        FFTWPlan plan((int)N, X.Get(), FFTW_FORWARD);
+        plan.Execute();
+        for (unsigned long i = 0; i < count; i++) put(i, TComplex(X[step * i][0] / fs, X[step * i][1] / fs));
+    }
+    return points;
+}
+
+std::vector<TPoint3D> ResponseViewPoints(int view, const float* v, unsigned L, float fs) {
+    if (view == ViewFrequencyResponse) return ResponseSpectrum(v, L, fs);
+    const std::vector<float> y = ResponseViewValues(view, v, L);
+    std::vector<TPoint3D> points(y.size());
+    for (unsigned k = 0; k < y.size(); k++) points[k] = TPoint3D::Make((float)k / fs, y[k], 0.0);
+    return points;
+}
+
+float ResultParameter(const TMonoParams& m, int p) {
+    switch (p) {
+        case 0: return m.T60;
+        case 1: return m.T30;
+        case 2: return m.T20;
+        case 3: return m.EDT;
+        case 4: return m.C80;
+        case 5: return m.D50;
+        case 6: return m.SPL_A;
+        case 7: return m.SPL;
+        case 8: return m.CT;
+        default: return std::numeric_limits<float>::quiet_NaN();
+    }
+}

@@ -1,0 +1,223 @@
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "BoxProject.h"
+#include "DAFFWriter.h"
+#include "GLPlot2D.h"
+#include "GuiTest.h"
+#include "OrvexwxMain.h"
+#include "TResult.h"
+#include "TRoom.h"
+#include "TestTempDir.h"
+
+namespace {
+
+wxColour CellColour(wxGrid* g, int r, int c) { return g->GetCellBackgroundColour(r, c); }
+
+class PlotWindow : public GuiTest {
+protected:
+    OrvexwxFrame* win = nullptr;
+    TestTempDir dir;
+    std::string project;
+
+    void SetUp() override {
+        GuiTest::SetUp();
+        if (IsSkipped()) return;
+        DAFFSpectrumFile head = DAFFSpectrumFile::Recipe();
+        head.channels = 2;
+        head.metadata.clear();
+        head.values = [](const DAFFRecordInfo&, int, std::vector<float>& v) {
+            for (float& x : v) x = 1.0f;
+        };
+        const std::string headFile = dir.File("head.daff");
+        WriteDAFF(headFile, BuildDAFF(head));
+        // An omnidirectional and a two-channel (head-related) receiver.
+        project = dir.File("box.txt", BoxProject("LISTENER OMNI\nHEAD " + headFile + "\n",
+                                                 "3.0 3.0 1.2 0.3 0 LISTENER\n2.0 3.0 1.2 0.3 0 HEAD\n"));
+        win = new OrvexwxFrame(nullptr, wxID_ANY);
+        win->Show();
+        ASSERT_TRUE(GuiWaitShown(win));
+    }
+    void TearDown() override {
+        if (win != nullptr) {
+            win->StopAndWaitForWorker();
+            win->Destroy();
+            GuiPump(2);
+        }
+        GuiTest::TearDown();
+    }
+    // Loads the project and runs it from the window to its end.
+    void Run() {
+        win->LoadRoom(project.c_str());
+        win->input_numrays->SetValue(wxT("200"));
+        wxCommandEvent press(wxEVT_BUTTON, win->Button1->GetId());
+        press.SetEventObject(win->Button1);
+        win->Button1->GetEventHandler()->ProcessEvent(press);
+        ASSERT_EQ(win->RunState, OrvexwxFrame::RunRunning);
+        EXPECT_EQ(win->My2DPlot->getNumGraphs(), 0u) << "the curves of erased results are gone";
+        SelectView(3);  // the results are the worker's: nothing is read
+        for (int i = 0; i < 1200 && win->RunState != OrvexwxFrame::RunIdle; i++) {
+            GuiPump(1);
+            wxMilliSleep(50);
+        }
+        ASSERT_EQ(win->RunState, OrvexwxFrame::RunIdle);
+        ASSERT_EQ(win->textinfo->GetValue(), wxT("Simulation finished"));
+    }
+    void SelectView(int view) {
+        win->graphChoice->SetSelection(view);
+        wxCommandEvent ev(wxEVT_CHOICE, win->graphChoice->GetId());
+        ev.SetEventObject(win->graphChoice);
+        ev.SetInt(view);
+        win->graphChoice->GetEventHandler()->ProcessEvent(ev);
+    }
+    void SelectParameter(int p) {
+        win->graphChoiceParam->SetSelection(p);
+        wxCommandEvent ev(wxEVT_CHOICE, win->graphChoiceParam->GetId());
+        ev.SetEventObject(win->graphChoiceParam);
+        ev.SetInt(p);
+        win->graphChoiceParam->GetEventHandler()->ProcessEvent(ev);
+    }
+    void Click(wxGrid* grid, int row, int col) {
+        wxGridEvent ev(grid->GetId(), wxEVT_GRID_CELL_LEFT_CLICK, grid, row, col);
+        grid->GetEventHandler()->ProcessEvent(ev);
+    }
+    const TResult& Pair(unsigned s, unsigned r) const { return *win->sala->spcresult[r][s]; }
+    TGraph* Curve(GL_Plot2D* canvas, int n) const { return canvas->graph[n]; }
+};
+
+// One curve per source, receiver and channel with the cycle's colours; the
+// grid cells carry the colour of each pair's first curve.
+TEST_F(PlotWindow, CurvesFollowTheReceiversChannels) {
+    Run();
+    EXPECT_EQ(win->Notebook2->GetSelection(), 1);
+    const wxColour expected[3] = {wxColour(0, 0, 255), wxColour(0, 128, 0), wxColour(255, 0, 0)};
+    const unsigned L = win->sala->MaxLength;
+    for (GL_Plot2D* canvas : {win->My2DPlot, win->PlotParam}) {
+        ASSERT_EQ(canvas->getNumGraphs(), 3u);
+        for (int n = 0; n < 3; n++) {
+            const TPoint3D c = canvas->GetGraphColor(n);
+            EXPECT_EQ(wxColour((unsigned char)(c.x * 255), (unsigned char)(c.y * 255), (unsigned char)(c.z * 255)),
+                      expected[n])
+                << n;
+            EXPECT_TRUE(Curve(canvas, n)->GetViewState());
+        }
+    }
+    // Responses: pressure against time, channel by channel.
+    const float* channels[3] = {Pair(0, 0).globalIR[0].data(), Pair(0, 1).globalIR[0].data(),
+                                Pair(0, 1).globalIR[1].data()};
+    for (int n = 0; n < 3; n++) {
+        ASSERT_EQ(Curve(win->My2DPlot, n)->Length, L);
+        for (unsigned k : {0u, 100u, L / 2, L - 1}) {
+            EXPECT_FLOAT_EQ(Curve(win->My2DPlot, n)->data[k].x, (float)k / 44100.0f);
+            EXPECT_FLOAT_EQ(Curve(win->My2DPlot, n)->data[k].y, channels[n][k]) << n << " " << k;
+        }
+    }
+    // Parameters: T60 against band numbers 1..9, the same for both channels.
+    for (int n = 0; n < 3; n++) {
+        ASSERT_EQ(Curve(win->PlotParam, n)->Length, win->sala->NumBands);
+        for (unsigned b = 0; b < win->sala->NumBands; b++) {
+            EXPECT_EQ(Curve(win->PlotParam, n)->data[b].x, b + 1.0);
+            EXPECT_FLOAT_EQ(Curve(win->PlotParam, n)->data[b].y, Pair(0, n == 0 ? 0 : 1).Param[b].T60);
+        }
+    }
+    for (wxGrid* grid : {win->SRPlotGrid, win->SRPlotParamGrid}) {
+        ASSERT_EQ(grid->GetNumberRows(), 1);
+        ASSERT_EQ(grid->GetNumberCols(), 2);
+        EXPECT_EQ(grid->GetRowLabelValue(0), wxT("S01"));
+        EXPECT_EQ(grid->GetColLabelValue(1), wxT("R02"));
+        EXPECT_EQ(CellColour(grid, 0, 0), expected[0]);
+        EXPECT_EQ(CellColour(grid, 0, 1), expected[1]);
+        EXPECT_EQ(grid->GetCellTextColour(0, 1), expected[1]);
+        EXPECT_TRUE(grid->IsReadOnly(0, 1));
+    }
+
+    // Opening the project again plots the saved responses.
+    win->LoadRoom(project.c_str());
+    ASSERT_TRUE(win->sala->ResultsCreated);
+    EXPECT_EQ(win->My2DPlot->getNumGraphs(), 3u);
+    EXPECT_EQ(win->PlotParam->getNumGraphs(), 3u);
+    // A new project shows no curves of the old one.
+    wxCommandEvent none;
+    win->ProjectStatus = 1;
+    win->OnNewProject(none);
+    EXPECT_EQ(win->My2DPlot->getNumGraphs(), 0u);
+    EXPECT_EQ(win->PlotParam->getNumGraphs(), 0u);
+}
+
+// A click on a pair's cell hides all the pair's channels and greys the cell;
+// the next click shows them again. View changes keep visibility and colours.
+TEST_F(PlotWindow, CellClicksShowAndHideThePairsCurves) {
+    Run();
+    Click(win->SRPlotGrid, 0, 1);
+    EXPECT_TRUE(Curve(win->My2DPlot, 0)->GetViewState());
+    EXPECT_FALSE(Curve(win->My2DPlot, 1)->GetViewState());
+    EXPECT_FALSE(Curve(win->My2DPlot, 2)->GetViewState());
+    EXPECT_EQ(win->SRPlotGrid->GetCellValue(0, 1), wxT("0"));
+    EXPECT_EQ(CellColour(win->SRPlotGrid, 0, 1), wxColour(200, 200, 200));
+    EXPECT_EQ(win->SRPlotGrid->GetCellTextColour(0, 1), wxColour(200, 200, 200));
+    // The other canvas is not touched.
+    EXPECT_TRUE(Curve(win->PlotParam, 1)->GetViewState());
+
+    SelectView(4);
+    EXPECT_FALSE(Curve(win->My2DPlot, 1)->GetViewState());
+    const TPoint3D green = win->My2DPlot->GetGraphColor(1);
+    EXPECT_DOUBLE_EQ(green.y, 128 / 255.0f);
+
+    Click(win->SRPlotGrid, 0, 1);
+    EXPECT_TRUE(Curve(win->My2DPlot, 1)->GetViewState());
+    EXPECT_TRUE(Curve(win->My2DPlot, 2)->GetViewState());
+    EXPECT_EQ(win->SRPlotGrid->GetCellValue(0, 1), wxT("1"));
+    EXPECT_EQ(CellColour(win->SRPlotGrid, 0, 1), wxColour(0, 128, 0));
+
+    Click(win->SRPlotParamGrid, 0, 0);
+    EXPECT_FALSE(Curve(win->PlotParam, 0)->GetViewState());
+    EXPECT_TRUE(Curve(win->PlotParam, 1)->GetViewState());
+    EXPECT_TRUE(Curve(win->My2DPlot, 0)->GetViewState());
+}
+
+TEST_F(PlotWindow, ViewsOfTheResponses) {
+    Run();
+    const unsigned L = win->sala->MaxLength;  // 8820 samples
+    const float span = (L - 1) / 44100.0f;
+
+    // Decay curves from -100 dB; the normalised ones start at 0 dB.
+    SelectView(3);
+    for (int n = 0; n < 3; n++) {
+        ASSERT_EQ(Curve(win->My2DPlot, n)->Length, L);
+        EXPECT_EQ(Curve(win->My2DPlot, n)->data[0].y, 0.0) << n;
+        EXPECT_LT(Curve(win->My2DPlot, n)->data[L / 2].y, 0.0) << n;
+    }
+    EXPECT_FLOAT_EQ(win->My2DPlot->GetYRange().x, -100.0f);
+    EXPECT_FLOAT_EQ(win->My2DPlot->GetYRange().y, 0.0f);
+    SelectView(2);
+    EXPECT_FLOAT_EQ(win->My2DPlot->GetYRange().x, -100.0f);
+    float top = -INFINITY;
+    for (int n = 0; n < 3; n++) top = std::max(top, (float)Curve(win->My2DPlot, n)->DataMax.y);
+    EXPECT_FLOAT_EQ(win->My2DPlot->GetYRange().y, top);
+
+    // The spectrum: a transform of 32768 points, one point every 4 bins.
+    SelectView(4);
+    for (int n = 0; n < 3; n++) {
+        ASSERT_EQ(Curve(win->My2DPlot, n)->Length, 4096u);
+        EXPECT_EQ(Curve(win->My2DPlot, n)->data[0].x, 0.0);
+        EXPECT_FLOAT_EQ(Curve(win->My2DPlot, n)->data[1].x, 44100.0f * 4 / 32768);
+        EXPECT_LT(Curve(win->My2DPlot, n)->data[4095].x, 22050.0);
+    }
+    EXPECT_GT(win->My2DPlot->GetXRange().y, 20000.0f);
+
+    // Back to a time view: the frequency range is clamped to the time data.
+    SelectView(1);
+    EXPECT_LE(win->My2DPlot->GetXRange().y, 3 * span * 1.0001f);
+    EXPECT_FLOAT_EQ(Curve(win->My2DPlot, 0)->data[0].y,
+                    10.0f * std::log10(std::fabs(Pair(0, 0).globalIR[0][0]) + 1e-7f));
+
+    // Parameters: the chosen field for every pair.
+    SelectParameter(4);
+    ASSERT_EQ(win->PlotParam->getNumGraphs(), 3u);
+    for (unsigned b = 0; b < win->sala->NumBands; b++)
+        EXPECT_FLOAT_EQ(Curve(win->PlotParam, 2)->data[b].y, Pair(0, 1).Param[b].C80);
+    EXPECT_EQ(CellColour(win->SRPlotParamGrid, 0, 1), wxColour(0, 128, 0));
+}
+
+}  // namespace
