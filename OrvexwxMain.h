@@ -239,7 +239,8 @@ private:
     void ShowGeometryPage();
     // True (after telling the user) while a run keeps the room in use.
     bool RefuseWhileRunning();
-    // Index of the first curve of a source-receiver pair on a plot canvas.
+    // Index of the first curve of a source-receiver pair on a plot canvas;
+    // -1 for a receiver without channels.
     int PairFirstCurve(unsigned s, unsigned r) const;
     void FillPairGrid(wxGrid* grid, GL_Plot2D* canvas);
     void BindPlotEvents();

@@ -58,7 +58,10 @@ std::vector<unsigned> OrvexwxFrame::ReceiverChannels() const {
 }
 
 int OrvexwxFrame::PairFirstCurve(unsigned s, unsigned r) const {
-    return (int)ResultFirstCurve(ReceiverChannels(), s, r);
+    const std::vector<unsigned> channels = ReceiverChannels();
+    // A receiver without channels has no curves of its own.
+    if (r >= channels.size() || channels[r] == 0) return -1;
+    return (int)ResultFirstCurve(channels, s, r);
 }
 
 bool OrvexwxFrame::PlottedResultsReadable(const GL_Plot2D* canvas) const {
