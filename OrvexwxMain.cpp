@@ -195,7 +195,7 @@ void OrvexwxFrame::BindEvents() {
     Connect(ID_LISTVERTEX, wxEVT_SPINCTRL, wxCommandEventHandler(OrvexwxFrame::OnVertexChange));
     const long fields[] = {ID_TEXT_DECAY,   ID_TEXT_HUMIDITY, ID_TEXT_IR_DUR, ID_TEXT_MAX_REF,
                            ID_TEXT_NUMRAYS, ID_TEXT_PRESSURE, ID_TEXT_SRATE,  ID_TEXT_TEMPERATURE};
-    for (long id : fields) Bind(wxEVT_TEXT, [this](wxCommandEvent&) { UpdateRoomFromInterface(); }, (int)id);
+    for (long id : fields) Bind(wxEVT_TEXT, &OrvexwxFrame::OnSettingFieldText, this, (int)id);
     Bind(wxEVT_CLOSE_WINDOW, &OrvexwxFrame::OnClose, this);
     BindPlotEvents();
     BindTableEvents();

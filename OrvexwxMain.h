@@ -105,9 +105,16 @@ public:
     bool ConfirmDiscardChanges();
 
     // ------------------------------------------------------------ settings fields
-    void UpdateRoomFromInterface();
+    // Writes the eight setting fields and the five option boxes into the room
+    // and echoes the settings in textinfo. A field without a number at its
+    // start leaves its setting as it is. False when a field holds a value that
+    // the room cannot take (its setting is left as it is); refusal then tells
+    // which field and why.
+    bool UpdateRoomFromInterface(wxString* refusal = nullptr);
     void FillEnvironmentFields();
     void InterfaceControls(bool enable);
+    // A text change of one setting field: writes that field only.
+    void OnSettingFieldText(wxCommandEvent& event);
 
     // ------------------------------------------------------------ plane browser and view options
     void InvertPlaneSequence(wxCommandEvent& event);
@@ -252,6 +259,17 @@ private:
     // Replaces the points of every responses curve with one view (0 to 4).
     void ShowResponseView(int view);
     void TogglePairCurves(wxGrid* grid, GL_Plot2D* canvas, wxGridEvent& event);
+
+    // Setting fields: writes field i (in the order of UpdateRoomFromInterface)
+    // into the room; false, with the reason, when the room cannot take it.
+    bool ApplySettingField(int i, wxString* refusal);
+    // The reason of the first field holding a value the room cannot take, or "".
+    wxString FirstSettingRefusal() const;
+    // Shows a refusal in the status bar; "" takes a shown one away.
+    void ShowSettingRefusal(const wxString& refusal);
+    void EchoSettings();
+    bool ApplyingSettings = false;     // a field is being written into the room
+    bool SettingRefusalShown = false;  // the status bar shows a field's refusal
 };
 
 #endif

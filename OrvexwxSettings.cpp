@@ -1,54 +1,218 @@
 // The setting fields and option boxes of the "Simulation" page.
 
-#include <climits>
+#include <cfloat>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
-#include <string>
+#include <cstring>
 
 #include "OrvexwxMain.h"
 #include "TRoom.h"
 
 namespace {
 
-// The number at the start of a field's text (a point as the decimal
-// separator; what follows it is ignored). False when the text does not begin
-// with a number.
-bool LeadingNumber(const wxTextCtrl* field, double& value) {
-    const std::string text = field->GetValue().ToStdString();
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    const double v = std::strtod(begin, &end);
-    if (end == begin || !std::isfinite(v)) return false;
-    value = v;
+// The eight fields, in the order in which a full pass writes them.
+enum Setting { kDuration, kRate, kRays, kHumidity, kPressure, kTemperature, kDecay, kReflections, kSettings };
+
+struct SettingField {
+    wxTextCtrl* OrvexwxFrame::*control;
+    const char* label;  // as beside the field
+};
+const SettingField kFields[kSettings] = {
+    {&OrvexwxFrame::input_irduration, "IR Duration (s)"},   {&OrvexwxFrame::input_samplerate, "Sample Rate (Hz)"},
+    {&OrvexwxFrame::input_numrays, "Number of Rays"},       {&OrvexwxFrame::input_humidity, "Humidity (%)"},
+    {&OrvexwxFrame::input_pressure, "Pressure (atm)"},      {&OrvexwxFrame::input_temperature, "Temperature (C)"},
+    {&OrvexwxFrame::input_stopdecay, "Energy Decay (dB)"},  {&OrvexwxFrame::input_maxreflex, "Max. Reflections"},
+};
+
+// What a field's text gives its setting: nothing (the text does not begin
+// with a number), a value, or the reason why the room cannot take it.
+struct FieldReading {
+    bool hasValue = false;
+    double value = 0.0;
+    wxString refusal;
+};
+
+// The decimal number at the start of a text: leading blanks and a plus sign
+// are allowed, a point is the decimal separator, whatever follows is ignored.
+// False when the text does not begin with a number; infinite when the number
+// is beyond the range of a double.
+bool LeadingNumber(const wxString& text, double& value) {
+    const wxScopedCharBuffer bytes = text.utf8_str();
+    const char* p = bytes.data();
+    const char* end = p + std::strlen(p);
+    while (p < end && (*p == ' ' || *p == '\t')) p++;
+    if (p < end && *p == '+' && p + 1 < end && p[1] != '-') p++;
+    const std::from_chars_result r = std::from_chars(p, end, value, std::chars_format::general);
+    if (r.ptr == p) return false;
+    if (r.ec == std::errc::result_out_of_range) value = HUGE_VAL;
     return true;
+}
+
+// Why the room cannot take value for setting s ("" when it can).
+wxString SettingRefusal(const TRoom& room, int s, double v) {
+    if (!std::isfinite(v)) return wxT("the value is not a finite number");
+    switch (s) {
+        case kDuration:
+            if (!(v > 0.0)) return wxT("the duration must be greater than 0 s");
+            // The room keeps the length as an unsigned 32-bit count of samples.
+            if (v > FLT_MAX || (double)room.FSample * v >= 4294967296.0)
+                return wxT("the duration is too long for the sample rate");
+            return wxEmptyString;
+        case kRate:
+            // A rate of zero or below would make every duration in samples meaningless.
+            if (!(v > 0.0)) return wxT("the rate must be greater than 0 Hz");
+            if (v > FLT_MAX) return wxT("the value is out of range");
+            return wxEmptyString;
+        case kRays:
+            if (!(v >= 0.0 && v < 4294967296.0)) return wxT("the count must be from 0 to 4294967295");
+            return wxEmptyString;
+        case kDecay:
+            if (std::fabs(v) > FLT_MAX) return wxT("the value is out of range");
+            return wxEmptyString;
+        case kReflections:
+            if (!(v > -2147483649.0 && v < 2147483648.0))
+                return wxT("the count must be from -2147483648 to 2147483647");
+            return wxEmptyString;
+        default:
+            return wxEmptyString;
+    }
+}
+
+FieldReading ReadField(const TRoom& room, int s, const wxTextCtrl* field) {
+    FieldReading r;
+    if (!LeadingNumber(field->GetValue(), r.value)) return r;
+    const wxString why = SettingRefusal(room, s, r.value);
+    if (why.empty())
+        r.hasValue = true;
+    else
+        r.refusal = wxString::Format(wxT("%s: %s"), kFields[s].label, why);
+    return r;
+}
+
+// The room's duration as its field shows it: "%1.1f", unless that reads back
+// longer than the room's duration (2.96 s would show "3.0", which the room
+// refuses while it holds results); then as many decimals as it takes to read
+// back as the room's duration.
+wxString DurationText(const TRoom& room) {
+    const float t = room.GetMaxTime();
+    wxString text = wxString::Format(wxT("%1.1f"), t);
+    double back;
+    if (!std::isfinite(t) || !LeadingNumber(text, back) || (float)back <= t) return text;
+    for (int digits = 2; digits <= 9; digits++) {
+        text = wxString::Format(wxT("%1.*f"), digits, t);
+        if (LeadingNumber(text, back) && (float)back == t) return text;
+    }
+    return wxString::Format(wxT("%.9g"), t);  // reads back as the same float
 }
 
 }  // namespace
 
-void OrvexwxFrame::UpdateRoomFromInterface() {
-    if (sala == nullptr) return;
-    if (EnableInterfaceUpdate) {
-        double v;
-        if (LeadingNumber(input_irduration, v) && sala->SetMaxTime((float)v) < 0.0f)
-            input_irduration->SetValue(wxString::Format(wxT("%1.1f"), sala->GetMaxTime()));
-        // A rate of zero or below would make every duration in samples meaningless.
-        if (LeadingNumber(input_samplerate, v) && v > 0.0) sala->FSample = (float)v;
-        if (LeadingNumber(input_numrays, v) && v >= 0.0 && v <= (double)UINT_MAX) {
+bool OrvexwxFrame::ApplySettingField(int s, wxString* refusal) {
+    wxTextCtrl* field = this->*kFields[s].control;
+    const FieldReading r = ReadField(*sala, s, field);
+    if (!r.refusal.empty()) {
+        if (refusal != nullptr) *refusal = r.refusal;
+        return false;
+    }
+    if (!r.hasValue) return true;
+    const double v = r.value;
+    switch (s) {
+        case kDuration:
+            // The room converts the duration with its current sample rate. It
+            // refuses a longer one while it holds results, with its own error
+            // box; the field then shows the room's duration again, without a
+            // new text event.
+            if (sala->SetMaxTime((float)v) < 0.0f) field->ChangeValue(DurationText(*sala));
+            break;
+        case kRate:
+            sala->FSample = (float)v;
+            break;
+        case kRays:
             sala->SetNumRays((unsigned int)v);
             sala->ClusterOrderGlobal = -1;
-        }
-        if (LeadingNumber(input_humidity, v)) sala->Humidity = v;
-        if (LeadingNumber(input_pressure, v)) sala->Pressure = v;
-        if (LeadingNumber(input_temperature, v)) sala->Temperature = v;
-        if (LeadingNumber(input_stopdecay, v)) sala->StopDecay = (float)v;
-        if (LeadingNumber(input_maxreflex, v) && v > (double)INT_MIN - 1.0 && v < (double)INT_MAX + 1.0)
+            break;
+        case kHumidity:
+            sala->Humidity = v;
+            break;
+        case kPressure:
+            sala->Pressure = v;
+            break;
+        case kTemperature:
+            sala->Temperature = v;
+            break;
+        case kDecay:
+            sala->StopDecay = (float)v;
+            break;
+        case kReflections:
             sala->MaxRayTracReflections = (int)v;
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
+wxString OrvexwxFrame::FirstSettingRefusal() const {
+    for (int s = 0; s < kSettings; s++) {
+        const FieldReading r = ReadField(*sala, s, this->*kFields[s].control);
+        if (!r.refusal.empty()) return r.refusal;
+    }
+    return wxEmptyString;
+}
+
+void OrvexwxFrame::ShowSettingRefusal(const wxString& refusal) {
+    if (!refusal.empty()) {
+        StatusBar1->SetStatusText(refusal);
+        SettingRefusalShown = true;
+    } else if (SettingRefusalShown) {
+        StatusBar1->SetStatusText(wxEmptyString);
+        SettingRefusalShown = false;
+    }
+}
+
+void OrvexwxFrame::OnSettingFieldText(wxCommandEvent& event) {
+    // A field written while the fields are being applied (the engine's error
+    // box runs an event loop) must not start another pass.
+    if (sala == nullptr || ApplyingSettings) return;
+    if (EnableInterfaceUpdate) {
+        ApplyingSettings = true;
+        for (int s = 0; s < kSettings; s++)
+            if ((this->*kFields[s].control)->GetId() == event.GetId()) ApplySettingField(s, nullptr);
+        ApplyingSettings = false;
+        // Typing passes through values the room cannot take ("-" before
+        // "-5", "0" before "0.5"): the reason is shown, not a box.
+        ShowSettingRefusal(FirstSettingRefusal());
+    }
+    EchoSettings();
+}
+
+bool OrvexwxFrame::UpdateRoomFromInterface(wxString* refusal) {
+    if (sala == nullptr || ApplyingSettings) return true;
+    bool taken = true;
+    if (EnableInterfaceUpdate) {
+        ApplyingSettings = true;
+        wxString first;
+        for (int s = 0; s < kSettings; s++) {
+            wxString why;
+            if (!ApplySettingField(s, &why) && taken) {
+                taken = false;
+                first = why;
+            }
+        }
         sala->DiffuseProcessing = CheckBox1->GetValue() ? 1 : 0;
         sala->SaveLateRaysFlag = CheckBox2->GetValue() ? 1 : 0;
         sala->ArtificialTailFlag = CheckBox3->GetValue();
         sala->SaveDiffuseRaysFlag = CheckBox4->GetValue() ? 1 : 0;
         sala->AuralizationFlag = CheckBox5->GetValue();
+        ApplyingSettings = false;
+        ShowSettingRefusal(first);
+        if (refusal != nullptr) *refusal = first;
     }
+    EchoSettings();
+    return taken;
+}
+
+void OrvexwxFrame::EchoSettings() {
     textinfo->Clear();
     textinfo->AppendText(wxString::Format(wxT("Temperature = %1.2f\n"), sala->Temperature));
     textinfo->AppendText(wxString::Format(wxT("Humidity = %1.2f\n"), sala->Humidity));
@@ -62,7 +226,7 @@ void OrvexwxFrame::UpdateRoomFromInterface() {
 
 void OrvexwxFrame::FillEnvironmentFields() {
     EnableInterfaceUpdate = false;
-    input_irduration->SetValue(wxString::Format(wxT("%1.1f"), sala->GetMaxTime()));
+    input_irduration->SetValue(DurationText(*sala));
     input_samplerate->SetValue(wxString::Format(wxT("%1.0f"), sala->FSample));
     input_samplerate->Disable();
     input_numrays->SetValue(wxString::Format(wxT("%d"), (int)sala->GetNumRays()));
@@ -77,6 +241,8 @@ void OrvexwxFrame::FillEnvironmentFields() {
     CheckBox4->SetValue(sala->SaveDiffuseRaysFlag != 0);
     CheckBox5->SetValue(sala->AuralizationFlag);
     EnableInterfaceUpdate = true;
+    // A loaded value the room could not take back is told at once.
+    ShowSettingRefusal(FirstSettingRefusal());
 }
 
 void OrvexwxFrame::InterfaceControls(bool enable) {

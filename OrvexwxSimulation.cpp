@@ -52,7 +52,12 @@ void OrvexwxFrame::OnButton1Click(wxCommandEvent&) {
     }
     if (SimulationActive()) return;
 
-    UpdateRoomFromInterface();
+    wxString refusal;
+    if (!UpdateRoomFromInterface(&refusal)) {
+        // A setting field holds a value that the room cannot take.
+        wxMessageBox(refusal, _("Error"), wxOK | wxICON_ERROR | wxCENTRE, this);
+        return;
+    }
     if (ProjectStatus == 0) {
         wxMessageBox(_("Empty Project! Nothing to Simulate. Please save project first!"), wxMessageBoxCaptionStr,
                      wxOK | wxCENTRE, nullptr);

@@ -11,6 +11,7 @@
 #include "GLPane.h"
 #include "GLPlot2D.h"
 #include "GuiTest.h"
+#include "MainWindowTest.h"
 #include "OrvexwxErrors.h"
 #include "OrvexwxMain.h"
 #include "TRoom.h"
@@ -55,25 +56,8 @@ std::vector<std::string> ColumnLabels(wxGrid* g) {
     return labels;
 }
 
-class MainWindow : public GuiTest {
+class MainWindow : public MainWindowTest {
 protected:
-    OrvexwxFrame* win = nullptr;
-    TestTempDir dir;
-
-    void SetUp() override {
-        GuiTest::SetUp();
-        if (IsSkipped()) return;
-        win = new OrvexwxFrame(nullptr, wxID_ANY);
-        win->Show();
-        ASSERT_TRUE(GuiWaitShown(win));
-    }
-    void TearDown() override {
-        if (win != nullptr) {
-            win->Destroy();
-            GuiPump(2);
-        }
-        GuiTest::TearDown();
-    }
     void LoadFixture() {
         const std::string path = dir.File("hall.txt", kProject);
         win->LoadRoom(path.c_str());

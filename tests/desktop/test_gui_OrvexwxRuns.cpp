@@ -9,6 +9,7 @@
 
 #include "GLPane.h"
 #include "GuiTest.h"
+#include "MainWindowTest.h"
 #include "OrvexwxMain.h"
 #include "TRoom.h"
 #include "TestTempDir.h"
@@ -56,26 +57,8 @@ const char* const kBox =
     "<LAYERS::RECEIVER>\nLISTENER OMNI\n</LAYERS::RECEIVER>\n"
     "<RECEIVERS>\n3.0 3.0 1.2 0.3 0 LISTENER\n</RECEIVERS>\n";
 
-class RunWindow : public GuiTest {
+class RunWindow : public MainWindowTest {
 protected:
-    OrvexwxFrame* win = nullptr;
-    TestTempDir dir;
-
-    void SetUp() override {
-        GuiTest::SetUp();
-        if (IsSkipped()) return;
-        win = new OrvexwxFrame(nullptr, wxID_ANY);
-        win->Show();
-        ASSERT_TRUE(GuiWaitShown(win));
-    }
-    void TearDown() override {
-        if (win != nullptr) {
-            win->StopAndWaitForWorker();
-            win->Destroy();
-            GuiPump(2);
-        }
-        GuiTest::TearDown();
-    }
     void LoadBox() {
         win->LoadRoom(dir.File("box.txt", kBox).c_str());
         win->input_numrays->SetValue(wxT("100"));

@@ -7,32 +7,21 @@
 #include "DialogTest.h"
 #include "EditProject.h"
 #include "GuiTest.h"
+#include "MainWindowTest.h"
 #include "OrvexwxMain.h"
 #include "TRoom.h"
 #include "TestTempDir.h"
 
 namespace {
 
-class TableWindow : public GuiTest {
+class TableWindow : public MainWindowTest {
 protected:
-    OrvexwxFrame* win = nullptr;
-    TestTempDir dir;
     CapturedErrors errors;
 
-    void SetUp() override {
-        GuiTest::SetUp();
-        if (IsSkipped()) return;
-        win = new OrvexwxFrame(nullptr, wxID_ANY);
-        win->Show();
-        ASSERT_TRUE(GuiWaitShown(win));
-    }
     void TearDown() override {
-        if (win != nullptr) {
-            if (win->sala != nullptr) win->sala->IsRunning = false;
-            win->Destroy();
-            GuiPump(2);
-        }
-        GuiTest::TearDown();
+        // Some tests raise the run flag without a worker.
+        if (win != nullptr && win->sala != nullptr) win->sala->IsRunning = false;
+        MainWindowTest::TearDown();
     }
     void Load() {
         win->LoadRoom(dir.File("hall.txt", kEditProject).c_str());

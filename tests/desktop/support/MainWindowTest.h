@@ -1,0 +1,35 @@
+#ifndef ORVEX_TESTS_MAINWINDOWTEST_H
+#define ORVEX_TESTS_MAINWINDOWTEST_H
+
+#include "GuiTest.h"
+#include "OrvexwxMain.h"
+#include "TRoom.h"
+#include "TestTempDir.h"
+
+// Base of the tests of the main window: the window shown on screen, and a
+// fresh folder for the test's project files. The window goes at the end of
+// the test once any run's worker has ended (a test that closed it sets win
+// to nullptr).
+class MainWindowTest : public GuiTest {
+protected:
+    OrvexwxFrame* win = nullptr;
+    TestTempDir dir;
+
+    void SetUp() override {
+        GuiTest::SetUp();
+        if (IsSkipped()) return;
+        win = new OrvexwxFrame(nullptr, wxID_ANY);
+        win->Show();
+        ASSERT_TRUE(GuiWaitShown(win));
+    }
+    void TearDown() override {
+        if (win != nullptr) {
+            win->StopAndWaitForWorker();
+            win->Destroy();
+            GuiPump(2);
+        }
+        GuiTest::TearDown();
+    }
+};
+
+#endif

@@ -1,0 +1,223 @@
+#include <string>
+#include <vector>
+
+#include "DialogCatcher.h"
+#include "EditProject.h"
+#include "MainWindowTest.h"
+#include "OrvexwxErrors.h"
+#include "util.h"
+
+namespace {
+
+class SettingsWindow : public MainWindowTest {
+protected:
+    void TearDown() override {
+        SetErrorMessageHandler(nullptr);
+        MainWindowTest::TearDown();
+    }
+    void Load(const std::string& project = kEditProject) {
+        win->LoadRoom(dir.File("hall.txt", project).c_str());
+        GuiPump(2);
+    }
+    // Typing into a field: the whole text changes, which raises its text event.
+    static void Type(wxTextCtrl* field, const char* text) { field->SetValue(wxString::FromUTF8(text)); }
+    std::string Status() const { return win->StatusBar1->GetStatusText().utf8_string(); }
+};
+
+double Duration(TRoom& r) { return r.GetMaxTime(); }
+double Rate(TRoom& r) { return r.FSample; }
+double Rays(TRoom& r) { return r.GetNumRays(); }
+double Humidity(TRoom& r) { return r.Humidity; }
+double Pressure(TRoom& r) { return r.Pressure; }
+double Temperature(TRoom& r) { return r.Temperature; }
+double Decay(TRoom& r) { return r.StopDecay; }
+double Reflections(TRoom& r) { return r.MaxRayTracReflections; }
+
+TEST_F(SettingsWindow, TypedTextsAreWrittenIntoTheirOwnSettingOnly) {
+    Load();
+    win->sala->ClusterOrderGlobal = 3;
+    DialogCatcher catcher;
+    struct Case {
+        wxTextCtrl* field;
+        const char* text;
+        double (*read)(TRoom&);
+        double expected;
+        const char* refusedAs;  // the field named in the status bar, or nullptr
+    } cases[] = {
+        {win->input_temperature, "25", Temperature, 25.0, nullptr},
+        {win->input_temperature, "", Temperature, 25.0, nullptr},
+        {win->input_temperature, "-", Temperature, 25.0, nullptr},
+        {win->input_temperature, "12abc", Temperature, 12.0, nullptr},
+        {win->input_humidity, " +55.5", Humidity, 55.5, nullptr},
+        {win->input_pressure, "0.9", Pressure, 0.9, nullptr},
+        {win->input_stopdecay, "-45.5", Decay, -45.5, nullptr},
+        {win->input_stopdecay, "1e999", Decay, -45.5, "Energy Decay (dB)"},
+        {win->input_stopdecay, "-30", Decay, -30.0, nullptr},
+        {win->input_numrays, "5000", Rays, 5000.0, nullptr},
+        {win->input_numrays, "0", Rays, 20000.0, nullptr},  // stored as 0, read back as the default
+        {win->input_numrays, "2.9", Rays, 2.0, nullptr},
+        {win->input_numrays, "-", Rays, 2.0, nullptr},
+        {win->input_numrays, "-1", Rays, 2.0, "Number of Rays"},
+        {win->input_numrays, "5000000000", Rays, 2.0, "Number of Rays"},
+        {win->input_numrays, "20000", Rays, 20000.0, nullptr},
+        {win->input_maxreflex, "-1", Reflections, -1.0, nullptr},
+        {win->input_maxreflex, "2.7", Reflections, 2.0, nullptr},
+        {win->input_maxreflex, "3e9", Reflections, 2.0, "Max. Reflections"},
+        {win->input_maxreflex, "2", Reflections, 2.0, nullptr},
+        {win->input_samplerate, "0", Rate, 44100.0, "Sample Rate (Hz)"},
+        {win->input_samplerate, "48000", Rate, 48000.0, nullptr},
+        {win->input_irduration, "0.5", Duration, 0.5, nullptr},
+        {win->input_irduration, "0", Duration, 0.5, "IR Duration (s)"},
+        {win->input_irduration, "-1", Duration, 0.5, "IR Duration (s)"},
+        {win->input_irduration, "nan", Duration, 0.5, "IR Duration (s)"},
+        {win->input_irduration, "1e6", Duration, 0.5, "IR Duration (s)"},  // beyond 2^32 samples
+        {win->input_irduration, "0x2", Duration, 0.5, "IR Duration (s)"},  // decimal: reads 0
+        {win->input_irduration, "0.25", Duration, 0.25, nullptr},
+    };
+    double (*const all[])(TRoom&) = {Duration, Rate, Rays, Humidity, Pressure, Temperature, Decay, Reflections};
+    for (const Case& c : cases) {
+        std::vector<double> before;
+        for (auto read : all) before.push_back(read(*win->sala));
+        Type(c.field, c.text);
+        EXPECT_NEAR(c.read(*win->sala), c.expected, 1e-5) << c.text;
+        for (size_t i = 0; i < before.size(); i++) {
+            // The duration in seconds follows the rate; its samples do not change.
+            if (all[i] == c.read || (c.read == Rate && all[i] == Duration)) continue;
+            EXPECT_EQ(all[i](*win->sala), before[i]) << c.text << " changed setting " << i;
+        }
+        const std::string told = c.refusedAs == nullptr ? "" : std::string(c.refusedAs) + ": ";
+        EXPECT_EQ(Status().substr(0, told.size()), told) << c.text << " -> " << Status();
+        EXPECT_EQ(Status().empty(), told.empty()) << c.text << " -> " << Status();
+    }
+    EXPECT_TRUE(catcher.seen.empty());  // typing never opens a box
+    EXPECT_EQ(win->sala->ClusterOrderGlobal, -1);
+    EXPECT_EQ(win->ProjectStatus, 1);
+    EXPECT_NE(win->textinfo->GetValue().Find(wxT("Temperature = 12.00\n")), wxNOT_FOUND);
+    EXPECT_NE(win->textinfo->GetValue().Find(wxT("Max. Time = 0.25\n")), wxNOT_FOUND);
+
+    // Typing in one field leaves settings changed behind the other fields'
+    // backs alone, the option boxes included; the full pass writes them all.
+    win->sala->Temperature = 33.0;
+    win->CheckBox3->SetValue(!win->sala->ArtificialTailFlag);
+    const bool tail = win->sala->ArtificialTailFlag;
+    Type(win->input_humidity, "60");
+    EXPECT_EQ(win->sala->Humidity, 60.0);
+    EXPECT_EQ(win->sala->Temperature, 33.0);
+    EXPECT_EQ(win->sala->ArtificialTailFlag, tail);
+    wxString refusal = wxT("untouched");
+    EXPECT_TRUE(win->UpdateRoomFromInterface(&refusal));
+    EXPECT_TRUE(refusal.empty());
+    EXPECT_EQ(win->sala->Temperature, 12.0);
+    EXPECT_EQ(win->sala->ArtificialTailFlag, !tail);
+    EXPECT_EQ(win->ProjectStatus, 1);
+}
+
+TEST_F(SettingsWindow, AFieldTheRoomCannotTakeStopsTheStartWithOneBox) {
+    Load();
+    win->ProjectStatus = 1;
+    DialogCatcher catcher;
+    Type(win->input_numrays, "-");
+    EXPECT_EQ(Status(), "");
+    Type(win->input_numrays, "-5");
+    EXPECT_EQ(Status().rfind("Number of Rays: ", 0), 0u) << Status();
+    win->sala->Temperature = 33.0;
+
+    wxCommandEvent press(wxEVT_BUTTON, win->Button1->GetId());
+    press.SetEventObject(win->Button1);
+    win->Button1->GetEventHandler()->ProcessEvent(press);
+    ASSERT_EQ(catcher.seen.size(), 1u);
+    EXPECT_EQ(catcher.seen[0].title, "Error");
+    EXPECT_EQ(catcher.seen[0].message, Status());
+    EXPECT_EQ(win->RunState, OrvexwxFrame::RunIdle);
+    EXPECT_FALSE(win->sala->ResultsCreated);
+    EXPECT_EQ(win->sala->GetNumRays(), 20000u);
+    EXPECT_EQ(win->sala->Temperature, 20.0);  // the other fields were written
+
+    // A refusal in another field stays told while this one is put right.
+    Type(win->input_irduration, "0");
+    Type(win->input_numrays, "100");
+    EXPECT_EQ(Status().rfind("IR Duration (s): ", 0), 0u) << Status();
+    Type(win->input_irduration, "0.2");
+    EXPECT_EQ(Status(), "");
+    EXPECT_EQ(win->sala->GetNumRays(), 100u);
+    EXPECT_EQ(catcher.seen.size(), 1u);
+}
+
+TEST_F(SettingsWindow, ALongerDurationWithResultsGivesOneBoxAndTheRoomsDurationBack) {
+    Load();
+    OrvexInstallErrorBox();
+    DialogCatcher catcher;
+    Type(win->input_irduration, "2.96");
+    ASSERT_TRUE(win->sala->CreateResults());
+    ASSERT_TRUE(win->sala->ResultsCreated);
+    struct Step {
+        const char* typed;
+        const char* shown;  // the field afterwards
+        float duration;     // the room's afterwards
+        size_t boxes;       // error boxes so far
+        bool fullPass;      // a full pass afterwards opens no further box
+    } steps[] = {
+        // "%1.1f" of 2.96 s reads "3.0", longer than the room's duration.
+        {"3", "2.96", 2.96f, 1, true},
+        {"5.5", "2.96", 2.96f, 2, false},
+        {"1.5", "1.5", 1.5f, 2, false},  // shorter: taken
+        {"2", "1.5", 1.5f, 3, true},
+        {"1.44", "1.44", 1.44f, 3, false},
+        {"1.5", "1.4", 1.44f, 4, false},  // one decimal when that is not longer
+    };
+    for (const Step& s : steps) {
+        Type(win->input_irduration, s.typed);
+        EXPECT_EQ(win->input_irduration->GetValue().utf8_string(), s.shown) << s.typed;
+        EXPECT_NEAR(win->sala->GetMaxTime(), s.duration, 1e-5) << s.typed;
+        ASSERT_EQ(catcher.seen.size(), s.boxes) << s.typed;
+        if (s.fullPass) {
+            EXPECT_TRUE(win->UpdateRoomFromInterface()) << s.typed;
+            EXPECT_NEAR(win->sala->GetMaxTime(), s.duration, 1e-5) << s.typed;
+            EXPECT_EQ(catcher.seen.size(), s.boxes) << s.typed;
+        }
+    }
+    for (const auto& box : catcher.seen) {
+        EXPECT_EQ(box.title, "Error");
+        EXPECT_EQ(box.message, "Increasing Impulse Response Length Not Possible YET!!");
+    }
+    EXPECT_EQ(Status(), "");
+}
+
+TEST_F(SettingsWindow, FillingShowsTheRoomAndOnlyTheSettingsAreEnabledAndDisabled) {
+    std::string project = kEditProject;
+    for (auto [from, to] : {std::pair<const char*, const char*>{"TEMPERATURE = 20.0", "TEMPERATURE = 22.46"},
+                            {"MAX_TIME = 1.0", "MAX_TIME = 0.74"},
+                            {"SAMPLE_RATE = 44100", "SAMPLE_RATE = 48000"},
+                            {"MAX_RAYTRAC_REF = -1", "MAX_RAYTRAC_REF = 12"}})
+        project.replace(project.find(from), std::string(from).size(), to);
+    Load(project);
+    const struct {
+        wxTextCtrl* field;
+        const char* shown;
+    } shown[] = {{win->input_irduration, "0.7"}, {win->input_samplerate, "48000"}, {win->input_numrays, "20000"},
+                 {win->input_humidity, "50.0"},  {win->input_pressure, "1.0"},       {win->input_temperature, "22.5"},
+                 {win->input_stopdecay, "-60.0"}, {win->input_maxreflex, "12"}};
+    for (const auto& s : shown) EXPECT_EQ(s.field->GetValue().utf8_string(), s.shown);
+    // Filling writes nothing back: the room keeps its 0.74 s and 22.46 degrees.
+    EXPECT_NEAR(win->sala->GetMaxTime(), 0.74, 1e-4);
+    EXPECT_NEAR(win->sala->Temperature, 22.46, 1e-5);
+    EXPECT_TRUE(win->EnableInterfaceUpdate);
+    EXPECT_FALSE(win->input_samplerate->IsEnabled());
+
+    wxWindow* settings[] = {win->input_temperature, win->input_pressure, win->input_humidity, win->input_irduration,
+                            win->input_stopdecay,   win->input_maxreflex, win->input_numrays, win->CheckBox1,
+                            win->CheckBox2,         win->CheckBox3,      win->CheckBox4,     win->CheckBox5};
+    wxWindow* others[] = {win->Button1, win->textinfo, win->SpinPlaneId, win->BtnAddMaterial, win->CBView1,
+                          win->MaterialGrid};
+    win->input_samplerate->Enable();
+    std::vector<bool> before;
+    for (wxWindow* w : others) before.push_back(w->IsEnabled());
+    for (bool enable : {false, true}) {
+        win->InterfaceControls(enable);
+        for (wxWindow* w : settings) EXPECT_EQ(w->IsEnabled(), enable) << w->GetName() << " " << enable;
+        EXPECT_FALSE(win->input_samplerate->IsEnabled()) << enable;
+        for (size_t i = 0; i < before.size(); i++) EXPECT_EQ(others[i]->IsEnabled(), before[i]) << i;
+    }
+}
+
+}  // namespace
