@@ -248,7 +248,7 @@ private:
     bool RefuseWhileRunning();
     // Index of the first curve of a source-receiver pair on a plot canvas;
     // -1 for a receiver without channels.
-    int PairFirstCurve(unsigned s, unsigned r) const;
+    int PairFirstCurve(const std::vector<unsigned>& channels, unsigned s, unsigned r) const;
     void FillPairGrid(wxGrid* grid, GL_Plot2D* canvas);
     void BindPlotEvents();
     std::vector<unsigned> ReceiverChannels() const;

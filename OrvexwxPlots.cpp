@@ -51,18 +51,37 @@ void ColourCurves(GL_Plot2D* canvas) {
 
 }  // namespace
 
+// The channels of each receiver's curves: those its results were made with
+// while the room holds results (a receiver type may have been given another
+// directivity since), else those of its directivity.
 std::vector<unsigned> OrvexwxFrame::ReceiverChannels() const {
     std::vector<unsigned> channels(sala->NumReceivers);
-    for (unsigned r = 0; r < sala->NumReceivers; r++) channels[r] = sala->receiver[r]->GetNumChannels();
+    const bool results = sala->ResultsCreated && sala->spcresult != nullptr && sala->NumSources > 0;
+    for (unsigned r = 0; r < sala->NumReceivers; r++)
+        channels[r] = results ? sala->spcresult[r][0]->GetNumChannels() : sala->receiver[r]->GetNumChannels();
     return channels;
 }
 
-int OrvexwxFrame::PairFirstCurve(unsigned s, unsigned r) const {
-    const std::vector<unsigned> channels = ReceiverChannels();
+int OrvexwxFrame::PairFirstCurve(const std::vector<unsigned>& channels, unsigned s, unsigned r) const {
     // A receiver without channels has no curves of its own.
     if (r >= channels.size() || channels[r] == 0) return -1;
     return (int)ResultFirstCurve(channels, s, r);
 }
+
+namespace {
+
+// Channel c of a pair's summed response as L samples (zeros where the
+// response is shorter).
+std::vector<float> PairSamples(const TResult& pair, unsigned c, unsigned L) {
+    std::vector<float> v(L, 0.0f);
+    if (c < pair.globalIR.size()) {
+        const std::vector<float>& ir = pair.globalIR[c];
+        std::copy(ir.begin(), ir.begin() + std::min<size_t>(ir.size(), L), v.begin());
+    }
+    return v;
+}
+
+}  // namespace
 
 bool OrvexwxFrame::PlottedResultsReadable(const GL_Plot2D* canvas) const {
     // The result matrix belongs to the worker until it has ended.
@@ -99,9 +118,8 @@ void OrvexwxFrame::DrawCurves() {
         const int view = LinScale ? ViewPressureLin : ViewPressureLog;
         CurveList curves;
         ForEachCurve([&](unsigned, unsigned, unsigned c, const TResult& pair) {
-            const std::vector<float>& v = pair.globalIR[c];
-            std::vector<float> y = ResponseViewValues(view, v.data(), (unsigned)std::min<size_t>(v.size(), L));
-            y.resize(L, 0.0f);
+            const std::vector<float> v = PairSamples(pair, c, L);
+            const std::vector<float> y = ResponseViewValues(view, v.data(), L);
             curves.Add(x.data(), y.data(), L);
         });
         curves.InstallOn(My2DPlot);
@@ -135,9 +153,12 @@ void OrvexwxFrame::ShowResponseView(int view) {
     unsigned g = 0;
     ForEachCurve([&](unsigned, unsigned, unsigned c, const TResult& pair) {
         if (g >= My2DPlot->getNumGraphs()) return;
-        const std::vector<float>& v = pair.globalIR[c];
-        const unsigned L = (unsigned)std::min<size_t>(v.size(), sala->MaxLength);
-        const std::vector<TPoint3D> points = ResponseViewPoints(view, v.data(), L, sala->FSample);
+        const std::vector<float> v = PairSamples(pair, c, sala->MaxLength);
+        const std::vector<TPoint3D> points = ResponseViewPoints(view, v.data(), sala->MaxLength, sala->FSample);
+        if (points.empty()) {  // no spectrum for this response: the curve stays
+            g++;
+            return;
+        }
         if (view == ViewFrequencyResponse) {
             My2DPlot->SetGraphData((int)g++, points.data(), (int)points.size());
             return;
@@ -146,8 +167,8 @@ void OrvexwxFrame::ShowResponseView(int view) {
         My2DPlot->SetGraphData((int)g++, points.data(), (int)points.size());
         My2DPlot->SetXRange((float)xr.x, (float)xr.y);
         if (view == ViewDecay) {
-            // A response without energy leaves no finite decay value: the
-            // view then shows the floor up to 0 dB.
+            // When no decay value lies above the floor (silent or very quiet
+            // responses) the view shows the floor up to 0 dB.
             float top = (float)My2DPlot->GetYRange().y;
             if (!(top > kDecayFloor)) top = 0.0f;
             My2DPlot->SetYRange(kDecayFloor, top);
@@ -170,6 +191,7 @@ void OrvexwxFrame::OnGraphicParamChange(wxCommandEvent& event) {
     event.Skip();
 }
 
+// No control of the window sends this (and there is no button to relabel).
 void OrvexwxFrame::OnLinLogClick(wxCommandEvent& event) {
     LinScale = !LinScale;
     if (PlottedResultsReadable(My2DPlot)) ShowResponseView(LinScale ? ViewPressureLin : ViewPressureLog);
@@ -188,11 +210,12 @@ void OrvexwxFrame::FillPairGrid(wxGrid* grid, GL_Plot2D* canvas) {
     grid->AppendCols((int)nr);
     grid->Enable();
     for (unsigned r = 0; r < nr; r++) grid->SetColLabelValue((int)r, wxString::Format(wxT("R%.2d"), (int)r + 1));
+    const std::vector<unsigned> channels = ReceiverChannels();
     for (unsigned s = 0; s < ns; s++) {
         grid->SetRowLabelValue((int)s, wxString::Format(wxT("S%.2d"), (int)s + 1));
         for (unsigned r = 0; r < nr; r++) {
-            const int first = PairFirstCurve(s, r);
-            const wxColour c = (unsigned)first < canvas->getNumGraphs() ? CanvasColour(canvas, first) : kPairWithoutCurve;
+            const int first = PairFirstCurve(channels, s, r);
+            const wxColour c = first >= 0 && (unsigned)first < canvas->getNumGraphs() ? CanvasColour(canvas, first) : kPairWithoutCurve;
             grid->SetReadOnly((int)s, (int)r, true);
             grid->SetCellValue((int)s, (int)r, wxString());
             grid->SetCellBackgroundColour((int)s, (int)r, c);
@@ -208,8 +231,9 @@ void OrvexwxFrame::FillSRPlotParamCtrGrid() { FillPairGrid(SRPlotParamGrid, Plot
 void OrvexwxFrame::TogglePairCurves(wxGrid* grid, GL_Plot2D* canvas, wxGridEvent& event) {
     const int s = event.GetRow(), r = event.GetCol();
     if (s < 0 || r < 0 || (unsigned)s >= sala->NumSources || (unsigned)r >= sala->NumReceivers) return;
-    const int first = PairFirstCurve((unsigned)s, (unsigned)r);
-    if ((unsigned)first >= canvas->getNumGraphs()) return;
+    const std::vector<unsigned> channels = ReceiverChannels();
+    const int first = PairFirstCurve(channels, (unsigned)s, (unsigned)r);
+    if (first < 0 || (unsigned)first >= canvas->getNumGraphs()) return;
     // An empty cell (just rebuilt) counts as shown.
     const wxString text = grid->GetCellValue(s, r);
     const long oldState = text.IsEmpty() ? 1 : std::strtol(text.mb_str(), nullptr, 10);
@@ -219,8 +243,7 @@ void OrvexwxFrame::TogglePairCurves(wxGrid* grid, GL_Plot2D* canvas, wxGridEvent
     grid->SetCellBackgroundColour(s, r, c);
     grid->SetCellTextColour(s, r, c);
     grid->ForceRefresh();
-    const unsigned channels = sala->receiver[r]->GetNumChannels();
-    for (unsigned c2 = 0; c2 < channels; c2++) canvas->SetGraphViewStatus(first + (int)c2, state == 1);
+    for (unsigned k = 0; k < channels[r]; k++) canvas->SetGraphViewStatus(first + (int)k, state == 1);
     canvas->Refresh(false);
 }
 

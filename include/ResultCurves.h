@@ -49,6 +49,8 @@ unsigned long ResponseSpectrumStep(unsigned long N);
 // Magnitude spectrum of the response, zero-padded to ResponseSpectrumSize(L)
 // points and scaled by 1 / fs: up to 4096 points (f in Hz, 10 log10(|X| +
 // 1e-7)), one every ResponseSpectrumStep bins from 0 Hz to below fs / 2.
+// No points when the transform would exceed 2^28 points or its memory
+// cannot be had.
 std::vector<TPoint3D> ResponseSpectrum(const float* v, unsigned L, float fs);
 
 // Band parameter p of a pair (0 T60, 1 T30, 2 T20, 3 EDT, 4 C80, 5 D50,

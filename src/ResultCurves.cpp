@@ -1,6 +1,8 @@
 #include "ResultCurves.h"
 
 #include <cmath>
+#include <complex>
+#include <new>
 #include <limits>
 
 #include "FFTWLock.h"
@@ -15,6 +17,9 @@ namespace {
 // with the same scaling.
 const unsigned long kTransformLimit = 1ul << 19;
 const unsigned kSpectrumPoints = 4096;
+// Largest transform of the frequency view (2^28 points, responses of up to
+// 2^27 samples: about 50 minutes at 44100 Hz).
+const unsigned long kLargestSpectrum = 1ul << 28;
 
 float Decibel(float v) { return 10.0f * std::log10(std::fabs(v) + 1e-7f); }
 
@@ -102,14 +107,19 @@ std::vector<TPoint3D> ResponseSpectrum(const float* v, unsigned L, float fs) {
         TransformFFT((unsigned)N, 0, fs, X.data());
         for (unsigned long i = 0; i < count; i++) put(i, X[step * i]);
     } else {
-        FFTWComplexBuffer X(N, "Not enough memory for the frequency response");
-        for (unsigned long k = 0; k < N; k++) {
-            X[k][0] = k < L ? v[k] : 0.0;
-            X[k][1] = 0.0;
+        // A spectrum the machine cannot hold is not shown (no points).
+        std::vector<std::complex<double>> X;
+        if (N > kLargestSpectrum) return {};
+        try {
+            X.assign(N, std::complex<double>(0.0, 0.0));
+        } catch (const std::bad_alloc&) {
+            return {};
         }
-        FFTWPlan plan((int)N, X.Get(), FFTW_FORWARD);
+        for (unsigned k = 0; k < L; k++) X[k] = v[k];
+        FFTWPlan plan((int)N, reinterpret_cast<fftw_complex*>(X.data()), FFTW_FORWARD);
+        if (!plan) return {};
         plan.Execute();
-        for (unsigned long i = 0; i < count; i++) put(i, TComplex(X[step * i][0] / fs, X[step * i][1] / fs));
+        for (unsigned long i = 0; i < count; i++) put(i, TComplex(X[step * i].real() / fs, X[step * i].imag() / fs));
     }
     return points;
 }

@@ -4,8 +4,10 @@
 
 #include "BoxProject.h"
 #include "DAFFWriter.h"
+#include "DialogCatcher.h"
 #include "GLPlot2D.h"
 #include "GuiTest.h"
+#include "MainWindowTest.h"
 #include "OrvexwxMain.h"
 #include "TResult.h"
 #include "TRoom.h"
@@ -15,15 +17,13 @@ namespace {
 
 wxColour CellColour(wxGrid* g, int r, int c) { return g->GetCellBackgroundColour(r, c); }
 
-class PlotWindow : public GuiTest {
+class PlotWindow : public MainWindowTest {
 protected:
-    OrvexwxFrame* win = nullptr;
-    TestTempDir dir;
     std::string project;
 
     void SetUp() override {
-        GuiTest::SetUp();
-        if (IsSkipped()) return;
+        MainWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         DAFFSpectrumFile head = DAFFSpectrumFile::Recipe();
         head.channels = 2;
         head.metadata.clear();
@@ -35,22 +35,14 @@ protected:
         // An omnidirectional and a two-channel (head-related) receiver.
         project = dir.File("box.txt", BoxProject("LISTENER OMNI\nHEAD " + headFile + "\n",
                                                  "3.0 3.0 1.2 0.3 0 LISTENER\n2.0 3.0 1.2 0.3 0 HEAD\n"));
-        win = new OrvexwxFrame(nullptr, wxID_ANY);
-        win->Show();
-        ASSERT_TRUE(GuiWaitShown(win));
-    }
-    void TearDown() override {
-        if (win != nullptr) {
-            win->StopAndWaitForWorker();
-            win->Destroy();
-            GuiPump(2);
-        }
-        GuiTest::TearDown();
     }
     // Loads the project and runs it from the window to its end.
     void Run() {
         win->LoadRoom(project.c_str());
         win->input_numrays->SetValue(wxT("200"));
+        RunAgain();
+    }
+    void RunAgain() {
         wxCommandEvent press(wxEVT_BUTTON, win->Button1->GetId());
         press.SetEventObject(win->Button1);
         win->Button1->GetEventHandler()->ProcessEvent(press);
@@ -181,6 +173,14 @@ TEST_F(PlotWindow, ViewsOfTheResponses) {
     const unsigned L = win->sala->MaxLength;  // 8820 samples
     const float span = (L - 1) / 44100.0f;
 
+    // The time views keep the x range the user chose.
+    win->My2DPlot->SetXRange(0.05f, 0.1f);
+    for (int view : {1, 2, 3, 0}) {
+        SelectView(view);
+        EXPECT_FLOAT_EQ(win->My2DPlot->GetXRange().x, 0.05f) << view;
+        EXPECT_FLOAT_EQ(win->My2DPlot->GetXRange().y, 0.1f) << view;
+    }
+
     // Decay curves from -100 dB; the normalised ones start at 0 dB.
     SelectView(3);
     for (int n = 0; n < 3; n++) {
@@ -206,9 +206,11 @@ TEST_F(PlotWindow, ViewsOfTheResponses) {
     }
     EXPECT_GT(win->My2DPlot->GetXRange().y, 20000.0f);
 
-    // Back to a time view: the frequency range is clamped to the time data.
+    // Back to a time view: the frequency range is clamped to the time data
+    // span plus twice that span.
     SelectView(1);
-    EXPECT_LE(win->My2DPlot->GetXRange().y, 3 * span * 1.0001f);
+    EXPECT_FLOAT_EQ(win->My2DPlot->GetXRange().x, 0.0f);
+    EXPECT_FLOAT_EQ(win->My2DPlot->GetXRange().y, 3 * span);
     EXPECT_FLOAT_EQ(Curve(win->My2DPlot, 0)->data[0].y,
                     10.0f * std::log10(std::fabs(Pair(0, 0).globalIR[0][0]) + 1e-7f));
 
@@ -218,6 +220,66 @@ TEST_F(PlotWindow, ViewsOfTheResponses) {
     for (unsigned b = 0; b < win->sala->NumBands; b++)
         EXPECT_FLOAT_EQ(Curve(win->PlotParam, 2)->data[b].y, Pair(0, 1).Param[b].C80);
     EXPECT_EQ(CellColour(win->SRPlotParamGrid, 0, 1), wxColour(0, 128, 0));
+}
+
+// The linear and dB forms of the pressure, switched back and forth.
+TEST_F(PlotWindow, LinearAndLogarithmicPressure) {
+    Run();
+    const float* p = Pair(0, 1).globalIR[1].data();
+    const unsigned k = 300;
+    wxCommandEvent none;
+    win->OnLinLogClick(none);
+    EXPECT_FALSE(win->LinScale);
+    EXPECT_FLOAT_EQ(Curve(win->My2DPlot, 2)->data[k].y, 10.0f * std::log10(std::fabs(p[k]) + 1e-7f));
+    win->DrawCurves();  // a new plotting in the dB form
+    EXPECT_FLOAT_EQ(Curve(win->My2DPlot, 2)->data[k].y, 10.0f * std::log10(std::fabs(p[k]) + 1e-7f));
+    win->OnLinLogClick(none);
+    EXPECT_TRUE(win->LinScale);
+    EXPECT_FLOAT_EQ(Curve(win->My2DPlot, 2)->data[k].y, p[k]);
+}
+
+// No curves stay on display for results that are gone: a new run, a new
+// receiver, a project without saved responses.
+TEST_F(PlotWindow, ErasedResultsLeaveNoCurves) {
+    Run();
+    RunAgain();
+    EXPECT_EQ(win->My2DPlot->getNumGraphs(), 3u);
+
+    DialogCatcher answers;
+    wxCommandEvent none;
+    win->OnAddReceiver(none);
+    ASSERT_EQ(answers.seen.size(), 1u);
+    EXPECT_FALSE(win->sala->ResultsCreated);
+    EXPECT_EQ(win->My2DPlot->getNumGraphs(), 0u);
+    EXPECT_EQ(win->PlotParam->getNumGraphs(), 0u);
+    ASSERT_EQ(win->SRPlotGrid->GetNumberCols(), 3);
+    for (int r = 0; r < 3; r++) EXPECT_EQ(CellColour(win->SRPlotGrid, 0, r), wxColour(100, 100, 100)) << r;
+    // A click on a pair without curves changes nothing.
+    Click(win->SRPlotGrid, 0, 1);
+    EXPECT_EQ(win->SRPlotGrid->GetCellValue(0, 1), wxString());
+
+    Run();
+    TestTempDir other;
+    win->LoadRoom(other.File("box.txt", BoxProject()).c_str());
+    EXPECT_EQ(win->My2DPlot->getNumGraphs(), 0u);
+    EXPECT_EQ(win->PlotParam->getNumGraphs(), 0u);
+    EXPECT_EQ(CellColour(win->SRPlotGrid, 0, 0), wxColour(100, 100, 100));
+}
+
+// A receiver type given another directivity after a run: the curves stay
+// those of the results (one channel for the first receiver), in every view.
+TEST_F(PlotWindow, CurvesFollowTheResultsAfterATypeChange) {
+    Run();
+    EXPECT_TRUE(EditCell(win->RecLayerGrid, 0, 1, wxString(dir.File("head.daff"))));
+    ASSERT_EQ(win->sala->receiver[0]->GetNumChannels(), 2u);
+    for (int view = 0; view <= 4; view++) {
+        SelectView(view);
+        EXPECT_EQ(win->My2DPlot->getNumGraphs(), 3u) << view;
+    }
+    Click(win->SRPlotGrid, 0, 1);
+    EXPECT_TRUE(Curve(win->My2DPlot, 0)->GetViewState());
+    EXPECT_FALSE(Curve(win->My2DPlot, 1)->GetViewState());
+    EXPECT_FALSE(Curve(win->My2DPlot, 2)->GetViewState());
 }
 
 }  // namespace

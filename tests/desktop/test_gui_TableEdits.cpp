@@ -28,18 +28,7 @@ protected:
         GuiPump(2);
         win->ProjectStatus = 1;
     }
-    // Types text into a cell as the table reports it: the new text stands in
-    // the cell, the event carries the old one, and a vetoed change puts the
-    // old text back. True when the change was accepted.
-    bool Edit(wxGrid* g, int row, int col, const wxString& text) {
-        const wxString old = g->GetCellValue(row, col);
-        g->SetCellValue(row, col, text);
-        wxGridEvent ev(g->GetId(), wxEVT_GRID_CELL_CHANGED, g, row, col);
-        ev.SetString(old);
-        g->GetEventHandler()->ProcessEvent(ev);
-        if (!ev.IsAllowed()) g->SetCellValue(row, col, old);
-        return ev.IsAllowed();
-    }
+    bool Edit(wxGrid* g, int row, int col, const wxString& text) { return EditCell(g, row, col, text); }
     void LeftClick(wxGrid* g, int row, int col) {
         wxGridEvent ev(g->GetId(), wxEVT_GRID_CELL_LEFT_CLICK, g, row, col);
         g->GetEventHandler()->ProcessEvent(ev);

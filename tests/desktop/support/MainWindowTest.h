@@ -6,6 +6,19 @@
 #include "TRoom.h"
 #include "TestTempDir.h"
 
+// Types text into a cell as the table reports it: the new text stands in the
+// cell, the event carries the old one, and a vetoed change puts the old text
+// back. True when the change was accepted.
+inline bool EditCell(wxGrid* g, int row, int col, const wxString& text) {
+    const wxString old = g->GetCellValue(row, col);
+    g->SetCellValue(row, col, text);
+    wxGridEvent ev(g->GetId(), wxEVT_GRID_CELL_CHANGED, g, row, col);
+    ev.SetString(old);
+    g->GetEventHandler()->ProcessEvent(ev);
+    if (!ev.IsAllowed()) g->SetCellValue(row, col, old);
+    return ev.IsAllowed();
+}
+
 // Base of the tests of the main window: the window shown on screen, and a
 // fresh folder for the test's project files. The window goes at the end of
 // the test once any run's worker has ended (a test that closed it sets win
