@@ -285,6 +285,10 @@ TEST_F(RunWindow, HundredStartsAndStopsEachWaitForTheirWorker) {
     for (int cycle = 0; cycle < 100; cycle++) {
         Press();
         ASSERT_EQ(win->RunState, OrvexwxFrame::RunRunning) << cycle;
+        // The test gives the timer's ticks itself, each at the point where it
+        // wants one: a tick of the running timer would end a run that has
+        // already finished while events are pumped.
+        win->timer->Stop();
         if (cycle % 10 == 9) {  // left to end: saved
             ASSERT_TRUE(PumpUntilWorkerEnded()) << cycle;
             Tick();
@@ -312,6 +316,43 @@ TEST_F(RunWindow, HundredStartsAndStopsEachWaitForTheirWorker) {
         EXPECT_FALSE(ResultFile()) << cycle << ": an interrupted run saves nothing";
     }
     EXPECT_EQ(GuiAssertionCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// "Quit", or closing the window, while a run is on or while an interrupted
+// run's worker finishes: the worker has ended before the window (and with it
+// the room) goes.
+TEST_F(RunWindow, QuitOrCloseDuringARunOrItsStopEndsTheWorkerFirst) {
+    struct Case {
+        bool stopFirst, viaQuit;
+    } cases[] = {{true, false}, {false, true}, {true, true}};
+    for (const Case& c : cases) {
+        if (win == nullptr) {
+            win = new OrvexwxFrame(nullptr, wxID_ANY);
+            win->Show();
+            ASSERT_TRUE(GuiWaitShown(win));
+        }
+        LoadBox();
+        win->input_numrays->SetValue(wxT("20000"));
+        Press();
+        ASSERT_EQ(win->RunState, OrvexwxFrame::RunRunning);
+        if (c.stopFirst) Press();
+        TRoom* room = win->sala;
+        if (c.viaQuit) {
+            wxCommandEvent quit(wxEVT_MENU, FILE_QUIT);
+            win->GetEventHandler()->ProcessEvent(quit);
+        } else {
+            EXPECT_TRUE(win->Close(false));
+        }
+        EXPECT_TRUE(wxPendingDelete.Member(win)) << c.stopFirst << c.viaQuit;
+        EXPECT_FALSE(room->WorkerActive()) << c.stopFirst << c.viaQuit;
+        EXPECT_EQ(win->RunState, OrvexwxFrame::RunIdle);
+        GuiPump(2);
+        win = nullptr;
+    }
 }
 
 }  // namespace
