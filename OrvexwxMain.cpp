@@ -133,6 +133,9 @@ OrvexwxFrame::~OrvexwxFrame() {
     StopAndWaitForWorker();
     delete timer;
     timer = nullptr;
+    // The toolkit's colour dialog does not go with the frame's children.
+    delete colorDlg;
+    colorDlg = nullptr;
     if (MyGLCanvas != nullptr) {
         MyGLCanvas->view.DrawRoom = false;
         MyGLCanvas->SetRoom(nullptr);

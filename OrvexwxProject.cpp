@@ -255,8 +255,10 @@ void OrvexwxFrame::OpenRoomDesigner(wxCommandEvent&) {
     if (!ConfirmDiscardChanges()) return;
     LoadRoom(handOver->Path().c_str());
     sala->PathSetup("Temporary.txt");
-    ProjectStatus = 2;
+    // As after an import: the title names the hand-over file, the status
+    // says that the project still has to be saved.
     AdjustTitle();
+    ProjectStatus = 2;
     MyGLCanvas->SetRoom(sala);
     MyGLCanvas->view.DrawRoom = true;
     MyGLCanvas->Refresh(true);

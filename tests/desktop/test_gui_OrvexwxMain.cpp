@@ -1,19 +1,26 @@
 #include <cmath>
+#include <deque>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <wx/filedlg.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/uiaction.h>
 
 #include "DialogCatcher.h"
+#include "DialogTest.h"
 #include "GLPane.h"
 #include "GLPlot2D.h"
 #include "GuiTest.h"
+#include "ImportDialog.h"
 #include "MainWindowTest.h"
 #include "OrvexwxErrors.h"
 #include "OrvexwxMain.h"
+#include "RoomDesigner.h"
+#include "ScopedTmpDir.h"
 #include "TRoom.h"
 #include "TestTempDir.h"
 #include "util.h"
@@ -576,6 +583,255 @@ TEST_F(MainWindow, ErrorMessagesOfAnotherThreadAreShownByTheGuiThread) {
     EXPECT_TRUE(catcher.seen[0].onMainThread);
     EXPECT_EQ(catcher.seen[0].title, "Error");
     EXPECT_EQ(catcher.seen[0].message, "Ray file RAYS-S001-R001.txt missing");
+}
+
+}  // namespace
+
+namespace {
+
+// Answers the modal dialogs that the menu commands open: a file dialog takes
+// the next queued path and OK (Cancel when none is queued), a message box the
+// chosen button; the import dialog and the room designer run their own modal
+// loop with fill run inside it, and are cancelled when fill leaves them open.
+class CommandDialogs : public wxModalDialogHook {
+public:
+    std::deque<std::string> paths;
+    std::vector<std::string> seen;  // file dialog titles, message texts, "import", "designer"
+    int answer = wxID_OK;
+    std::function<void(wxDialog*)> fill;
+    CommandDialogs() { Register(); }
+    ~CommandDialogs() override { Unregister(); }
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        if (auto* file = dynamic_cast<wxFileDialog*>(dialog)) {
+            seen.push_back(file->GetMessage().ToStdString());
+            if (paths.empty()) return wxID_CANCEL;
+            file->SetPath(wxString::FromUTF8(paths.front().c_str()));
+            paths.pop_front();
+            // The toolkit's chooser takes a file to open once it has read
+            // the file's folder, in its event loop.
+            for (int i = 0; i < 400 && file->GetPath().empty(); i++) {
+                GuiPump(1);
+                wxMilliSleep(5);
+            }
+            return wxID_OK;
+        }
+        if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
+            seen.push_back(box->GetMessage().ToStdString());
+            return answer;
+        }
+        seen.push_back(dynamic_cast<ImportDialog*>(dialog) ? "import"
+                       : dynamic_cast<RoomDesigner*>(dialog) ? "designer"
+                                                             : dialog->GetTitle().ToStdString());
+        if (!fill) return wxID_CANCEL;
+        std::function<void(wxDialog*)> action = fill;
+        dialog->CallAfter([dialog, action] {
+            action(dialog);
+            if (dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+        });
+        return wxID_NONE;  // the dialog's own modal loop runs
+    }
+    void Exit(wxDialog*) override {}
+};
+
+using Table = std::vector<std::vector<std::string>>;
+
+// The cell texts of the six model tables, in the order materials, plane
+// layers, source types, sources, receiver types, receivers.
+std::vector<Table> ModelTables(OrvexwxFrame* w) {
+    std::vector<Table> tables;
+    for (wxGrid* g : {w->MaterialGrid, w->PlaneLayerGrid, w->SrcLayerGrid, w->SourceGrid, w->RecLayerGrid,
+                      w->ReceiverGrid}) {
+        Table t;
+        for (int r = 0; r < g->GetNumberRows(); r++) t.push_back(Row(g, r));
+        tables.push_back(t);
+    }
+    return tables;
+}
+
+std::vector<std::string> Column(const Table& t, size_t c) {
+    std::vector<std::string> out;
+    for (const auto& row : t) out.push_back(row.at(c));
+    return out;
+}
+
+class MenuCommands : public MainWindow {
+protected:
+    // Chooses a menu item as the user does: its command event reaches the frame.
+    void Choose(const char* menu, const char* item) {
+        const int id = win->GetMenuBar()->FindMenuItem(menu, item);
+        ASSERT_NE(id, wxNOT_FOUND) << menu << " / " << item;
+        wxCommandEvent ev(wxEVT_MENU, id);
+        ev.SetEventObject(win);
+        win->GetEventHandler()->ProcessEvent(ev);
+        GuiPump(2);
+    }
+};
+
+const std::string kDrawing = std::string(ORVEX_TEST_DATA) + "/import/small.dxf";
+
+// The layers of small.dxf ("0", "Wall A", "Floor", "Speakers", "Mics") given
+// their roles with the arrows, New Project or Append chosen, then Import.
+void ImportSmallDrawing(wxDialog* d, bool append) {
+    auto* dlg = static_cast<ImportDialog*>(d);
+    SelectOnly(dlg->ListLayerAll, {3});
+    Click(dlg->BitmapButton1);  // Speakers: sources
+    SelectOnly(dlg->ListLayerAll, {3});
+    Click(dlg->BitmapButton3);  // Mics: receivers
+    SelectOnly(dlg->ListLayerAll, {1, 2});
+    Click(dlg->BitmapButton5);  // Wall A, Floor: planes
+    wxRadioButton* radio = append ? dlg->RadioButton2 : dlg->RadioButton1;
+    radio->SetValue(true);
+    wxCommandEvent pick(wxEVT_RADIOBUTTON, radio->GetId());
+    pick.SetEventObject(radio);
+    radio->GetEventHandler()->ProcessEvent(pick);
+    Click(dlg->Button1);
+}
+
+TEST_F(MenuCommands, ImportLoadsANewProjectOrAppendsToTheOpenOne) {
+    ScopedTmpDir scope(dir.Path(), dir.Path());  // hand-over folder and working directory
+    const std::vector<std::string> dxfRows[] = {
+        {"1.00", "1.50", "1.20", "0.00", "0.00", "93.99", "Speakers", "NONE"},
+        {"3.00", "1.50", "1.20", "0.00", "0.00", "93.99", "Speakers", "NONE"},
+    };
+    const std::vector<std::string> dxfReceiver = {"2.00", "4.00", "1.50", "0.00", "Mics"};
+
+    // New project, from the untitled window.
+    CommandDialogs dialogs;
+    dialogs.paths = {kDrawing};
+    dialogs.fill = [](wxDialog* d) { ImportSmallDrawing(d, false); };
+    Choose("File", "Import");
+    EXPECT_EQ(dialogs.seen, (std::vector<std::string>{"Import from DXF file", "import"}));
+    EXPECT_EQ(win->ProjectStatus, 2);
+    EXPECT_EQ(win->GetTitle(), wxT("ORVEX - Temporary.txt"));
+    EXPECT_EQ(win->sala->NumPlanes, 3u);
+    std::vector<Table> t = ModelTables(win);
+    EXPECT_EQ(Column(t[0], 0), (std::vector<std::string>{"DEFAULT_MAT"}));
+    EXPECT_EQ(t[1], (Table{{"Wall_A", "DEFAULT_MAT", ""}, {"Floor", "DEFAULT_MAT", ""}}));
+    EXPECT_EQ(Column(t[2], 0), (std::vector<std::string>{"Speakers"}));
+    EXPECT_EQ(t[3], (Table{dxfRows[0], dxfRows[1]}));
+    EXPECT_EQ(t[4], (Table{{"Mics", "OMNI"}}));
+    EXPECT_EQ(t[5], (Table{dxfReceiver}));
+    EXPECT_TRUE(win->Button1->IsEnabled());
+    EXPECT_TRUE(win->MyGLCanvas->view.DrawRoom);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Temporary.txt")) << "the hand-over file stays private";
+
+    // Appended to an open project that holds results for its one source and
+    // two receivers: the results go, the old rows stay, the new ones follow.
+    LoadFixture();
+    ASSERT_TRUE(win->sala->CreateResults());
+    const std::vector<Table> before = ModelTables(win);
+    dialogs.seen.clear();
+    dialogs.paths = {kDrawing};
+    dialogs.fill = [](wxDialog* d) { ImportSmallDrawing(d, true); };
+    Choose("File", "Import");
+    EXPECT_EQ(dialogs.seen, (std::vector<std::string>{"Import from DXF file", "import"}));
+    EXPECT_FALSE(win->sala->ResultsCreated) << "results made for the old source and receiver counts";
+    EXPECT_EQ(win->ProjectStatus, 2);
+    EXPECT_EQ(win->GetTitle(), wxT("ORVEX - hall.txt"));
+    EXPECT_EQ(win->sala->NumPlanes, 6u);
+    t = ModelTables(win);
+    const size_t added[6] = {1, 2, 1, 2, 1, 1};
+    for (size_t k = 0; k < 6; k++) {
+        ASSERT_EQ(t[k].size(), before[k].size() + added[k]) << k;
+        EXPECT_EQ(Table(t[k].begin(), t[k].begin() + (long)before[k].size()), before[k]) << k;
+    }
+    EXPECT_EQ(t[0].back()[0], "DEFAULT_MAT");
+    EXPECT_EQ(Table(t[1].end() - 2, t[1].end()), (Table{{"Wall_A", "DEFAULT_MAT", ""}, {"Floor", "DEFAULT_MAT", ""}}));
+    EXPECT_EQ(t[2].back()[0], "Speakers");
+    EXPECT_EQ(Table(t[3].end() - 2, t[3].end()), (Table{dxfRows[0], dxfRows[1]}));
+    EXPECT_EQ(t[4].back(), (std::vector<std::string>{"Mics", "OMNI"}));
+    EXPECT_EQ(t[5].back(), dxfReceiver);
+    EXPECT_EQ(win->SRPlotGrid->GetNumberRows(), 3);
+    EXPECT_EQ(win->SRPlotGrid->GetNumberCols(), 3);
+    // A run can be prepared for the grown room.
+    EXPECT_TRUE(win->sala->CreateResults());
+
+    // A cancelled file dialog changes nothing but the status.
+    win->ProjectStatus = 1;
+    TRoom* room = win->sala;
+    dialogs.seen.clear();
+    Choose("File", "Import");
+    EXPECT_EQ(dialogs.seen, (std::vector<std::string>{"Import from DXF file"}));
+    EXPECT_EQ(win->sala, room);
+    EXPECT_EQ(ModelTables(win), t);
+    EXPECT_EQ(win->ProjectStatus, 2);
+    EXPECT_EQ(GuiAssertionCount(), 0);
+}
+
+TEST_F(MenuCommands, StandardRoomsReplaceTheProjectOnlyWhenApplied) {
+    ScopedTmpDir scope(dir.Path(), dir.Path());
+    struct Case {
+        bool apply;
+    } cases[] = {{false}, {true}};
+    for (const Case& c : cases) {
+        LoadFixture();
+        TRoom* room = win->sala;
+        const std::vector<Table> before = ModelTables(win);
+        CommandDialogs dialogs;
+        dialogs.fill = [&c](wxDialog* d) {
+            auto* designer = static_cast<RoomDesigner*>(d);
+            designer->SpinCtrl[1]->SetValue(10.0);  // L
+            Click(c.apply ? designer->Button1 : designer->Button2);
+        };
+        Choose("Rooms", "Standard Rooms");
+        EXPECT_EQ(dialogs.seen, (std::vector<std::string>{"designer"})) << c.apply;
+        if (!c.apply) {
+            EXPECT_EQ(win->sala, room);
+            EXPECT_EQ(ModelTables(win), before);
+            EXPECT_EQ(win->ProjectStatus, 1);
+            EXPECT_EQ(win->GetTitle(), wxT("ORVEX - hall.txt"));
+            continue;
+        }
+        EXPECT_EQ(win->ProjectStatus, 2);
+        EXPECT_EQ(win->GetTitle(), wxT("ORVEX - Temporary.txt"));
+        ASSERT_EQ(win->sala->NumPlanes, 17u);
+        double length = 0.0;
+        for (unsigned i = 0; i < win->sala->NumPlanes; i++)
+            for (unsigned v = 0; v < win->sala->plane[i]->NumVert; v++)
+                length = std::max(length, (double)win->sala->plane[i]->GetVertex((int)v).x);
+        EXPECT_DOUBLE_EQ(length, 3.0 + 10.0 + 5.0) << "L1 + L + L2 with the typed L";
+        const std::vector<Table> t = ModelTables(win);
+        EXPECT_EQ(Column(t[0], 0), (std::vector<std::string>{"Absorptive_mat", "Generic_mat", "Reflective_mat"}));
+        EXPECT_EQ(Column(t[1], 0), (std::vector<std::string>{"Walls", "Floor", "Ceiling"}));
+        EXPECT_EQ(Column(t[1], 1), (std::vector<std::string>{"Generic_mat", "Absorptive_mat", "Reflective_mat"}));
+        for (size_t k = 2; k < 6; k++) EXPECT_TRUE(t[k].empty()) << k;
+        EXPECT_FALSE(win->Button1->IsEnabled());
+        EXPECT_TRUE(win->MyGLCanvas->view.DrawRoom);
+        EXPECT_EQ(win->MyGLCanvas->sala, win->sala);
+    }
+    EXPECT_EQ(GuiAssertionCount(), 0);
+}
+
+// Open, Save and Open again from the menu: the tables show the same texts,
+// and the saved file saves again to the same bytes.
+TEST_F(MenuCommands, SavedProjectReopensWithTheSameTablesAndBytes) {
+    const std::string original =
+        dir.File("full.txt", TestTempDir::Read(std::string(ORVEX_TEST_DATA) + "/room/full.txt"));
+    const std::string saved = dir.Path() + "/saved.txt", again = dir.Path() + "/again.txt";
+    CommandDialogs dialogs;
+    dialogs.paths = {original, saved, saved, again};
+    Choose("File", "Open");
+    ASSERT_EQ(win->ProjectStatus, 1);
+    const std::vector<Table> opened = ModelTables(win);
+    ASSERT_EQ(opened[3].size(), 2u);
+    ASSERT_EQ(opened[5].size(), 2u);
+    Choose("File", "Save");
+    EXPECT_EQ(win->GetTitle(), wxT("ORVEX - saved.txt"));
+    const std::string bytes = TestTempDir::Read(saved);
+    ASSERT_FALSE(bytes.empty());
+
+    Choose("File", "Open");
+    EXPECT_EQ(win->ProjectStatus, 1);
+    EXPECT_EQ(ModelTables(win), opened);
+    Choose("File", "Save");
+    EXPECT_EQ(TestTempDir::Read(again), bytes);
+    EXPECT_TRUE(dialogs.paths.empty());
+    const std::vector<std::string> expected = {
+        "Open Orvex Project file", "Save Orvex Project", "File '" + saved + "' saved\n",
+        "Open Orvex Project file", "Save Orvex Project", "File '" + again + "' saved\n"};
+    EXPECT_EQ(dialogs.seen, expected);
 }
 
 }  // namespace

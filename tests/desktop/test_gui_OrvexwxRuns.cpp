@@ -79,6 +79,16 @@ protected:
         return win->RunState == OrvexwxFrame::RunIdle;
     }
     bool ResultFile() const { return std::filesystem::exists(dir.Path() + "/S001-R001.txt"); }
+    // Pumps events until the run's worker has ended; a bounded number of rounds.
+    bool PumpUntilWorkerEnded() {
+        for (int i = 0; i < 20000 && win->sala->WorkerActive(); i++) {
+            GuiPump(1);
+            wxMilliSleep(2);
+        }
+        return !win->sala->WorkerActive();
+    }
+    // One tick of the progress timer, without waiting for its interval.
+    void Tick() { win->timer->Notify(); }
 };
 
 TEST_F(RunWindow, RunCompletesAndSavesItsResults) {
@@ -242,6 +252,90 @@ TEST_F(RunWindow, ClosingDuringARunEndsTheWorkerFirst) {
     EXPECT_EQ(win->RunState, OrvexwxFrame::RunIdle);
     GuiPump(2);
     win = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// A hundred runs, each interrupted at another point (at once, after a round
+// of events, in the response phase) or left to end: a press while the
+// interrupted worker finishes starts nothing, and the next run starts as
+// soon as the previous worker has ended and the timer has seen it.
+TEST_F(RunWindow, HundredStartsAndStopsEachWaitForTheirWorker) {
+    LoadBox();
+    win->input_numrays->SetValue(wxT("40"));
+    for (int cycle = 0; cycle < 100; cycle++) {
+        Press();
+        ASSERT_EQ(win->RunState, OrvexwxFrame::RunRunning) << cycle;
+        // The test gives the timer's ticks itself, each at the point where it
+        // wants one: a tick of the running timer would end a run that has
+        // already finished while events are pumped.
+        win->timer->Stop();
+        if (cycle % 10 == 9) {  // left to end: saved
+            ASSERT_TRUE(PumpUntilWorkerEnded()) << cycle;
+            Tick();
+            ASSERT_EQ(win->RunState, OrvexwxFrame::RunIdle) << cycle;
+            EXPECT_EQ(win->textinfo->GetValue(), wxT("Simulation finished")) << cycle;
+            EXPECT_TRUE(ResultFile()) << cycle;
+            continue;
+        }
+        if (cycle % 3 == 1) GuiPump(1);
+        if (cycle % 3 == 2) {
+            for (int i = 0; i < 20000 && win->sala->PercentageStatus.load() < 50.0f && win->sala->WorkerActive(); i++)
+                wxMilliSleep(1);
+        }
+        Press();
+        ASSERT_EQ(win->RunState, OrvexwxFrame::RunStopping) << cycle;
+        EXPECT_FALSE(win->Button1->IsEnabled()) << cycle;
+        Press();  // ignored while the worker finishes
+        EXPECT_EQ(win->RunState, OrvexwxFrame::RunStopping) << cycle;
+        ASSERT_TRUE(PumpUntilWorkerEnded()) << cycle;
+        Tick();
+        ASSERT_EQ(win->RunState, OrvexwxFrame::RunIdle) << cycle;
+        EXPECT_EQ(win->Button1->GetLabel(), wxT("Start Simulation")) << cycle;
+        EXPECT_TRUE(win->Button1->IsEnabled()) << cycle;
+        EXPECT_TRUE(win->input_numrays->IsEnabled()) << cycle;
+        EXPECT_FALSE(ResultFile()) << cycle << ": an interrupted run saves nothing";
+    }
+    EXPECT_EQ(GuiAssertionCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// "Quit", or closing the window, while a run is on or while an interrupted
+// run's worker finishes: the worker has ended before the window (and with it
+// the room) goes.
+TEST_F(RunWindow, QuitOrCloseDuringARunOrItsStopEndsTheWorkerFirst) {
+    struct Case {
+        bool stopFirst, viaQuit;
+    } cases[] = {{true, false}, {false, true}, {true, true}};
+    for (const Case& c : cases) {
+        if (win == nullptr) {
+            win = new OrvexwxFrame(nullptr, wxID_ANY);
+            win->Show();
+            ASSERT_TRUE(GuiWaitShown(win));
+        }
+        LoadBox();
+        win->input_numrays->SetValue(wxT("20000"));
+        Press();
+        ASSERT_EQ(win->RunState, OrvexwxFrame::RunRunning);
+        if (c.stopFirst) Press();
+        TRoom* room = win->sala;
+        if (c.viaQuit) {
+            wxCommandEvent quit(wxEVT_MENU, FILE_QUIT);
+            win->GetEventHandler()->ProcessEvent(quit);
+        } else {
+            EXPECT_TRUE(win->Close(false));
+        }
+        EXPECT_TRUE(wxPendingDelete.Member(win)) << c.stopFirst << c.viaQuit;
+        EXPECT_FALSE(room->WorkerActive()) << c.stopFirst << c.viaQuit;
+        EXPECT_EQ(win->RunState, OrvexwxFrame::RunIdle);
+        GuiPump(2);
+        win = nullptr;
+    }
 }
 
 }  // namespace

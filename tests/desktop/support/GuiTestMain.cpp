@@ -101,6 +101,8 @@ wxFrame* GuiTest::MakeFrame(int w, int h) {
 }
 
 int main(int argc, char** argv) {
+    // Line by line, so that a test that ends abnormally shows its last lines.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the tests (as the build does to register them) needs no display.
     if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
