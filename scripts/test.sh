@@ -11,8 +11,8 @@ MODE=${1:-}
 BUILD=build
 CMAKE_ARGS=()
 case "$MODE" in
-  --sanitize) BUILD=build-asan; CMAKE_ARGS+=(-DORVEX_SANITIZE=ON -DORVEX_BUILD_BENCH=OFF) ;;
-  --tsan) BUILD=build-tsan; CMAKE_ARGS+=(-DORVEX_TSAN=ON -DORVEX_BUILD_BENCH=OFF) ;;
+  --sanitize) BUILD=build-asan; CMAKE_ARGS+=(-DORVEX_SANITIZE=ON -DORVEX_BUILD_BENCH=OFF -DORVEX_BUILD_DESKTOP=ON) ;;
+  --tsan) BUILD=build-tsan; CMAKE_ARGS+=(-DORVEX_TSAN=ON -DORVEX_BUILD_BENCH=OFF -DORVEX_BUILD_DESKTOP=ON) ;;
   "") ;;
   *) echo "usage: $0 [--sanitize|--tsan]" >&2; exit 2 ;;
 esac
