@@ -47,7 +47,12 @@ void GuiPump(int rounds) {
     if (active == nullptr) wxEventLoopBase::SetActive(&temporary);
     for (int i = 0; i < rounds; i++) {
         wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-        while (loop->Pending()) loop->Dispatch();
+        // A source that is pending can be gone by the time it is dispatched;
+        // waiting for the next event could then wait for ever (no timer runs
+        // once a run has ended), so each wait is bounded, and so is the
+        // number of events taken in one round.
+        for (int n = 0; n < 10000 && loop->Pending(); n++)
+            if (loop->DispatchTimeout(10) < 0) break;
         wxTheApp->ProcessPendingEvents();
         wxTheApp->ProcessIdle();
     }
