@@ -87,6 +87,8 @@ public:
     bool SimulationActive() const;
     // Interrupts a run and returns once the worker no longer uses the room.
     void StopAndWaitForWorker();
+    // The button, fields and boxes as they are between runs.
+    void ShowRunEnded();
     void OnButton1Click(wxCommandEvent& event);
     // A run started from the button: Running until its worker ends or the
     // button interrupts it; Stopping until the interrupted worker has ended.

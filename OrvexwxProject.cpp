@@ -34,6 +34,12 @@ bool OrvexwxFrame::ConfirmDiscardChanges() {
     const int answer = ask.ShowModal();
     if (answer == wxID_CANCEL) return false;
     if (answer != wxID_YES) return true;
+    // Only quitting and closing ask while a run is on (the other commands are
+    // held off): the run ends before the project is saved.
+    if (SimulationActive() || RunState != RunIdle) {
+        StopAndWaitForWorker();
+        ShowRunEnded();
+    }
     // A save that did not happen keeps the changes: the command stops.
     return OpenSaveDlg() && ProjectStatus == 1;
 }
@@ -77,7 +83,14 @@ void OrvexwxFrame::OnOpenFile(wxCommandEvent&) {
             return;
         }
     }
-    LoadRoom(path.mb_str(wxConvLibc));
+    // The file name as the file system has it (a name that does not convert
+    // would otherwise open "" as an empty project).
+    const wxScopedCharBuffer name = path.fn_str();
+    if (name.length() == 0) {
+        wxLogError(wxT("Cannot open file '%s'."), path);
+        return;
+    }
+    LoadRoom(name.data());
 }
 
 void OrvexwxFrame::OnSaveFile(wxCommandEvent&) { OpenSaveDlg(); }
@@ -103,14 +116,25 @@ bool OrvexwxFrame::OpenSaveDlg() {
         wxLogError(wxT("Cannot save file '%s'."), path);
         return false;
     }
-    return SaveRoom(path.mb_str(wxConvLibc));
+    const wxScopedCharBuffer name = path.fn_str();
+    if (name.length() == 0) {
+        wxLogError(wxT("Cannot save file '%s'."), path);
+        return false;
+    }
+    return SaveRoom(name.data());
 }
 
 // The room is written to a temporary file beside the project file, which
 // replaces the project file only when every section was written: a failed
 // save leaves the old file as it was.
 bool OrvexwxFrame::SaveRoom(const char* file) {
-    UpdateRoomFromInterface();
+    // The file holds what the fields show: a field whose value the room
+    // cannot take stops the save (the project stays changed).
+    wxString refusal;
+    if (!UpdateRoomFromInterface(&refusal)) {
+        wxMessageBox(refusal, _("Error"), wxOK | wxICON_ERROR | wxCENTRE, this);
+        return false;
+    }
     bool saved = false;
     std::string temp = std::string(file) + ".XXXXXX";
     const int fd = mkstemp(&temp[0]);

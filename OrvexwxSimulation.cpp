@@ -25,10 +25,24 @@ void OrvexwxFrame::StopAndWaitForWorker() {
     if (timer != nullptr) timer->Stop();
     if (sala == nullptr) return;
     // Interrupting clears the run flag; the worker ends through that flag,
-    // and the room may be changed or deleted only once it has ended.
+    // and the room may be changed or deleted only once it has ended. An
+    // interruption during the tracing still lets the worker compute every
+    // pair's responses, which sets the flag again: that phase is
+    // interrupted too, so that the worker ends after its current pair.
     if (SimulationActive()) sala->StopSimulation();
+    while (sala->WorkerActive()) {
+        if (sala->IsRunning.load()) sala->StopSimulation();
+        wxMilliSleep(5);
+    }
     sala->WaitSimulation();
     RunState = RunIdle;
+}
+
+void OrvexwxFrame::ShowRunEnded() {
+    RunState = RunIdle;
+    Button1->SetLabel(kStartLabel);
+    Button1->Enable(sala->NumSources > 0 && sala->NumReceivers > 0);
+    InterfaceControls(true);
 }
 
 bool OrvexwxFrame::RefuseWhileRunning() {
@@ -95,6 +109,10 @@ void OrvexwxFrame::OnTimer(wxTimerEvent&) {
         timer->Stop();
         return;
     }
+    // An interrupted tracing is followed by the responses of every pair,
+    // which set the run flag again: they are interrupted as well (the worker
+    // ends after its current pair).
+    if (RunState == RunStopping && sala->IsRunning.load()) sala->StopSimulation();
     const float percent = sala->PercentageStatus.load();
     if (RunState == RunRunning && sala->IsRunning.load()) {
         textinfo->Clear();
@@ -109,10 +127,7 @@ void OrvexwxFrame::OnTimer(wxTimerEvent&) {
     sala->WaitSimulation();
     timer->Stop();
     const bool interrupted = RunState == RunStopping;
-    RunState = RunIdle;
-    Button1->SetLabel(kStartLabel);
-    Button1->Enable(sala->NumSources > 0 && sala->NumReceivers > 0);
-    InterfaceControls(true);
+    ShowRunEnded();
     if (interrupted) return;  // an interrupted run is neither saved nor plotted
 
     progress->SetValue((int)sala->PercentageStatus.load());

@@ -8,6 +8,8 @@
 #include <wx/msgdlg.h>
 
 #include "BoxProject.h"
+#include "CapturedErrors.h"
+#include "DialogCatcher.h"
 #include "GLPane.h"
 #include "GuiTest.h"
 #include "MainWindowTest.h"
@@ -316,6 +318,106 @@ TEST_F(RunWindow, QuitOrCloseDuringARunOrItsStopEndsTheWorkerFirst) {
         GuiPump(2);
         win = nullptr;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// One source and eight receivers: eight pairs whose responses follow the
+// tracing one after the other.
+const char* const kEightReceivers =
+    "0.5 3.0 1.2 0.3 0 LISTENER\n0.9 3.0 1.2 0.3 0 LISTENER\n1.3 3.0 1.2 0.3 0 LISTENER\n"
+    "1.7 3.0 1.2 0.3 0 LISTENER\n2.1 3.0 1.2 0.3 0 LISTENER\n2.5 3.0 1.2 0.3 0 LISTENER\n"
+    "2.9 3.0 1.2 0.3 0 LISTENER\n3.3 3.0 1.2 0.3 0 LISTENER\n";
+
+class PairsRunWindow : public RunWindow {
+protected:
+    TRoom* StartEightPairs() {
+        // Responses of 1 s, so that each pair takes a while.
+        std::string project = BoxProject("LISTENER OMNI\n", kEightReceivers);
+        project.replace(project.find("MAX_TIME = 0.2"), 14, "MAX_TIME = 1.0");
+        win->LoadRoom(dir.File("pairs.txt", project).c_str());
+        win->input_numrays->SetValue(wxT("20000"));
+        GuiPump(2);
+        Press();
+        EXPECT_EQ(win->RunState, OrvexwxFrame::RunRunning);
+        return win->sala;
+    }
+    static unsigned PairsWithResponses(TRoom* room) {
+        unsigned n = 0;
+        for (unsigned r = 0; r < room->NumReceivers; r++) n += room->spcresult[r][0]->ResponsesReady ? 1 : 0;
+        return n;
+    }
+};
+
+const char* const kInterrupted = "Interrupted by the user! Results not calculated!!";
+
+// A stop during the tracing also stops the responses that the engine
+// computes after an interrupted tracing: the worker ends after its current
+// pair instead of computing all of them.
+TEST_F(PairsRunWindow, StopDuringTheTracingEndsTheRunAfterOnePair) {
+    CapturedErrors errors;
+    TRoom* room = StartEightPairs();
+    Press();
+    ASSERT_EQ(win->RunState, OrvexwxFrame::RunStopping);
+    // The timer's ticks come from the test, one a millisecond.
+    win->timer->Stop();
+    for (int i = 0; i < 60000 && win->RunState != OrvexwxFrame::RunIdle; i++) {
+        Tick();
+        wxMilliSleep(1);
+    }
+    ASSERT_EQ(win->RunState, OrvexwxFrame::RunIdle);
+    EXPECT_LT(PairsWithResponses(room), 8u);
+    EXPECT_TRUE(errors.Contains(kInterrupted));
+    EXPECT_EQ(win->Button1->GetLabel(), wxT("Start Simulation"));
+    EXPECT_TRUE(win->input_numrays->IsEnabled());
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/S001-R001.txt"));
+}
+
+// Closing the window during the tracing does not wait for every pair.
+TEST_F(PairsRunWindow, ClosingDuringTheTracingEndsTheRunAfterOnePair) {
+    CapturedErrors errors;
+    TRoom* room = StartEightPairs();
+    EXPECT_TRUE(win->Close(false));
+    EXPECT_FALSE(room->WorkerActive());
+    EXPECT_LT(PairsWithResponses(room), 8u);
+    EXPECT_TRUE(errors.Contains(kInterrupted));
+    GuiPump(3);
+    win = nullptr;
+}
+
+// Quitting a changed project during a run: Yes ends the run before the save
+// is offered; a save that does not happen keeps the window, idle.
+TEST_F(PairsRunWindow, QuitWithSaveDuringARunEndsTheRunFirst) {
+    CapturedErrors errors;
+    DialogCatcher catcher;
+    catcher.answer = wxID_YES;  // the question; the save dialog then gives no file
+    TRoom* room = StartEightPairs();
+    win->ProjectStatus = 2;
+    wxCommandEvent quit(wxEVT_MENU, FILE_QUIT);
+    win->GetEventHandler()->ProcessEvent(quit);
+    EXPECT_FALSE(wxPendingDelete.Member(win));
+    EXPECT_FALSE(room->WorkerActive());
+    EXPECT_EQ(win->RunState, OrvexwxFrame::RunIdle);
+    EXPECT_EQ(win->Button1->GetLabel(), wxT("Start Simulation"));
+    EXPECT_TRUE(win->Button1->IsEnabled());
+    EXPECT_TRUE(win->input_numrays->IsEnabled());
+    EXPECT_EQ(win->ProjectStatus, 2);
+    GuiPump(3);
+}
+
+// A setting the room cannot take stops a save: the file keeps its bytes.
+TEST_F(RunWindow, SaveStopsAtARefusedSetting) {
+    LoadBox();
+    const std::string path = dir.Path() + "/box.txt";
+    const std::string before = TestTempDir::Read(path);
+    DialogCatcher catcher;
+    win->input_numrays->SetValue(wxT("-5"));
+    EXPECT_FALSE(win->SaveRoom(path.c_str()));
+    ASSERT_EQ(catcher.seen.size(), 1u);
+    EXPECT_EQ(catcher.seen[0].message, "Number of Rays: the count must be from 0 to 4294967295");
+    EXPECT_EQ(TestTempDir::Read(path), before);
 }
 
 }  // namespace
