@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <cstddef>
 #include <cstdio>
@@ -447,6 +448,16 @@ public:
 private:
     // The matrix exists and matches the room's source and receiver counts.
     bool MatrixReady() const;
+    // MatrixReady, or false after saying that the matrix was not made.
+    bool RequireMatrix() const;
+    // The room has a source and a receiver, or false after saying which is
+    // missing (receivers first).
+    bool RequirePairs() const;
+    // Runs work on every pair, sources first, as the phase after the
+    // tracing (progress from 50 to 100 %); an interruption ends it after the
+    // current pair, with a message unless that pair was the last. The run
+    // flag is cleared at the end.
+    void ProcessEveryPair(const std::function<void(TResult&)>& work);
     bool ReceiverReady(unsigned int R) const;
     // Path in the project folder of a receiver's file (format takes the
     // 1-based receiver number).

@@ -35,18 +35,7 @@ int PathCount(float D, float mfp) {
 
 void TRoom::SimulateModes() {
     if (!ModalFlag) return;
-    if (!ResultsCreated || !spcresult || MatrixRows != NumReceivers || MatrixCols != NumSources) {
-        ErrorMessage("Programming Error: ResultsCreate Function not Called!!!!");
-        return;
-    }
-    if (NumReceivers == 0) {
-        ErrorMessage("No receiver was defined\nSimulation aborted!\n");
-        return;
-    }
-    if (NumSources == 0) {
-        ErrorMessage("No source was defined\nSimulation aborted!\n");
-        return;
-    }
+    if (!RequireMatrix() || !RequirePairs()) return;
     printf("Start Modal Processing ...\n");
     NumLostRays = 0;
     unsigned int lost = 0;

@@ -30,6 +30,24 @@ bool TRoom::MatrixReady() const {
     return ResultsCreated && spcresult != nullptr && MatrixRows == NumReceivers && MatrixCols == NumSources;
 }
 
+bool TRoom::RequireMatrix() const {
+    if (MatrixReady()) return true;
+    ErrorMessage("Programming Error: ResultsCreate Function not Called!!!!");
+    return false;
+}
+
+bool TRoom::RequirePairs() const {
+    if (NumReceivers == 0) {
+        ErrorMessage("No receiver was defined\nSimulation aborted!\n");
+        return false;
+    }
+    if (NumSources == 0) {
+        ErrorMessage("No source was defined\nSimulation aborted!\n");
+        return false;
+    }
+    return true;
+}
+
 bool TRoom::ReceiverReady(unsigned int R) const {
     for (unsigned int S = 0; S < NumSources; S++)
         if (!spcresult[R][S]->ResponsesReady) return false;
@@ -37,22 +55,15 @@ bool TRoom::ReceiverReady(unsigned int R) const {
 }
 
 // ---------------------------------------------------------------- after tracing
-void TRoom::CalculateResponses() {
+void TRoom::ProcessEveryPair(const std::function<void(TResult&)>& work) {
     ResumeRunning();
     PercentageStatus = 50.0f;
     if (MatrixReady()) {
         bool interrupted = false;
         for (unsigned int S = 0; S < NumSources && !interrupted; S++) {
             for (unsigned int R = 0; R < NumReceivers; R++) {
-                TResult* pair = spcresult[R][S];
                 printf("\n=========== Processing SRC [%.2d] - REC [%.2d] =============\n", S + 1, R + 1);
-                pair->ProcessDirectSound((int)NumPlaneLayers);
-                printf("\rClustering early reflections up order %d:\n", (int)pair->ClusterOrder);
-                pair->Cluster();
-                printf(" Done!\n");
-                printf("Calculating impulse response:\n");
-                pair->GetImpulseResponses();
-                pair->ResponsesReady = true;
+                work(*spcresult[R][S]);
                 PercentageStatus = 50.0f + 50.0f * (float)(S * NumReceivers + R + 1) / (float)(NumSources * NumReceivers);
                 if (!IsRunning && PercentageStatus < 100.0f) {
                     ErrorMessage("Interrupted by the user! Results not calculated!!");
@@ -65,11 +76,20 @@ void TRoom::CalculateResponses() {
     IsRunning = false;
 }
 
+void TRoom::CalculateResponses() {
+    ProcessEveryPair([this](TResult& pair) {
+        pair.ProcessDirectSound((int)NumPlaneLayers);
+        printf("\rClustering early reflections up order %d:\n", (int)pair.ClusterOrder);
+        pair.Cluster();
+        printf(" Done!\n");
+        printf("Calculating impulse response:\n");
+        pair.GetImpulseResponses();
+        pair.ResponsesReady = true;
+    });
+}
+
 void TRoom::CalculateResponsesFromRayFiles() {
-    if (!MatrixReady()) {
-        ErrorMessage("Programming Error: ResultsCreate Function not Called!!!!");
-        return;
-    }
+    if (!RequireMatrix()) return;
     for (unsigned int S = 0; S < NumSources; S++) {
         for (unsigned int R = 0; R < NumReceivers; R++) {
             TResult* pair = spcresult[R][S];
@@ -198,10 +218,7 @@ bool ReadPairResponse(TResult* pair, const std::string& file) {
 }  // namespace
 
 void TRoom::ReadResultFromFiles() {
-    if (!MatrixReady()) {
-        ErrorMessage("Programming Error: ResultsCreate Function not Called!!!!");
-        return;
-    }
+    if (!RequireMatrix()) return;
     printf("Loading impulse responses: ...");
     for (unsigned int S = 0; S < NumSources; S++)
         for (unsigned int R = 0; R < NumReceivers; R++)

@@ -154,10 +154,7 @@ bool TRoom::StartSimulation() {
         }
         WaitSimulation();
     }
-    if (!ResultsCreated || !spcresult || MatrixRows != NumReceivers || MatrixCols != NumSources) {
-        ErrorMessage("Programming Error: ResultsCreate Function not Called!!!!");
-        return false;
-    }
+    if (!RequireMatrix()) return false;
     if (!CheckPlaneMaterials()) return false;
     {
         std::lock_guard<std::mutex> lock(RunStateMutex);
@@ -202,24 +199,7 @@ void TRoom::AcknowledgeStop() {
 }
 
 void TRoom::ProcessPairs() {
-    ResumeRunning();
-    PercentageStatus = 50.0f;
-    if (ResultsCreated && spcresult && MatrixRows == NumReceivers && MatrixCols == NumSources) {
-        bool interrupted = false;
-        for (unsigned int S = 0; S < NumSources && !interrupted; S++) {
-            for (unsigned int R = 0; R < NumReceivers; R++) {
-                printf("\n=========== Processing SRC [%.2d] - REC [%.2d] =============\n", S + 1, R + 1);
-                spcresult[R][S]->ProcessDirectSound((int)NumPlaneLayers);
-                PercentageStatus = 50.0f + 50.0f * (float)(S * NumReceivers + R + 1) / (float)(NumSources * NumReceivers);
-                if (!IsRunning && PercentageStatus < 100.0f) {
-                    ErrorMessage("Interrupted by the user! Results not calculated!!");
-                    interrupted = true;
-                    break;
-                }
-            }
-        }
-    }
-    IsRunning = false;
+    ProcessEveryPair([this](TResult& pair) { pair.ProcessDirectSound((int)NumPlaneLayers); });
 }
 
 // ---------------------------------------------------------------- tracer
@@ -233,24 +213,13 @@ void TRoom::SimulateWithPlaneWave() { Trace(true); }
 // with the ray's energies shared among the source's rays.
 void TRoom::Trace(bool planeWave) {
     if (!ResultsCreated || !spcresult) {
-        ErrorMessage("Programming Error: ResultsCreate Function not Called!!!!");
+        RequireMatrix();  // says that the matrix was not made
         return;
     }
     printf("\n=======================\n");
     printf("STARTING NEW SIMULATION\n");
     printf("=======================\n");
-    if (NumReceivers == 0) {
-        ErrorMessage("No receiver was defined\nSimulation aborted!\n");
-        return;
-    }
-    if (NumSources == 0) {
-        ErrorMessage("No source was defined\nSimulation aborted!\n");
-        return;
-    }
-    if (MatrixRows != NumReceivers || MatrixCols != NumSources) {
-        ErrorMessage("Programming Error: ResultsCreate Function not Called!!!!");
-        return;
-    }
+    if (!RequirePairs() || !RequireMatrix()) return;
     if (!CheckPlaneMaterials()) return;
     if (ArtificialTailFlag && MaxRayTracReflections == -1) {
         printf("========================================================\n");

@@ -49,18 +49,7 @@ void TRoom::SimulateDecay() {
     printf("\n=======================\n");
     printf("STARTING DECAY SIMULATION\n");
     printf("=======================\n");
-    if (NumReceivers == 0) {
-        ErrorMessage("No receiver was defined\nSimulation aborted!\n");
-        return;
-    }
-    if (NumSources == 0) {
-        ErrorMessage("No source was defined\nSimulation aborted!\n");
-        return;
-    }
-    if (!ResultsCreated || !spcresult || MatrixRows != NumReceivers || MatrixCols != NumSources) {
-        ErrorMessage("Programming Error: ResultsCreate Function not Called!!!!");
-        return;
-    }
+    if (!RequirePairs() || !RequireMatrix()) return;
     printf("Start Processing ...\n");
     CalcCriticalDist();
     printf("Critical Distance: %1.2f m\n", CriticalDistance);
