@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,24 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "CountingAllocator.h"
 #include "MathFunctions.h"
 #include "TPlane.h"
 #include "util.h"
 
-// Counting global allocator: shows that the inside test allocates nothing.
-static std::atomic<long> g_allocations{0};
-
-// The replaced pair below uses malloc and free consistently; GCC cannot see
-// that and warns about every delete in this file.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -424,13 +410,13 @@ TEST(TPlane, InnerAllocatesNothing) {
     TPlane pl(6, kLShape.data());
     std::vector<TPoint3D> probes = {P(0.5, 1.5, 0), P(1.5, 1.5, 0), P(1.5, 0.5, 0), P(9, 9, 9)};
     int found = 0;
-    const long before = g_allocations.load();
+    const long before = AllocationCount();
     for (int round = 0; round < 1000; round++)
         for (const TPoint3D& p : probes) found += pl.Inner(p) >= 0;
-    const long after = g_allocations.load();
+    const long after = AllocationCount();
     EXPECT_EQ(after - before, 0);
     EXPECT_EQ(found, 2000);
     // The allocator is really counted.
     delete new TPlane(pl);
-    EXPECT_GT(g_allocations.load(), after);
+    EXPECT_GT(AllocationCount(), after);
 }

@@ -1,33 +1,12 @@
 // The tracer's allocations must not grow with the number of rays: every
-// allocation of this program is counted while a switch is on.
+// allocation of this program is counted, those of one tracing compared.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "CountingAllocator.h"
 #include "ProjectFiles.h"
 #include "SimulationRoom.h"
 #include "TRoom.h"
 
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-}  // namespace
-
-// Kept out of line, so the compiler does not pair a new expression with free.
-__attribute__((noinline)) void Release(void* p) noexcept { std::free(p); }
-
-void* operator new(std::size_t n) {
-    if (counting) allocations++;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, std::size_t) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 
 namespace {
 
@@ -46,12 +25,11 @@ long TracingAllocations(unsigned rays, unsigned diffuse, unsigned lateRays) {
     room.HitFilesFlag = 1;
     testing::internal::CaptureStdout();
     room.CreateResults();
-    allocations = 0;
-    counting = true;
+    const long before = AllocationCount();
     room.Simulate();
-    counting = false;
+    const long made = AllocationCount() - before;
     testing::internal::GetCapturedStdout();
-    return allocations;
+    return made;
 }
 
 }  // namespace

@@ -2,24 +2,10 @@
 // allocate: counted with a replaced global allocator.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "CountingAllocator.h"
 #include "ShoeBox.h"
 #include "TRoom.h"
 
-static std::atomic<long> g_allocations{0};
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 TEST(TracingSteps, ReceptionSearchReflectionAndVisibilityAllocateNothing) {
     TRoom room;
@@ -36,7 +22,7 @@ TEST(TracingSteps, ReceptionSearchReflectionAndVisibilityAllocateNothing) {
     int reflections = 0, visible = 0;
     double weights = 0.0;
 
-    const long before = g_allocations.load();
+    const long before = AllocationCount();
     for (int leg = 0; leg < 200; leg++) {
         for (unsigned r = 0; r < room.NumReceivers; r++) {
             const double w = room.RayTracingReception(ray, 0, (int)r);
@@ -52,11 +38,11 @@ TEST(TracingSteps, ReceptionSearchReflectionAndVisibilityAllocateNothing) {
         excluded = (unsigned)pl;
         reflections++;
     }
-    const long after = g_allocations.load();
+    const long after = AllocationCount();
     EXPECT_EQ(after - before, 0);
     EXPECT_EQ(reflections, 200);
     EXPECT_EQ(visible, 400);  // nothing stands between the walls and the receivers
     EXPECT_GT(weights, 0.0);
     delete new TRay(3);  // the allocator is really counted
-    EXPECT_GT(g_allocations.load(), after);
+    EXPECT_GT(AllocationCount(), after);
 }
