@@ -56,7 +56,8 @@ void TRoom::GetExternalPlanes() {
     }
     if (mx[0] - mn[0] == 0.0 || mx[1] - mn[1] == 0.0 || mx[2] - mn[2] == 0.0) {
         printf("All planes are coplanar -> Infinity Room Volume\n");
-        Volume = 1.7976931348623158e+307;
+        // A volume given in the settings stays.
+        if (!ForceVolumeFlag) Volume = 1.7976931348623158e+307;
     }
 
     const unsigned int count = RoundRayCount(100);
