@@ -1,6 +1,8 @@
 // Which planes form the room's outer surface: probe rays cast from a grid of
 // points just outside each face of the planes' bounding box mark the first
 // plane they meet.
+#include <unistd.h>
+
 #include <cstdio>
 #include <vector>
 
@@ -64,6 +66,8 @@ void TRoom::GetExternalPlanes() {
     std::vector<TVector> dirs(count);
     CreateRaysDirections(count, dirs.data());
 
+    // The spinner only animates a terminal; a log gets the line once.
+    const bool spin = isatty(fileno(stdout)) != 0;
     static const char spinner[8] = {'|', '/', '-', '\\', '|', '/', '-', '\\'};
     std::vector<TPoint3D> probes;
     probes.reserve(21 * 21);
@@ -89,7 +93,7 @@ void TRoom::GetExternalPlanes() {
                     probes.push_back(TPoint3D::Make(grid[0][ix], grid[1][iy], grid[2][iz]));
 
         for (size_t k = 0; k < probes.size(); k++) {
-            printf("\rPLEASE WAIT! CHECKING EXTERNAL WALLS ... %c", spinner[k % 8]);
+            if (spin) printf("\rPLEASE WAIT! CHECKING EXTERNAL WALLS ... %c", spinner[k % 8]);
             for (unsigned int d = 0; d < count; d++) {
                 TPoint3D hit;
                 double dist = 0.0;

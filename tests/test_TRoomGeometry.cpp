@@ -31,8 +31,8 @@ TEST(ExternalPlanes, EveryPlaneOfAClosedBoxIsExternalAndAnInnerReflectorIsNot) {
     room.GetExternalPlanes();
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(ExternalFlags(room), std::vector<bool>({true, true, true, true, true, true, false}));
-    EXPECT_EQ(out.rfind("PLEASE WAIT! CHECKING EXTERNAL WALLS ...\rPLEASE WAIT! CHECKING EXTERNAL WALLS ... |", 0), 0u);
-    EXPECT_EQ(out.substr(out.size() - 7), "\\Done!\n");
+    // Output that is not a terminal gets the line once, without the spinner.
+    EXPECT_EQ(out, "PLEASE WAIT! CHECKING EXTERNAL WALLS ...Done!\n");
     // The probes' inside tests count as hits before any run.
     for (unsigned i = 0; i < 6; i++) EXPECT_GT(room.plane[i]->hits, 0u) << i;
 }
