@@ -31,6 +31,9 @@ public:
     TTriangle* triangulo;
     double area;        // m2, as last computed by PlaneArea
     bool IsExternal;
+    // Of an external plane: the probes that found it met its front, so its
+    // normal faces out of the room. Reversing the orientation turns it over.
+    bool FacesOut;
 
     // An empty plane: no vertices, no triangles, LayerID -1, zero normal.
     TPlane();

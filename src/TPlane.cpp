@@ -24,7 +24,8 @@ TPlane::TPlane()
       normal(),
       triangulo(nullptr),
       area(0.0),
-      IsExternal(false) {}
+      IsExternal(false),
+      FacesOut(false) {}
 
 TPlane::TPlane(int N) : TPlane() {
     if (N > 2) {
@@ -48,6 +49,7 @@ TPlane::TPlane(const TPlane* pl) : TPlane() {
     LayerID = pl->LayerID;
     hits = pl->hits;
     IsExternal = pl->IsExternal;
+    FacesOut = pl->FacesOut;
     if (pl->vertice != nullptr && pl->NumVert > 0) {
         vertice = new TPoint3D[pl->NumVert];
         mem_alloc = true;
@@ -68,7 +70,8 @@ TPlane::TPlane(const TPlane& other)
       normal(other.normal),
       triangulo(nullptr),
       area(other.area),
-      IsExternal(other.IsExternal) {
+      IsExternal(other.IsExternal),
+      FacesOut(other.FacesOut) {
     for (int r = 0; r < 3; r++)
         for (int c = 0; c < 3; c++) Mi[r][c] = other.Mi[r][c];
     if (other.vertice != nullptr && other.NumVert > 0) {
@@ -89,6 +92,7 @@ TPlane::TPlane(TPlane&& other) noexcept : TPlane() { swap(*this, other); }
 TPlane::~TPlane() {
     FreeArrays();
     IsExternal = false;
+    FacesOut = false;
 }
 
 TPlane& TPlane::operator=(TPlane p) noexcept {
@@ -110,6 +114,7 @@ void swap(TPlane& a, TPlane& b) noexcept {
     swap(a.triangulo, b.triangulo);
     swap(a.area, b.area);
     swap(a.IsExternal, b.IsExternal);
+    swap(a.FacesOut, b.FacesOut);
 }
 
 void TPlane::FreeArrays() {
@@ -243,6 +248,7 @@ void TPlane::InvertSequence() {
         for (long k = 0; k < n; k++) vertice[k] = old[(size_t)((((2 - k) % n) + n) % n)];
     }
     normal = normal * -1.0;
+    FacesOut = !FacesOut;
 }
 
 // ---------------------------------------------------------------- repair

@@ -1,9 +1,10 @@
 // Which planes form the room's outer surface: probe rays cast from a grid of
 // points just outside each face of the planes' bounding box mark the first
-// plane they meet.
+// plane they meet, and the side they meet it from.
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "TRoom.h"
@@ -38,6 +39,7 @@ void TRoom::GetExternalPlanes() {
         if (NumPlanes == 1) {
             printf("Room with a single plane!\n");
             plane[0]->IsExternal = true;
+            plane[0]->FacesOut = false;
         } else {
             printf("Room WITHOUT planes!\n");
         }
@@ -69,6 +71,8 @@ void TRoom::GetExternalPlanes() {
     // The spinner only animates a terminal; a log gets the line once.
     const bool spin = isatty(fileno(stdout)) != 0;
     static const char spinner[8] = {'|', '/', '-', '\\', '|', '/', '-', '\\'};
+    // Probes that met each plane's front (its normal towards the probe) and its back.
+    std::vector<unsigned int> front(NumPlanes, 0), back(NumPlanes, 0);
     std::vector<TPoint3D> probes;
     probes.reserve(21 * 21);
     for (int face = 0; face < 6; face++) {
@@ -100,10 +104,24 @@ void TRoom::GetExternalPlanes() {
                 const int P = NearestPlane(dirs[d], probes[k], NumPlanes, hit, dist);
                 if (P >= 0) {
                     plane[P]->IsExternal = true;
+                    if (plane[P]->normal * dirs[d] < 0.0)
+                        front[P]++;
+                    else
+                        back[P]++;
                     break;
                 }
             }
         }
     }
     printf("Done!\n");
+
+    // The side most of a plane's probes met it from is the outside of the room.
+    std::string outward;
+    for (unsigned int i = 0; i < NumPlanes; i++) {
+        plane[i]->FacesOut = front[i] > back[i];
+        if (plane[i]->FacesOut) outward += (outward.empty() ? "" : ", ") + std::to_string(i + 1);
+    }
+    if (!outward.empty())
+        printf("WARNING: the normals of plane(s) %s face out of the room; the volume is taken with them turned in.\n",
+               outward.c_str());
 }
