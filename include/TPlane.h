@@ -8,9 +8,11 @@
 #include "TVector.h"
 
 // One surface of the room: a planar polygon given by its vertices in order.
-// The vertex order is the orientation: the normal is the unit vector along
-// (V1 - V0) x (V2 - V0). The plane owns its vertex and triangle arrays; copies
-// are deep and carry the triangulation together with its local frame.
+// The vertex order is the orientation: the normal is the unit normal of the
+// whole outline, turning with it (for a planar outline whose first corner is
+// a clear convex one, the unit vector along (V1 - V0) x (V2 - V0)). The plane
+// owns its vertex and triangle arrays; copies are deep and carry the
+// triangulation together with its local frame.
 class TPlane {
 private:
     // Inverse of the local frame matrix and the frame's origin (vertex 0 at the
@@ -29,6 +31,9 @@ public:
     TTriangle* triangulo;
     double area;        // m2, as last computed by PlaneArea
     bool IsExternal;
+    // Of an external plane: the probes that found it met its front, so its
+    // normal faces out of the room. Reversing the orientation turns it over.
+    bool FacesOut;
 
     // An empty plane: no vertices, no triangles, LayerID -1, zero normal.
     TPlane();
@@ -49,8 +54,8 @@ public:
     TPlane& operator=(TPlane p) noexcept;
     friend void swap(TPlane& a, TPlane& b) noexcept;
 
-    // Computes, stores and returns the unit normal of the first three vertices
-    // (NaN components when they do not span a triangle).
+    // Computes, stores and returns the unit normal of the outline (NaN
+    // components when it encloses no area).
     TVector CalcNormal();
     // The normal of the vertices index, index + 1, index + 2, not stored;
     // NaN components when index + 2 is not below NumVert.
@@ -73,9 +78,10 @@ public:
     void InvertSequence();
 
     // Repairs the outline in place: repeated vertices, vertices in line with
-    // their neighbours (also where the outline turns back) and corners off the
-    // plane of the first three vertices. Returns 0 when fewer than three
-    // vertices remain, otherwise 1.
+    // their neighbours to within a small fraction of the outline's size (also
+    // where the outline turns back) and corners off the plane (that of the
+    // first three vertices when they make a clear corner). Returns 0 when
+    // fewer than three vertices remain, otherwise 1.
     int CheckForErrors();
     bool IsConvex() const;
     // Recomputes every triangle's area and returns (and keeps) their sum.
@@ -104,6 +110,10 @@ public:
 private:
     void FreeArrays();
     void Rebuild();
+    // Needs three vertices. corner = (V1 - V0) x (V2 - V0); outline = twice
+    // the outline's vector area. True when the first corner is clear enough
+    // to give the direction of the plane.
+    bool ClearFirstCorner(TVector& corner, TVector& outline) const;
     // 1 inside (edges included), 0 outside, -1 for a triangle of zero area;
     // only x and y are used.
     static int Inner2D(TPoint3D P1, TPoint3D P2, TPoint3D P3, TPoint3D P);

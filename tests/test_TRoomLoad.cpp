@@ -372,6 +372,27 @@ TEST_F(LoadTest, LoadSequenceWithoutTheDirectivityPassStillLinksPatterns) {
     EXPECT_EQ(run.NumReceivers, 2u);
 }
 
+TEST_F(LoadTest, AVolumeGivenInTheSettingsStaysForAFlatModel) {
+    // Two squares side by side on the floor: no extent along z.
+    std::string file = Write(
+        "<SIMULATION>\nMAX_TIME = 1\nAURALIZATION = 0\nSET_VOLUME = 50\n</SIMULATION>\n"
+        "<MATERIALS>\nM 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1\n</MATERIALS>\n"
+        "<LAYERS::PLANE>\nL M\n</LAYERS::PLANE>\n"
+        "<PLANES>\n4 0 0 0 1 0 0 1 1 0 0 1 0 L\n4 2 0 0 3 0 0 3 1 0 2 1 0 L\n</PLANES>\n");
+    testing::internal::CaptureStdout();
+    room.LoadFromTxtFile(file.c_str());
+    room.AcousticParameters();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("All planes are coplanar"), std::string::npos);
+    EXPECT_EQ(room.ForceVolumeFlag, 1);
+    EXPECT_EQ(room.Volume, 50.0);
+    EXPECT_EQ(room.CalculateVolumeGeometry(), 50.0);
+    // Sabine from the given volume: 0.161 V / A = 0.161 * 50 / 0.2, about
+    // 40 s, a little less with the air.
+    EXPECT_GT(room.T60[0][0], 35.0f);
+    EXPECT_LT(room.T60[0][0], 40.3f);
+}
+
 TEST_F(LoadTest, ScannerOperationsOnAnOpenFile) {
     std::string file = Write("x\n<A>\n1 2 3\n4 5\n</A>\n<B>\nKEY = 7.5\n</B>\n");
     FILE* f = fopen(file.c_str(), "r");

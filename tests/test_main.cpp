@@ -201,6 +201,8 @@ TEST_F(OrvexProject, ViewWritesTheRoomInformationBeforeItNeedsADisplay) {
 
 TEST_F(OrvexProject, RunTracesOnTheWorkerAndWritesEveryResultFile) {
     ChildRun r = Run({project});
+    // A log gets the external-wall line once, without the spinner.
+    EXPECT_NE(r.out.find("PLEASE WAIT! CHECKING EXTERNAL WALLS ...Done!\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Press 'ESC' key to finish (interrupt) simulation.\n"), std::string::npos);
     EXPECT_NE(r.out.find("Room Cleared.\n"), std::string::npos);
     const size_t at = r.out.find("Processing Time: ");
@@ -455,6 +457,9 @@ TEST_F(OrvexProject, TerminalRunEndsOnEscOrSignalAndRestoresTheTerminal) {
         ASSERT_GE(run.status, 0) << c.how << ": still running";
         EXPECT_TRUE(run.SettingsAsAtStart()) << c.how << ": terminal left in key mode";
         if (c.signal == 0) {
+            EXPECT_NE(run.text.find("\rPLEASE WAIT! CHECKING EXTERNAL WALLS ... |\rPLEASE WAIT! CHECKING EXTERNAL WALLS ... /"),
+                      std::string::npos)
+                << "the spinner animates a terminal";
             EXPECT_EQ(run.status, 0) << run.text;
             EXPECT_NE(run.text.find("Room Cleared."), std::string::npos) << run.text;
             EXPECT_NE(run.text.find("Processing Time: "), std::string::npos);
