@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "TPoint3D.h"
 
@@ -26,6 +27,49 @@ int ErrorMessage(char* Msg);
 // a terminating NUL. Returns the number of characters written.
 int ErrorFormat(char* out, size_t outSize, const char* format, va_list args);
 int ErrorFormat(char* out, size_t outSize, const char* format, ...);
+
+// ---------------------------------------------------------------- console output
+// The engine's console text. utilPrintf prints like printf to standard
+// output, unless the calling thread has a capture open: then the text goes
+// into the capture, and so do the thread's ErrorMessage texts (in their
+// place among the lines). A capture hands everything over, in the order it
+// came, when it is flushed: the text to standard output, the messages to
+// the message handler. Work that runs on several threads at once captures
+// its text and flushes it in a fixed order, so that every piece of work is
+// printed whole and the console reads as a one-thread run would.
+int utilPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// fflush(stdout), except while the calling thread captures.
+void utilFlushOutput();
+
+class TOutputCapture {
+public:
+    TOutputCapture() = default;
+    // Flushes what is left.
+    ~TOutputCapture();
+    TOutputCapture(const TOutputCapture&) = delete;
+    TOutputCapture& operator=(const TOutputCapture&) = delete;
+
+    // Makes this the calling thread's capture until Close (or destruction);
+    // a capture that the thread had open before comes back at Close.
+    void Open();
+    void Close();
+    // Hands the captured text and messages over and empties the capture.
+    void Flush();
+    // The captured standard-output text (messages left out).
+    std::string Text() const;
+
+    // Used by utilPrintf and ErrorMessage.
+    void Add(const char* text, size_t length, bool message);
+
+private:
+    struct Piece {
+        bool message;
+        std::string text;
+    };
+    std::vector<Piece> pieces_;
+    TOutputCapture* outer_ = nullptr;
+    bool open_ = false;
+};
 
 // ---------------------------------------------------------------- text files
 FILE* utilOpenFile(const char* arquivo, const char* modo);

@@ -45,7 +45,7 @@ void TFilter::Destroy() {
 
 void TFilter::FilterSetCoefs(const float* values, unsigned len) {
     if (len > ncoef) {
-        printf("Numero de coeficientes maior do que o filtro\n");
+        utilPrintf("Numero de coeficientes maior do que o filtro\n");
         len = ncoef;
     }
     for (unsigned i = 0; i < len; i++) coef[i] = values[i];
@@ -55,7 +55,7 @@ void TFilter::FilterSetCoefs(const float* values) { FilterSetCoefs(values, ncoef
 
 void TFilter::FilterAddToCoefs(const float* values, unsigned len) {
     if (len > ncoef) {
-        printf("Numero de coeficientes maior do que o filtro\n");
+        utilPrintf("Numero de coeficientes maior do que o filtro\n");
         len = ncoef;
     }
     for (unsigned i = 0; i < len; i++) coef[i] += values[i];
@@ -67,7 +67,7 @@ void TFilter::FilterAddValueToCoef(float value, unsigned index) {
     if (index < ncoef)
         coef[index] += value;
     else
-        printf("indice do coeficiente maior que o filtro!!\n");
+        utilPrintf("indice do coeficiente maior que o filtro!!\n");
 }
 
 void TFilter::FilterScaleBy(float value) {
@@ -140,8 +140,8 @@ void TFilter::FilterSave(const char* FileName) const {
 }
 
 void TFilter::FilterShowSignal(const TFilter*) const {
-    for (unsigned i = 0; i < length; i++) printf("%1.6f ", signal->circBufGet(i));
-    printf("\n");
+    for (unsigned i = 0; i < length; i++) utilPrintf("%1.6f ", signal->circBufGet(i));
+    utilPrintf("\n");
 }
 
 void TFilter::ImpulseResp(float* ir) const {

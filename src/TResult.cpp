@@ -275,19 +275,19 @@ void TResult::AcumulateDirectSound(const TRay* ray) {
 void TResult::ProcessDirectSound(int /*NumPlaneLayers*/) {
     TRay& d = *DirectSoundRay;
     if (d.reflections == 0) {
-        printf("No Direct Sound!\n");
+        utilPrintf("No Direct Sound!\n");
         return;
     }
     double sum = 0.0;
     for (unsigned b = 0; b < NumBands; b++) sum += d.spectrum[b];
     double p = std::sqrt(sum) * RecFactor;
-    printf("Direct Sound: ");
-    printf("Index: %d (%1.2f m)", DirectSoundIndex, DirectSoundIndex / FSample * VSound);
-    printf(" - ");
-    printf("Rays: %d", d.reflections);
-    printf(" - ");
-    printf("SPL: %1.2f\n", 20.0 * std::log10(p / 2e-05));
-    printf("\n");
+    utilPrintf("Direct Sound: ");
+    utilPrintf("Index: %d (%1.2f m)", DirectSoundIndex, DirectSoundIndex / FSample * VSound);
+    utilPrintf(" - ");
+    utilPrintf("Rays: %d", d.reflections);
+    utilPrintf(" - ");
+    utilPrintf("SPL: %1.2f\n", 20.0 * std::log10(p / 2e-05));
+    utilPrintf("\n");
     int count = d.reflections;
     d.reflections = 0;
     SaveRay(&d, 0);

@@ -66,12 +66,12 @@ unsigned TResult::findPosMinFloat(const float* list, unsigned list_size) {
 }
 
 void TResult::showgrupos(int** grupo, unsigned grupos_criados, unsigned NE) {
-    printf("=========================================================\n");
+    utilPrintf("=========================================================\n");
     for (unsigned g = 0; g < grupos_criados; g++) {
-        printf("grupo [%.2d] = ", g);
+        utilPrintf("grupo [%.2d] = ", g);
         for (unsigned e = 0; e < NE; e++)
-            if (grupo[g][e]) printf("%.3d ", e);
-        printf("\n");
+            if (grupo[g][e]) utilPrintf("%.3d ", e);
+        utilPrintf("\n");
     }
 }
 
@@ -240,7 +240,7 @@ void TResult::Cluster() {
         // Without a direct sound nothing was counted, but the early
         // reflections on file still belong to the response.
         if (!earlyHolds) return;
-        printf("Warning: no direct sound counted; clustering the early reflections on file.\n");
+        utilPrintf("Warning: no direct sound counted; clustering the early reflections on file.\n");
     }
 
     if (EarlyRayFile != nullptr) {
@@ -295,12 +295,12 @@ void TResult::Cluster() {
         std::vector<float> sums(NumBands);
 
         for (int REF = 0; REF <= maxRef; REF++) {
-            printf("\rClustering reflections of order %d ...", REF);
+            utilPrintf("\rClustering reflections of order %d ...", REF);
             std::vector<TSubRay> entries;
             for (const TSubRay& s : lines)
                 if ((int)s.Reflections == REF) entries.push_back(s);
             if (entries.empty()) {
-                printf(" - No rays of order %d for clustering\n", REF);
+                utilPrintf(" - No rays of order %d for clustering\n", REF);
                 continue;
             }
             std::stable_sort(entries.begin(), entries.end(), SubRayCmp_Index);
@@ -352,7 +352,7 @@ void TResult::Cluster() {
                 }
             }
         }
-        printf("\n");
+        utilPrintf("\n");
     }
 
     if (RayFile != nullptr) fclose(RayFile);

@@ -81,7 +81,7 @@ void TResult::SaveRay(TRay* ray, int flag) {
 
 void TResult::SaveRay(FILE* outfile, TRay* ray) {
     if (!outfile) {
-        printf("Erro de programação - arquivo para gravar raios nao está aberto!!!\n");
+        utilPrintf("Erro de programação - arquivo para gravar raios nao está aberto!!!\n");
         return;
     }
     ray->Save(outfile);
@@ -90,7 +90,7 @@ void TResult::SaveRay(FILE* outfile, TRay* ray) {
 void TResult::InsertHit(const TRay* ray, const unsigned* Hit, int HitSize, int flag, float acum_costheta) {
     FILE* f = flag == 0 ? EarlyHitFile : flag == 1 ? HitFile : nullptr;
     if (!f) {
-        printf("Erro de programação - arquivo para gravar HITS nao está aberto!!!\n");
+        utilPrintf("Erro de programação - arquivo para gravar HITS nao está aberto!!!\n");
         return;
     }
     fprintf(f, "%d %f %f %d %f ", (int)ray->index, ray->dir.azim, ray->dir.elev, 1, acum_costheta);
@@ -100,7 +100,7 @@ void TResult::InsertHit(const TRay* ray, const unsigned* Hit, int HitSize, int f
 
 void TResult::CopyHit(unsigned line, int NumRClustered) {
     if (!EarlyHitFile || !HitFile) {
-        printf("Erro de programação - arquivo para gravar HITS nao está aberto!!!\n");
+        utilPrintf("Erro de programação - arquivo para gravar HITS nao está aberto!!!\n");
         return;
     }
     long pos = ftell(EarlyHitFile);

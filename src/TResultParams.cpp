@@ -80,7 +80,7 @@ void TResult::AverageChannels(float* out) const {
 
 void TResult::GetMonoParams() {
     if (NumChannels > 1)
-        printf("\nWarning: Calculating acoustic parameters over multichannel responses!\nUsing average of all channels\n");
+        utilPrintf("\nWarning: Calculating acoustic parameters over multichannel responses!\nUsing average of all channels\n");
     if (MaxLength == 0 || NumChannels == 0) return;
     std::vector<float> response(MaxLength), curve(MaxLength);
     AverageChannels(response.data());
@@ -154,7 +154,7 @@ void TResult::SaveParams(const char* filename) {
 void TResult::SaveGlobalIR(const char* filename) {
     FILE* f = fopen(filename, "wt");
     if (f == nullptr) {
-        printf("Impossivel abrir arquivo %s para gravar\n", filename);
+        utilPrintf("Impossivel abrir arquivo %s para gravar\n", filename);
         return;
     }
     std::string t;
@@ -193,16 +193,16 @@ bool TResult::GetImpulseResponsesfromFile(const char* SRFileName) {
 
     bool complete = true;
     if (lines < MaxLength) {
-        printf("Warning: %s holds %u of %u samples; the missing samples are set to 0.\n", SRFileName, lines, MaxLength);
+        utilPrintf("Warning: %s holds %u of %u samples; the missing samples are set to 0.\n", SRFileName, lines, MaxLength);
         complete = false;
     }
     if (ragged > 0) {
-        printf("Warning: %s has %u lines that do not hold %u values; missing values are set to 0.\n", SRFileName, ragged,
+        utilPrintf("Warning: %s has %u lines that do not hold %u values; missing values are set to 0.\n", SRFileName, ragged,
                NumChannels);
         complete = false;
     }
     if (badValues > 0) {
-        printf("Warning: %s has %u values that are not numbers; they are set to 0.\n", SRFileName, badValues);
+        utilPrintf("Warning: %s has %u values that are not numbers; they are set to 0.\n", SRFileName, badValues);
         complete = false;
     }
     return complete;

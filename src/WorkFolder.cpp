@@ -1,5 +1,7 @@
 #include "WorkFolder.h"
 
+#include "util.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,8 +18,8 @@ const char* NonEmptyEnv(const char* name) {
 }
 
 [[noreturn]] void FolderFailure(const std::string& text) {
-    printf("cannot create sessionnamefolder error:%s\n", text.c_str());
-    fflush(stdout);
+    utilPrintf("cannot create sessionnamefolder error:%s\n", text.c_str());
+    utilFlushOutput();
     throw std::runtime_error(text);
 }
 

@@ -11,6 +11,7 @@
 #include <limits>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
 // ---------------------------------------------------------------- messages
 
@@ -26,9 +27,19 @@ void DefaultErrorHandler(const char* text) {
 std::atomic<ErrorMessageHandler> g_handler{&DefaultErrorHandler};
 std::mutex g_messageLock;
 
-void ShowMessage(const char* text) {
+// The calling thread's open output capture, if any.
+thread_local TOutputCapture* t_capture = nullptr;
+
+void HandMessage(const char* text) {
     std::lock_guard<std::mutex> lock(g_messageLock);
     g_handler.load()(text);
+}
+
+void ShowMessage(const char* text) {
+    if (t_capture != nullptr)
+        t_capture->Add(text, strlen(text), true);
+    else
+        HandMessage(text);
 }
 
 // Output cursor of the formatter: never writes past the buffer.
@@ -177,6 +188,93 @@ void ErrorMessage(const char* format, ...) {
 int ErrorMessage(char* Msg) {
     ShowMessage(Msg ? Msg : "(null)");
     return 1;
+}
+
+// ---------------------------------------------------------------- console output
+int utilPrintf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    int n;
+    if (t_capture == nullptr) {
+        n = vfprintf(stdout, format, args);
+    } else {
+        char small[512];
+        va_list again;
+        va_copy(again, args);
+        n = vsnprintf(small, sizeof small, format, args);
+        if (n >= (int)sizeof small) {
+            std::vector<char> big((size_t)n + 1);
+            vsnprintf(big.data(), big.size(), format, again);
+            t_capture->Add(big.data(), (size_t)n, false);
+        } else if (n > 0) {
+            t_capture->Add(small, (size_t)n, false);
+        }
+        va_end(again);
+    }
+    va_end(args);
+    return n;
+}
+
+void utilFlushOutput() {
+    if (t_capture == nullptr) fflush(stdout);
+}
+
+TOutputCapture::~TOutputCapture() {
+    if (open_) Close();
+    Flush();
+}
+
+namespace {
+// A fatal error ends the process with exit() on the thread that met it:
+// what that thread has captured (the error's message among it) is shown
+// before the process ends.
+void FlushCaptureAtExit() {
+    if (t_capture != nullptr) t_capture->Flush();
+}
+}  // namespace
+
+void TOutputCapture::Open() {
+    if (open_) return;
+    static std::once_flag registered;
+    std::call_once(registered, [] { atexit(FlushCaptureAtExit); });
+    outer_ = t_capture;
+    t_capture = this;
+    open_ = true;
+}
+
+void TOutputCapture::Close() {
+    if (!open_ || t_capture != this) return;
+    t_capture = outer_;
+    outer_ = nullptr;
+    open_ = false;
+}
+
+void TOutputCapture::Add(const char* text, size_t length, bool message) {
+    if (!message && !pieces_.empty() && !pieces_.back().message) {
+        pieces_.back().text.append(text, length);
+        return;
+    }
+    pieces_.push_back(Piece{message, std::string(text, length)});
+}
+
+void TOutputCapture::Flush() {
+    for (const Piece& p : pieces_) {
+        if (p.message) {
+            fflush(stdout);
+            HandMessage(p.text.c_str());
+        } else {
+            fwrite(p.text.data(), 1, p.text.size(), stdout);
+        }
+    }
+    if (!pieces_.empty()) fflush(stdout);
+    pieces_.clear();
+}
+
+std::string TOutputCapture::Text() const {
+    std::string all;
+    for (const Piece& p : pieces_)
+        if (!p.message) all += p.text;
+    return all;
 }
 
 // ---------------------------------------------------------------- text files

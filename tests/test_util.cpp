@@ -114,6 +114,66 @@ TEST(ErrorMessage, DefaultHandlerWritesToStandardError) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: boom 1\n");
 }
 
+TEST(ConsoleOutput, CaptureKeepsTextAndMessagesInOrderUntilFlushed) {
+    CaptureErrors cap;
+    testing::internal::CaptureStdout();
+    {
+        TOutputCapture out;
+        out.Open();
+        utilPrintf("first %d\n", 1);
+        ErrorMessage("trouble %d", 2);
+        utilPrintf("%s\n", std::string(2000, 'x').c_str());  // beyond the small buffer
+        utilFlushOutput();
+        out.Close();
+        utilPrintf("after close\n");
+        EXPECT_TRUE(cap.messages.empty());
+        EXPECT_EQ(out.Text(), "first 1\n" + std::string(2000, 'x') + "\n");
+        out.Flush();
+        EXPECT_EQ(out.Text(), "");
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "after close\nfirst 1\n" + std::string(2000, 'x') + "\n");
+    ASSERT_EQ(cap.messages.size(), 1u);
+    EXPECT_EQ(cap.messages[0], "trouble 2");
+}
+
+TEST(ConsoleOutput, CapturesBelongToTheirThreadAndNest) {
+    TOutputCapture outer, inner, other;
+    outer.Open();
+    utilPrintf("a");
+    inner.Open();
+    utilPrintf("b");
+    std::thread t([&other] {
+        utilPrintf("%s", "");  // no capture on this thread: nothing to see
+        other.Open();
+        utilPrintf("c");
+        other.Close();
+    });
+    t.join();
+    inner.Close();
+    utilPrintf("d");
+    outer.Close();
+    EXPECT_EQ(outer.Text(), "ad");
+    EXPECT_EQ(inner.Text(), "b");
+    EXPECT_EQ(other.Text(), "c");
+    testing::internal::CaptureStdout();
+    outer.Flush();
+    inner.Flush();
+    other.Flush();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "adbc");
+}
+
+TEST(ConsoleOutputDeathTest, AnExitShowsWhatTheThreadCaptured) {
+    EXPECT_EXIT(
+        {
+            TOutputCapture out;
+            out.Open();
+            utilPrintf("pair text\n");
+            ErrorMessage("fatal trouble");
+            exit(1);
+        },
+        testing::ExitedWithCode(1), "Error: fatal trouble");
+}
+
 TEST(TextFiles, OpenReportsReadingOrWriting) {
     CaptureErrors cap;
     EXPECT_EQ(utilOpenFile("/nonexistent/dir/file.txt", "rt"), nullptr);
