@@ -59,6 +59,29 @@ unsigned RemoveRepeatedRays(TVector* ray, unsigned NRays);
 // place in each block of td samples; the last (possibly partial) block stays
 // empty. td < 1 leaves the samples 0.
 void VelvetNoise(float* x, unsigned Length, int td);
+
+// A generator of its own that gives the C library's rand() sequence: for
+// the same seed the same numbers as srand(seed) followed by rand() calls
+// (the additive feedback generator of the GNU C library, RAND_MAX
+// 2147483647). Work running on several threads draws from generators of its
+// own, so that its numbers do not depend on what the others draw.
+class TRandomSequence {
+public:
+    explicit TRandomSequence(unsigned seed = 1) { Seed(seed); }
+    // As srand(seed); 0 counts as 1.
+    void Seed(unsigned seed);
+    // As rand(): from 0 to 2147483647.
+    int Next();
+
+private:
+    unsigned state_[34];
+    unsigned at_ = 0;  // position of the oldest of the 34 last values
+};
+// A seed drawn from rand() (seeded from the clock as above).
+unsigned RandomSeed();
+// VelvetNoise drawing from gen instead of rand(), in the same order: the
+// same samples as VelvetNoise after srand(s) for a generator seeded with s.
+void VelvetNoise(float* x, unsigned Length, int td, TRandomSequence& gen);
 // Random signs with magnitudes between thr and 1.
 void ThickNoise(float* y, float thr, unsigned Length);
 // Uniform noise in [-1, 1); returns sqrt(sum y^2) / Length.

@@ -228,7 +228,8 @@ public:
     void SetNoiseStart(unsigned value);
     unsigned CalculateNoiseStart();
     // Fixes the seed of the artificial tail's noise, so that a synthesis can
-    // be repeated exactly.
+    // be repeated exactly: the noise is that of the C library's rand() after
+    // srand(seed).
     void SetNoiseSeed(unsigned seed);
     // Moves the summed responses D samples earlier; the vacated end is 0.
     void RemoveFrontDelay(unsigned D);
@@ -279,7 +280,10 @@ private:
     // the direct sound, which has no early hit line, gets one of its own.
     void CopyClusterHit(unsigned line, int count, const TRay& ray);
     void AverageChannels(float* out) const;
-    void SeedTailNoise();
+    // The seed of the artificial tail's noise: the fixed one, else one drawn
+    // from the C library's generator. Each tail draws from a generator of its
+    // own, so that pairs computed at once give what one after the other give.
+    unsigned TailNoiseSeed() const;
     unsigned EarlyHitLines = 0;   // lines of the early hit file while clustering
     unsigned EarlyHitLayers = 0;  // plane-layer counters per hit line
     unsigned NoiseSeed = 0;

@@ -1,6 +1,7 @@
 #include "TGeneral.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
@@ -97,16 +98,62 @@ unsigned RemoveRepeatedRays(TVector* ray, unsigned NRays) {
 }
 
 // ---------------------------------------------------------------- noise
-void VelvetNoise(float* x, unsigned Length, int td) {
+void TRandomSequence::Seed(unsigned seed) {
+    // The seeding of the C library: r[0] = seed, r[i] = 16807 r[i-1] mod
+    // (2^31 - 1) by Schrage's method in signed 32-bit words, r[31..33] =
+    // r[0..2], and the first 310 values of the feedback are dropped.
+    int32_t r[34];
+    r[0] = (int32_t)(seed == 0 ? 1u : seed);
+    for (int i = 1; i < 31; i++) {
+        const long hi = r[i - 1] / 127773;
+        const long lo = r[i - 1] % 127773;
+        long word = 16807 * lo - 2836 * hi;
+        if (word < 0) word += 2147483647;
+        r[i] = (int32_t)word;
+    }
+    for (int i = 31; i < 34; i++) r[i] = r[i - 31];
+    for (int i = 0; i < 34; i++) state_[i] = (unsigned)r[i];
+    at_ = 0;
+    for (int i = 34; i < 344; i++) Next();
+}
+
+int TRandomSequence::Next() {
+    // r[i] = r[i-31] + r[i-3] (mod 2^32); the result is r[i] >> 1. The ring
+    // holds r[i-34 .. i-1] with r[i-34] at at_.
+    const unsigned value = state_[(at_ + 3) % 34] + state_[(at_ + 31) % 34];
+    state_[at_] = value;
+    at_ = (at_ + 1) % 34;
+    return (int)(value >> 1);
+}
+
+unsigned RandomSeed() {
+    SeedNoiseOnce();
+    return (unsigned)rand();
+}
+
+namespace {
+// Velvet noise with pulses from `draw` (a rand()-like source): the sign
+// first, then the place in the block.
+template <class Draw>
+void Velvet(float* x, unsigned Length, int td, Draw draw) {
     for (unsigned n = 0; n < Length; n++) x[n] = 0.0f;
     if (td < 1) return;
-    SeedNoiseOnce();
     const unsigned block = (unsigned)td;
     const unsigned blocks = Length / block + (Length % block ? 1u : 0u);
     for (unsigned k = 0; k + 1 < blocks; k++) {
-        float sign = utilRandSign();
-        x[k * block + (unsigned)rand() % block] = sign;
+        const float sign = (draw() % 2) ? 1.0f : -1.0f;
+        x[k * block + (unsigned)draw() % block] = sign;
     }
+}
+}  // namespace
+
+void VelvetNoise(float* x, unsigned Length, int td) {
+    if (td >= 1) SeedNoiseOnce();
+    Velvet(x, Length, td, [] { return rand(); });
+}
+
+void VelvetNoise(float* x, unsigned Length, int td, TRandomSequence& gen) {
+    Velvet(x, Length, td, [&gen] { return gen.Next(); });
 }
 
 void ThickNoise(float* y, float thr, unsigned Length) {

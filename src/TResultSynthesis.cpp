@@ -47,7 +47,7 @@ void TResult::GetImpulseResponses() {
     // far is in the file.
     if (RayFileOpen && RayFile != nullptr) fflush(RayFile);
     if (LateRefCount + EarlyRefCount == 0 && !FileHoldsData(RayFileName.c_str())) {
-        printf("Warning: no arrival reached receiver %d from source %d; its impulse response stays empty.\n",
+        utilPrintf("Warning: no arrival reached receiver %d from source %d; its impulse response stays empty.\n",
                receiver ? receiver->recID + 1 : 0, source ? source->srcID + 1 : 0);
         return;
     }
@@ -55,7 +55,7 @@ void TResult::GetImpulseResponses() {
 }
 
 void TResult::GetImpulseResponsesfromRAYS(const char* rayfilename) {
-    printf("Creating Impulse Responses from Reflections ...\n");
+    utilPrintf("Creating Impulse Responses from Reflections ...\n");
     struct EarlyGuard {
         TResult* r;
         ~EarlyGuard() { r->FreeEarlyResponses(); }
@@ -90,11 +90,11 @@ void TResult::GetImpulseResponsesfromRAYS(const char* rayfilename) {
             }
         }
     }
-    printf(" Done.\n");
+    utilPrintf(" Done.\n");
 
     if (NoiseTail) AddArtificialTail_LateRays();
 
-    printf("Subband Filtering ...");
+    utilPrintf("Subband Filtering ...");
     const unsigned earlyLength = std::min(MaxFirstIndex + BaseLength, MaxLength);
     std::vector<float> fir(BaseLength > 0 ? BaseLength : 1);
     float num[12], den[12], gain[4];
@@ -108,9 +108,9 @@ void TResult::GetImpulseResponsesfromRAYS(const char* rayfilename) {
             TMultiStageIIR iir(4, num, den, gain);
             iir.Process(IR[c][b].data(), MaxLength);
         }
-        printf("\rSubband Filtering ... %d/%d    ", b + 1, NumBands);
+        utilPrintf("\rSubband Filtering ... %d/%d    ", b + 1, NumBands);
     }
-    printf("\rSubband Filtering ... Done!\n");
+    utilPrintf("\rSubband Filtering ... Done!\n");
 
     GetGlobalIR();
 
@@ -123,7 +123,7 @@ void TResult::GetImpulseResponsesfromRAYS(const char* rayfilename) {
 void TResult::RemoveFrontDelay(unsigned D) {
     if (D == 0) return;
     if (D >= MaxLength) {
-        printf("Warning: front delay of %u samples is not below the response length (%u samples); the response is empty.\n",
+        utilPrintf("Warning: front delay of %u samples is not below the response length (%u samples); the response is empty.\n",
                D, MaxLength);
         for (unsigned c = 0; c < NumChannels; c++) std::fill(globalIR[c].begin(), globalIR[c].end(), 0.0f);
         return;
@@ -147,7 +147,7 @@ void TResult::GetGlobalIR() {
 }
 
 void TResult::SetNoiseStart(unsigned value) {
-    printf("Setting noise start to %d samples.\n", value);
+    utilPrintf("Setting noise start to %d samples.\n", value);
     noiseStart = value;
 }
 
@@ -155,26 +155,20 @@ unsigned TResult::CalculateNoiseStart() {
     return (unsigned)(0.8 * (double)(unsigned)(MaxFirstIndex - MinFirstIndex));
 }
 
-void TResult::SeedTailNoise() {
-    if (!NoiseSeedFixed) return;
-    // The generator seeds itself from the clock at its first use; have that
-    // happen now so that the fixed seed is the one that stays.
-    VelvetNoise(nullptr, 0, 1);
-    srand(NoiseSeed);
-}
+unsigned TResult::TailNoiseSeed() const { return NoiseSeedFixed ? NoiseSeed : RandomSeed(); }
 
 void TResult::AddArtificialTail_LateRays() {
-    printf("Adding artificial tail ...\n");
-    printf("T60 Estimation from preliminary rays:");
-    SeedTailNoise();
+    utilPrintf("Adding artificial tail ...\n");
+    utilPrintf("T60 Estimation from preliminary rays:");
+    TRandomSequence noise(TailNoiseSeed());
     std::vector<float> velvet(MaxLength), x, y;
     x.reserve(MaxLength);
     y.reserve(MaxLength);
     const double log10e = std::log10(std::exp(1.0));
     const unsigned numberOfRays = source != nullptr ? source->NumberOfRays : 0;
     for (unsigned b = 0; b < NumBands; b++) {
-        VelvetNoise(velvet.data(), MaxLength, TailSpacingOf(b));
-        printf("\nSubband[%d]", b + 1);
+        VelvetNoise(velvet.data(), MaxLength, TailSpacingOf(b), noise);
+        utilPrintf("\nSubband[%d]", b + 1);
         for (unsigned c = 0; c < NumChannels; c++) {
             x.clear();
             y.clear();
@@ -187,7 +181,7 @@ void TResult::AddArtificialTail_LateRays() {
             }
             const unsigned K = (unsigned)x.size();
             if (!(K > numberOfRays / 10.0)) {
-                printf("Less than 10%% of rays collected! No artificial tail will be generated for ch %.2d\n", c + 1);
+                utilPrintf("Less than 10%% of rays collected! No artificial tail will be generated for ch %.2d\n", c + 1);
                 continue;
             }
             const TPoint3D fit = LinearFitting(x.data(), y.data(), K);
@@ -196,9 +190,9 @@ void TResult::AddArtificialTail_LateRays() {
             const double beta = -std::fabs(B / log10e);
             const double amp = 0.9 * std::pow(10.0, A);
             T60_estimate[b] = (float)(-60.0 / (20.0 * B * FSample));
-            printf(" - ch[%d] = %1.2f", c, (double)T60_estimate[b]);
+            utilPrintf(" - ch[%d] = %1.2f", c, (double)T60_estimate[b]);
             noiseStart = (unsigned)x[0];
-            printf(" - start = %d", noiseStart);
+            utilPrintf(" - start = %d", noiseStart);
             const long E = (long)noiseStart + (long)MaxProbIndex - (long)MinFirstIndex;
             for (unsigned n = noiseStart; n < MaxLength; n++) {
                 const double w = std::fabs(velvet[n]) * amp * std::exp(beta * n);
@@ -209,14 +203,14 @@ void TResult::AddArtificialTail_LateRays() {
             }
         }
     }
-    printf(" Done!\n");
+    utilPrintf(" Done!\n");
 }
 
 void TResult::AddArtificialTail() {
     SetNoiseStart(MinFirstIndex);
-    printf("Adding artificial tail at %1.3f sec (%d - %1.2f m) ...", noiseStart / FSample, noiseStart,
+    utilPrintf("Adding artificial tail at %1.3f sec (%d - %1.2f m) ...", noiseStart / FSample, noiseStart,
            noiseStart / FSample * VSound);
-    SeedTailNoise();
+    TRandomSequence noise(TailNoiseSeed());
     const int number = source != nullptr ? (int)Round(source->NumberOfRays / 1000.0) : 0;
     char name[64];
     snprintf(name, sizeof name, "betas-S%d.txt", number);
@@ -225,7 +219,7 @@ void TResult::AddArtificialTail() {
     std::vector<float> velvet(MaxLength), first(MaxFirstIndex), x, y;
     for (unsigned b = 0; b < NumBands; b++) {
         for (unsigned c = 0; c < NumChannels; c++) {
-            VelvetNoise(velvet.data(), MaxLength, 200);
+            VelvetNoise(velvet.data(), MaxLength, 200, noise);
             for (unsigned n = 0; n < MaxFirstIndex && n < MaxLength; n++)
                 first[n] = IR[c][b][n] + (IR_Early.empty() ? 0.0f : IR_Early[c][b][n]);
             snprintf(name, sizeof name, "First-S%d-B%d.txt", number, b + 1);
@@ -239,7 +233,7 @@ void TResult::AddArtificialTail() {
                     y.push_back(20.0f * std::log10(first[n]));
                 }
             if (x.size() <= 4) {
-                printf("Error getting first reflection data to generate artificial tail.\nNo tail will be generated.\n");
+                utilPrintf("Error getting first reflection data to generate artificial tail.\nNo tail will be generated.\n");
                 continue;
             }
             const TPoint3D fit = LinearFitting(x.data(), y.data(), (unsigned)x.size());
@@ -256,5 +250,5 @@ void TResult::AddArtificialTail() {
         }
     }
     if (betas != nullptr) fclose(betas);
-    printf("Done!\n");
+    utilPrintf("Done!\n");
 }

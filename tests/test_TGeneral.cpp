@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -149,6 +150,30 @@ TEST(Noise, SuccessiveCallsDiffer) {
     ThickNoise(a.data(), 0.2f, 1000);
     ThickNoise(b.data(), 0.2f, 1000);
     EXPECT_NE(a, b);
+}
+
+TEST(Noise, OwnSequenceRepeatsTheCLibraryGenerator) {
+    for (unsigned seed : {0u, 1u, 2u, 12345u, 2147483647u, 2147483648u, 4294967295u}) {
+        srand(seed);
+        TRandomSequence own(seed);
+        for (int i = 0; i < 1000; i++) ASSERT_EQ(own.Next(), rand()) << "seed " << seed << ", draw " << i;
+    }
+    // Seeding again starts the sequence over.
+    TRandomSequence own(99);
+    const int first = own.Next();
+    own.Next();
+    own.Seed(99);
+    EXPECT_EQ(own.Next(), first);
+}
+
+TEST(Noise, VelvetNoiseFromOwnSequenceEqualsTheOneFromRand) {
+    std::vector<float> fromRand(2000), fromOwn(2000);
+    VelvetNoise(nullptr, 0, 1);  // the clock seeds rand() at the first use: let that happen first
+    srand(7);
+    VelvetNoise(fromRand.data(), 2000, 30);
+    TRandomSequence own(7);
+    VelvetNoise(fromOwn.data(), 2000, 30, own);
+    EXPECT_EQ(fromOwn, fromRand);
 }
 
 TEST(Noise, GeneratorRanges) {
