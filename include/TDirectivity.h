@@ -3,6 +3,7 @@
 
 #include <fftw3.h>
 
+#include <mutex>
 #include <vector>
 
 #include "MathFunctions.h"
@@ -30,7 +31,10 @@ const int DIRECTIVITY_OMNI2CARD = 106;
 // angles are accepted: azimuths are wrapped and elevations clamped to
 // [-90, 90] before a file's grid is searched.
 //
-// Queries write scratch arrays of the object: one thread at a time.
+// Queries may run on several threads at once (the pairs of a run share
+// their directivities): the magnitudes of a file are read into a scratch
+// array of the calling thread, and the queries that use the object's own
+// scratch arrays or transform take ScratchLock.
 // Not copyable: the object owns its open file and its transform buffer.
 class TDirectivity {
 private:
@@ -55,6 +59,9 @@ private:
     fftw_complex* IRTransform;
     fftw_plan IRTransform_FFT_plan;
     fftw_plan IRTransform_IFFT_plan;
+    // Held around every use of DirectionalIR, BandMagnitudes and IRTransform
+    // (recursive: the energy query reads magnitudes through the transform).
+    std::recursive_mutex ScratchLock;
 
     void Init(unsigned int NBands);
     // Loads Name; true when it named nothing known and became "OMNI".
@@ -99,7 +106,8 @@ public:
     // Index of the first largest |sample| of the channel's response; 0 for
     // contents without impulse responses.
     unsigned int GetDelay(float azim, float elev, unsigned int ch);
-    unsigned int GetFrontDelay();
+    // GetMinDelay(0, 0), computed when the directivity was loaded.
+    unsigned int GetFrontDelay() const { return FrontDelay; }
     unsigned int GetMinDelay(float azim, float elev);
     // Reciprocal square root of the channel's energy for the direction; 0
     // when the channel carries no energy there.

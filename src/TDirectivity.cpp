@@ -140,7 +140,7 @@ void TDirectivity::LoadDirectivityPatternDAFF(const char* sInputFile) {
         FFTSize = 2 * p;
         IRTransform = AllocTransform((size_t)FFTSize, sInputFile);
         DaffNumFreqs = (int)NumBands;
-        printf("Source Type (DAFF): DAFF_IMPULSE_RESPONSE\n");
+        utilPrintf("Source Type (DAFF): DAFF_IMPULSE_RESPONSE\n");
         DAFFType = 0;
         break;
     }
@@ -156,16 +156,16 @@ void TDirectivity::LoadDirectivityPatternDAFF(const char* sInputFile) {
         FFTSize = -1;
         DirectionalIR.assign(1, 1.0f);
         IRTransform = AllocTransform(1, sInputFile);
-        printf("Directivity Type (DAFF): DAFF_MAGNITUDE_SPECTRUM\n");
+        utilPrintf("Directivity Type (DAFF): DAFF_MAGNITUDE_SPECTRUM\n");
         DAFFType = 1;
         break;
     }
     case DAFF_MAGNITUDE_PHASE_SPECTRUM:
-        printf("DAFF_MAGNITUDE_PHASE_SPECTRUM NOT IMPLEMENTED\n");
-        fflush(stdout);
+        utilPrintf("DAFF_MAGNITUDE_PHASE_SPECTRUM NOT IMPLEMENTED\n");
+        utilFlushOutput();
         exit(1);
     default:
-        printf("Directivity Type (DAFF): NOT_DEFINED !!\n");
+        utilPrintf("Directivity Type (DAFF): NOT_DEFINED !!\n");
         DAFFType = -1;
         IRLength = 1;
         DirectionalIR.assign(1, 1.0f);
@@ -222,7 +222,7 @@ bool TDirectivity::LoadStandartDirectivityPattern(const char* Name) {
     }
     IRLength = 1;
     DirectionalIR.assign(1, 1.0f);
-    printf("Directivity Type (INTERNAL %s): DAFF_MAGNITUDE_SPECTRUM\n", PatternName);
+    utilPrintf("Directivity Type (INTERNAL %s): DAFF_MAGNITUDE_SPECTRUM\n", PatternName);
     return renamed;
 }
 
@@ -231,14 +231,17 @@ bool TDirectivity::LoadStandartDirectivityPattern(const char* Name) {
 void TDirectivity::GetMagnitudes(float azim, float elev, unsigned int ch, float* output) {
     if (PatternType == DIRECTIVITY_DAFF) {
         if (DAFFType == 1 && pContentMS) {
+            // The record's magnitudes go into the calling thread's scratch.
+            thread_local std::vector<float> magnitudes;
+            if (magnitudes.size() < Spectrum.size()) magnitudes.resize(Spectrum.size());
             int record = 0;
             pContentMS->getNearestNeighbour(DAFF_OBJECT_VIEW, azim, elev, record);
-            if (pContentMS->getMagnitudes(record, (int)ch, Spectrum.data()) != DAFF_NO_ERROR) {
+            if (pContentMS->getMagnitudes(record, (int)ch, magnitudes.data()) != DAFF_NO_ERROR) {
                 ErrorMessage("Directivity %s has no channel %u.\n", PatternName, ch);
                 for (unsigned int B = 0; B < NumBands; ++B) output[B] = 0.0f;
                 return;
             }
-            for (unsigned int B = 0; B < NumBands; ++B) output[B] = Spectrum[freqIndex[B]];
+            for (unsigned int B = 0; B < NumBands; ++B) output[B] = magnitudes[freqIndex[B]];
         } else if (DAFFType == 0 && pContentIR) {
             ImpulseResponseMagnitudes(azim, elev, ch, output);
         } else {
@@ -287,8 +290,8 @@ void TDirectivity::GetDirectionalIR(float azim, float elev, unsigned int ch, flo
         return;
     }
     if (DAFFType == 1) {
-        printf("ERROR!! - Getting IMPULSE RESPONSE FROM DAFF_MAGNITUDE_SPECTRUM");
-        fflush(stdout);
+        utilPrintf("ERROR!! - Getting IMPULSE RESPONSE FROM DAFF_MAGNITUDE_SPECTRUM");
+        utilFlushOutput();
         exit(1);
     }
     output[0] = 1.0f;
@@ -304,6 +307,7 @@ int TDirectivity::BandBin(unsigned int B) const {
 
 // Magnitude of each band's centre bin in the response's transform.
 void TDirectivity::ImpulseResponseMagnitudes(float azim, float elev, unsigned int ch, float* output) {
+    std::lock_guard<std::recursive_mutex> lock(ScratchLock);
     if (!IRTransform_FFT_plan)
         IRTransform_FFT_plan = FFTWPlanDFT1d(FFTSize, IRTransform, IRTransform, FFTW_FORWARD, FFTW_ESTIMATE);
     GetDirectionalIR(azim, elev, ch, DirectionalIR.data());
@@ -322,6 +326,7 @@ void TDirectivity::GetPatternName(char* resp) { std::strcpy(resp, PatternName); 
 
 unsigned int TDirectivity::GetDelay(float azim, float elev, unsigned int ch) {
     if (DAFFType != 0 || !pContentIR) return 0;
+    std::lock_guard<std::recursive_mutex> lock(ScratchLock);
     GetDirectionalIR(azim, elev, ch, DirectionalIR.data());
     unsigned int index = 0;
     float peak = std::fabs(DirectionalIR[0]);
@@ -331,11 +336,6 @@ unsigned int TDirectivity::GetDelay(float azim, float elev, unsigned int ch) {
             index = (unsigned int)i;
         }
     return index;
-}
-
-unsigned int TDirectivity::GetFrontDelay() {
-    FrontDelay = GetMinDelay(0, 0);
-    return FrontDelay;
 }
 
 unsigned int TDirectivity::GetMinDelay(float azim, float elev) {
@@ -350,6 +350,7 @@ unsigned int TDirectivity::GetMinDelay(float azim, float elev) {
 float TDirectivity::GetEnergy(float azim, float elev, unsigned int ch) {
     if (PatternType != DIRECTIVITY_DAFF) return 1.0f;
     float E = 0.0f;
+    std::lock_guard<std::recursive_mutex> lock(ScratchLock);
     if (DAFFType == 0 && pContentIR) {
         GetDirectionalIR(azim, elev, ch, DirectionalIR.data());
         for (int i = 0; i < IRLength; ++i) E += DirectionalIR[i] * DirectionalIR[i];
@@ -458,4 +459,4 @@ float TDirectivity::SaveXYZ(char* filename) {
     return 0.0f;
 }
 
-void TDirectivity::PrintDirectivity() { printf("PatternName = %s\n", PatternName); }
+void TDirectivity::PrintDirectivity() { utilPrintf("PatternName = %s\n", PatternName); }
