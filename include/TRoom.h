@@ -368,6 +368,12 @@ public:
     // material: the tracer reflects on both.
     bool CheckPlaneMaterials() const;
 
+    // Threads of a run, for the tracing and the pairs: 0 (the default)
+    // takes ORVEX_THREADS, else every hardware thread; 1 does all the work on
+    // the worker alone. The result files are the same for every count.
+    unsigned int Threads = 0;
+    unsigned int RunThreads() const;
+
     // Starts the worker: Simulate, then the per-pair processing. False, with
     // IsRunning left false, when there is no result matrix, a plane lacks its
     // material, a worker is still active or the thread cannot be created. A
@@ -456,8 +462,14 @@ private:
     // Runs work on every pair, sources first, as the phase after the
     // tracing (progress from 50 to 100 %); an interruption ends it after the
     // current pair, with a message unless that pair was the last. The run
-    // flag is cleared at the end.
+    // flag is cleared at the end. With more than one run thread the pairs
+    // are worked on at once, their text printed whole and in pair order.
     void ProcessEveryPair(const std::function<void(TResult&)>& work);
+    void ProcessPairsInTurn(const std::function<void(TResult&)>& work);
+    void ProcessPairsInParallel(const std::function<void(TResult&)>& work, unsigned int threads);
+    // Progress after pair k (in pair order); false when the run has been
+    // stopped before its last pair (told with tell).
+    bool PairDone(unsigned int k, bool tell);
     bool ReceiverReady(unsigned int R) const;
     // Path in the project folder of a receiver's file (format takes the
     // 1-based receiver number).

@@ -3,13 +3,18 @@
 // that no ray hit.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "AtomicFile.h"
 #include "TRoom.h"
+#include "ThreadPool.h"
 #include "util.h"
 
 namespace fs = std::filesystem;
@@ -55,34 +60,114 @@ bool TRoom::ReceiverReady(unsigned int R) const {
 }
 
 // ---------------------------------------------------------------- after tracing
+unsigned int TRoom::RunThreads() const { return Threads != 0 ? Threads : RunThreadCount(); }
+
 void TRoom::ProcessEveryPair(const std::function<void(TResult&)>& work) {
     ResumeRunning();
     PercentageStatus = 50.0f;
     if (MatrixReady()) {
-        bool interrupted = false;
-        for (unsigned int S = 0; S < NumSources && !interrupted; S++) {
-            for (unsigned int R = 0; R < NumReceivers; R++) {
-                printf("\n=========== Processing SRC [%.2d] - REC [%.2d] =============\n", S + 1, R + 1);
-                work(*spcresult[R][S]);
-                PercentageStatus = 50.0f + 50.0f * (float)(S * NumReceivers + R + 1) / (float)(NumSources * NumReceivers);
-                if (!IsRunning && PercentageStatus < 100.0f) {
-                    ErrorMessage("Interrupted by the user! Results not calculated!!");
-                    interrupted = true;
-                    break;
-                }
-            }
-        }
+        const unsigned int pairs = NumSources * NumReceivers;
+        const unsigned int threads = std::min(RunThreads(), pairs);
+        if (threads > 1)
+            ProcessPairsInParallel(work, threads);
+        else
+            ProcessPairsInTurn(work);
     }
     IsRunning = false;
+}
+
+bool TRoom::PairDone(unsigned int k, bool tell) {
+    PercentageStatus = 50.0f + 50.0f * (float)(k + 1) / (float)(NumSources * NumReceivers);
+    if (!IsRunning && PercentageStatus < 100.0f) {
+        if (tell) ErrorMessage("Interrupted by the user! Results not calculated!!");
+        return false;
+    }
+    return true;
+}
+
+void TRoom::ProcessPairsInTurn(const std::function<void(TResult&)>& work) {
+    for (unsigned int k = 0; k < NumSources * NumReceivers; k++) {
+        const unsigned int S = k / NumReceivers, R = k % NumReceivers;
+        utilPrintf("\n=========== Processing SRC [%.2d] - REC [%.2d] =============\n", S + 1, R + 1);
+        work(*spcresult[R][S]);
+        if (!PairDone(k, true)) break;
+    }
+}
+
+// The pairs in their order go to whichever thread is free; each pair's text
+// is captured, and the pairs are handed over in order (their text printed,
+// the progress raised) by whichever thread finds the next one finished. A
+// stop lets no further pair start; the pairs under way end as their work
+// decides and are handed over, in order, before the interruption is told.
+// The run's text thus reads as one thread's.
+void TRoom::ProcessPairsInParallel(const std::function<void(TResult&)>& work, unsigned int threads) {
+    const unsigned int pairs = NumSources * NumReceivers;
+    std::vector<std::unique_ptr<TOutputCapture>> text(pairs);
+    std::vector<char> finished(pairs, 0);
+    std::atomic<unsigned int> next{0};
+    std::mutex handOver;
+    unsigned int handed = 0;  // pairs handed over, under handOver
+    bool going = true;        // no stop seen at a hand-over, under handOver
+    std::atomic<bool> skipped{false};  // a pair was not started for a stop
+    // Hands over the finished pairs that follow the last one handed over;
+    // at the end also those after pairs that never started.
+    auto handFinished = [&](bool end) {
+        for (; handed < pairs; handed++) {
+            if (!finished[handed]) {
+                if (end) continue;
+                break;
+            }
+            text[handed]->Flush();
+            text[handed].reset();
+            going = PairDone(handed, false) && going;
+        }
+    };
+    TThreadPool pool(threads);
+    try {
+        pool.Run([&](unsigned int) {
+            for (;;) {
+                if (pool.Failed()) return;
+                // As one thread would: the first pair always, a further one
+                // only while the run goes on.
+                const unsigned int k = next++;
+                if (k >= pairs) return;
+                if (k > 0 && !IsRunning) {
+                    skipped = true;
+                    return;
+                }
+                const unsigned int S = k / NumReceivers, R = k % NumReceivers;
+                text[k].reset(new TOutputCapture);
+                text[k]->Open();
+                utilPrintf("\n=========== Processing SRC [%.2d] - REC [%.2d] =============\n", S + 1, R + 1);
+                try {
+                    work(*spcresult[R][S]);
+                } catch (...) {
+                    text[k]->Close();
+                    std::lock_guard<std::mutex> lock(handOver);
+                    finished[k] = 1;
+                    throw;
+                }
+                text[k]->Close();
+                std::lock_guard<std::mutex> lock(handOver);
+                finished[k] = 1;
+                handFinished(false);
+            }
+        });
+    } catch (...) {
+        handFinished(true);
+        throw;
+    }
+    handFinished(true);
+    if (!going || skipped) ErrorMessage("Interrupted by the user! Results not calculated!!");
 }
 
 void TRoom::CalculateResponses() {
     ProcessEveryPair([this](TResult& pair) {
         pair.ProcessDirectSound((int)NumPlaneLayers);
-        printf("\rClustering early reflections up order %d:\n", (int)pair.ClusterOrder);
+        utilPrintf("\rClustering early reflections up order %d:\n", (int)pair.ClusterOrder);
         pair.Cluster();
-        printf(" Done!\n");
-        printf("Calculating impulse response:\n");
+        utilPrintf(" Done!\n");
+        utilPrintf("Calculating impulse response:\n");
         pair.GetImpulseResponses();
         pair.ResponsesReady = true;
     });
@@ -93,17 +178,17 @@ void TRoom::CalculateResponsesFromRayFiles() {
     for (unsigned int S = 0; S < NumSources; S++) {
         for (unsigned int R = 0; R < NumReceivers; R++) {
             TResult* pair = spcresult[R][S];
-            printf("=========== Processing SRC [%.2d] - REC [%.2d] =============\n", S + 1, R + 1);
+            utilPrintf("=========== Processing SRC [%.2d] - REC [%.2d] =============\n", S + 1, R + 1);
             const std::string rays = PairFile("RAYS-S%.3d-R%.3d.txt", S, R);
             if (!utilFileExist(rays.c_str())) {
                 ErrorMessage("Ray file %s not found: no response for this pair.\n", rays.c_str());
                 continue;
             }
-            printf("Calculating impulse responses: \n");
+            utilPrintf("Calculating impulse responses: \n");
             pair->GetImpulseResponsesfromRAYS(rays.c_str());
-            printf("Calculating acoustic parameters ... ");
+            utilPrintf("Calculating acoustic parameters ... ");
             pair->GetMonoParams();
-            printf(" Done!\n");
+            utilPrintf(" Done!\n");
             pair->ResponsesReady = true;
         }
     }
@@ -127,12 +212,12 @@ void TRoom::SaveResults() {
                     missing++;
             }
         if (missing > 0)
-            printf("%u source-receiver pairs have no calculated response: nothing is saved from them.\n", missing);
+            utilPrintf("%u source-receiver pairs have no calculated response: nothing is saved from them.\n", missing);
 
         for (unsigned int R = 0; R < NumReceivers; R++)
             for (unsigned int S = 0; S < NumSources; S++) {
                 if (!spcresult[R][S]->ResponsesReady) continue;
-                printf("Calculating acoustic parameters ... (S%.3d-R%.3d)\r", S + 1, R + 1);
+                utilPrintf("Calculating acoustic parameters ... (S%.3d-R%.3d)\r", S + 1, R + 1);
                 spcresult[R][S]->GetMonoParams();
                 spcresult[R][S]->SaveParams(PairFile("PARAMS-S%.3d-R%.3d.txt", S, R).c_str());
             }
@@ -142,11 +227,11 @@ void TRoom::SaveResults() {
         for (unsigned int R = 0; R < NumReceivers; R++) {
             if (!ReceiverReady(R)) {
                 allReady = false;
-                printf("PARAMS-SALL-R%.3d.txt not written: a pair of this receiver has no response.\n", R + 1);
+                utilPrintf("PARAMS-SALL-R%.3d.txt not written: a pair of this receiver has no response.\n", R + 1);
                 continue;
             }
             TResult mix(&block, receiver[R], source[0]);
-            printf("Calculating acoustic parameters ... (SALL-R%.3d)\r", R + 1);
+            utilPrintf("Calculating acoustic parameters ... (SALL-R%.3d)\r", R + 1);
             unsigned int direct = mix.GetMaxLength();
             for (unsigned int S = 0; S < NumSources; S++) {
                 const TResult* pair = spcresult[R][S];
@@ -161,7 +246,7 @@ void TRoom::SaveResults() {
         }
 
         if (allReady) {
-            printf("Calculating acoustic parameters ... (SALL-RALL)\r");
+            utilPrintf("Calculating acoustic parameters ... (SALL-RALL)\r");
             unsigned int widest = 0;
             for (unsigned int R = 1; R < NumReceivers; R++)
                 if (receiver[R]->GetNumChannels() > receiver[widest]->GetNumChannels()) widest = R;
@@ -181,7 +266,7 @@ void TRoom::SaveResults() {
             }
             all.GetMonoParams();
             all.SaveParams((fs::path(ProjectFolder) / "PARAMS-SALL-RALL.txt").string().c_str());
-            printf("Calculating acoustic parameters ... Done!             \n");
+            utilPrintf("Calculating acoustic parameters ... Done!             \n");
         }
     }
     if (AuralizationFlag) {
@@ -219,11 +304,11 @@ bool ReadPairResponse(TResult* pair, const std::string& file) {
 
 void TRoom::ReadResultFromFiles() {
     if (!RequireMatrix()) return;
-    printf("Loading impulse responses: ...");
+    utilPrintf("Loading impulse responses: ...");
     for (unsigned int S = 0; S < NumSources; S++)
         for (unsigned int R = 0; R < NumReceivers; R++)
             ReadPairResponse(spcresult[R][S], PairFile("S%.3d-R%.3d.txt", S, R));
-    printf(" Done!\n");
+    utilPrintf(" Done!\n");
 }
 
 int TRoom::LoadResults() {
@@ -232,13 +317,13 @@ int TRoom::LoadResults() {
         return -1;
     }
     if (!CreateResultsForReplay()) return -1;
-    printf("Loading impulse responses: ... ");
+    utilPrintf("Loading impulse responses: ... ");
     for (unsigned int S = 0; S < NumSources; S++)
         for (unsigned int R = 0; R < NumReceivers; R++) {
             TResult* pair = spcresult[R][S];
             if (ReadPairResponse(pair, PairFile("S%.3d-R%.3d.txt", S, R))) pair->GetMonoParams();
         }
-    printf(" Done!\n");
+    utilPrintf(" Done!\n");
     return 1;
 }
 
@@ -276,10 +361,10 @@ void TRoom::ListDeathPlanes() {
     for (unsigned int p = 0; p < NumPlanes; p++)
         if (plane[p]->hits == 0) count++;
     if (count == 0) {
-        printf("All planes reflected rays.\n");
+        utilPrintf("All planes reflected rays.\n");
         return;
     }
-    printf("There are %d non-refleting planes!\nPlease see \"report.txt\" file.\n", (int)count);
+    utilPrintf("There are %d non-refleting planes!\nPlease see \"report.txt\" file.\n", (int)count);
     TAtomicFile report((fs::path(ProjectFolder) / "report.txt").string());
     FILE* f = report.Open();
     if (f == nullptr) return;
