@@ -96,8 +96,6 @@ struct PlotAxis {
     std::string unit;  // unit of a linear axis ("Pa", "dB", "s", "%", "ms"); the others name their own
     int bands = 0;     // band axis: the number of bands (0: up to 31)
 };
-bool operator==(const PlotAxis& a, const PlotAxis& b);
-inline bool operator!=(const PlotAxis& a, const PlotAxis& b) { return !(a == b); }
 
 // The canvas keeps its visible rectangle and data extents in axis
 // coordinates: the curve coordinate itself, or its log10 on a logarithmic
@@ -112,7 +110,7 @@ double PlotNiceStep(double rough);
 double PlotNextNiceStep(double step);
 // v written with just the decimals that the step needs ("0.05" for steps of
 // 0.01, "250" for steps of 50); values within a millionth of a step of zero
-// are written "0".
+// are written as 0 (never "-0.00").
 std::string PlotFormatTick(double v, double step);
 // A frequency in Hz: thousands as "k" ("1k", "2.5k"), with the decimals the
 // step needs.
@@ -142,11 +140,12 @@ using PlotTextWidth = std::function<int(const std::string&)>;
 // Ticks of the visible interval lo..hi (axis coordinates) of an axis that is
 // `pixels` long: round values (1, 2 or 5 times a power of ten) about one
 // label every 60 pixels across (35 up), at most maxTicks + 1 of them, spread
-// so that neighbouring labels keep a gap (horizontal axes: their widths, vertical
-// ones: the text height). Logarithmic frequency axes take octave-band
-// centres (every second or further one when they would crowd), else
-// decades with 2 and 5 between, else round values; band axes take the band
-// numbers 1 to their number of bands, thinned alike. Empty for an interval that is empty, inverted or not
+// so that neighbouring labels keep a gap (horizontal axes: their widths,
+// vertical ones: the text height). Logarithmic frequency axes take the
+// octave-band centres (or every other one where they would crowd), else
+// decades with 2 and 5 between, else decades alone (or every n-th), else
+// round values; band axes take the band numbers 1 to their number of bands
+// (or every n-th). No ticks for an interval that is empty, inverted or not
 // finite.
 PlotTickSet PlotMakeTicks(const PlotAxis& axis, double lo, double hi, int pixels, bool horizontal, int maxTicks,
                           const PlotTextWidth& width = nullptr);

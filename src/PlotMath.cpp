@@ -158,10 +158,6 @@ bool PlotProjectionInterval(double cropMin, double cropMax, double& lo, double& 
 
 // ---------------------------------------------------------------- axes
 
-bool operator==(const PlotAxis& a, const PlotAxis& b) {
-    return a.kind == b.kind && a.unit == b.unit && a.bands == b.bands;
-}
-
 bool PlotAxisIsLog(const PlotAxis& axis) { return axis.kind == PlotAxisKind::LogFrequency; }
 
 double PlotToAxis(const PlotAxis& axis, double v) {
@@ -196,9 +192,13 @@ int StepDecimals(double step) {
     return d < 0 ? 0 : (d > 15 ? 15 : d);
 }
 
+// Fixed decimals; values beyond 1e15 in the exponent form.
 std::string FormatFixed(double v, int decimals, const char* suffix = "") {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f%s", decimals, v, suffix);
+    if (std::fabs(v) >= 1e15)
+        std::snprintf(buf, sizeof buf, "%g%s", v, suffix);
+    else
+        std::snprintf(buf, sizeof buf, "%.*f%s", decimals, v, suffix);
     return buf;
 }
 
