@@ -366,9 +366,11 @@ unsigned int DXFReadPolyfaceMeshes(const TDXFDrawing& dwg, std::vector<TDXFPolyf
         if (why.empty() && mesh.vertex.size() < 3) why = "fewer than 3 vertices";
         if (why.empty() && mesh.face.empty()) why = "no faces";
         if (why.empty() && !haveLayer) why = "no layer";
+        // nv is at least 3 here: -nv cannot overflow, where the magnitude of
+        // the most negative number would.
         for (size_t f = 0; f < mesh.face.size() && why.empty(); f++)
             for (long n : mesh.face[f])
-                if (n == 0 || std::labs(n) > nv) {
+                if (n == 0 || n < -nv || n > nv) {
                     why = "face " + std::to_string(f + 1) + " names vertex " + std::to_string(n) + " of 1 to " +
                           std::to_string(nv);
                     break;

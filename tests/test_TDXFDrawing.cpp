@@ -174,6 +174,12 @@ TEST(DXFEntities, PolyfaceMeshesWithBadCountsOrVertexNumbersAreLeftOut) {
         m.replace(m.find(" 72\n2\n"), 6, " 72\n" + nt + "\n");
         return m;
     };
+    // The first face's first vertex number replaced by text.
+    auto withFace = [&](const std::string& n) {
+        std::string m = Polyface("Floor", sq, faces);
+        m.replace(m.find(" 71\n1\n"), 6, " 71\n" + n + "\n");
+        return m;
+    };
     struct Case {
         const char* name;
         std::string mesh;
@@ -186,6 +192,7 @@ TEST(DXFEntities, PolyfaceMeshesWithBadCountsOrVertexNumbersAreLeftOut) {
         {"vertex number 0", Polyface("Floor", sq, {{1, 2, 0}, {-1, 3, 4}}), "names vertex 0"},
         {"vertex number beyond the vertices", Polyface("Floor", sq, {{1, 2, -3}, {-1, 3, 9}}), "names vertex 9"},
         {"negative vertex number beyond", Polyface("Floor", sq, {{1, 2, -3}, {-7, 3, 4}}), "names vertex -7"},
+        {"most negative vertex number", withFace("-9223372036854775808"), "names vertex -9223372036854775808"},
         {"two vertices", Polyface("Floor", {{0, 0, 0}, {1, 0, 0}}, {{1, 2, 1}}), "fewer than 3 vertices"},
     };
     for (const Case& c : cases) {
