@@ -385,7 +385,7 @@ int ConvertDXF_RoomFile(const char* input, const char* output, int Poly2D, int P
     printf("Number of receivers imported: %d\n", receivers);
     if (planes.empty()) {
         // A project without planes is no room: refuse it rather than write it.
-        ErrorMessage("The drawing %s holds nothing that converts into a plane of the room: nothing written\n", input);
+        ErrorMessage("The drawing %s holds nothing that converts into a plane of the room: nothing written", input);
         return 0;
     }
 

@@ -173,6 +173,15 @@ TEST_F(OrvexProject, Dxf2TxtStopsWhenTheDrawingCannotBeConverted) {
     r = Run({"-dxf2txt", folder.File("missing.dxf"), out});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(ReadTextFile(out), "earlier\n");
+
+    // A drawing that gives no planes (a flat outline only) is no room.
+    fs::remove(out);
+    r = Run({"-dxf2txt", std::string(ORVEX_TEST_DATA) + "/dxf/ezdxf_lwpoly.dxf", out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("DXF entities not converted: 1 LWPOLYLINE\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("holds nothing that converts into a plane"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("viewer"), std::string::npos) << "went on to the viewer: " << r.err;
+    EXPECT_FALSE(fs::exists(out));
 }
 
 TEST_F(OrvexProject, Dxf2TxtWritesTheProjectFileThenNeedsADisplay) {
