@@ -415,6 +415,19 @@ int DAFFReader::parse() {
     if (props.channels < 1 || props.records < 1 || props.elements < 1) return DAFF_INVALID_MAIN_HEADER_PARAMETER;
     if (type == DAFF_IMPULSE_RESPONSE && props.elements > DAFF_MAX_FILTER_LENGTH)
         return DAFF_INVALID_MAIN_HEADER_PARAMETER;
+    if (!std::isfinite(props.yaw) || !std::isfinite(props.pitch) || !std::isfinite(props.roll))
+        return DAFF_INVALID_MAIN_HEADER_PARAMETER;
+    if (props.alphaPoints < 1 || !(props.alphaStart >= 0.0f && props.alphaStart < 360.0f) ||
+        !InRange(props.alphaEnd, 0.0f, 360.0f))
+        return DAFF_INVALID_ALPHA_ANGLES;
+    if (props.betaPoints < 1 || !InRange(props.betaStart, 0.0f, 180.0f) || !InRange(props.betaEnd, 0.0f, 180.0f) ||
+        props.betaStart > props.betaEnd)
+        return DAFF_INVALID_BETA_ANGLES;
+    // Rings must be apart from each other.
+    if (props.betaPoints > 1 && props.betaStart == props.betaEnd) return DAFF_INVALID_BETA_ANGLES;
+    // A block that runs past the end of the file: the file is cut short.
+    for (int id = 2; id <= 5; ++id)
+        if (blocks[id].count > 0 && !inside(blocks[id], blocks[id].size)) return DAFF_FILE_CORRUPTED;
     // Every count is held against the file before anything is built from
     // it: the file holds a descriptor of every record and channel, and one
     // whole record of one channel (a response or a spectrum of E elements).
@@ -428,16 +441,6 @@ int DAFFReader::parse() {
             (uint64_t)props.elements * elementBytes > fileSize)
             return DAFF_INVALID_MAIN_HEADER_PARAMETER;
     }
-    if (!std::isfinite(props.yaw) || !std::isfinite(props.pitch) || !std::isfinite(props.roll))
-        return DAFF_INVALID_MAIN_HEADER_PARAMETER;
-    if (props.alphaPoints < 1 || !(props.alphaStart >= 0.0f && props.alphaStart < 360.0f) ||
-        !InRange(props.alphaEnd, 0.0f, 360.0f))
-        return DAFF_INVALID_ALPHA_ANGLES;
-    if (props.betaPoints < 1 || !InRange(props.betaStart, 0.0f, 180.0f) || !InRange(props.betaEnd, 0.0f, 180.0f) ||
-        props.betaStart > props.betaEnd)
-        return DAFF_INVALID_BETA_ANGLES;
-    // Rings must be apart from each other.
-    if (props.betaPoints > 1 && props.betaStart == props.betaEnd) return DAFF_INVALID_BETA_ANGLES;
 
     // Grid.
     props.alphaSpan = props.alphaEnd > props.alphaStart ? props.alphaEnd - props.alphaStart

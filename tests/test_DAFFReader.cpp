@@ -341,6 +341,7 @@ TEST(DAFFReader, RefusesBrokenFilesWithTheirErrorCodes) {
         {"filter longer than the file", [mh](std::vector<uint8_t>& b) { PutI32(b, mh + 16, 1 << 20); }, DAFF_INVALID_MAIN_HEADER_PARAMETER},
         {"records beyond the file", [mh](std::vector<uint8_t>& b) { PutI32(b, mh + 12, 0x7fffffff); }, DAFF_INVALID_MAIN_HEADER_PARAMETER},
         {"huge grid on a header alone", [](std::vector<uint8_t>& b) { b = HeaderOnly(1, 0x7fffffff); }, DAFF_INVALID_MAIN_HEADER_PARAMETER},
+        {"cut in the descriptors", [dsc](std::vector<uint8_t>& b) { b.resize(dsc + 100); }, DAFF_FILE_CORRUPTED},
         {"orientation NaN", [mh](std::vector<uint8_t>& b) { PutF32(b, mh + 52, NAN); }, DAFF_INVALID_MAIN_HEADER_PARAMETER},
         {"alpha start 360", [mh](std::vector<uint8_t>& b) { PutF32(b, mh + 28, 360); }, DAFF_INVALID_ALPHA_ANGLES},
         {"alpha end NaN", [mh](std::vector<uint8_t>& b) { PutF32(b, mh + 32, NAN); }, DAFF_INVALID_ALPHA_ANGLES},
