@@ -276,6 +276,11 @@ public:
     // on. A reflection point lies on its plane only up to rounding, and a
     // point a hair behind it would otherwise be hidden by its own plane.
     int CheckVisibility(TPoint3D p, TPoint3D recpos, unsigned int excluded);
+    // Whether the scattered energy of a reflection on plane P at hit reaches
+    // the receiver centre recpos: the centre lies strictly on the side of the
+    // plane that the reflected direction `outgoing` goes into, and no other
+    // plane hides it from hit.
+    bool ScatterReaches(unsigned int P, TPoint3D hit, const TVector& outgoing, TPoint3D recpos);
     // Share of a reflection's scattered energy that reaches the receiver
     // centre recpos from the reflection point hit: a Gaussian lobe
     // exp(-0.5 (theta / 0.15)^2) around the specular direction (unit vector),

@@ -382,8 +382,7 @@ void TRoom::Trace(bool planeWave) {
                         if (DiffuseProcessing) {
                             const TVector specDir = ray.v / ray.v.Module();
                             for (unsigned int R = 0; R < NumReceivers; R++) {
-                                // The reflection point is on plane P only up to rounding.
-                                if (!CheckVisibility(hit, receiver[R]->Position, (unsigned int)P)) continue;
+                                if (!ScatterReaches((unsigned int)P, hit, ray.v, receiver[R]->Position)) continue;
                                 float s = 0.0f;
                                 TVector u;
                                 const float a = DiffuseAttenuation(hit, receiver[R]->Position, specDir, s, u);

@@ -126,6 +126,16 @@ int TRoom::CheckVisibility(TPoint3D p, TPoint3D recpos, unsigned int excluded) {
     return (Dr > (float)dp) ? 0 : 1;
 }
 
+bool TRoom::ScatterReaches(unsigned int P, TPoint3D hit, const TVector& outgoing, TPoint3D recpos) {
+    // The scattered energy leaves the plane on the side the reflected ray
+    // goes into; a receiver centre on the plane or behind it gets none.
+    const TVector n = plane[P]->normal;
+    const double side = TVector(recpos - hit) * n;
+    const double out = outgoing * n;
+    if (!((side > 0.0 && out > 0.0) || (side < 0.0 && out < 0.0))) return false;
+    return CheckVisibility(hit, recpos, P) != 0;
+}
+
 float TRoom::DiffuseAttenuation(TPoint3D hit, TPoint3D recpos, const TVector& specular, float& distance,
                                 TVector& toReceiver) {
     toReceiver = TVector(recpos - hit);

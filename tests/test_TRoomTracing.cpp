@@ -184,6 +184,32 @@ TEST_F(BoxTest, VisibilityThroughAndAroundAWall) {
     EXPECT_EQ(room.CheckVisibility(P(0.5, 1, 0), P(8, 1, 2), 0), 0);  // behind the partition
 }
 
+TEST_F(BoxTest, ScatteredEnergyLeavesOnTheReflectedSideOnly) {
+    // A single-plane reflector at x = 5 (normal +x, y 1..4, z 0..4) and a
+    // partition at x = 8 from y = 0 to y = 2 behind it.
+    TPlane reflector = MakePlane({P(5, 1, 0), P(5, 4, 0), P(5, 4, 4), P(5, 1, 4)});
+    TPlane partition = MakePlane({P(8, 0, 0), P(8, 2, 0), P(8, 2, 4), P(8, 0, 4)});
+    room.AddPlane(&reflector);
+    room.AddPlane(&partition);
+    const unsigned R = 6;
+    const TPoint3D hit = P(5, 2, 2);
+    struct Case {
+        TVector outgoing;
+        TPoint3D rec;
+        bool reaches;
+    };
+    const std::vector<Case> cases = {
+        {TVector(-1, 0, 0), P(2, 2, 2), true},     // in front, where the reflection goes
+        {TVector(-1, 0, 0), P(7, 2, 2), false},    // behind the plane, along the incoming ray
+        {TVector(-1, 0, 0), P(5, 0.5, 2), false},  // centre in the plane itself
+        {TVector(1, 0, 0), P(7, 3, 2), true},      // reflected off the back face
+        {TVector(1, 0, 0), P(9, 1, 2), false},     // the right side, but behind the partition
+        {TVector(1, 0, 0), P(2, 2, 2), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(room.ScatterReaches(R, hit, c.outgoing, c.rec), c.reaches) << c.rec.x << "," << c.rec.y;
+}
+
 TEST(NearestPlane, TheLowerIndexWinsATieAndEveryInsideHitIsCounted) {
     TRoom room;
     const std::vector<TPoint3D> sq = {P(-1, -1, 1), P(1, -1, 1), P(1, 1, 1), P(-1, 1, 1)};
