@@ -59,6 +59,7 @@ void TRoom::GetExternalPlanes() {
         Volume = 1.7976931348623158e+307;
     }
 
+    IndexPlanes();
     const unsigned int count = RoundRayCount(100);
     std::vector<TVector> dirs(count);
     CreateRaysDirections(count, dirs.data());
@@ -92,9 +93,10 @@ void TRoom::GetExternalPlanes() {
             for (unsigned int d = 0; d < count; d++) {
                 TPoint3D hit;
                 double dist = 0.0;
-                const int P = NearestPlane(dirs[d], probes[k], NumPlanes, hit, dist);
+                const int P = planeIndex.Nearest(dirs[d], probes[k], NumPlanes, hit, dist);
                 if (P >= 0) {
                     plane[P]->IsExternal = true;
+                    plane[P]->hits++;
                     break;
                 }
             }
