@@ -46,10 +46,13 @@ struct PlaneIndex::Ray {
     Ray(const TVector& d, const TPoint3D& p) : dir(d), u(d), pos(p) {
         u.Normalize();
         p1 = pos + VectorToPoint(u);
+    }
+    // What the box tests need (not for a tree that is a single leaf).
+    void PrepareSlabs() {
         const double c[3] = {u.x, u.y, u.z};
-        o[0] = p.x;
-        o[1] = p.y;
-        o[2] = p.z;
+        o[0] = pos.x;
+        o[1] = pos.y;
+        o[2] = pos.z;
         // A zero component gets a huge finite inverse: the products stay
         // free of 0 x infinity.
         for (int k = 0; k < 3; k++) {
@@ -273,14 +276,18 @@ int PlaneIndex::Nearest(const TVector& dir, const TPoint3D& pos, unsigned int ex
                         double& distance) const {
     distance = kFarAway;
     if (nodes_.empty() || (dir.x == 0.0 && dir.y == 0.0 && dir.z == 0.0)) return -1;
-    const Ray r(dir, pos);
+    Ray r(dir, pos);
     struct Entry {
         unsigned int node;
         double t;
     } stack[kStackSize];
     unsigned int sp = 0;
     double t = 0.0;
-    if (!Enters(nodes_[0], r, kFarAway, t)) return -1;
+    // A room of a few planes is one leaf: every plane is tested, no box.
+    if (nodes_.size() > 1) {
+        r.PrepareSlabs();
+        if (!Enters(nodes_[0], r, kFarAway, t)) return -1;
+    }
     stack[sp++] = {0, t};
     int found = -1;
     double best = kFarAway;
@@ -332,12 +339,15 @@ bool PlaneIndex::Blocked(const TPoint3D& from, const TPoint3D& to, unsigned int 
     const TVector way(to - from);
     const float length = (float)way.Module();
     if (nodes_.empty() || (way.x == 0.0 && way.y == 0.0 && way.z == 0.0)) return false;
-    const Ray r(way, from);
+    Ray r(way, from);
     const double limit = (double)length;
     unsigned int stack[kStackSize];
     unsigned int sp = 0;
     double t = 0.0;
-    if (!Enters(nodes_[0], r, limit, t)) return false;
+    if (nodes_.size() > 1) {
+        r.PrepareSlabs();
+        if (!Enters(nodes_[0], r, limit, t)) return false;
+    }
     stack[sp++] = 0;
     while (sp > 0) {
         const Node& node = nodes_[stack[--sp]];
