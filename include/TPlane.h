@@ -21,7 +21,10 @@ private:
     bool mem_alloc;     // the plane holds its own vertex array
 
 public:
-    unsigned hits;      // successful inside tests, never reset by the plane
+    // Times the plane was met: each successful Inner, and each search of the
+    // room that found it nearest (a reflection, a probe's mark). Never reset
+    // by the plane.
+    unsigned hits;
     int LayerID;        // index into the room's plane layers, -1 for none
     unsigned NumVert;
     unsigned NumTriang;
