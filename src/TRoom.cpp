@@ -173,16 +173,19 @@ void TRoom::DeleteAbsorption() {
 
 // ---------------------------------------------------------------- planes
 void TRoom::AddPlane(const TPlane* pl) {
+    planeIndex.Clear();
     TPlane* copy = new TPlane(pl);
     AppendOwned(plane, NumPlanes, &copy, 1);
 }
 
 void TRoom::DelPlane(int index) {
+    planeIndex.Clear();
     if ((unsigned int)index < NumPlanes) RemoveAt(plane, NumPlanes, (unsigned int)index);
 }
 
 void TRoom::CreatePlanes(TPlane** pl, unsigned int n) {
     if (n == 0) return;
+    planeIndex.Clear();
     TPlane** next = new TPlane*[n];
     for (unsigned int i = 0; i < n; i++) next[i] = new TPlane(pl[i]);
     DeletePlanes();
@@ -190,7 +193,10 @@ void TRoom::CreatePlanes(TPlane** pl, unsigned int n) {
     NumPlanes = n;
 }
 
-void TRoom::DeletePlanes() { FreeArray(plane, NumPlanes); }
+void TRoom::DeletePlanes() {
+    planeIndex.Clear();
+    FreeArray(plane, NumPlanes);
+}
 
 // ---------------------------------------------------------------- sources
 void TRoom::RenumberSources() {
