@@ -463,13 +463,16 @@ void TRoom::AssociatePlaneToLayer(int planeIndex, int layer) {
     if ((unsigned int)planeIndex < NumPlanes) plane[planeIndex]->LayerID = layer;
 }
 
-void TRoom::AssociateMaterialToLayer(const char* materialName, const char* layer) {
+int TRoom::RequireMaterial(const char* materialName, const char* layer) {
     int m = GetMaterialID(materialName);
-    if (m < 0) {
-        ErrorMessage("Error: Material '%s' associated to layer '%s' was not found in the material list.",
-                     materialName, layer);
-        exit(1);
-    }
+    if (m < 0)
+        LoadFailure("Error: Material '%s' associated to layer '%s' was not found in the material list.", materialName,
+                    layer);
+    return m;
+}
+
+void TRoom::AssociateMaterialToLayer(const char* materialName, const char* layer) {
+    int m = RequireMaterial(materialName, layer);
     int l = FindPlaneLayer(layer);
     if (l >= 0) planeLayer[l].MatID = m;
 }

@@ -158,6 +158,31 @@ TEST_F(OrvexProject, OptionsAreMatchedWholeAndCaseSensitively) {
     }
 }
 
+TEST_F(OrvexProject, FatalProjectErrorsEndWithStatusOneAndTheirMessage) {
+    const std::string text = ReadTextFile(project);
+    struct Case {
+        const char* mode;  // nullptr: a run
+        std::string from, to;
+        const char* message;
+    } cases[] = {
+        {nullptr, "<RECEIVERS>\n", "<RECEIVERS>\n1 1 1 0.5 0 NOLAYER\n",
+         "Layer [NOLAYER] associated to receiver [1] not defined"},
+        {"-rayfiles", "<SOURCES>\n", "<SOURCES>\n1 1 1 1000 0 0\n", "Wrong number of parameters reading source 1"},
+    };
+    for (const Case& c : cases) {
+        std::string broken = text;
+        broken.replace(broken.find(c.from), c.from.size(), c.to);
+        WriteTextFile(project, broken);
+        std::vector<std::string> args;
+        if (c.mode) args.push_back(c.mode);
+        args.push_back(project);
+        ChildRun r = Run(args);
+        EXPECT_EQ(r.status, 1) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(Exists("SIM-INFO.txt")) << c.message;
+    }
+}
+
 TEST_F(OrvexProject, Dxf2TxtStopsWhenTheDrawingCannotBeConverted) {
     const std::string out = folder.File("converted.txt");
     ChildRun r = Run({"-dxf2txt", folder.File("missing.dxf"), out});
