@@ -238,6 +238,10 @@ private:
     void DeleteAbsorption();
     // Index of the table entry for name, adding the entry when it is missing.
     int ResolveDirectivity(const char* name);
+    // A new directivity for the name: a DAFF file as written (relative to the
+    // working directory) or else relative to the project folder, an analytic
+    // pattern, or OMNI in place of a file found in neither (after a message).
+    TDirectivity* LoadDirectivity(const char* name);
     TDirectivity* DirectivityFor(TDirectivity* held);
     void RenumberSources();
     void RenumberReceivers();

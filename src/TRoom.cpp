@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "util.h"
 
@@ -268,12 +269,37 @@ int TRoom::GetDirectivityID(const char* name) const {
     return -1;
 }
 
+TDirectivity* TRoom::LoadDirectivity(const char* name) {
+    namespace fs = std::filesystem;
+    if (TDirectivity::IsPatternKeyword(name) || utilFileExist(name)) return new TDirectivity(name, NumBands);
+    // A DAFF file named relative to the project folder rather than the
+    // working directory is found there; the entry keeps the name as written.
+    std::error_code ec;
+    const fs::path written(name);
+    const fs::path inProject = fs::path(ProjectFolder) / written;
+    if (written.is_relative() && !ProjectFolder.empty() && fs::is_regular_file(inProject, ec)) {
+        TDirectivity* dir = new TDirectivity(inProject.string().c_str(), NumBands);
+        dir->SetPatternName(name);
+        return dir;
+    }
+    // A missing file: the run uses OMNI, the project keeps the name.
+    if (std::strpbrk(name, "./") != nullptr) {
+        ErrorMessage("Directivity file %s was found neither in the working directory nor in the project folder %s.\n"
+                     "The OMNI pattern is used in its place; the project keeps the file name.",
+                     name, ProjectFolder.c_str());
+        TDirectivity* dir = new TDirectivity("OMNI", NumBands);
+        dir->SetPatternName(name);
+        return dir;
+    }
+    return new TDirectivity(name, NumBands);
+}
+
 int TRoom::ResolveDirectivity(const char* name) {
     int id = GetDirectivityID(name);
     if (id >= 0) return id;
     // The pattern loader may rename an unknown keyword ("OMNI"); a name that
     // is then already in the table reuses that entry.
-    TDirectivity* dir = new TDirectivity(name, NumBands);
+    TDirectivity* dir = LoadDirectivity(name);
     id = GetDirectivityID(dir->GetPatternName());
     if (id >= 0) {
         delete dir;

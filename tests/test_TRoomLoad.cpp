@@ -336,6 +336,38 @@ TEST_F(LoadTest, AppendingASecondFileKeepsPresentNames) {
     EXPECT_EQ(room.NumPlanes, 3u);
 }
 
+TEST_F(LoadTest, DirectivityFilesAreFoundInTheProjectFolderAndKeptWhenMissing) {
+    std::filesystem::copy_file(std::string(ORVEX_TEST_DATA) + "/ExampleUnityOmni.v17.ms.daff", dir.File("head.daff"));
+    ASSERT_FALSE(std::filesystem::exists("head.daff")) << "the working directory must not be the project folder";
+    std::string file = Write(Project("<LAYERS::RECEIVER>\nNEAR head.daff\nFAR gone/missing.daff\n</LAYERS::RECEIVER>\n"));
+    testing::internal::CaptureStdout();
+    room.PathSetup(file.c_str());
+    room.EnviromentSetupTXT(file.c_str());
+    room.AddDirectivitiesTxt(file.c_str());
+    room.AddReceiverLayersTxt(file.c_str());
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(room.NumReceiverLayers, 2u);
+    const TDirectivity* near = room.receiverLayer[0]->GetDirectivity();
+    const TDirectivity* far = room.receiverLayer[1]->GetDirectivity();
+    EXPECT_STREQ(room.receiverLayer[0]->GetDirPatternName(), "head.daff");
+    EXPECT_EQ(near->GetPatternType(), DIRECTIVITY_DAFF);
+    EXPECT_STREQ(room.receiverLayer[1]->GetDirPatternName(), "gone/missing.daff");
+    EXPECT_EQ(far->GetPatternType(), DIRECTIVITY_OMNI);
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_NE(log.Messages()[0].find("gone/missing.daff was found neither in the working directory nor in the "
+                                     "project folder"),
+              std::string::npos)
+        << log.Messages()[0];
+    EXPECT_NE(log.Messages()[0].find("The OMNI pattern is used in its place"), std::string::npos);
+
+    // Saving keeps both names as the project wrote them.
+    std::string saved = dir.File("saved.txt");
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(room.SaveRoom(saved.c_str()));
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(ReadTextFile(saved).find("NEAR head.daff\nFAR gone/missing.daff\n"), std::string::npos);
+}
+
 TEST_F(LoadTest, DirectivitiesAreFoundByWholeName) {
     room.AddDirectivity("OMNI2CARD");
     std::string file = Write(Project("<LAYERS::SOURCE>\nS OMNI 0 0 0 0 0 0 0 0 0\n</LAYERS::SOURCE>\n"
