@@ -444,8 +444,9 @@ public:
     // auralization on, the audio files. Only computed pairs are saved; a
     // combined table needs all of its pairs.
     void SaveResults();
-    // Reads every pair's response text file into the existing matrix.
-    void ReadResultFromFiles();
+    // Reads every pair's response text file into the existing matrix. True
+    // when the room has pairs and every pair's file was read.
+    bool ReadResultFromFiles();
     // Recreates the matrix without touching the ray and hit files, reads
     // every pair's response text file and computes its parameters. -1 (with
     // "Results file could not be loaded!") without sources or receivers.

@@ -130,6 +130,8 @@ void TRoom::LoadFailure(const char* format, ...) {
 }
 
 void TRoom::OpenConfig(const char* file, ConfigText& text) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) LoadFailure("%s is a folder, not a project file\n", file);
     if (!text.Load(file)) LoadFailure("Cannot open %s for reading\n", file);
 }
 

@@ -108,12 +108,14 @@ int RunMode(TRoom*& room, Clock::time_point tbegin) {
 
     room->SaveResults();
     room->ListDeathPlanes();
+    // Without a source or a receiver the run was aborted: nothing was traced.
+    const int status = room->NumSources > 0 && room->NumReceivers > 0 ? 0 : 1;
     delete room;
     room = nullptr;
     printf("Room Cleared.\n");
     printf("%s", FormatProcessingTime(SecondsSince(tbegin)).c_str());
     fflush(stdout);
-    return 0;
+    return status;
 }
 
 int RayFilesMode(TRoom*& room, const char* arquivo) {
@@ -133,12 +135,14 @@ int AuralizeMode(TRoom*& room, const char* arquivo) {
     // in a room whose planes this mode does not load.
     LoadForReplay(*room, arquivo);
     if (!room->CreateResultsForReplay()) return 1;
-    room->ReadResultFromFiles();
+    // A pair without its saved responses has nothing to replay: the results
+    // of the others are still saved, but the replay has failed.
+    const int status = room->ReadResultFromFiles() ? 0 : 1;
     room->SaveResults();
     delete room;
     room = nullptr;
     printf("SalaClear\n");
-    return 0;
+    return status;
 }
 
 [[noreturn]] void ViewMode(TRoom* room, const char* arquivo, int argc, char** argv) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "ConfigText.h"
 #include "ProjectFiles.h"
 #include "RoomLoading.h"
 #include "TRoom.h"
@@ -366,6 +367,16 @@ TEST_F(LoadTest, DirectivityFilesAreFoundInTheProjectFolderAndKeptWhenMissing) {
     ASSERT_TRUE(room.SaveRoom(saved.c_str()));
     testing::internal::GetCapturedStdout();
     EXPECT_NE(ReadTextFile(saved).find("NEAR head.daff\nFAR gone/missing.daff\n"), std::string::npos);
+}
+
+TEST_F(LoadTest, AFolderIsRefusedAsAProjectFile) {
+    std::filesystem::create_directory(dir.File("project.txt"));
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(LoadWholeProject(room, dir.File("project.txt")), TLoadError);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(log.Has(dir.File("project.txt") + " is a folder, not a project file"));
+    ConfigText text;
+    EXPECT_FALSE(text.Load(dir.Path().c_str()));
 }
 
 TEST_F(LoadTest, DirectivitiesAreFoundByWholeName) {

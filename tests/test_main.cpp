@@ -183,6 +183,34 @@ TEST_F(OrvexProject, FatalProjectErrorsEndWithStatusOneAndTheirMessage) {
     }
 }
 
+TEST_F(OrvexProject, RunsAndReplaysThatCannotDoTheirWorkEndWithStatusOne) {
+    std::string text = ReadTextFile(project);
+    const size_t from = text.find("<RECEIVERS>\n") + 12;
+    WriteTextFile(folder.File("deaf.txt"), text.substr(0, from) + text.substr(text.find("</RECEIVERS>")));
+    WriteTextFile(folder.File("empty.txt"), "");
+    fs::create_directory(folder.File("hall.txt"));
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{folder.File("deaf.txt")}, "No receiver was defined\nSimulation aborted!"},
+        {{folder.File("empty.txt")}, "Simulation aborted!"},
+        {{"-auralize", project}, "S001-R001.txt"},  // no saved responses
+        {{folder.File("hall.txt")}, "hall.txt is a folder, not a project file"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(folder.File("SIM-INFO.txt"));
+        ChildRun r = Run(c.args);
+        const std::string shown = c.args.back().substr(c.args.back().rfind('/') + 1);
+        EXPECT_EQ(r.status, 1) << shown;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << shown << ": " << r.err;
+        // The folder is not read as an empty project that writes into its parent.
+        if (shown == "hall.txt") {
+            EXPECT_FALSE(Exists("SIM-INFO.txt"));
+        }
+    }
+}
+
 TEST_F(OrvexProject, Dxf2TxtStopsWhenTheDrawingCannotBeConverted) {
     const std::string out = folder.File("converted.txt");
     ChildRun r = Run({"-dxf2txt", folder.File("missing.dxf"), out});
