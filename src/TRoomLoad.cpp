@@ -10,7 +10,6 @@
 #include "ConfigText.h"
 #include "TGeneral.h"
 #include "TRoom.h"
-#include "TWavTools.h"
 #include "util.h"
 
 namespace {
@@ -662,8 +661,7 @@ void TRoom::AddSourcesTxt(const char* file) {
             continue;
         }
         const std::string& layerName = it[7];
-        std::string item = items == 9 ? it[8] : std::string("NONE");
-        if (!AuralizationFlag) item = "NONE";
+        const std::string item = items == 9 ? it[8] : std::string("NONE");
         int layer = FindSourceLayer(layerName.c_str());
         if (layer < 0)
             LoadFailure("Layer [%s] associated to source [%d] is not defined in <LAYERS:SOURCE> section",
@@ -671,20 +669,13 @@ void TRoom::AddSourcesTxt(const char* file) {
         std::string soundPath = "NONE";
         if (item.find("NONE") == std::string::npos)
             soundPath = (std::filesystem::path(ProjectFolder) / item).string();
+        // Without auralization the recording is neither checked nor used, but
+        // the project keeps its name.
         TSource* src = new TSource(TPoint3D::Make(x, y, z), SPL2Power(spl), layer, (unsigned int)rays, elev, azim,
-                                   NumBands, soundPath.c_str());
+                                   NumBands, AuralizationFlag ? soundPath.c_str() : "NONE", FSample);
         added.items.push_back(src);
+        src->NamedSoundFile = soundPath;
         src->SetDirectivity(DirectivityFor(sourceLayer[layer]->GetDirectivity()));
-        if (src->SoundFileFlag) {
-            int rate = (int)wavGetSampleRate(src->SoundFile.c_str());
-            if ((float)rate != FSample) {
-                char fs[64];
-                snprintf(fs, sizeof fs, "%1.0f", FSample);
-                ErrorMessage("Soundfile %s sample rate (%d) differs from project sample rate (%s)\nOutput audio will be "
-                             "faster or slower!!",
-                             item.c_str(), rate, fs);
-            }
-        }
     }
     AppendOwnedItems(source, NumSources, added);
     RenumberSources();

@@ -289,18 +289,43 @@ TEST_F(LoadTest, SoundFilesAreJoinedToTheProjectFolder) {
         ASSERT_EQ(r.NumSources, 1u);
         EXPECT_EQ(r.source[0]->SoundFile, c.expected) << c.item;
     }
-    // A recording at another rate than the project's is reported and kept... when compatible.
-    log.Clear();
-    std::string file = folder + "/room48.txt";
-    WriteTextFile(file, "<SIMULATION>\nSAMPLE_RATE = 48000\nAURALIZATION = 1\n</SIMULATION>\n" + std::string(kScene) +
-                            "<SOURCES>\n1 2 1.5 1000 0 0 94 S voice.wav\n</SOURCES>\n");
-    TRoom r;
-    testing::internal::CaptureStdout();
-    LoadWholeProject(r, file);
-    testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(log.Has("Soundfile voice.wav sample rate (44100) differs from project sample rate (48000)\n"
-                        "Output audio will be faster or slower!!"));
-    EXPECT_TRUE(r.source[0]->SoundFileFlag);
+}
+
+TEST_F(LoadTest, RecordingsMustBeMonoAtTheProjectsRate) {
+    WriteTestWav(dir.File("voice.wav"), 44100);
+    WriteTestWav(dir.File("fast.wav"), 48000);
+    WriteTestWav(dir.File("stereo.wav"), 44100, 2);
+    struct Case {
+        const char* rate;
+        const char* item;
+        const char* message;  // nullptr: used without a message
+    } cases[] = {
+        {"48000", "fast.wav", nullptr},
+        {"44100", "voice.wav", nullptr},
+        {"48000", "voice.wav", "has a sample rate of 44100 Hz, the project's is 48000 Hz"},
+        {"44100", "fast.wav", "has a sample rate of 48000 Hz, the project's is 44100 Hz"},
+        {"44100", "stereo.wav", "has 2 channels. Only MONO input files are supported."},
+    };
+    for (const Case& c : cases) {
+        log.Clear();
+        std::string file = Write("<SIMULATION>\nSAMPLE_RATE = " + std::string(c.rate) + "\nAURALIZATION = 1\n" +
+                                 "</SIMULATION>\n" + kScene + "<SOURCES>\n1 2 1.5 1000 0 0 94 S " + c.item +
+                                 "\n</SOURCES>\n");
+        TRoom r;
+        testing::internal::CaptureStdout();
+        LoadWholeProject(r, file);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(r.NumSources, 1u);
+        const std::string what = std::string(c.item) + " at " + c.rate;
+        EXPECT_EQ(r.source[0]->SoundFileFlag, c.message == nullptr) << what;
+        EXPECT_EQ(r.source[0]->NamedSoundFile, dir.File(c.item)) << what << ": the project keeps its recording";
+        if (c.message) {
+            EXPECT_TRUE(log.Has(c.message)) << what;
+            EXPECT_EQ(r.source[0]->SoundFile, "NONE") << what;
+        } else {
+            EXPECT_TRUE(log.Messages().empty()) << what;
+        }
+    }
 }
 
 TEST_F(LoadTest, AppendingASecondFileKeepsPresentNames) {
