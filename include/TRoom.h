@@ -180,7 +180,12 @@ public:
 
     // ------------------------------------------------------------ settings
     float GetMaxTime() const;
+    // -1 (MaxLength unchanged) when the time gives no sample count that fits
+    // MaxLength, or a longer response while results exist.
     float SetMaxTime(float t);
+    // The impulse-response length of t seconds at fs Hz as SetMaxTime counts
+    // it (truncated); false when it does not fit an unsigned int.
+    static bool SamplesOfTime(float t, float fs, unsigned int& samples);
     unsigned int SetNumRays(unsigned int n);
     unsigned int GetNumRays();
     void SetProjectFolder(const char* folder) { ProjectFolder = folder ? folder : ""; }

@@ -542,10 +542,16 @@ void TRoom::gravatriangulos(const char* file) const {
 // ---------------------------------------------------------------- settings
 float TRoom::GetMaxTime() const { return (float)MaxLength / FSample; }
 
+bool TRoom::SamplesOfTime(float t, float fs, unsigned int& samples) {
+    const float product = fs * t;
+    if (!(product >= 0.0f) || product >= 4294967296.0f) return false;
+    samples = (unsigned int)product;
+    return true;
+}
+
 float TRoom::SetMaxTime(float t) {
-    double samples = (double)FSample * (double)t;
-    if (!(samples >= 0.0) || samples > 4294967295.0) return -1.0f;
-    unsigned int n = (unsigned int)(FSample * t);
+    unsigned int n;
+    if (!SamplesOfTime(t, FSample, n)) return -1.0f;
     if (n > MaxLength && ResultsCreated) {
         ErrorMessage("Increasing Impulse Response Length Not Possible YET!!");
         return -1.0f;

@@ -187,8 +187,12 @@ void TRoom::EnviromentSetupTXT(const char* file) {
     FSample = v;
 
     v = SettingValue(text, "MAX_TIME", SIM, &line);
-    if (v != -1.0f && (!(v > 0.0f) || (double)v * FSample >= 4294967295.0)) {
-        BadLine(text, line, "MAX_TIME must be a positive number of seconds");
+    unsigned int samples = 0;
+    if (v != -1.0f && !SamplesOfTime(v, FSample, samples)) {
+        BadLine(text, line, "MAX_TIME is out of range: the response would have more samples than it can hold");
+        v = -1.0f;
+    } else if (v != -1.0f && (!(v > 0.0f) || samples == 0)) {
+        BadLine(text, line, "MAX_TIME must be a positive number of seconds (one sample at least)");
         v = -1.0f;
     }
     if (v == -1.0f) {
@@ -197,11 +201,24 @@ void TRoom::EnviromentSetupTXT(const char* file) {
     }
     SetMaxTime(v);
 
-    v = SettingValue(text, "MAX_RAYTRAC_REF", SIM);
+    // Integer settings are refused (taken as absent) outside the range of
+    // the field they go to.
+    auto integer = [&text](const char* key, double low, double high) {
+        size_t at = 0;
+        float value = SettingValue(text, key, "SIMULATION", &at);
+        if (value != -1.0f && !((double)value > low - 1.0 && (double)value < high + 1.0)) {
+            BadLine(text, at, (std::string("the value of ") + key + " is out of range").c_str());
+            return -1.0f;
+        }
+        return value;
+    };
+    const double intLow = -2147483648.0, intHigh = 2147483647.0, unsignedHigh = 4294967295.0;
+
+    v = integer("MAX_RAYTRAC_REF", intLow, intHigh);
     MaxRayTracReflections = (int)v;
     if (MaxRayTracReflections == -1) printf("Setting MAX_RAYTRAC_REF = -1 (default)\n");
 
-    v = SettingValue(text, "ARTIFICIAL_TAIL", SIM);
+    v = integer("ARTIFICIAL_TAIL", intLow, intHigh);
     if (v == -1.0f) {
         ArtificialTailFlag = false;
         printf("Setting ARTIFICIAL_TAIL = 0 (default=OFF)\n");
@@ -210,7 +227,7 @@ void TRoom::EnviromentSetupTXT(const char* file) {
         printf("ARTIFICIAL_TAIL = %d\n", (int)v);
     }
 
-    v = SettingValue(text, "CLUSTER_ORDER", SIM);
+    v = integer("CLUSTER_ORDER", intLow, intHigh);
     if (v < 0.0f) {
         ClusterOrderGlobal = -1;
         printf("CLUSTER_ORDER not defined!\nAutomatic value will be set during simulation.\n");
@@ -221,13 +238,14 @@ void TRoom::EnviromentSetupTXT(const char* file) {
     v = SettingValue(text, "MODAL_SIM", SIM);
     ModalFlag = v < 0.0f ? false : v != 0.0f;
     AirAbsorptionFlag = 1;
-    v = SettingValue(text, "HIT_FILES", SIM);
+    // Negative values of the unsigned switches stand for absent.
+    v = integer("HIT_FILES", -INFINITY, unsignedHigh);
     HitFilesFlag = v < 0.0f ? 0 : (unsigned int)v;
-    v = SettingValue(text, "SAVE_LATE_RAYS", SIM);
+    v = integer("SAVE_LATE_RAYS", -INFINITY, unsignedHigh);
     SaveLateRaysFlag = v < 0.0f ? 0 : (unsigned int)v;
-    v = SettingValue(text, "SAVE_DIFFUSE_RAYS", SIM);
+    v = integer("SAVE_DIFFUSE_RAYS", -INFINITY, unsignedHigh);
     SaveDiffuseRaysFlag = v < 0.0f ? 0 : (unsigned int)v;
-    v = SettingValue(text, "SAVE_LOST_RAYS", SIM);
+    v = integer("SAVE_LOST_RAYS", -INFINITY, unsignedHigh);
     SaveLostRays = v < 0.0f ? 1 : (unsigned int)v;
 
     v = SettingValue(text, "AURALIZATION", SIM);
@@ -247,7 +265,7 @@ void TRoom::EnviromentSetupTXT(const char* file) {
         ForceVolumeFlag = 0;
     }
 
-    v = SettingValue(text, "DIFFUSE_PROCESSING", SIM);
+    v = integer("DIFFUSE_PROCESSING", -INFINITY, unsignedHigh);
     if (v < 0.0f) {
         DiffuseProcessing = 0;
     } else {

@@ -168,6 +168,8 @@ TEST_F(LoadTest, UnusableSettingsAreReportedWithTheirLine) {
     } cases[] = {
         {"MAX_TIME = 0", 5},        {"MAX_TIME = -3", 5}, {"MAX_TIME = 1e30", 5},     {"SAMPLE_RATE = 22050", 5},
         {"SAMPLE_RATE = 0", 5},     {"TEMPERATURE =", 2}, {"TEMPERATURE = warm", 2}, {"TEMPERATURE", 2},
+        // Samples that would not fit the length, and less than one sample.
+        {"MAX_TIME = 97391.55", 5}, {"MAX_TIME = 0.00001", 5},
     };
     for (const Case& c : cases) {
         log.Clear();
@@ -184,6 +186,44 @@ TEST_F(LoadTest, UnusableSettingsAreReportedWithTheirLine) {
         std::string where = "Line " + std::to_string(c.fileLine) + " of " + file + " ignored";
         EXPECT_NE(log.Messages()[0].find(where), std::string::npos) << log.Messages()[0];
     }
+}
+
+TEST_F(LoadTest, IntegerSettingsOutsideTheirTypeAreRefusedWithTheirLine) {
+    struct Case {
+        const char* line;
+        std::function<double(const TRoom&)> field;
+        double expected;  // the default
+    } cases[] = {
+        {"MAX_RAYTRAC_REF = 5555555555", [](const TRoom& r) { return r.MaxRayTracReflections; }, -1},
+        {"MAX_RAYTRAC_REF = -5555555555", [](const TRoom& r) { return r.MaxRayTracReflections; }, -1},
+        {"ARTIFICIAL_TAIL = 1e12", [](const TRoom& r) { return r.ArtificialTailFlag; }, 0},
+        {"CLUSTER_ORDER = 3e9", [](const TRoom& r) { return r.ClusterOrderGlobal; }, -1},
+        {"HIT_FILES = 5e9", [](const TRoom& r) { return r.HitFilesFlag; }, 0},
+        {"SAVE_LATE_RAYS = 5e9", [](const TRoom& r) { return r.SaveLateRaysFlag; }, 0},
+        {"SAVE_DIFFUSE_RAYS = 5e9", [](const TRoom& r) { return r.SaveDiffuseRaysFlag; }, 0},
+        {"SAVE_LOST_RAYS = 5e9", [](const TRoom& r) { return r.SaveLostRays; }, 1},
+        {"DIFFUSE_PROCESSING = 5e9", [](const TRoom& r) { return r.DiffuseProcessing; }, 0},
+    };
+    for (const Case& c : cases) {
+        log.Clear();
+        TRoom r;
+        std::string file = Write(std::string("<SIMULATION>\nAURALIZATION = 0\n") + c.line + "\n</SIMULATION>\n");
+        testing::internal::CaptureStdout();
+        r.EnviromentSetupTXT(file.c_str());
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(c.field(r), c.expected) << c.line;
+        ASSERT_EQ(log.Messages().size(), 1u) << c.line;
+        EXPECT_NE(log.Messages()[0].find("Line 3 of " + file + " ignored"), std::string::npos) << log.Messages()[0];
+        EXPECT_NE(log.Messages()[0].find("out of range"), std::string::npos) << log.Messages()[0];
+    }
+    // The largest values of the types are taken.
+    std::string file = Write("<SIMULATION>\nMAX_RAYTRAC_REF = 2147483520\nHIT_FILES = 4294967040\n</SIMULATION>\n");
+    TRoom r;
+    testing::internal::CaptureStdout();
+    r.EnviromentSetupTXT(file.c_str());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(r.MaxRayTracReflections, 2147483520);
+    EXPECT_EQ(r.HitFilesFlag, 4294967040u);
 }
 
 TEST_F(LoadTest, BadElementLinesAreReportedAndPassedOver) {
