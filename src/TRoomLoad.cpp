@@ -279,7 +279,8 @@ void TRoom::EnviromentSetupTXT(const char* file) {
         CalculateAirAbsCoefs((float)(Temperature + 273.15), (float)Pressure, (float)Humidity, NumBands, AirAbs);
     else
         for (unsigned int b = 0; b < NumBands; b++) AirAbs[b] = 0.0;
-    MaxLength = (unsigned int)(GetMaxTime() * FSample);
+    // MaxLength stays as SetMaxTime counted it: counting it once more from
+    // the time in seconds would lose a sample to rounding for many lengths.
     printf("========================================================\n");
 }
 
@@ -308,7 +309,7 @@ void TRoom::AddMaterialsTxt(const char* file) {
         bool ok = true;
         for (unsigned int b = 0; b < NumBands && ok; b++) {
             ok = ConfigParse(it[1 + b], mat->abs[b]);
-            if (mat->abs[b] >= 1.0f) mat->abs[b] = 0.999f;
+            mat->abs[b] = TMaterial::AbsorptionFromFile(mat->abs[b]);
         }
         float scattering = 0.0f;
         ok = ok && ConfigParse(it[1 + NumBands], scattering);
@@ -619,7 +620,7 @@ void TRoom::AddSourceLayersTxt(const char* file) {
         for (unsigned int b = 0; b < NumBands && ok; b++) {
             float level;
             ok = ConfigParse(it[2 + b], level);
-            if (ok) layer->spectrum[b] = (float)pow(10.0f, level / 10.0f);
+            if (ok) layer->spectrum[b] = TSourceLayer::GainOfLevel(level);
         }
         if (!ok) {
             BadLine(text, i, "a source layer level is not a number");
