@@ -23,7 +23,10 @@ private:
     bool mem_alloc;     // the plane holds its own vertex array
 
 public:
-    unsigned hits;      // successful inside tests, never reset by the plane
+    // Times the plane was met: each successful Inner, and each search of the
+    // room that found it nearest (a reflection, a probe's mark). Never reset
+    // by the plane.
+    unsigned hits;
     int LayerID;        // index into the room's plane layers, -1 for none
     unsigned NumVert;
     unsigned NumTriang;
@@ -106,6 +109,15 @@ public:
     // included; P3D is taken by its projection onto the plane), after counting
     // the hit; -1 when none does. Allocates nothing.
     int Inner(TPoint3D P3D);
+    // The same test without counting: safe to run from several threads.
+    int Contains(TPoint3D P3D) const;
+    // The coordinates (x, y) of P3D in the plane's local frame, in which the
+    // inside test compares it with the triangles' corners (whose frame
+    // coordinates a caller may keep: they do not change until Tecelagem).
+    TPoint3D FramePoint(TPoint3D P3D) const;
+    // 1 when P lies in the triangle P1 P2 P3 (edges included), 0 outside,
+    // -1 for a triangle of zero area; frame coordinates, only x and y used.
+    static int Inner2D(TPoint3D P1, TPoint3D P2, TPoint3D P3, TPoint3D P);
 
 private:
     void FreeArrays();
@@ -114,9 +126,6 @@ private:
     // the outline's vector area. True when the first corner is clear enough
     // to give the direction of the plane.
     bool ClearFirstCorner(TVector& corner, TVector& outline) const;
-    // 1 inside (edges included), 0 outside, -1 for a triangle of zero area;
-    // only x and y are used.
-    static int Inner2D(TPoint3D P1, TPoint3D P2, TPoint3D P3, TPoint3D P);
     // Twice the signed area of A B C in the x-y plane.
     static float Area2D(TPoint3D A, TPoint3D B, TPoint3D C);
 };

@@ -483,17 +483,22 @@ int TPlane::Inner2D(TPoint3D P1, TPoint3D P2, TPoint3D P3, TPoint3D P) {
     return 1;
 }
 
-int TPlane::Inner(TPoint3D P3D) {
+TPoint3D TPlane::FramePoint(TPoint3D P3D) const { return ToFrame(Mi, P3D, origem); }
+
+int TPlane::Contains(TPoint3D P3D) const {
     if (NumVert <= 2) return -1;
-    const TPoint3D P = ToFrame(Mi, P3D, origem);
+    const TPoint3D P = FramePoint(P3D);
     for (unsigned t = 0; t < NumTriang; t++) {
         const TTriangle& tr = triangulo[t];
         // Only a triangle that really contains the point counts; one of zero
         // area (-1) contains nothing.
-        if (Inner2D(ToFrame(Mi, tr.p0, origem), ToFrame(Mi, tr.p1, origem), ToFrame(Mi, tr.p2, origem), P) == 1) {
-            hits++;
-            return (int)t;
-        }
+        if (Inner2D(FramePoint(tr.p0), FramePoint(tr.p1), FramePoint(tr.p2), P) == 1) return (int)t;
     }
     return -1;
+}
+
+int TPlane::Inner(TPoint3D P3D) {
+    const int t = Contains(P3D);
+    if (t >= 0) hits++;
+    return t;
 }

@@ -64,6 +64,7 @@ void TRoom::GetExternalPlanes() {
         if (!ForceVolumeFlag) Volume = 1.7976931348623158e+307;
     }
 
+    IndexPlanes();
     const unsigned int count = RoundRayCount(100);
     std::vector<TVector> dirs(count);
     CreateRaysDirections(count, dirs.data());
@@ -101,9 +102,10 @@ void TRoom::GetExternalPlanes() {
             for (unsigned int d = 0; d < count; d++) {
                 TPoint3D hit;
                 double dist = 0.0;
-                const int P = NearestPlane(dirs[d], probes[k], NumPlanes, hit, dist);
+                const int P = planeIndex.Nearest(dirs[d], probes[k], NumPlanes, hit, dist);
                 if (P >= 0) {
                     plane[P]->IsExternal = true;
+                    plane[P]->hits++;
                     if (plane[P]->normal * dirs[d] < 0.0)
                         front[P]++;
                     else
