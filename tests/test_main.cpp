@@ -12,6 +12,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <string>
@@ -472,6 +473,88 @@ TEST_F(OrvexProject, TerminalRunEndsOnEscOrSignalAndRestoresTheTerminal) {
             EXPECT_EQ(run.status, 128 + c.signal) << c.how;
         }
     }
+}
+
+// The same project run with one thread and with four: every file that the
+// runs write, and what they print, are the same byte for byte.
+class ThreadCountRuns : public ::testing::Test {
+protected:
+    // Runs the project text with ORVEX_THREADS=threads in folder.
+    ChildRun RunWith(const std::string& text, const TempFolder& folder, const char* threads) {
+        WriteTextFile(folder.File("project.txt"), text);
+        ChildOptions opt = NoDisplay();
+        opt.setEnv = {std::string("ORVEX_THREADS=") + threads};
+        return RunCaptured({kOrvex, folder.File("project.txt")}, logs.Path(), opt);
+    }
+    // Standard output without the folder and the time taken.
+    static std::string Console(std::string out, const std::string& folder) {
+        for (size_t p = out.find(folder); p != std::string::npos; p = out.find(folder, p)) out.replace(p, folder.size(), "F");
+        const size_t time = out.find("Processing Time: ");
+        if (time != std::string::npos) out.erase(time, out.find('\n', time) - time);
+        return out;
+    }
+    void ExpectSameRun(const std::string& text, const std::vector<std::string>& mustWrite) {
+        TempFolder one, four;
+        const ChildRun r1 = RunWith(text, one, "1");
+        const ChildRun r4 = RunWith(text, four, "4");
+        ASSERT_EQ(r1.status, 0) << r1.err;
+        ASSERT_EQ(r4.status, 0) << r4.err;
+        EXPECT_EQ(Console(r1.out, one.Path()), Console(r4.out, four.Path()));
+        EXPECT_EQ(r1.err, r4.err);
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(one.Path())) names.push_back(e.path().filename().string());
+        for (const std::string& name : mustWrite)
+            EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name << " not written";
+        size_t files = 0;
+        for (const auto& e : fs::directory_iterator(four.Path())) {
+            files++;
+            EXPECT_TRUE(fs::exists(one.File(e.path().filename().string()))) << e.path();
+        }
+        EXPECT_EQ(files, names.size());
+        for (const std::string& name : names) {
+            std::string a = ReadTextFile(one.File(name)), b = ReadTextFile(four.File(name));
+            if (name == "SIM-INFO.txt") {  // holds the date and time of the run
+                a = a.substr(a.find('\n', a.find("DATE/TIME")));
+                b = b.substr(b.find('\n', b.find("DATE/TIME")));
+            }
+            EXPECT_TRUE(a == b) << name << " differs";
+        }
+    }
+    TempFolder logs;
+};
+
+TEST_F(ThreadCountRuns, ExampleProjectWritesTheSameFilesOnOneAndFourThreads) {
+    ExpectSameRun(ReadTextFile(kShoebox), {"S001-R002.txt", "RAYS-S001-R001-EARLY.txt", "PARAMS-SALL-RALL.txt"});
+}
+
+TEST_F(ThreadCountRuns, DiffuseRunsOfSeveralSourcesAndReceiversWriteTheSameFilesOnOneAndFourThreads) {
+    std::string base = ReadTextFile(kShoebox);
+    auto set = [](std::string& text, const std::string& key, const std::string& value) {
+        const size_t at = text.find(key + " = ");
+        const std::string line = key + " = " + value + "\n";
+        if (at != std::string::npos)
+            text.replace(at, text.find('\n', at) + 1 - at, line);
+        else
+            text.insert(text.find("</SIMULATION>"), line);
+    };
+    auto insertBefore = [](std::string& text, const std::string& tag, const std::string& lines) {
+        text.insert(text.find(tag), lines);
+    };
+    set(base, "DIFFUSE_PROCESSING", "1");
+    set(base, "MAX_TIME", "0.2");
+    set(base, "CLUSTER_ORDER", "2");
+    base.replace(base.find(" 20000 "), 7, " 1000 ");
+    insertBefore(base, "</SOURCES>", "4.5 1.0 1.6 700 0 0 90 SPEAKER NONE\n");
+    insertBefore(base, "</RECEIVERS>", "1.0 3.0 1.4 0.3 0 LISTENER\n");
+    // The late arrivals summed into the responses.
+    ExpectSameRun(base, {"S002-R003.txt", "PARAMS-S002-R003.txt", "RAYS-S002-R003-EARLY.txt"});
+    // The late arrivals, the scattered ones and the planes met on file.
+    std::string saved = base;
+    set(saved, "SAVE_LATE_RAYS", "1");
+    set(saved, "SAVE_DIFFUSE_RAYS", "1");
+    set(saved, "HIT_FILES", "1");
+    set(saved, "SAVE_LOST_RAYS", "1");
+    ExpectSameRun(saved, {"RAYS-S002-R003.txt", "S002-R003.txt"});
 }
 
 }  // namespace
