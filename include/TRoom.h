@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <cstddef>
 #include <cstdio>
@@ -23,6 +24,8 @@
 #include "TSource.h"
 #include "TRay.h"
 #include "TResult.h"
+
+class TThreadPool;
 
 class ConfigText;
 
@@ -548,7 +551,25 @@ private:
     struct SourceLaunch;
     struct RayWork;
     struct TracerRules;
+    struct RayEnd;
+    struct ArrivalLog;
+    struct TraceProgress;
     void Trace(bool planeWave);
+    // The rays of a source one after the other on the worker.
+    void TraceSourceInTurn(RayWork& w, const SourceLaunch& launch, bool planeWave, TraceProgress& progress);
+    // The rays of a source in runs of consecutive rays on every thread of
+    // the pool, each run's arrivals kept in its thread's log and handed to
+    // the pairs in ray order.
+    void TraceSourceInParallel(TThreadPool& pool, std::vector<std::unique_ptr<RayWork>>& works,
+                               const SourceLaunch& launch, bool planeWave, TraceProgress& progress);
+    // Traces ray RAY of the launch's source in the work set.
+    RayEnd TraceRay(RayWork& w, const SourceLaunch& launch, bool planeWave, unsigned int RAY, float D);
+    // What the run keeps after a ray (lost-ray file, mean free path,
+    // progress, the stop); false when the run has been stopped.
+    bool EndRay(TraceProgress& progress, const RayEnd& end);
+    // Hands a log's arrivals to the pairs and ends its rays, in ray order;
+    // false when the run has been stopped.
+    bool HandOver(ArrivalLog& log, TraceProgress& progress, unsigned int rays);
     // The start of a run: its checks and messages; false when nothing is traced.
     bool PrepareTrace();
     // Ray count, direction tables and launch energies of source S.
@@ -566,6 +587,8 @@ private:
     // sound, the early ray file or the late part; lateHitLine adds a line to
     // the late hit file (with hit files on).
     void RecordArrival(RayWork& w, TRay& arrival, unsigned int R, unsigned int order, bool direct, bool lateHitLine);
+    void DeliverArrival(unsigned int S, TRay& arrival, unsigned int R, unsigned int order, bool direct, bool lateHitLine,
+                        const unsigned* layerHits, int layers, float cosProduct);
     // Adds per-plane counts of planes met to the planes' hit counters.
     void CountPlaneHits(const std::vector<unsigned>& counts);
     // ---- end of tracer variants

@@ -9,6 +9,8 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include "RayLegs.h"
 #include "TGeneral.h"
 #include "TRoom.h"
+#include "ThreadPool.h"
 #include "util.h"
 
 namespace fs = std::filesystem;
@@ -146,6 +149,7 @@ struct TRoom::RayWork {
     float cosProduct = 1.0f;
     unsigned int S = 0, RAY = 0;
     bool lost = false;                 // the last leg met no plane
+    ArrivalLog* log = nullptr;         // set: arrivals kept for a later hand-over
 
     RayWork(unsigned bands, unsigned receivers, unsigned layers, unsigned planes, bool hitFiles)
         : ray(bands), specular(bands), diffuse(bands), layerHits(hitFiles ? layers : 0), planeHits(planes, 0u),
@@ -176,6 +180,91 @@ struct TRoom::TracerRules {
         w.lost = P < 0;
         return stop || w.lost;
     }
+};
+
+// How a ray ended: what the run keeps after it.
+struct TRoom::RayEnd {
+    unsigned int RAY = 0;
+    bool traced = false;  // false: a geodesic ray that an aimed ray already takes
+    bool lost = false;
+    unsigned int n = 0;   // reflections
+    double dist = 0.0;
+    TPoint3D p;
+    TVector v;
+};
+
+// The arrivals of a run of consecutive rays, in the order they were made,
+// and how each ray ended. Its arrays are kept from run to run and grow only
+// until they hold a run's arrivals: one working set per thread, nothing
+// allocated per ray.
+struct TRoom::ArrivalLog {
+    struct Entry {
+        unsigned int R, order;
+        bool direct, lateHitLine;
+        float cosProduct;
+        size_t hits;      // first of its layer counts in `hits`
+        size_t spectrum;  // first of its band energies in `spectra`
+        int id;
+        TDirection dir, startDir;
+        unsigned index;
+        float fatordist;
+        int reflections;
+    };
+    std::vector<Entry> entries;
+    std::vector<float> spectra;
+    std::vector<unsigned> hits;  // per entry, the ray's reflections per plane layer (hit files)
+    std::vector<RayEnd> ends;
+    std::vector<size_t> endsAt;  // entries made up to the end of each ray
+    TRay arrival;                // an entry rebuilt for its hand-over
+
+    ArrivalLog(unsigned bands, unsigned rays) : arrival(bands) {
+        entries.reserve(1024);
+        spectra.reserve(1024 * bands);
+        ends.reserve(rays);
+        endsAt.reserve(rays);
+    }
+    void Clear() {
+        entries.clear();
+        spectra.clear();
+        hits.clear();
+        ends.clear();
+        endsAt.clear();
+    }
+    void Keep(const TRay& a, unsigned int R, unsigned int order, bool direct, bool lateHitLine,
+              const std::vector<unsigned>& layerHits, float cosProduct) {
+        entries.push_back(Entry{R, order, direct, lateHitLine, cosProduct, hits.size(), spectra.size(), a.GetId(),
+                                a.dir, a.startDir, a.index, a.fatordist, a.reflections});
+        spectra.insert(spectra.end(), a.spectrum, a.spectrum + a.GetNumBands());
+        hits.insert(hits.end(), layerHits.begin(), layerHits.end());
+    }
+    // Entry k as the arrival it was made from.
+    TRay& Arrival(size_t k) {
+        const Entry& e = entries[k];
+        arrival.SetSpectrum(&spectra[e.spectrum]);
+        arrival.SetId(e.id);
+        arrival.dir = e.dir;
+        arrival.startDir = e.startDir;
+        arrival.index = e.index;
+        arrival.fatordist = e.fatordist;
+        arrival.reflections = e.reflections;
+        return arrival;
+    }
+    void End(const RayEnd& end) {
+        ends.push_back(end);
+        endsAt.push_back(entries.size());
+    }
+};
+
+// The run's bookkeeping of one source.
+struct TRoom::TraceProgress {
+    unsigned int S = 0;
+    FILE* lostFile = nullptr;
+    unsigned int lost = 0;  // over every source so far
+    float totalDist = 0.0f;
+    unsigned totalRefl = 0;
+    float M0 = 0.0f, D = 0.0f;
+    unsigned int interval = 1;
+    bool stopped = false;
 };
 
 void TRoom::Simulate() { Trace(false); }
@@ -329,80 +418,194 @@ void TRoom::ReflectRay(RayWork& w, unsigned int P, const TPoint3D& hit, unsigned
 
 void TRoom::RecordArrival(RayWork& w, TRay& arrival, unsigned int R, unsigned int order, bool direct,
                           bool lateHitLine) {
-    TResult* res = spcresult[R][w.S];
-    const int layers = (int)w.layerHits.size();
+    if (w.log != nullptr)
+        w.log->Keep(arrival, R, order, direct, lateHitLine, w.layerHits, w.cosProduct);
+    else
+        DeliverArrival(w.S, arrival, R, order, direct, lateHitLine, w.layerHits.data(), (int)w.layerHits.size(),
+                       w.cosProduct);
+}
+
+void TRoom::DeliverArrival(unsigned int S, TRay& arrival, unsigned int R, unsigned int order, bool direct,
+                           bool lateHitLine, const unsigned* layerHits, int layers, float cosProduct) {
+    TResult* res = spcresult[R][S];
     if (order <= res->ClusterOrder) {
         if (direct) {
             res->AcumulateDirectSound(&arrival);
             return;
         }
         res->SaveRay(&arrival, 0);
-        if (HitFilesFlag) res->InsertHit(&arrival, w.layerHits.data(), layers, 0, w.cosProduct);
+        if (HitFilesFlag) res->InsertHit(&arrival, layerHits, layers, 0, cosProduct);
     } else if (SaveLateRaysFlag) {
         res->SaveRay(&arrival, 1);
     } else {
         res->InsertRay(&arrival);
     }
-    if (HitFilesFlag && lateHitLine) res->InsertHit(&arrival, w.layerHits.data(), layers, 1, w.cosProduct);
+    if (HitFilesFlag && lateHitLine) res->InsertHit(&arrival, layerHits, layers, 1, cosProduct);
+}
+
+TRoom::RayEnd TRoom::TraceRay(RayWork& w, const SourceLaunch& launch, bool planeWave, unsigned int RAY, float D) {
+    RayEnd end;
+    end.RAY = RAY;
+    if (!LaunchRay(w, launch, w.S, RAY)) return end;
+    TracerRules rules{*this, w, launch, planeWave, D};
+    end.n = FollowRay(planeIndex, w.ray, rules);
+    end.traced = true;
+    end.lost = w.lost;
+    end.dist = w.ray.dist;
+    end.p = w.ray.p;
+    end.v = w.ray.v;
+    return end;
+}
+
+bool TRoom::EndRay(TraceProgress& progress, const RayEnd& end) {
+    const unsigned int S = progress.S;
+    if (end.traced) {
+        if (end.lost) {
+            if (progress.lostFile)
+                fprintf(progress.lostFile, "%1.2f %1.2f %1.2f %1.2f %1.2f %1.2f %d %d\n", end.p.x, end.p.y, end.p.z,
+                        end.v.x, end.v.y, end.v.z, end.n, S);
+            progress.lost++;
+        }
+        if (end.dist > 0.0 && end.n > 0) {
+            // Carried from ray to ray and from source to source: updated in
+            // ray order whatever the number of threads.
+            progress.totalDist += (float)end.dist;
+            progress.totalRefl += end.n;
+            MeanFreePath = 0.8f * MeanFreePath + 0.2f * progress.totalDist / (float)progress.totalRefl;
+        }
+    }
+    if (!IsRunning) {
+        AcknowledgeStop();
+        progress.stopped = true;
+    }
+    PercentageStatus = (float)(end.RAY + S * (NumRays + NumReceivers) + 1) /
+                       (float)(NumSources * (NumRays + NumReceivers)) * 50.0f;
+    if (end.RAY % progress.interval == 0)
+        PrintProgress("    ", 2.0f * PercentageStatus, S, NumSources, end.RAY, progress.lost, MeanFreePath, progress.M0,
+                      progress.D);
+    return !progress.stopped;
+}
+
+void TRoom::TraceSourceInTurn(RayWork& w, const SourceLaunch& launch, bool planeWave, TraceProgress& progress) {
+    w.S = progress.S;
+    w.log = nullptr;
+    const unsigned int total = launch.E + NumRays;
+    for (unsigned int RAY = 0; RAY < total; RAY++)
+        if (!EndRay(progress, TraceRay(w, launch, planeWave, RAY, progress.D))) break;
+}
+
+bool TRoom::HandOver(ArrivalLog& log, TraceProgress& progress, unsigned int rays) {
+    const bool hitFiles = HitFilesFlag != 0;
+    size_t k = 0;
+    for (size_t r = 0; r < log.ends.size(); r++) {
+        for (; k < log.endsAt[r]; k++) {
+            const ArrivalLog::Entry& e = log.entries[k];
+            const size_t layers = hitFiles ? NumPlaneLayers : 0;
+            DeliverArrival(progress.S, log.Arrival(k), e.R, e.order, e.direct, e.lateHitLine,
+                           layers ? &log.hits[e.hits] : nullptr, (int)layers, e.cosProduct);
+        }
+        if (!EndRay(progress, log.ends[r])) return false;
+    }
+    // A run cut short by a stop ends the tracing with its last ray.
+    if (log.ends.size() < rays) {
+        AcknowledgeStop();
+        progress.stopped = true;
+        return false;
+    }
+    return true;
+}
+
+namespace {
+// Rays traced by a thread before their arrivals are handed over: enough to
+// keep the threads' hand-overs rare, few enough for a small log and a quick
+// stop.
+const unsigned int kRaysPerRun = 64;
+}  // namespace
+
+// Runs of kRaysPerRun consecutive rays go to whichever thread is free; the
+// thread traces its run into its own log, waits for the run's turn (every
+// earlier run handed over) and hands the log over. The pairs thus get their
+// arrivals, and the run its mean free path, lost rays and progress, in the
+// order one thread gives them, while the tracing itself runs on every
+// thread. A stop ends the tracing of a run at its next ray and the hand-over
+// at the first ray that sees it; the runs behind it are dropped.
+void TRoom::TraceSourceInParallel(TThreadPool& pool, std::vector<std::unique_ptr<RayWork>>& works,
+                                  const SourceLaunch& launch, bool planeWave, TraceProgress& progress) {
+    const unsigned int total = launch.E + NumRays;
+    const unsigned int runs = (total + kRaysPerRun - 1) / kRaysPerRun;
+    std::atomic<unsigned int> next{0};
+    TOrderedTurns turns;
+    pool.Run([&](unsigned int worker) {
+        RayWork& w = *works[worker];
+        ArrivalLog& log = *w.log;
+        w.S = progress.S;
+        try {
+            for (;;) {
+                const unsigned int c = next++;
+                if (c >= runs) return;
+                const unsigned int first = c * kRaysPerRun;
+                const unsigned int end = std::min(total, first + kRaysPerRun);
+                log.Clear();
+                for (unsigned int RAY = first; RAY < end; RAY++) {
+                    log.End(TraceRay(w, launch, planeWave, RAY, progress.D));
+                    if (!IsRunning) break;
+                }
+                if (!turns.Wait(c)) return;
+                if (!HandOver(log, progress, end - first)) {
+                    turns.Abort();
+                    return;
+                }
+                turns.End(c);
+            }
+        } catch (...) {
+            turns.Abort();
+            throw;
+        }
+    });
 }
 
 void TRoom::Trace(bool planeWave) {
     if (!PrepareTrace()) return;
     IndexPlanes();
-    RayWork w(NumBands, NumReceivers, NumPlaneLayers, NumPlanes, HitFilesFlag != 0);
+    const unsigned int threads = RunThreads();
+    std::vector<std::unique_ptr<RayWork>> works;
+    std::vector<std::unique_ptr<ArrivalLog>> logs;
+    for (unsigned int t = 0; t < threads; t++) {
+        works.emplace_back(new RayWork(NumBands, NumReceivers, NumPlaneLayers, NumPlanes, HitFilesFlag != 0));
+        if (threads == 1) continue;
+        logs.emplace_back(new ArrivalLog(NumBands, kRaysPerRun));
+        works.back()->log = logs.back().get();
+    }
+    std::unique_ptr<TThreadPool> pool(threads > 1 ? new TThreadPool(threads) : nullptr);
     printf(DiffuseProcessing ? "Starting Ray-tracing (Specular + Diffusion):\n" : "Starting Ray-tracing (Only Specular):\n");
 
     NumLostRays = 0;
-    unsigned int lost = 0;
-    FILE* lostFile = nullptr;
+    TraceProgress progress;
     if (SaveLostRays) {
         LostFileName = (fs::path(ProjectFolder) / "LostRays.txt").string();
-        lostFile = utilOpenFile(LostFileName.c_str(), "wt");
+        progress.lostFile = utilOpenFile(LostFileName.c_str(), "wt");
     }
     ResumeRunning();
 
-    const float D = (float)MaxLength / FSample * VSound;
-    const float M0 = MeanFreePath;
-    bool stopped = false;
+    progress.D = (float)MaxLength / FSample * VSound;
+    progress.M0 = MeanFreePath;
     SourceLaunch launch(NumReceivers);
-    for (unsigned int S = 0; S < NumSources && !stopped; S++) {
+    for (unsigned int S = 0; S < NumSources && !progress.stopped; S++) {
         LaunchSource(S, launch);
-        float totalDist = 0.0f;
-        unsigned totalRefl = 0;
-        const unsigned int total = launch.E + NumRays;
-        const unsigned int interval = (NumRays + NumReceivers + 1) / 10 ? (NumRays + NumReceivers + 1) / 10 : 1;
-        for (unsigned int RAY = 0; RAY < total; RAY++) {
-            if (LaunchRay(w, launch, S, RAY)) {
-                TracerRules rules{*this, w, launch, planeWave, D};
-                const unsigned n = FollowRay(planeIndex, w.ray, rules);
-                const Raio_st& ray = w.ray;
-                if (w.lost) {
-                    if (lostFile)
-                        fprintf(lostFile, "%1.2f %1.2f %1.2f %1.2f %1.2f %1.2f %d %d\n", ray.p.x, ray.p.y, ray.p.z,
-                                ray.v.x, ray.v.y, ray.v.z, n, S);
-                    lost++;
-                }
-                if (ray.dist > 0.0 && n > 0) {
-                    totalDist += (float)ray.dist;
-                    totalRefl += n;
-                    MeanFreePath = 0.8f * MeanFreePath + 0.2f * totalDist / (float)totalRefl;
-                }
-            }
-            if (!IsRunning) {
-                AcknowledgeStop();
-                stopped = true;
-            }
-            PercentageStatus = (float)(RAY + S * (NumRays + NumReceivers) + 1) /
-                               (float)(NumSources * (NumRays + NumReceivers)) * 50.0f;
-            if (RAY % interval == 0)
-                PrintProgress("    ", 2.0f * PercentageStatus, S, NumSources, RAY, lost, MeanFreePath, M0, D);
-            if (stopped) break;
-        }
-        PrintProgress("     \n", 100.0f, S, NumSources, NumRays + NumReceivers, lost, MeanFreePath, M0, D);
+        progress.S = S;
+        progress.totalDist = 0.0f;
+        progress.totalRefl = 0;
+        progress.interval = (NumRays + NumReceivers + 1) / 10 ? (NumRays + NumReceivers + 1) / 10 : 1;
+        if (pool)
+            TraceSourceInParallel(*pool, works, launch, planeWave, progress);
+        else
+            TraceSourceInTurn(*works[0], launch, planeWave, progress);
+        PrintProgress("     \n", 100.0f, S, NumSources, NumRays + NumReceivers, progress.lost, MeanFreePath,
+                      progress.M0, progress.D);
         fflush(stdout);
     }
-    CountPlaneHits(w.planeHits);
-    if (lostFile) fclose(lostFile);
+    for (const auto& w : works) CountPlaneHits(w->planeHits);
+    if (progress.lostFile) fclose(progress.lostFile);
     printf("\n");
 }
 

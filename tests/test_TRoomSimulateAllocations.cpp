@@ -11,7 +11,7 @@
 namespace {
 
 // Allocations made by one tracing of the room with the given ray count.
-long TracingAllocations(unsigned rays, unsigned diffuse, unsigned lateRays) {
+long TracingAllocations(unsigned rays, unsigned diffuse, unsigned lateRays, unsigned threads = 1) {
     TempFolder dir;
     SimulationSetup s;
     s.sources = {TPoint3D::Make(2, 3, 1.5), TPoint3D::Make(8, 2, 1)};
@@ -23,6 +23,7 @@ long TracingAllocations(unsigned rays, unsigned diffuse, unsigned lateRays) {
     room.DiffuseProcessing = diffuse;
     room.SaveLateRaysFlag = lateRays;
     room.HitFilesFlag = 1;
+    room.Threads = threads;
     testing::internal::CaptureStdout();
     room.CreateResults();
     const long before = AllocationCount();
@@ -43,5 +44,16 @@ TEST(SimulationAllocations, DoNotGrowWithTheRayCount) {
             EXPECT_EQ(few, many) << "diffuse " << diffuse << " late rays " << late;
             EXPECT_LT(many, 100) << "diffuse " << diffuse << " late rays " << late;
         }
+    }
+}
+
+TEST(SimulationAllocations, OnSeveralThreadsGrowOnlyToOneWorkingSetPerThread) {
+    // Each thread's arrival log grows until it holds one run of rays, by
+    // doubling; a hundred times as many rays add no allocation per ray.
+    for (unsigned diffuse : {0u, 1u}) {
+        TracingAllocations(42, diffuse, 0, 4);
+        const long few = TracingAllocations(42, diffuse, 0, 4);
+        const long many = TracingAllocations(4002, diffuse, 0, 4);
+        EXPECT_LT(many - few, 200) << "diffuse " << diffuse;
     }
 }
