@@ -26,6 +26,7 @@
 #include "TResult.h"
 
 class TThreadPool;
+class TOrderedTurns;
 
 class ConfigText;
 
@@ -569,7 +570,10 @@ private:
     bool EndRay(TraceProgress& progress, const RayEnd& end);
     // Hands a log's arrivals to the pairs and ends its rays, in ray order;
     // false when the run has been stopped.
-    bool HandOver(ArrivalLog& log, TraceProgress& progress, unsigned int rays);
+    // `turn` is the run's place among the source's runs: each receiver's
+    // pair and the bookkeeping take the runs in that order.
+    bool HandOver(ArrivalLog& log, TraceProgress& progress, unsigned int rays, unsigned long turn,
+                  std::vector<TOrderedTurns>& pairTurns, TOrderedTurns& endTurns);
     // The start of a run: its checks and messages; false when nothing is traced.
     bool PrepareTrace();
     // Ray count, direction tables and launch energies of source S.

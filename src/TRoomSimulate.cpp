@@ -494,24 +494,31 @@ void TRoom::TraceSourceInTurn(RayWork& w, const SourceLaunch& launch, bool plane
         if (!EndRay(progress, TraceRay(w, launch, planeWave, RAY, progress.D))) break;
 }
 
-bool TRoom::HandOver(ArrivalLog& log, TraceProgress& progress, unsigned int rays) {
-    const bool hitFiles = HitFilesFlag != 0;
-    size_t k = 0;
-    for (size_t r = 0; r < log.ends.size(); r++) {
-        for (; k < log.endsAt[r]; k++) {
+bool TRoom::HandOver(ArrivalLog& log, TraceProgress& progress, unsigned int rays, unsigned long turn,
+                     std::vector<TOrderedTurns>& pairTurns, TOrderedTurns& endTurns) {
+    // Receiver by receiver: while this run's arrivals go to one receiver's
+    // pair, the next run's may go to the pair before it.
+    const size_t layers = HitFilesFlag != 0 ? NumPlaneLayers : 0;
+    for (unsigned int R = 0; R < NumReceivers; R++) {
+        if (!pairTurns[R].Wait(turn)) return false;
+        for (size_t k = 0; k < log.entries.size(); k++) {
             const ArrivalLog::Entry& e = log.entries[k];
-            const size_t layers = hitFiles ? NumPlaneLayers : 0;
-            DeliverArrival(progress.S, log.Arrival(k), e.R, e.order, e.direct, e.lateHitLine,
+            if (e.R != R) continue;
+            DeliverArrival(progress.S, log.Arrival(k), R, e.order, e.direct, e.lateHitLine,
                            layers ? &log.hits[e.hits] : nullptr, (int)layers, e.cosProduct);
         }
-        if (!EndRay(progress, log.ends[r])) return false;
+        pairTurns[R].End(turn);
     }
+    if (!endTurns.Wait(turn)) return false;
+    for (const RayEnd& end : log.ends)
+        if (!EndRay(progress, end)) return false;
     // A run cut short by a stop ends the tracing with its last ray.
     if (log.ends.size() < rays) {
         AcknowledgeStop();
         progress.stopped = true;
         return false;
     }
+    endTurns.End(turn);
     return true;
 }
 
@@ -523,18 +530,24 @@ const unsigned int kRaysPerRun = 64;
 }  // namespace
 
 // Runs of kRaysPerRun consecutive rays go to whichever thread is free; the
-// thread traces its run into its own log, waits for the run's turn (every
-// earlier run handed over) and hands the log over. The pairs thus get their
-// arrivals, and the run its mean free path, lost rays and progress, in the
-// order one thread gives them, while the tracing itself runs on every
-// thread. A stop ends the tracing of a run at its next ray and the hand-over
+// thread traces its run into its own log and hands the log over: to each
+// receiver's pair once every earlier run has handed over to that pair, then
+// to the run's bookkeeping once every earlier run's has been done. The pairs
+// thus get their arrivals, and the run its mean free path, lost rays and
+// progress, in the order one thread gives them, while the tracing and the
+// hand-overs to different pairs run on every thread. A stop ends the tracing of a run at its next ray and the hand-over
 // at the first ray that sees it; the runs behind it are dropped.
 void TRoom::TraceSourceInParallel(TThreadPool& pool, std::vector<std::unique_ptr<RayWork>>& works,
                                   const SourceLaunch& launch, bool planeWave, TraceProgress& progress) {
     const unsigned int total = launch.E + NumRays;
     const unsigned int runs = (total + kRaysPerRun - 1) / kRaysPerRun;
     std::atomic<unsigned int> next{0};
-    TOrderedTurns turns;
+    std::vector<TOrderedTurns> pairTurns(NumReceivers);
+    TOrderedTurns endTurns;
+    auto abort = [&] {
+        for (TOrderedTurns& t : pairTurns) t.Abort();
+        endTurns.Abort();
+    };
     pool.Run([&](unsigned int worker) {
         RayWork& w = *works[worker];
         ArrivalLog& log = *w.log;
@@ -550,15 +563,13 @@ void TRoom::TraceSourceInParallel(TThreadPool& pool, std::vector<std::unique_ptr
                     log.End(TraceRay(w, launch, planeWave, RAY, progress.D));
                     if (!IsRunning) break;
                 }
-                if (!turns.Wait(c)) return;
-                if (!HandOver(log, progress, end - first)) {
-                    turns.Abort();
+                if (!HandOver(log, progress, end - first, c, pairTurns, endTurns)) {
+                    abort();
                     return;
                 }
-                turns.End(c);
             }
         } catch (...) {
-            turns.Abort();
+            abort();
             throw;
         }
     });
