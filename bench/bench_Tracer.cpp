@@ -17,46 +17,13 @@
 #include "../tests/support/ConcertHall.cpp"
 #include "../tests/support/ShoeBox.cpp"
 #include "../tests/support/SimulationRoom.cpp"
+#include "BenchScratch.h"
 #include "TRoom.h"
 
 namespace {
 
-// A scratch folder for the ray files, removed at the end.
-class Scratch {
-public:
-    Scratch() {
-        char name[] = "/tmp/orvex-bench-XXXXXX";
-        path_ = mkdtemp(name) ? name : "";
-    }
-    ~Scratch() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-// Standard output to /dev/null while alive.
-class Quiet {
-public:
-    Quiet() {
-        fflush(stdout);
-        saved_ = dup(1);
-        null_ = open("/dev/null", O_WRONLY);
-        dup2(null_, 1);
-    }
-    ~Quiet() {
-        fflush(stdout);
-        dup2(saved_, 1);
-        close(saved_);
-        close(null_);
-    }
-
-private:
-    int saved_, null_;
-};
+using bench::Quiet;
+using bench::Scratch;
 
 unsigned long PlaneHits(const TRoom& room) {
     unsigned long hits = 0;
@@ -73,6 +40,7 @@ void Tracer(benchmark::State& state, SimulationSetup s, unsigned diffuse) {
     BuildSimulationRoom(room, s, dir.Path());
     room.SaveLostRays = 0;
     room.DiffuseProcessing = diffuse;
+    room.Threads = 1;
     double legs = 0.0;
     {
         Quiet quiet;
