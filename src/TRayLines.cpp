@@ -85,22 +85,49 @@ void TRay::FixAzimuth() {
     if (dir.azim >= 360.0f) dir.azim -= 360.0f * std::trunc(dir.azim / 360.0f);
 }
 
+size_t TRay::FormatLine(char* buffer, size_t size) const {
+    size_t n = 0;
+    auto put = [&](int written) {
+        if (written > 0) n += (size_t)written;
+    };
+    auto rest = [&]() { return n < size ? buffer + n : nullptr; };
+    auto room = [&]() { return n < size ? size - n : 0; };
+    put(snprintf(rest(), room(), "%u %1.6f %1.3f %1.3f %d %1.3f %1.3f ", index, fatordist, dir.azim, dir.elev,
+                 reflections, startDir.azim, startDir.elev));
+    for (unsigned b = 0; b < num_bands; b++) put(snprintf(rest(), room(), "%g ", spectrum[b]));
+    put(snprintf(rest(), room(), "%d\n", ID));
+    return n;
+}
+
 void TRay::Save(FILE* filePointer) {
     FixAzimuth();
-    fprintf(filePointer, "%u %1.6f %1.3f %1.3f %d %1.3f %1.3f ", index, fatordist, dir.azim, dir.elev, reflections,
-            startDir.azim, startDir.elev);
-    for (unsigned b = 0; b < num_bands; b++) fprintf(filePointer, "%g ", spectrum[b]);
-    fprintf(filePointer, "%d\n", ID);
+    char line[1024];
+    const size_t n = FormatLine(line, sizeof line);
+    if (n < sizeof line) {
+        fputs(line, filePointer);
+    } else {
+        std::string longer(n + 1, '\0');
+        FormatLine(&longer[0], longer.size());
+        fputs(longer.c_str(), filePointer);
+    }
+}
+
+int TRay::RoundTrip() {
+    FixAzimuth();
+    char line[1024];
+    const size_t n = FormatLine(line, sizeof line);
+    if (n < sizeof line) return ParseLine(line, n - 1);  // without the "\n"
+    std::string longer(n + 1, '\0');
+    FormatLine(&longer[0], longer.size());
+    return ParseLine(longer.data(), n - 1);
 }
 
 namespace {
 
 // Splits a line into blank-separated fields (at most `max` of them; one
 // more means "too many").
-unsigned SplitFields(const std::string& line, const char** begin, const char** end, unsigned max) {
+unsigned SplitFields(const char* p, const char* stop, const char** begin, const char** end, unsigned max) {
     unsigned n = 0;
-    const char* p = line.c_str();
-    const char* stop = p + line.size();
     while (p < stop) {
         while (p < stop && (*p == ' ' || *p == '\t')) p++;
         if (p == stop) break;
@@ -127,11 +154,15 @@ bool ParseField(const char* b, const char* e, T& value) {
 int TRay::Read(FILE* filePointer) {
     std::string line;
     if (!utilReadLine(filePointer, line)) return 0;
+    return ParseLine(line.data(), line.size());
+}
+
+int TRay::ParseLine(const char* text, size_t length) {
     const unsigned expected = 8 + num_bands;
     const unsigned maxFields = 8 + MAX_NUMBANDS + 1;
     const char* b[maxFields + 1];
     const char* e[maxFields + 1];
-    unsigned n = expected <= maxFields ? SplitFields(line, b, e, expected) : 0;
+    unsigned n = expected <= maxFields ? SplitFields(text, text + length, b, e, expected) : 0;
     unsigned idx = 0;
     float fd = 0.0f, az = 0.0f, el = 0.0f, saz = 0.0f, sel = 0.0f;
     int refl = 0, id = 0;
@@ -142,7 +173,7 @@ int TRay::Read(FILE* filePointer) {
               ParseField(b[7 + num_bands], e[7 + num_bands], id);
     for (unsigned k = 0; ok && k < num_bands; k++) ok = ParseField(b[7 + k], e[7 + k], energies[k]);
     if (!ok) {
-        ErrorMessage("Invalid ray line (%u bands expected): %s\n", num_bands, line.c_str());
+        ErrorMessage("Invalid ray line (%u bands expected): %s\n", num_bands, std::string(text, length).c_str());
         return -1;
     }
     index = idx;

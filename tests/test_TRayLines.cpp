@@ -139,6 +139,45 @@ TEST(TRayLines, MalformedLinesAreReportedAndSkippedNeverLoopedOn) {
     }
 }
 
+TEST(TRayLines, RoundTripGivesWhatAFileWouldGiveBack) {
+    ErrorLog log;  // the record of too many bands for a ray line is reported
+    TempFolder dir;
+    struct Case {
+        unsigned bands;
+        float azim, weight, energy;
+    } cases[] = {
+        {9, 12.3456f, 0.1234567f, 1.2345678e-7f},  // rounded to the line's precision
+        {9, 359.9996f, 1.0f, 0.5f},                // shown as 360.000, read back as 360
+        {9, -0.0f, 0.5f, -0.0f},                   // negative zeros
+        {9, 725.0f, 123456.789f, 3e38f},           // wrapped; large values
+        {9, 10.0f, 0.25f, 1.4e-44f},               // an energy far below the normal range
+        {80, 10.0f, 0.25f, -3.4e38f},              // a line longer than 1024 characters: does not read back
+    };
+    for (const Case& c : cases) {
+        std::vector<float> e(c.bands, c.energy);
+        e[0] = c.energy * 0.333f;
+        TRay original(c.bands);
+        original.Set(77, e.data(), Dir(0.0f, -12.3456f), 4, c.weight, Dir(-123.4567f, 5.5f));
+        original.dir.azim = c.azim;
+        original.SetId(31);
+
+        TRay viaFile(original), viaMemory(original);
+        const std::string path = dir.File("round.txt");
+        FILE* f = fopen(path.c_str(), "wt");
+        viaFile.Save(f);
+        fclose(f);
+        f = fopen(path.c_str(), "rt");
+        const int fileStatus = viaFile.Read(f);
+        fclose(f);
+        EXPECT_EQ(viaMemory.RoundTrip(), fileStatus) << c.azim;
+        EXPECT_EQ(SavedLine(viaMemory), SavedLine(viaFile)) << c.azim;
+        EXPECT_EQ(viaMemory.fatordist, viaFile.fatordist);
+        EXPECT_EQ(viaMemory.dir.azim, viaFile.dir.azim);
+        for (unsigned b = 0; b < c.bands; b++) EXPECT_EQ(viaMemory.spectrum[b], viaFile.spectrum[b]) << b;
+    }
+    EXPECT_TRUE(log.Has("Invalid ray line"));
+}
+
 TEST(TRayLines, CopiesAreDeepAndMovesLeaveNothingToFreeTwice) {
     TRay a = Sample(9, 5, 3);
     TRay b(a);
