@@ -64,6 +64,7 @@ void TResult::CreateHitFile(int S, int R, const char* prefix) {
     OpenPairFiles(S, R, prefix, HitFileName, HitFile, EarlyHitFileName, EarlyHitFile,
                   "Impossible to open file %s for recording");
     HitFileCreated = 1;
+    EarlyHitLineStarts.clear();
 }
 
 void TResult::CloseHitFile() {
@@ -72,6 +73,7 @@ void TResult::CloseHitFile() {
     if (EarlyHitFile) fclose(EarlyHitFile);
     HitFile = EarlyHitFile = nullptr;
     HitFileCreated = 0;
+    EarlyHitLineStarts.clear();
 }
 
 void TResult::SaveRay(TRay* ray, int flag) {
@@ -104,10 +106,15 @@ void TResult::CopyHit(unsigned line, int NumRClustered) {
         return;
     }
     long pos = ftell(EarlyHitFile);
-    rewind(EarlyHitFile);
     std::string text;
     bool found = true;
-    for (unsigned k = 0; k <= line && found; k++) found = utilReadLine(EarlyHitFile, text);
+    if (!EarlyHitLineStarts.empty()) {
+        found = line < EarlyHitLineStarts.size() && fseek(EarlyHitFile, EarlyHitLineStarts[line], SEEK_SET) == 0 &&
+                utilReadLine(EarlyHitFile, text);
+    } else {
+        rewind(EarlyHitFile);
+        for (unsigned k = 0; k <= line && found; k++) found = utilReadLine(EarlyHitFile, text);
+    }
     size_t rest = found ? SkipFields(text, 4) : std::string::npos;
     int index = 0;
     float az = 0.0f, el = 0.0f;
@@ -121,8 +128,23 @@ void TResult::CopyHit(unsigned line, int NumRClustered) {
     if (pos >= 0) fseek(EarlyHitFile, pos, SEEK_SET);
 }
 
+void TResult::IndexEarlyHitLines() {
+    EarlyHitLineStarts.clear();
+    if (!EarlyHitFile) return;
+    const long pos = ftell(EarlyHitFile);
+    rewind(EarlyHitFile);
+    std::string text;
+    long start = 0;
+    while (utilReadLine(EarlyHitFile, text)) {
+        EarlyHitLineStarts.push_back(start);
+        start = ftell(EarlyHitFile);
+    }
+    if (pos >= 0) fseek(EarlyHitFile, pos, SEEK_SET);
+}
+
 bool TResult::ReopenEarlyHitFileForReading() {
     if (!HitFileCreated) return false;
+    EarlyHitLineStarts.clear();
     if (EarlyHitFile) fclose(EarlyHitFile);
     EarlyHitFile = utilOpenFile(EarlyHitFileName.c_str(), "rt");
     return EarlyHitFile != nullptr;
