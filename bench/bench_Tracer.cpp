@@ -3,37 +3,12 @@
 // 9 x 9 panels) with 2 receivers.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <string>
-
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <filesystem>
-
 #include "../tests/support/ShoeBox.cpp"
 #include "../tests/support/SimulationRoom.cpp"
+#include "BenchSupport.h"
 #include "TRoom.h"
 
 namespace {
-
-// A scratch folder for the ray files, removed at the end.
-class Scratch {
-public:
-    Scratch() {
-        char name[] = "/tmp/orvex-bench-XXXXXX";
-        path_ = mkdtemp(name) ? name : "";
-    }
-    ~Scratch() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 void Tracer(benchmark::State& state, unsigned panels) {
     Scratch dir;
@@ -47,27 +22,22 @@ void Tracer(benchmark::State& state, unsigned panels) {
     TRoom room;
     BuildSimulationRoom(room, s, dir.Path());
     room.SaveLostRays = 0;
-    // Keep the console quiet while preparing and tracing.
-    fflush(stdout);
-    const int saved = dup(1);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    room.CreateResults();
     auto planeHits = [&room]() {
         unsigned long hits = 0;
         for (unsigned p = 0; p < room.NumPlanes; p++) hits += room.plane[p]->hits;
         return hits;
     };
-    // In a closed convex room every leg ends in exactly one successful
-    // inside test (the plane it reflects on).
-    const unsigned long before = planeHits();
-    for (auto _ : state) room.Simulate();
-    const double legs = (double)(planeHits() - before);
-    room.ClearResults();
-    fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    close(null);
+    double legs = 0.0;
+    {
+        QuietStdout quiet;  // while preparing and tracing
+        room.CreateResults();
+        // In a closed convex room every leg ends in exactly one successful
+        // inside test (the plane it reflects on).
+        const unsigned long before = planeHits();
+        for (auto _ : state) room.Simulate();
+        legs = (double)(planeHits() - before);
+        room.ClearResults();
+    }
     state.counters["planes"] = room.NumPlanes;
     state.counters["legs/s"] = benchmark::Counter(legs, benchmark::Counter::kIsRate);
 }
