@@ -109,6 +109,11 @@ public:
     // (values rounded to the line's precision, azimuth wrapped); returns as
     // Read does, 1 when the line reads back.
     int RoundTrip();
+    // True when RoundTrip would change nothing in a record just filled from
+    // this ray line (ParseLine): its numbers have no more digits than the
+    // line format keeps, are finite and of ordinary size, and the azimuth
+    // needs no wrapping. False does not mean that it would.
+    bool RoundTripKeeps(const char* text, size_t length) const;
     // Reads the next line of the file as a ray line of this record's band
     // count. Returns 1 when the record was filled, 0 at the end of the file
     // and -1 when the line does not hold such a ray line (the line is consumed

@@ -1,7 +1,9 @@
 // Arrival records: filling them, their text lines, reading them back, and
 // the compact entries and orders of the clustering.
 
+#include <algorithm>
 #include <charconv>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -85,18 +87,58 @@ void TRay::FixAzimuth() {
     if (dir.azim >= 360.0f) dir.azim -= 360.0f * std::trunc(dir.azim / 360.0f);
 }
 
-size_t TRay::FormatLine(char* buffer, size_t size) const {
+namespace {
+
+// Writes the fields of a ray line one after another as printf would write
+// them ("%u", "%d", "%1.6f", "%1.3f", "%g"), each followed by one character;
+// what does not fit is counted but cut.
+class LineWriter {
+public:
+    LineWriter(char* buffer, size_t size) : buffer(buffer), size(size) { Terminate(); }
+    template <typename T>
+    void Put(T value, char after) {
+        char text[64];
+        std::to_chars_result r = std::to_chars(text, text + sizeof text - 1, value);
+        Append(text, r.ptr, after);
+    }
+    void Put(float value, std::chars_format format, int precision, char after) {
+        char text[64];
+        std::to_chars_result r = std::to_chars(text, text + sizeof text - 1, value, format, precision);
+        Append(text, r.ptr, after);
+    }
+    size_t Length() const { return n; }
+
+private:
+    void Append(char* text, char* end, char after) {
+        *end++ = after;
+        const size_t len = (size_t)(end - text);
+        if (n + 1 < size) memcpy(buffer + n, text, std::min(len, size - 1 - n));
+        n += len;
+        Terminate();
+    }
+    void Terminate() {
+        if (size > 0) buffer[std::min(n, size - 1)] = '\0';
+    }
+    char* buffer;
+    size_t size;
     size_t n = 0;
-    auto put = [&](int written) {
-        if (written > 0) n += (size_t)written;
-    };
-    auto rest = [&]() { return n < size ? buffer + n : nullptr; };
-    auto room = [&]() { return n < size ? size - n : 0; };
-    put(snprintf(rest(), room(), "%u %1.6f %1.3f %1.3f %d %1.3f %1.3f ", index, fatordist, dir.azim, dir.elev,
-                 reflections, startDir.azim, startDir.elev));
-    for (unsigned b = 0; b < num_bands; b++) put(snprintf(rest(), room(), "%g ", spectrum[b]));
-    put(snprintf(rest(), room(), "%d\n", ID));
-    return n;
+};
+
+}  // namespace
+
+size_t TRay::FormatLine(char* buffer, size_t size) const {
+    LineWriter line(buffer, size);
+    const std::chars_format fixed = std::chars_format::fixed, general = std::chars_format::general;
+    line.Put(index, ' ');
+    line.Put(fatordist, fixed, 6, ' ');
+    line.Put(dir.azim, fixed, 3, ' ');
+    line.Put(dir.elev, fixed, 3, ' ');
+    line.Put(reflections, ' ');
+    line.Put(startDir.azim, fixed, 3, ' ');
+    line.Put(startDir.elev, fixed, 3, ' ');
+    for (unsigned b = 0; b < num_bands; b++) line.Put(spectrum[b], general, 6, ' ');
+    line.Put(ID, '\n');
+    return line.Length();
 }
 
 void TRay::Save(FILE* filePointer) {
@@ -149,6 +191,54 @@ bool ParseField(const char* b, const char* e, T& value) {
     return r.ec == std::errc() && r.ptr == e;
 }
 
+// The digits of a number's text: the significant ones (from the first
+// non-zero digit on, trailing zeros included) and those after the point.
+// False unless it is a sign, digits with at most one point and, where
+// allowed, an exponent.
+bool CountDigits(const char* b, const char* e, bool exponent, unsigned& significant, unsigned& decimals) {
+    significant = decimals = 0;
+    if (b < e && (*b == '+' || *b == '-')) b++;
+    bool point = false, any = false, leading = true;
+    for (; b < e && *b != 'e' && *b != 'E'; b++) {
+        if (*b == '.' && !point) {
+            point = true;
+        } else if (*b >= '0' && *b <= '9') {
+            any = true;
+            if (point) decimals++;
+            if (*b != '0') leading = false;
+            if (!leading) significant++;
+        } else {
+            return false;
+        }
+    }
+    if (b == e) return any;
+    if (!exponent || !any) return false;
+    b++;
+    if (b < e && (*b == '+' || *b == '-')) b++;
+    if (b == e) return false;
+    for (; b < e; b++)
+        if (*b < '0' || *b > '9') return false;
+    return true;
+}
+
+// Whether a value read from a field written with "%1.3f" or "%1.6f" (places
+// decimals) comes back from being written and read again unchanged: the text
+// has at most that many decimals and the value is small enough that the
+// float nearest to it rounds back to the same text.
+bool FixedKeeps(const char* b, const char* e, float value, unsigned places, float below) {
+    unsigned significant, decimals;
+    return CountDigits(b, e, false, significant, decimals) && decimals <= places && std::fabs(value) < below;
+}
+
+// The same for "%g": at most six significant digits and a value of normal
+// size (every such decimal survives the trip to a float and back).
+bool GeneralKeeps(const char* b, const char* e, float value) {
+    unsigned significant, decimals;
+    if (!CountDigits(b, e, true, significant, decimals) || significant > 6) return false;
+    const float size = std::fabs(value);
+    return size == 0.0f || (size >= 2.0f * FLT_MIN && size < 1e38f);
+}
+
 }  // namespace
 
 int TRay::Read(FILE* filePointer) {
@@ -186,6 +276,21 @@ int TRay::ParseLine(const char* text, size_t length) {
     for (unsigned k = 0; k < num_bands; k++) spectrum[k] = energies[k];
     ID = id;
     return 1;
+}
+
+bool TRay::RoundTripKeeps(const char* text, size_t length) const {
+    const unsigned expected = 8 + num_bands;
+    const unsigned maxFields = 8 + MAX_NUMBANDS + 1;
+    if (expected > maxFields) return false;
+    const char* b[maxFields + 1];
+    const char* e[maxFields + 1];
+    if (SplitFields(text, text + length, b, e, expected) != expected) return false;
+    // FixAzimuth leaves an azimuth in [0, 360) as it is.
+    bool keeps = FixedKeeps(b[1], e[1], fatordist, 6, 8.0f) && !(dir.azim < 0.0f) && dir.azim < 360.0f &&
+                 FixedKeeps(b[2], e[2], dir.azim, 3, 4096.0f) && FixedKeeps(b[3], e[3], dir.elev, 3, 4096.0f) &&
+                 FixedKeeps(b[5], e[5], startDir.azim, 3, 4096.0f) && FixedKeeps(b[6], e[6], startDir.elev, 3, 4096.0f);
+    for (unsigned k = 0; keeps && k < num_bands; k++) keeps = GeneralKeeps(b[7 + k], e[7 + k], spectrum[k]);
+    return keeps;
 }
 
 bool TRay::GetFromFile(FILE* filePointer, unsigned line) {

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,10 +56,13 @@ class EarlyRecords {
 public:
     explicit EarlyRecords(unsigned bands) : bands(bands) {}
     unsigned Size() const { return (unsigned)heads.size(); }
-    void Add(const TRay& ray) {
-        heads.push_back({ray.index, ray.fatordist, ray.dir, ray.startDir, ray.reflections, ray.GetId()});
+    // keeps: writing the record as a ray line and reading it back would
+    // change nothing.
+    void Add(const TRay& ray, bool keeps) {
+        heads.push_back({ray.index, ray.fatordist, ray.dir, ray.startDir, ray.reflections, ray.GetId(), keeps});
         spectra.insert(spectra.end(), ray.spectrum, ray.spectrum + bands);
     }
+    bool Keeps(unsigned line) const { return heads[line].keeps; }
     void Get(unsigned line, TRay& ray) const {
         const Head& h = heads[line];
         ray.index = h.index;
@@ -76,6 +80,7 @@ private:
         float fatordist;
         TDirection dir, startDir;
         int reflections, id;
+        bool keeps;
     };
     unsigned bands;
     std::vector<Head> heads;
@@ -182,36 +187,38 @@ void TResult::Cluster() {
         // numbered as they stand in the file (the early hit file follows that
         // order).
         EarlyRecords records(NumBands);
-        std::vector<TSubRay> lines;
+        std::map<int, std::vector<TSubRay>> byOrder;  // the entries of every order, in file order
         int maxRef = -1;
         {
             TRay ray(NumBands);
-            int status;
-            while ((status = ray.Read(early.get())) != 0) {
+            std::string text;
+            while (utilReadLine(early.get(), text)) {
                 const unsigned number = records.Size();
-                records.Add(ray);  // a line that does not read is never looked up
-                if (status < 0) continue;  // reported by the reader
+                const bool read = ray.ParseLine(text.data(), text.size()) == 1;  // a bad line is reported
+                // A line that does not read is never looked up.
+                records.Add(ray, read && ray.RoundTripKeeps(text.data(), text.size()));
+                if (!read) continue;
                 TSubRay s;
                 s.index = ray.index;
                 s.dir = ray.dir;
                 s.fatordist = ray.fatordist;
                 s.Reflections = (unsigned)ray.reflections;
                 s.FileListIndex = number;
-                lines.push_back(s);
+                if (ray.reflections >= 0) byOrder[ray.reflections].push_back(s);
                 if (ray.reflections > maxRef) maxRef = ray.reflections;
             }
         }
         if (HitFileCreated && EarlyHitFile != nullptr) IndexEarlyHitLines();
 
         TWorkFolder work;
-        TRay ray(NumBands), last(NumBands), heaviest(NumBands);
+        TRay ray(NumBands);
         std::vector<float> sums(NumBands);
 
         for (int REF = 0; REF <= maxRef; REF++) {
             printf("\rClustering reflections of order %d ...", REF);
             std::vector<TSubRay> entries;
-            for (const TSubRay& s : lines)
-                if ((int)s.Reflections == REF) entries.push_back(s);
+            auto found = byOrder.find(REF);
+            if (found != byOrder.end()) entries.swap(found->second);
             if (entries.empty()) {
                 printf(" - No rays of order %d for clustering\n", REF);
                 continue;
@@ -236,25 +243,26 @@ void TResult::Cluster() {
                     float maxF = 0.0f;
                     unsigned best = 0, readBack = 0;
                     for (unsigned m : groups[g]) {
-                        records.Get(block[m].FileListIndex, ray);
-                        if (ray.RoundTrip() != 1) break;
+                        const unsigned line = block[m].FileListIndex;
+                        records.Get(line, ray);
+                        if (!records.Keeps(line) && ray.RoundTrip() != 1) break;
                         for (unsigned b = 0; b < NumBands; b++) sums[b] += ray.spectrum[b];
                         if (ray.fatordist > maxF) {
                             maxF = ray.fatordist;
                             best = readBack;
-                            heaviest = ray;
                         }
-                        last = ray;
                         readBack++;
                     }
                     if (readBack == 0) continue;
-                    // The first heaviest member, or the last one when none
-                    // weighs anything.
-                    TRay& rep = maxF > 0.0f ? heaviest : last;
+                    // The first heaviest member, or the last one read when
+                    // none weighs anything.
                     if (maxF <= 0.0f) best = readBack - 1;
-                    rep.SetSpectrum(sums.data());
-                    CopyClusterHit(block[groups[g][best]].FileListIndex, (int)groups[g].size(), rep);
-                    if (RayFile != nullptr) rep.Save(RayFile);
+                    const unsigned line = block[groups[g][best]].FileListIndex;
+                    records.Get(line, ray);
+                    if (!records.Keeps(line)) ray.RoundTrip();
+                    ray.SetSpectrum(sums.data());
+                    CopyClusterHit(line, (int)groups[g].size(), ray);
+                    if (RayFile != nullptr) ray.Save(RayFile);
                 }
             }
         }
