@@ -160,7 +160,7 @@ public:
     }
 
 private:
-    static const int kBins = 36;
+    static constexpr int kBins = 36;
     struct Bin {
         double hiC, loC;  // largest and smallest cosine
         float loV, hiV;   // smallest and largest distance
@@ -178,7 +178,7 @@ private:
         while (k + 1 < kBins && c < edge[k + 1]) k++;
         return k;
     }
-    static const int kSteps = 2048;
+    static constexpr int kSteps = 2048;
     double edge[kBins + 1];
     unsigned char firstBin[kSteps + 1];
     Bin bins[kBins] = {};
