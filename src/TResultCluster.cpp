@@ -55,26 +55,36 @@ unsigned CountLines(FILE* f, unsigned* fieldsOfFirstLine) {
 class EarlyRecords {
 public:
     explicit EarlyRecords(unsigned bands) : bands(bands) {}
-    unsigned Size() const { return (unsigned)heads.size(); }
+    unsigned Size() const { return count; }
     // keeps: writing the record as a ray line and reading it back would
     // change nothing.
     void Add(const TRay& ray, bool keeps) {
-        heads.push_back({ray.index, ray.fatordist, ray.dir, ray.startDir, ray.reflections, ray.GetId(), keeps});
-        spectra.insert(spectra.end(), ray.spectrum, ray.spectrum + bands);
+        // Kept in chunks, so that growing never copies what is stored.
+        if (count % kChunk == 0) {
+            chunks.emplace_back();
+            chunks.back().heads.reserve(kChunk);
+            chunks.back().spectra.reserve((size_t)kChunk * bands);
+        }
+        Chunk& c = chunks.back();
+        c.heads.push_back({ray.index, ray.fatordist, ray.dir, ray.startDir, ray.reflections, ray.GetId(), keeps});
+        c.spectra.insert(c.spectra.end(), ray.spectrum, ray.spectrum + bands);
+        count++;
     }
-    bool Keeps(unsigned line) const { return heads[line].keeps; }
+    bool Keeps(unsigned line) const { return chunks[line / kChunk].heads[line % kChunk].keeps; }
     void Get(unsigned line, TRay& ray) const {
-        const Head& h = heads[line];
+        const Chunk& c = chunks[line / kChunk];
+        const Head& h = c.heads[line % kChunk];
         ray.index = h.index;
         ray.fatordist = h.fatordist;
         ray.dir = h.dir;
         ray.startDir = h.startDir;
         ray.reflections = h.reflections;
         ray.SetId(h.id);
-        ray.SetSpectrum(spectra.data() + (size_t)line * bands);
+        ray.SetSpectrum(c.spectra.data() + (size_t)(line % kChunk) * bands);
     }
 
 private:
+    static constexpr unsigned kChunk = 4096;
     struct Head {
         unsigned index;
         float fatordist;
@@ -82,9 +92,13 @@ private:
         int reflections, id;
         bool keeps;
     };
+    struct Chunk {
+        std::vector<Head> heads;
+        std::vector<float> spectra;
+    };
     unsigned bands;
-    std::vector<Head> heads;
-    std::vector<float> spectra;
+    unsigned count = 0;
+    std::vector<Chunk> chunks;
 };
 
 }  // namespace
