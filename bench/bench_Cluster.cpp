@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "../tests/support/ClusterReference.h"
+#include "../tests/support/ConcertHall.cpp"
 #include "../tests/support/ShoeBox.cpp"
 #include "../tests/support/SimulationRoom.cpp"
 #include "BenchSupport.h"
