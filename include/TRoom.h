@@ -381,6 +381,11 @@ public:
     void WaitSimulation();
     // True while a started worker has not yet been joined and has not ended.
     bool WorkerActive() const { return WorkerStarted && !WorkerEnded; }
+    // True when the last run ended on a failure (reported through
+    // ErrorMessage) instead of finishing or being interrupted: its pairs hold
+    // no responses, and nothing of it is to be saved. Cleared when a run
+    // starts.
+    bool LastRunFailed() const { return RunFailed; }
     // The ray tracer: every ray of every source, every arrival recorded.
     void Simulate();
     // The per-pair step after tracing, on the worker: sets IsRunning again
@@ -398,10 +403,14 @@ private:
     pthread_t thread{};
     bool WorkerStarted = false;
     std::atomic<bool> WorkerEnded{true};
+    std::atomic<bool> RunFailed{false};
     std::mutex RunStateMutex;          // stop requests against the worker's re-sets
     unsigned int StopRequests = 0;     // under RunStateMutex
     unsigned int StopsHandled = 0;     // under RunStateMutex
     static void* staticEntryPoint(void* c);
+    // Ends the run as failed: reports what went wrong, takes every pair's
+    // response back and clears IsRunning.
+    void FailRun(const char* what);
     // The tracer has seen a stop: it counts as handled.
     void AcknowledgeStop();
     TResultParam MakeResultParam() const;
@@ -456,8 +465,9 @@ private:
     // Runs work on every pair, sources first, as the phase after the
     // tracing (progress from 50 to 100 %); an interruption ends it after the
     // current pair, with a message unless that pair was the last. The run
-    // flag is cleared at the end.
-    void ProcessEveryPair(const std::function<void(TResult&)>& work);
+    // flag is cleared at the end. A failure (an exception) of a pair's work
+    // ends the run as failed. True when every pair was worked.
+    bool ProcessEveryPair(const std::function<void(TResult&)>& work);
     bool ReceiverReady(unsigned int R) const;
     // Path in the project folder of a receiver's file (format takes the
     // 1-based receiver number).

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -286,7 +287,14 @@ void TResult::Cluster() {
             }
         }
 
-        TWorkFolder work;
+        std::unique_ptr<TWorkFolder> folder;
+        try {
+            folder.reset(new TWorkFolder());
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error("the clustering work folder cannot be made in " +
+                                     TWorkFolder::ProductFolder().string() + ": " + e.what());
+        }
+        const TWorkFolder& work = *folder;
         TRay ray(NumBands);
         auto fetch = [&](unsigned line) {
             fseek(early.get(), offsets[line], SEEK_SET);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "AtomicFile.h"
@@ -55,15 +56,24 @@ bool TRoom::ReceiverReady(unsigned int R) const {
 }
 
 // ---------------------------------------------------------------- after tracing
-void TRoom::ProcessEveryPair(const std::function<void(TResult&)>& work) {
+bool TRoom::ProcessEveryPair(const std::function<void(TResult&)>& work) {
     ResumeRunning();
     PercentageStatus = 50.0f;
+    bool complete = false;
     if (MatrixReady()) {
         bool interrupted = false;
+        unsigned int done = 0;
         for (unsigned int S = 0; S < NumSources && !interrupted; S++) {
             for (unsigned int R = 0; R < NumReceivers; R++) {
                 printf("\n=========== Processing SRC [%.2d] - REC [%.2d] =============\n", S + 1, R + 1);
-                work(*spcresult[R][S]);
+                try {
+                    work(*spcresult[R][S]);
+                } catch (const std::exception& e) {
+                    fflush(stdout);
+                    FailRun(e.what());
+                    return false;
+                }
+                done++;
                 PercentageStatus = 50.0f + 50.0f * (float)(S * NumReceivers + R + 1) / (float)(NumSources * NumReceivers);
                 if (!IsRunning && PercentageStatus < 100.0f) {
                     ErrorMessage("Interrupted by the user! Results not calculated!!");
@@ -72,8 +82,10 @@ void TRoom::ProcessEveryPair(const std::function<void(TResult&)>& work) {
                 }
             }
         }
+        complete = done == NumSources * NumReceivers;
     }
     IsRunning = false;
+    return complete;
 }
 
 void TRoom::CalculateResponses() {

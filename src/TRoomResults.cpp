@@ -71,6 +71,7 @@ bool TRoom::CreateResults() {
         return false;
     }
     ClearResults();
+    RunFailed = false;
     CheckRoom();
     CalculateAbsorptionArea();
     CalcRoomConstant(RoomConstant);

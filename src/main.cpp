@@ -105,6 +105,8 @@ int RunMode(TRoom*& room, Clock::time_point tbegin) {
     if (!room->StartSimulation()) return 1;
     WaitForRun(*room);
     room->StopSimulation();
+    // The failure has been reported; nothing of the run is saved.
+    if (room->LastRunFailed()) return 1;
 
     room->SaveResults();
     room->ListDeathPlanes();
@@ -184,7 +186,7 @@ int main(int argc, char** argv) {
     if (cmd.mode == ConsoleMode::Run) {
         int status = RunMode(sala, tbegin);
         if (status != 0) {
-            delete sala;  // still there when the run could not start
+            delete sala;  // still there when the run could not start or failed
             return status;
         }
         // The worker has been joined, so ending main ends the program with the

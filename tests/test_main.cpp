@@ -244,6 +244,23 @@ TEST_F(OrvexProject, RayFilesReplayRebuildsTheResultsOfARunThatSavedItsRays) {
     EXPECT_EQ(Saved("RAYS-S001-R001.txt"), rays);
 }
 
+// A clustering work folder that cannot be made (APPDATA names a file) ends
+// the run with a message and exit code 1, and no result file is written.
+TEST_F(OrvexProject, RunWhoseWorkFolderCannotBeMadeFailsWithoutResults) {
+    const std::string plain = logs.File("plain");
+    WriteTextFile(plain, "");
+    ChildOptions o = NoDisplay();
+    o.setEnv = {"APPDATA=" + plain};
+    ChildRun r = Run({project}, o);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("The simulation failed: the clustering work folder cannot be made in " + plain +
+                         "/Orvex: Not a directory\nNo results were calculated."),
+              std::string::npos)
+        << r.err;
+    for (const char* name : kResultFiles) EXPECT_FALSE(Exists(name)) << name;
+    EXPECT_EQ(r.out.find("Room Cleared."), std::string::npos);
+}
+
 TEST_F(OrvexProject, AuralizeRecomputesTheParametersOfTheSavedResponses) {
     ChildRun run = Run({project});
     ASSERT_EQ(run.status, 0) << run.err;
