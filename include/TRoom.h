@@ -360,8 +360,9 @@ public:
     // An earlier matrix is released first. False, with a message, while a
     // worker is active.
     bool CreateResults();
-    // Builds the matrix for a replay of saved ray files; the saved ray and
-    // hit files are left as they are.
+    // Builds the matrix for a replay of saved ray files (with the room check
+    // of a run, so that the responses have the run's length); the saved ray
+    // and hit files are left as they are.
     bool CreateResultsForRaysFiles();
     void ClearResults();
     // Message and false when a plane has no plane layer or its layer no
@@ -425,8 +426,12 @@ public:
     // progress 50 to 100; ends after the current pair when interrupted and
     // clears IsRunning at the end (the finished signal).
     void CalculateResponses();
-    // Every pair's responses and parameters from its saved late ray file.
-    void CalculateResponsesFromRayFiles();
+    // Every pair's responses and parameters from its saved late ray file,
+    // as the run that saved it computed them. Needs the ray files of a run
+    // that finished with SAVE_LATE_RAYS on (the run records that in
+    // "RAYS-INFO.txt"); otherwise, or when a pair's ray file is missing,
+    // nothing is computed and false is returned with a message.
+    bool CalculateResponsesFromRayFiles();
     // Waits for the worker, then writes the response text files and the
     // parameter tables (per pair, per receiver, over all) and, with
     // auralization on, the audio files. Only computed pairs are saved; a
@@ -468,6 +473,11 @@ private:
     // flag is cleared at the end. A failure (an exception) of a pair's work
     // ends the run as failed. True when every pair was worked.
     bool ProcessEveryPair(const std::function<void(TResult&)>& work);
+    // "RAYS-INFO.txt" in the project folder: what a finished run that saved
+    // its late rays decided per pair (clustering order, direct rays) and per
+    // source (traced rays), which its ray files do not hold.
+    std::string RayRecordFile() const;
+    void WriteRayRecord() const;
     bool ReceiverReady(unsigned int R) const;
     // Path in the project folder of a receiver's file (format takes the
     // 1-based receiver number).

@@ -121,7 +121,7 @@ int RunMode(TRoom*& room, Clock::time_point tbegin) {
 int RayFilesMode(TRoom*& room, const char* arquivo) {
     LoadForReplay(*room, arquivo);
     if (!room->CreateResultsForRaysFiles()) return 1;
-    room->CalculateResponsesFromRayFiles();
+    if (!room->CalculateResponsesFromRayFiles()) return 1;
     room->SaveResults();
     delete room;
     room = nullptr;

@@ -231,17 +231,43 @@ TEST_F(OrvexProject, ReplaysKeepTheSavedRayFiles) {
     }
 }
 
+// The replay gives the run's own responses and tables, with the clustering
+// order chosen per pair (the example's) or fixed.
 TEST_F(OrvexProject, RayFilesReplayRebuildsTheResultsOfARunThatSavedItsRays) {
     SetSimulation("SAVE_LATE_RAYS", 1);
+    for (int order : {-1, 2}) {
+        SetSimulation("CLUSTER_ORDER", order);
+        ChildRun run = Run({project});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string rays = Saved("RAYS-S001-R001.txt");
+        ASSERT_FALSE(rays.empty());
+        std::vector<std::string> results;
+        for (const char* name : kResultFiles) results.push_back(Saved(name));
+        RemoveResultFiles();
+
+        ChildRun r = Run({"-rayfiles", project});
+        ExpectReplayWroteEveryResult(r);
+        EXPECT_EQ(Saved("RAYS-S001-R001.txt"), rays);
+        for (size_t k = 0; k < results.size(); k++)
+            EXPECT_TRUE(Saved(kResultFiles[k]) == results[k]) << "order " << order << ": " << kResultFiles[k];
+    }
+}
+
+// A run that did not save its late rays (the example's setting) cannot be
+// replayed: the replay says so, exits with 1 and leaves the results alone.
+TEST_F(OrvexProject, RayFilesReplayOfARunWithoutItsLateRaysIsRefused) {
     ChildRun run = Run({project});
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::string rays = Saved("RAYS-S001-R001.txt");
-    ASSERT_FALSE(rays.empty());
-    RemoveResultFiles();
+    std::vector<std::string> results;
+    for (const char* name : kResultFiles) results.push_back(Saved(name));
 
     ChildRun r = Run({"-rayfiles", project});
-    ExpectReplayWroteEveryResult(r);
-    EXPECT_EQ(Saved("RAYS-S001-R001.txt"), rays);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("A replay needs the ray files of a run that finished with SAVE_LATE_RAYS = 1.\n"
+                         "Nothing was recomputed: the saved results are left as they are."),
+              std::string::npos)
+        << r.err;
+    for (size_t k = 0; k < results.size(); k++) EXPECT_TRUE(Saved(kResultFiles[k]) == results[k]) << kResultFiles[k];
 }
 
 // A clustering work folder that cannot be made (APPDATA names a file) ends
