@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "util.h"
 
@@ -173,16 +174,19 @@ void TRoom::DeleteAbsorption() {
 
 // ---------------------------------------------------------------- planes
 void TRoom::AddPlane(const TPlane* pl) {
+    planeIndex.Clear();
     TPlane* copy = new TPlane(pl);
     AppendOwned(plane, NumPlanes, &copy, 1);
 }
 
 void TRoom::DelPlane(int index) {
+    planeIndex.Clear();
     if ((unsigned int)index < NumPlanes) RemoveAt(plane, NumPlanes, (unsigned int)index);
 }
 
 void TRoom::CreatePlanes(TPlane** pl, unsigned int n) {
     if (n == 0) return;
+    planeIndex.Clear();
     TPlane** next = new TPlane*[n];
     for (unsigned int i = 0; i < n; i++) next[i] = new TPlane(pl[i]);
     DeletePlanes();
@@ -190,7 +194,10 @@ void TRoom::CreatePlanes(TPlane** pl, unsigned int n) {
     NumPlanes = n;
 }
 
-void TRoom::DeletePlanes() { FreeArray(plane, NumPlanes); }
+void TRoom::DeletePlanes() {
+    planeIndex.Clear();
+    FreeArray(plane, NumPlanes);
+}
 
 // ---------------------------------------------------------------- sources
 void TRoom::RenumberSources() {
@@ -268,12 +275,37 @@ int TRoom::GetDirectivityID(const char* name) const {
     return -1;
 }
 
+TDirectivity* TRoom::LoadDirectivity(const char* name) {
+    namespace fs = std::filesystem;
+    if (TDirectivity::IsPatternKeyword(name) || utilFileExist(name)) return new TDirectivity(name, NumBands);
+    // A DAFF file named relative to the project folder rather than the
+    // working directory is found there; the entry keeps the name as written.
+    std::error_code ec;
+    const fs::path written(name);
+    const fs::path inProject = fs::path(ProjectFolder) / written;
+    if (written.is_relative() && !ProjectFolder.empty() && fs::is_regular_file(inProject, ec)) {
+        TDirectivity* dir = new TDirectivity(inProject.string().c_str(), NumBands);
+        dir->SetPatternName(name);
+        return dir;
+    }
+    // A missing file: the run uses OMNI, the project keeps the name.
+    if (std::strpbrk(name, "./") != nullptr) {
+        ErrorMessage("Directivity file %s was found neither in the working directory nor in the project folder %s.\n"
+                     "The OMNI pattern is used in its place; the project keeps the file name.",
+                     name, ProjectFolder.c_str());
+        TDirectivity* dir = new TDirectivity("OMNI", NumBands);
+        dir->SetPatternName(name);
+        return dir;
+    }
+    return new TDirectivity(name, NumBands);
+}
+
 int TRoom::ResolveDirectivity(const char* name) {
     int id = GetDirectivityID(name);
     if (id >= 0) return id;
     // The pattern loader may rename an unknown keyword ("OMNI"); a name that
     // is then already in the table reuses that entry.
-    TDirectivity* dir = new TDirectivity(name, NumBands);
+    TDirectivity* dir = LoadDirectivity(name);
     id = GetDirectivityID(dir->GetPatternName());
     if (id >= 0) {
         delete dir;
@@ -463,13 +495,16 @@ void TRoom::AssociatePlaneToLayer(int planeIndex, int layer) {
     if ((unsigned int)planeIndex < NumPlanes) plane[planeIndex]->LayerID = layer;
 }
 
-void TRoom::AssociateMaterialToLayer(const char* materialName, const char* layer) {
+int TRoom::RequireMaterial(const char* materialName, const char* layer) {
     int m = GetMaterialID(materialName);
-    if (m < 0) {
-        ErrorMessage("Error: Material '%s' associated to layer '%s' was not found in the material list.",
-                     materialName, layer);
-        exit(1);
-    }
+    if (m < 0)
+        LoadFailure("Error: Material '%s' associated to layer '%s' was not found in the material list.", materialName,
+                    layer);
+    return m;
+}
+
+void TRoom::AssociateMaterialToLayer(const char* materialName, const char* layer) {
+    int m = RequireMaterial(materialName, layer);
     int l = FindPlaneLayer(layer);
     if (l >= 0) planeLayer[l].MatID = m;
 }
@@ -513,10 +548,16 @@ void TRoom::gravatriangulos(const char* file) const {
 // ---------------------------------------------------------------- settings
 float TRoom::GetMaxTime() const { return (float)MaxLength / FSample; }
 
+bool TRoom::SamplesOfTime(float t, float fs, unsigned int& samples) {
+    const float product = fs * t;
+    if (!(product >= 0.0f) || product >= 4294967296.0f) return false;
+    samples = (unsigned int)product;
+    return true;
+}
+
 float TRoom::SetMaxTime(float t) {
-    double samples = (double)FSample * (double)t;
-    if (!(samples >= 0.0) || samples > 4294967295.0) return -1.0f;
-    unsigned int n = (unsigned int)(FSample * t);
+    unsigned int n;
+    if (!SamplesOfTime(t, FSample, n)) return -1.0f;
     if (n > MaxLength && ResultsCreated) {
         ErrorMessage("Increasing Impulse Response Length Not Possible YET!!");
         return -1.0f;

@@ -1,5 +1,6 @@
 // Reading a project configuration file into the room.
 #include <cmath>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -9,7 +10,6 @@
 #include "ConfigText.h"
 #include "TGeneral.h"
 #include "TRoom.h"
-#include "TWavTools.h"
 #include "util.h"
 
 namespace {
@@ -118,16 +118,20 @@ float TRoom::getDataTag(const char* VarName, const char* section, FILE* fid) {
 }
 
 // ---------------------------------------------------------------- helpers
-void TRoom::FatalExit(bool release) {
-    if (release) LiberaMemoria();
-    exit(1);
+void TRoom::LoadFailure(const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    ErrorFormat(text, sizeof text, format, args);
+    va_end(args);
+    ErrorMessage(text);
+    throw TLoadError(text);
 }
 
 void TRoom::OpenConfig(const char* file, ConfigText& text) {
-    if (!text.Load(file)) {
-        ErrorMessage("Cannot open %s for reading\n", file);
-        FatalExit(true);
-    }
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) LoadFailure("%s is a folder, not a project file\n", file);
+    if (!text.Load(file)) LoadFailure("Cannot open %s for reading\n", file);
 }
 
 bool TRoom::ReadSection(const char* file, const char* section, ConfigText& text, size_t& first, size_t& count) {
@@ -183,8 +187,12 @@ void TRoom::EnviromentSetupTXT(const char* file) {
     FSample = v;
 
     v = SettingValue(text, "MAX_TIME", SIM, &line);
-    if (v != -1.0f && (!(v > 0.0f) || (double)v * FSample >= 4294967295.0)) {
-        BadLine(text, line, "MAX_TIME must be a positive number of seconds");
+    unsigned int samples = 0;
+    if (v != -1.0f && !SamplesOfTime(v, FSample, samples)) {
+        BadLine(text, line, "MAX_TIME is out of range: the response would have more samples than it can hold");
+        v = -1.0f;
+    } else if (v != -1.0f && (!(v > 0.0f) || samples == 0)) {
+        BadLine(text, line, "MAX_TIME must be a positive number of seconds (one sample at least)");
         v = -1.0f;
     }
     if (v == -1.0f) {
@@ -193,11 +201,24 @@ void TRoom::EnviromentSetupTXT(const char* file) {
     }
     SetMaxTime(v);
 
-    v = SettingValue(text, "MAX_RAYTRAC_REF", SIM);
+    // Integer settings are refused (taken as absent) outside the range of
+    // the field they go to.
+    auto integer = [&text](const char* key, double low, double high) {
+        size_t at = 0;
+        float value = SettingValue(text, key, "SIMULATION", &at);
+        if (value != -1.0f && !((double)value > low - 1.0 && (double)value < high + 1.0)) {
+            BadLine(text, at, (std::string("the value of ") + key + " is out of range").c_str());
+            return -1.0f;
+        }
+        return value;
+    };
+    const double intLow = -2147483648.0, intHigh = 2147483647.0, unsignedHigh = 4294967295.0;
+
+    v = integer("MAX_RAYTRAC_REF", intLow, intHigh);
     MaxRayTracReflections = (int)v;
     if (MaxRayTracReflections == -1) printf("Setting MAX_RAYTRAC_REF = -1 (default)\n");
 
-    v = SettingValue(text, "ARTIFICIAL_TAIL", SIM);
+    v = integer("ARTIFICIAL_TAIL", intLow, intHigh);
     if (v == -1.0f) {
         ArtificialTailFlag = false;
         printf("Setting ARTIFICIAL_TAIL = 0 (default=OFF)\n");
@@ -206,7 +227,7 @@ void TRoom::EnviromentSetupTXT(const char* file) {
         printf("ARTIFICIAL_TAIL = %d\n", (int)v);
     }
 
-    v = SettingValue(text, "CLUSTER_ORDER", SIM);
+    v = integer("CLUSTER_ORDER", intLow, intHigh);
     if (v < 0.0f) {
         ClusterOrderGlobal = -1;
         printf("CLUSTER_ORDER not defined!\nAutomatic value will be set during simulation.\n");
@@ -217,13 +238,14 @@ void TRoom::EnviromentSetupTXT(const char* file) {
     v = SettingValue(text, "MODAL_SIM", SIM);
     ModalFlag = v < 0.0f ? false : v != 0.0f;
     AirAbsorptionFlag = 1;
-    v = SettingValue(text, "HIT_FILES", SIM);
+    // Negative values of the unsigned switches stand for absent.
+    v = integer("HIT_FILES", -INFINITY, unsignedHigh);
     HitFilesFlag = v < 0.0f ? 0 : (unsigned int)v;
-    v = SettingValue(text, "SAVE_LATE_RAYS", SIM);
+    v = integer("SAVE_LATE_RAYS", -INFINITY, unsignedHigh);
     SaveLateRaysFlag = v < 0.0f ? 0 : (unsigned int)v;
-    v = SettingValue(text, "SAVE_DIFFUSE_RAYS", SIM);
+    v = integer("SAVE_DIFFUSE_RAYS", -INFINITY, unsignedHigh);
     SaveDiffuseRaysFlag = v < 0.0f ? 0 : (unsigned int)v;
-    v = SettingValue(text, "SAVE_LOST_RAYS", SIM);
+    v = integer("SAVE_LOST_RAYS", -INFINITY, unsignedHigh);
     SaveLostRays = v < 0.0f ? 1 : (unsigned int)v;
 
     v = SettingValue(text, "AURALIZATION", SIM);
@@ -243,7 +265,7 @@ void TRoom::EnviromentSetupTXT(const char* file) {
         ForceVolumeFlag = 0;
     }
 
-    v = SettingValue(text, "DIFFUSE_PROCESSING", SIM);
+    v = integer("DIFFUSE_PROCESSING", -INFINITY, unsignedHigh);
     if (v < 0.0f) {
         DiffuseProcessing = 0;
     } else {
@@ -257,7 +279,8 @@ void TRoom::EnviromentSetupTXT(const char* file) {
         CalculateAirAbsCoefs((float)(Temperature + 273.15), (float)Pressure, (float)Humidity, NumBands, AirAbs);
     else
         for (unsigned int b = 0; b < NumBands; b++) AirAbs[b] = 0.0;
-    MaxLength = (unsigned int)(GetMaxTime() * FSample);
+    // MaxLength stays as SetMaxTime counted it: counting it once more from
+    // the time in seconds would lose a sample to rounding for many lengths.
     printf("========================================================\n");
 }
 
@@ -269,11 +292,9 @@ void TRoom::AddMaterialsTxt(const char* file) {
     const int NParam = (int)NumBands + 2;
     for (size_t i = 0; i < count; i++) {
         int items = ConfigItemCount(text.lines[first + i]);
-        if (items != NParam) {
-            ErrorMessage("Wrong number of parameters on %s section, line %d.\nShould be %d instead of %d items.",
-                         "MATERIALS", (int)i + 1, NParam, items);
-            FatalExit(false);
-        }
+        if (items != NParam)
+            LoadFailure("Wrong number of parameters on %s section, line %d.\nShould be %d instead of %d items.",
+                        "MATERIALS", (int)i + 1, NParam, items);
     }
     Pending<TMaterial> added;
     for (size_t i = first; i < first + count; i++) {
@@ -288,7 +309,7 @@ void TRoom::AddMaterialsTxt(const char* file) {
         bool ok = true;
         for (unsigned int b = 0; b < NumBands && ok; b++) {
             ok = ConfigParse(it[1 + b], mat->abs[b]);
-            if (mat->abs[b] >= 1.0f) mat->abs[b] = 0.999f;
+            mat->abs[b] = TMaterial::AbsorptionFromFile(mat->abs[b]);
         }
         float scattering = 0.0f;
         ok = ok && ConfigParse(it[1 + NumBands], scattering);
@@ -382,6 +403,15 @@ void TRoom::AssociatePlaneLayersTxT(const char* file) {
     OpenConfig(file, text);
     size_t first, count;
     if (!text.Section("LAYERS::PLANE", first, count)) return;
+    // Every material is looked up before any layer changes, so that a missing
+    // one leaves the layers as they were.
+    struct Link {
+        std::string layer;
+        int material;
+        bool coloured;
+        int rgb[3];
+    };
+    std::vector<Link> links;
     for (size_t i = first; i < first + count; i++) {
         const std::string& line = text.lines[i];
         int items = ConfigItemCount(line);
@@ -390,21 +420,24 @@ void TRoom::AssociatePlaneLayersTxT(const char* file) {
             ErrorMessage("Wrong number of parameters (%d) for LAYER %s. (Should be 2 or 5).", items,
                          it.empty() ? "" : it[0].c_str());
         if (it.size() < 2) continue;
-        int rgb[3];
-        if (items == 5 && it.size() == 5 && ConfigParse(it[2], rgb[0]) && ConfigParse(it[3], rgb[1]) &&
-            ConfigParse(it[4], rgb[2])) {
-            int l = FindPlaneLayer(it[0].c_str());
-            if (l >= 0) planeLayer[l].SetColor(rgb[0], rgb[1], rgb[2]);
-        }
-        AssociateMaterialToLayer(it[1].c_str(), it[0].c_str());
+        Link link{it[0], RequireMaterial(it[1].c_str(), it[0].c_str()), false, {0, 0, 0}};
+        link.coloured = items == 5 && it.size() == 5 && ConfigParse(it[2], link.rgb[0]) &&
+                        ConfigParse(it[3], link.rgb[1]) && ConfigParse(it[4], link.rgb[2]);
+        links.push_back(link);
+    }
+    for (const Link& link : links) {
+        int l = FindPlaneLayer(link.layer.c_str());
+        if (l < 0) continue;
+        if (link.coloured) planeLayer[l].SetColor(link.rgb[0], link.rgb[1], link.rgb[2]);
+        planeLayer[l].MatID = link.material;
     }
 }
 
 // ---------------------------------------------------------------- planes
 // Reads the plane lines into new planes; a line whose vertex count is below 3
 // or does not match its items is reported and passed over. usedCount (one per
-// plane layer) counts the planes read per layer. Ends the process for a plane
-// whose layer does not exist.
+// plane layer) counts the planes read per layer. TLoadError for a plane whose
+// layer does not exist.
 bool TRoom::ReadPlaneLines(const ConfigText& text, TPlane**& planes, unsigned int& n, unsigned int* usedCount) {
     size_t first, count;
     planes = nullptr;
@@ -432,11 +465,9 @@ bool TRoom::ReadPlaneLines(const ConfigText& text, TPlane**& planes, unsigned in
         }
         const std::string& layerName = it.back();
         int l = FindPlaneLayer(layerName.c_str());
-        if (l < 0) {
-            ErrorMessage("A Layer associada ao plano %d (%s) não está na lista de layers de planos.\n", (int)i + 1,
-                         layerName.c_str());
-            FatalExit(true);
-        }
+        if (l < 0)
+            LoadFailure("A Layer associada ao plano %d (%s) não está na lista de layers de planos.\n", (int)i + 1,
+                        layerName.c_str());
         TPlane* p = new TPlane(N);
         read.items.push_back(p);
         for (int v = 0; v < N; v++) p->SetVertex((unsigned int)v, c[3 * v], c[3 * v + 1], c[3 * v + 2]);
@@ -460,10 +491,8 @@ void TRoom::ReadPlanesTxt(const char* file) {
     ConfigText text;
     size_t first, count;
     if (!ReadSection(file, "PLANES", text, first, count)) return;
-    if (NumPlaneLayers == 0) {
-        ErrorMessage("Erro de programação: é preciso carregar as layer dos planos ANTES de carregar os planos.\n");
-        FatalExit(true);
-    }
+    if (NumPlaneLayers == 0)
+        LoadFailure("Erro de programação: é preciso carregar as layer dos planos ANTES de carregar os planos.\n");
     std::vector<unsigned int> used(NumPlaneLayers, 0);
     TPlane** planes;
     unsigned int n;
@@ -512,10 +541,8 @@ void TRoom::AddPlanesTxT(const char* file) {
 }
 
 void TRoom::ReadPlanesTxtFrontBack(const char* file) {
-    if (NumPlaneLayers == 0) {
-        ErrorMessage("Erro de programação: é preciso carregar as layer dos planos ANTES de carregar os planos.\n");
-        FatalExit(true);
-    }
+    if (NumPlaneLayers == 0)
+        LoadFailure("Erro de programação: é preciso carregar as layer dos planos ANTES de carregar os planos.\n");
     ConfigText text;
     OpenConfig(file, text);
     std::vector<unsigned int> used(NumPlaneLayers, 0);
@@ -593,7 +620,7 @@ void TRoom::AddSourceLayersTxt(const char* file) {
         for (unsigned int b = 0; b < NumBands && ok; b++) {
             float level;
             ok = ConfigParse(it[2 + b], level);
-            if (ok) layer->spectrum[b] = (float)pow(10.0f, level / 10.0f);
+            if (ok) layer->spectrum[b] = TSourceLayer::GainOfLevel(level);
         }
         if (!ok) {
             BadLine(text, i, "a source layer level is not a number");
@@ -637,11 +664,9 @@ void TRoom::AddSourcesTxt(const char* file) {
         size_t index = first + i;
         int items = ConfigItemCount(text.lines[index]);
         std::vector<std::string> it = ConfigSplit(text.lines[index]);
-        if ((items != 8 && items != 9) || it.size() != (size_t)items) {
-            ErrorMessage("Wrong number of parameters reading source %d from file %s!\nClick OK to exit.", (int)i + 1,
-                         file);
-            FatalExit(false);
-        }
+        if ((items != 8 && items != 9) || it.size() != (size_t)items)
+            LoadFailure("Wrong number of parameters reading source %d from file %s!\nClick OK to exit.", (int)i + 1,
+                        file);
         double x, y, z;
         long rays;
         float azim, elev, spl;
@@ -655,31 +680,21 @@ void TRoom::AddSourcesTxt(const char* file) {
             continue;
         }
         const std::string& layerName = it[7];
-        std::string item = items == 9 ? it[8] : std::string("NONE");
-        if (!AuralizationFlag) item = "NONE";
+        const std::string item = items == 9 ? it[8] : std::string("NONE");
         int layer = FindSourceLayer(layerName.c_str());
-        if (layer < 0) {
-            ErrorMessage("Layer [%s] associated to source [%d] is not defined in <LAYERS:SOURCE> section",
-                         layerName.c_str(), (int)i + 1);
-            FatalExit(false);
-        }
+        if (layer < 0)
+            LoadFailure("Layer [%s] associated to source [%d] is not defined in <LAYERS:SOURCE> section",
+                        layerName.c_str(), (int)i + 1);
         std::string soundPath = "NONE";
         if (item.find("NONE") == std::string::npos)
             soundPath = (std::filesystem::path(ProjectFolder) / item).string();
+        // Without auralization the recording is neither checked nor used, but
+        // the project keeps its name.
         TSource* src = new TSource(TPoint3D::Make(x, y, z), SPL2Power(spl), layer, (unsigned int)rays, elev, azim,
-                                   NumBands, soundPath.c_str());
+                                   NumBands, AuralizationFlag ? soundPath.c_str() : "NONE", FSample);
         added.items.push_back(src);
+        src->NamedSoundFile = soundPath;
         src->SetDirectivity(DirectivityFor(sourceLayer[layer]->GetDirectivity()));
-        if (src->SoundFileFlag) {
-            int rate = (int)wavGetSampleRate(src->SoundFile.c_str());
-            if ((float)rate != FSample) {
-                char fs[64];
-                snprintf(fs, sizeof fs, "%1.0f", FSample);
-                ErrorMessage("Soundfile %s sample rate (%d) differs from project sample rate (%s)\nOutput audio will be "
-                             "faster or slower!!",
-                             item.c_str(), rate, fs);
-            }
-        }
     }
     AppendOwnedItems(source, NumSources, added);
     RenumberSources();
@@ -701,11 +716,9 @@ void TRoom::AddReceiversTxt(const char* file) {
             continue;
         }
         int layer = FindReceiverLayer(it[5].c_str());
-        if (layer < 0) {
-            ErrorMessage("Layer [%s] associated to receiver [%d] not defined in <LAYERS:RECEIVER> section",
-                         it[5].c_str(), (int)i + 1);
-            FatalExit(false);
-        }
+        if (layer < 0)
+            LoadFailure("Layer [%s] associated to receiver [%d] not defined in <LAYERS:RECEIVER> section",
+                        it[5].c_str(), (int)i + 1);
         TReceiver* rec = new TReceiver(TPoint3D::Make(x, y, z), radius, azim, layer);
         added.items.push_back(rec);
         rec->SetDirectivity(DirectivityFor(receiverLayer[layer]->GetDirectivity()));

@@ -5,6 +5,8 @@
 #include <system_error>
 #include <vector>
 
+#include "ConfigText.h"
+#include "TGeneral.h"
 #include "TRoom.h"
 #include "util.h"
 
@@ -49,14 +51,27 @@ std::string SoundFileItem(const std::string& soundFile, const std::string& folde
     return rel.string();
 }
 
+// x, y and z of a point, each followed by a blank.
+std::string PointText(const TPoint3D& p) {
+    return ConfigDoubleText("%1.2f", p.x) + " " + ConfigDoubleText("%1.2f", p.y) + " " +
+           ConfigDoubleText("%1.2f", p.z) + " ";
+}
+
 std::string FolderOf(const char* file) {
     fs::path parent = fs::path(file).parent_path();
     return parent.empty() ? WorkingDirectory() : parent.string();
 }
 
+// The name patterns of the ray or hit files ("RAYS", "HITS") that a run
+// writes per pair.
+std::vector<std::string> PairFiles(const std::string& kind) {
+    return {kind + "-S\?\?\?-R\?\?\?.txt", kind + "-S\?\?\?-R\?\?\?-EARLY.txt"};
+}
+
 // Deletes the regular files of folder (not its subfolders) whose names match
-// one of the patterns ('?' one character, '*' any run). No shell is involved.
-void DeleteMatching(const std::string& folder, std::initializer_list<const char*> patterns) {
+// one of the patterns ('?' one character, '*' any run), except the file named
+// keep (the project file). No shell is involved.
+void DeleteMatching(const std::string& folder, const std::string& keep, const std::vector<std::string>& patterns) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec), end;
     if (ec) return;
@@ -66,8 +81,9 @@ void DeleteMatching(const std::string& folder, std::initializer_list<const char*
         std::error_code sec;
         if (!fs::is_regular_file(it->symlink_status(sec))) continue;
         std::string name = it->path().filename().string();
-        for (const char* pattern : patterns)
-            if (fnmatch(pattern, name.c_str(), FNM_PERIOD) == 0) {
+        if (name == keep) continue;
+        for (const std::string& pattern : patterns)
+            if (fnmatch(pattern.c_str(), name.c_str(), FNM_PERIOD) == 0) {
                 doomed.push_back(it->path());
                 break;
             }
@@ -112,22 +128,37 @@ bool TRoom::SaveRoom(const char* file) {
 float TRoom::SaveSetup(const char* file) {
     FILE* f = OpenSection(file);
     if (!f) return 0.0f;
+    // Every setting that the reader understands is written, each number in
+    // a form that reads back as the room's value.
     fprintf(f, "<ENVIRONMENT>\n");
-    fprintf(f, "TEMPERATURE = %1.1f\n", Temperature);
-    fprintf(f, "PRESSURE = %1.2f\n", Pressure);
-    fprintf(f, "HUMIDITY = %1.1f\n", Humidity);
+    fprintf(f, "TEMPERATURE = %s\n", ConfigFloatText("%1.1f", (float)Temperature).c_str());
+    fprintf(f, "PRESSURE = %s\n", ConfigFloatText("%1.2f", (float)Pressure).c_str());
+    fprintf(f, "HUMIDITY = %s\n", ConfigFloatText("%1.1f", (float)Humidity).c_str());
     fprintf(f, "</ENVIRONMENT>\n");
     fprintf(f, "\n");
     fprintf(f, "<SIMULATION>\n");
-    fprintf(f, "MAX_TIME = %1.2f\n", GetMaxTime());
-    fprintf(f, "STOP_DECAY = %1.0f\n", StopDecay);
-    fprintf(f, "SAMPLE_RATE = %1.0f\n", FSample);
+    const float seconds = GetMaxTime(), fs = FSample;
+    const unsigned int length = MaxLength;
+    const std::string maxTime =
+        ConfigNumberText(ConfigFormat("%1.2f", seconds), seconds, [fs, length](const std::string& text) {
+            float t;
+            unsigned int n;
+            return ConfigParse(text, t) && t > 0.0f && SamplesOfTime(t, fs, n) && n == length;
+        });
+    fprintf(f, "MAX_TIME = %s\n", maxTime.c_str());
+    fprintf(f, "STOP_DECAY = %s\n", ConfigFloatText("%1.0f", StopDecay).c_str());
+    fprintf(f, "SAMPLE_RATE = %s\n", ConfigFloatText("%1.0f", FSample).c_str());
     fprintf(f, "MAX_RAYTRAC_REF = %d\n", MaxRayTracReflections);
-    fprintf(f, "SAVE_LATE_RAYS = %d\n", SaveLateRaysFlag);
-    fprintf(f, "DIFFUSE_PROCESSING = %d\n", DiffuseProcessing);
-    fprintf(f, "SAVE_DIFFUSE_RAYS = %d\n", SaveDiffuseRaysFlag);
+    fprintf(f, "SAVE_LATE_RAYS = %u\n", SaveLateRaysFlag);
+    fprintf(f, "DIFFUSE_PROCESSING = %u\n", DiffuseProcessing);
+    fprintf(f, "SAVE_DIFFUSE_RAYS = %u\n", SaveDiffuseRaysFlag);
     fprintf(f, "ARTIFICIAL_TAIL = %d\n", ArtificialTailFlag ? 1 : 0);
     fprintf(f, "AURALIZATION = %d\n", AuralizationFlag ? 1 : 0);
+    fprintf(f, "CLUSTER_ORDER = %d\n", ClusterOrderGlobal);
+    fprintf(f, "HIT_FILES = %u\n", HitFilesFlag);
+    fprintf(f, "SAVE_LOST_RAYS = %u\n", SaveLostRays);
+    fprintf(f, "MODAL_SIM = %d\n", ModalFlag ? 1 : 0);
+    if (ForceVolumeFlag) fprintf(f, "SET_VOLUME = %s\n", ConfigFloatText("%1.2f", (float)Volume).c_str());
     fprintf(f, "</SIMULATION>\n");
     fprintf(f, "\n");
     fclose(f);
@@ -149,13 +180,19 @@ void TRoom::SaveSources(const char* file) {
                 ErrorMessage("Source %d not saved because its source layer is not defined", (int)i + 1);
                 continue;
             }
-            fprintf(f, "%1.2f %1.2f %1.2f ", s->Position.x, s->Position.y, s->Position.z);
-            fprintf(f, "%d ", s->NumberOfRays);
-            fprintf(f, "%1.1f ", s->AzimRotation);
-            fprintf(f, "%1.1f ", s->ElevRotation);
-            fprintf(f, "%1.1f ", s->GetSPL());
+            const float power = s->GetPower();
+            const std::string level =
+                ConfigNumberText(ConfigFormat("%1.1f", s->GetSPL()), SPLOfPower(power), [power](const std::string& text) {
+                    float v;
+                    return ConfigParse(text, v) && SPL2Power(v) == power;
+                });
+            fprintf(f, "%s", PointText(s->Position).c_str());
+            fprintf(f, "%u ", s->NumberOfRays);
+            fprintf(f, "%s ", ConfigFloatText("%1.1f", s->AzimRotation).c_str());
+            fprintf(f, "%s ", ConfigFloatText("%1.1f", s->ElevRotation).c_str());
+            fprintf(f, "%s ", level.c_str());
             fprintf(f, "%s ", sourceLayer[s->LayerID]->GetLayerName());
-            fprintf(f, "%s\n", SoundFileItem(s->SoundFile, folder).c_str());
+            fprintf(f, "%s\n", SoundFileItem(s->NamedSoundFile, folder).c_str());
         }
     });
 }
@@ -174,9 +211,15 @@ void TRoom::SaveReceivers(const char* file) {
                 ErrorMessage("Receiver %d not saved because its receiver layer is not defined", (int)i + 1);
                 continue;
             }
-            fprintf(f, "%1.2f %1.2f %1.2f ", r->Position.x, r->Position.y, r->Position.z);
-            fprintf(f, "%1.1f ", r->Radius);
-            fprintf(f, "%1.1f ", r->AzimRotation);
+            const double radius = r->Radius;
+            const std::string radiusText =
+                ConfigNumberText(ConfigFormat("%1.1f", radius), radius, [radius](const std::string& text) {
+                    double v;
+                    return ConfigParse(text, v) && TReceiver::ClampRadius(v) == radius;
+                });
+            fprintf(f, "%s", PointText(r->Position).c_str());
+            fprintf(f, "%s ", radiusText.c_str());
+            fprintf(f, "%s ", ConfigDoubleText("%1.1f", r->AzimRotation).c_str());
             fprintf(f, "%s\n", receiverLayer[r->LayerID]->GetLayerName());
         }
     });
@@ -216,7 +259,8 @@ void TRoom::SavePlanes(const char* file) {
                 ErrorMessage("Plane %d not saved because it has no plane layer", (int)i + 1);
                 continue;
             }
-            p->WriteVertexes(f);
+            fprintf(f, "%d ", (int)p->NumVert);
+            for (unsigned int v = 0; v < p->NumVert; v++) fprintf(f, "%s", PointText(p->GetVertex(v)).c_str());
             fprintf(f, "%s\n", planeLayer[p->LayerID].nome);
         }
     });
@@ -252,26 +296,29 @@ void TRoom::CleanResultFiles() {
     const char* d = ProjectFolder.c_str();
     printf("=======================================\n");
     printf("Removing old files: \n");
+    // Only the names that a run writes go: a project file such as
+    // "RAYS_hall.txt" or "PARAMS-hall.txt" stays.
     printf("IR Files:       %s/S\?\?\?-R\?\?\?.txt\n", d);
-    DeleteMatching(ProjectFolder, {"S\?\?\?-R\?\?\?.txt"});
+    DeleteMatching(ProjectFolder, ProjectName, {"S\?\?\?-R\?\?\?.txt"});
     printf("PARAM Files:    %s/PARAMS-*.txt\n", d);
-    DeleteMatching(ProjectFolder, {"PARAMS-*.txt"});
+    DeleteMatching(ProjectFolder, ProjectName,
+                   {"PARAMS-S\?\?\?-R\?\?\?.txt", "PARAMS-SALL-R\?\?\?.txt", "PARAMS-SALL-RALL.txt"});
     printf("RAY Files:      %s/RAYS-*.txt\n", d);
-    DeleteMatching(ProjectFolder, {"RAYS*.txt"});
+    DeleteMatching(ProjectFolder, ProjectName, PairFiles("RAYS"));
     printf("AUDIO Files:    %s/S\?\?\?-R\?\?\?.wav\n", d);
-    DeleteMatching(ProjectFolder, {"S\?\?\?-R\?\?\?.wav"});
+    DeleteMatching(ProjectFolder, ProjectName, {"S\?\?\?-R\?\?\?.wav"});
     printf("AUDIO Files:    %s/SALL-R\?\?\?.wav\n", d);
-    DeleteMatching(ProjectFolder, {"SALL-R\?\?\?.wav"});
+    DeleteMatching(ProjectFolder, ProjectName, {"SALL-R\?\?\?.wav"});
     printf("AUDIO Files:    %s/S\?\?\?-R\?\?\?-IR.wav\n", d);
-    DeleteMatching(ProjectFolder, {"S\?\?\?-R\?\?\?-IR.wav"});
+    DeleteMatching(ProjectFolder, ProjectName, {"S\?\?\?-R\?\?\?-IR.wav"});
 }
 
 void TRoom::CleanRayFiles() {
     printf("Removing old files: %s\n", (fs::path(ProjectFolder) / "RAYS*.txt").string().c_str());
-    DeleteMatching(ProjectFolder, {"RAYS*.txt"});
+    DeleteMatching(ProjectFolder, ProjectName, PairFiles("RAYS"));
 }
 
 void TRoom::CleanHitFiles() {
     printf("Removing old files: %s\n", (fs::path(ProjectFolder) / "HITS*.txt").string().c_str());
-    DeleteMatching(ProjectFolder, {"HITS*.txt"});
+    DeleteMatching(ProjectFolder, ProjectName, PairFiles("HITS"));
 }

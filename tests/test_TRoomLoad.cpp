@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "ConfigText.h"
 #include "ProjectFiles.h"
 #include "RoomLoading.h"
 #include "TRoom.h"
@@ -167,6 +168,8 @@ TEST_F(LoadTest, UnusableSettingsAreReportedWithTheirLine) {
     } cases[] = {
         {"MAX_TIME = 0", 5},        {"MAX_TIME = -3", 5}, {"MAX_TIME = 1e30", 5},     {"SAMPLE_RATE = 22050", 5},
         {"SAMPLE_RATE = 0", 5},     {"TEMPERATURE =", 2}, {"TEMPERATURE = warm", 2}, {"TEMPERATURE", 2},
+        // Samples that would not fit the length, and less than one sample.
+        {"MAX_TIME = 97391.55", 5}, {"MAX_TIME = 0.00001", 5},
     };
     for (const Case& c : cases) {
         log.Clear();
@@ -183,6 +186,44 @@ TEST_F(LoadTest, UnusableSettingsAreReportedWithTheirLine) {
         std::string where = "Line " + std::to_string(c.fileLine) + " of " + file + " ignored";
         EXPECT_NE(log.Messages()[0].find(where), std::string::npos) << log.Messages()[0];
     }
+}
+
+TEST_F(LoadTest, IntegerSettingsOutsideTheirTypeAreRefusedWithTheirLine) {
+    struct Case {
+        const char* line;
+        std::function<double(const TRoom&)> field;
+        double expected;  // the default
+    } cases[] = {
+        {"MAX_RAYTRAC_REF = 5555555555", [](const TRoom& r) { return r.MaxRayTracReflections; }, -1},
+        {"MAX_RAYTRAC_REF = -5555555555", [](const TRoom& r) { return r.MaxRayTracReflections; }, -1},
+        {"ARTIFICIAL_TAIL = 1e12", [](const TRoom& r) { return r.ArtificialTailFlag; }, 0},
+        {"CLUSTER_ORDER = 3e9", [](const TRoom& r) { return r.ClusterOrderGlobal; }, -1},
+        {"HIT_FILES = 5e9", [](const TRoom& r) { return r.HitFilesFlag; }, 0},
+        {"SAVE_LATE_RAYS = 5e9", [](const TRoom& r) { return r.SaveLateRaysFlag; }, 0},
+        {"SAVE_DIFFUSE_RAYS = 5e9", [](const TRoom& r) { return r.SaveDiffuseRaysFlag; }, 0},
+        {"SAVE_LOST_RAYS = 5e9", [](const TRoom& r) { return r.SaveLostRays; }, 1},
+        {"DIFFUSE_PROCESSING = 5e9", [](const TRoom& r) { return r.DiffuseProcessing; }, 0},
+    };
+    for (const Case& c : cases) {
+        log.Clear();
+        TRoom r;
+        std::string file = Write(std::string("<SIMULATION>\nAURALIZATION = 0\n") + c.line + "\n</SIMULATION>\n");
+        testing::internal::CaptureStdout();
+        r.EnviromentSetupTXT(file.c_str());
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(c.field(r), c.expected) << c.line;
+        ASSERT_EQ(log.Messages().size(), 1u) << c.line;
+        EXPECT_NE(log.Messages()[0].find("Line 3 of " + file + " ignored"), std::string::npos) << log.Messages()[0];
+        EXPECT_NE(log.Messages()[0].find("out of range"), std::string::npos) << log.Messages()[0];
+    }
+    // The largest values of the types are taken.
+    std::string file = Write("<SIMULATION>\nMAX_RAYTRAC_REF = 2147483520\nHIT_FILES = 4294967040\n</SIMULATION>\n");
+    TRoom r;
+    testing::internal::CaptureStdout();
+    r.EnviromentSetupTXT(file.c_str());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(r.MaxRayTracReflections, 2147483520);
+    EXPECT_EQ(r.HitFilesFlag, 4294967040u);
 }
 
 TEST_F(LoadTest, BadElementLinesAreReportedAndPassedOver) {
@@ -288,18 +329,43 @@ TEST_F(LoadTest, SoundFilesAreJoinedToTheProjectFolder) {
         ASSERT_EQ(r.NumSources, 1u);
         EXPECT_EQ(r.source[0]->SoundFile, c.expected) << c.item;
     }
-    // A recording at another rate than the project's is reported and kept... when compatible.
-    log.Clear();
-    std::string file = folder + "/room48.txt";
-    WriteTextFile(file, "<SIMULATION>\nSAMPLE_RATE = 48000\nAURALIZATION = 1\n</SIMULATION>\n" + std::string(kScene) +
-                            "<SOURCES>\n1 2 1.5 1000 0 0 94 S voice.wav\n</SOURCES>\n");
-    TRoom r;
-    testing::internal::CaptureStdout();
-    LoadWholeProject(r, file);
-    testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(log.Has("Soundfile voice.wav sample rate (44100) differs from project sample rate (48000)\n"
-                        "Output audio will be faster or slower!!"));
-    EXPECT_TRUE(r.source[0]->SoundFileFlag);
+}
+
+TEST_F(LoadTest, RecordingsMustBeMonoAtTheProjectsRate) {
+    WriteTestWav(dir.File("voice.wav"), 44100);
+    WriteTestWav(dir.File("fast.wav"), 48000);
+    WriteTestWav(dir.File("stereo.wav"), 44100, 2);
+    struct Case {
+        const char* rate;
+        const char* item;
+        const char* message;  // nullptr: used without a message
+    } cases[] = {
+        {"48000", "fast.wav", nullptr},
+        {"44100", "voice.wav", nullptr},
+        {"48000", "voice.wav", "has a sample rate of 44100 Hz, the project's is 48000 Hz"},
+        {"44100", "fast.wav", "has a sample rate of 48000 Hz, the project's is 44100 Hz"},
+        {"44100", "stereo.wav", "has 2 channels. Only MONO input files are supported."},
+    };
+    for (const Case& c : cases) {
+        log.Clear();
+        std::string file = Write("<SIMULATION>\nSAMPLE_RATE = " + std::string(c.rate) + "\nAURALIZATION = 1\n" +
+                                 "</SIMULATION>\n" + kScene + "<SOURCES>\n1 2 1.5 1000 0 0 94 S " + c.item +
+                                 "\n</SOURCES>\n");
+        TRoom r;
+        testing::internal::CaptureStdout();
+        LoadWholeProject(r, file);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(r.NumSources, 1u);
+        const std::string what = std::string(c.item) + " at " + c.rate;
+        EXPECT_EQ(r.source[0]->SoundFileFlag, c.message == nullptr) << what;
+        EXPECT_EQ(r.source[0]->NamedSoundFile, dir.File(c.item)) << what << ": the project keeps its recording";
+        if (c.message) {
+            EXPECT_TRUE(log.Has(c.message)) << what;
+            EXPECT_EQ(r.source[0]->SoundFile, "NONE") << what;
+        } else {
+            EXPECT_TRUE(log.Messages().empty()) << what;
+        }
+    }
 }
 
 TEST_F(LoadTest, AppendingASecondFileKeepsPresentNames) {
@@ -334,6 +400,48 @@ TEST_F(LoadTest, AppendingASecondFileKeepsPresentNames) {
     room.AddPlanesTxT(dir.File("missing.txt").c_str());
     EXPECT_TRUE(log.Has("Cannot open"));
     EXPECT_EQ(room.NumPlanes, 3u);
+}
+
+TEST_F(LoadTest, DirectivityFilesAreFoundInTheProjectFolderAndKeptWhenMissing) {
+    std::filesystem::copy_file(std::string(ORVEX_TEST_DATA) + "/ExampleUnityOmni.v17.ms.daff", dir.File("head.daff"));
+    ASSERT_FALSE(std::filesystem::exists("head.daff")) << "the working directory must not be the project folder";
+    std::string file = Write(Project("<LAYERS::RECEIVER>\nNEAR head.daff\nFAR gone/missing.daff\n</LAYERS::RECEIVER>\n"));
+    testing::internal::CaptureStdout();
+    room.PathSetup(file.c_str());
+    room.EnviromentSetupTXT(file.c_str());
+    room.AddDirectivitiesTxt(file.c_str());
+    room.AddReceiverLayersTxt(file.c_str());
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(room.NumReceiverLayers, 2u);
+    const TDirectivity* near = room.receiverLayer[0]->GetDirectivity();
+    const TDirectivity* far = room.receiverLayer[1]->GetDirectivity();
+    EXPECT_STREQ(room.receiverLayer[0]->GetDirPatternName(), "head.daff");
+    EXPECT_EQ(near->GetPatternType(), DIRECTIVITY_DAFF);
+    EXPECT_STREQ(room.receiverLayer[1]->GetDirPatternName(), "gone/missing.daff");
+    EXPECT_EQ(far->GetPatternType(), DIRECTIVITY_OMNI);
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_NE(log.Messages()[0].find("gone/missing.daff was found neither in the working directory nor in the "
+                                     "project folder"),
+              std::string::npos)
+        << log.Messages()[0];
+    EXPECT_NE(log.Messages()[0].find("The OMNI pattern is used in its place"), std::string::npos);
+
+    // Saving keeps both names as the project wrote them.
+    std::string saved = dir.File("saved.txt");
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(room.SaveRoom(saved.c_str()));
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(ReadTextFile(saved).find("NEAR head.daff\nFAR gone/missing.daff\n"), std::string::npos);
+}
+
+TEST_F(LoadTest, AFolderIsRefusedAsAProjectFile) {
+    std::filesystem::create_directory(dir.File("project.txt"));
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(LoadWholeProject(room, dir.File("project.txt")), TLoadError);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(log.Has(dir.File("project.txt") + " is a folder, not a project file"));
+    ConfigText text;
+    EXPECT_FALSE(text.Load(dir.Path().c_str()));
 }
 
 TEST_F(LoadTest, DirectivitiesAreFoundByWholeName) {
@@ -372,6 +480,27 @@ TEST_F(LoadTest, LoadSequenceWithoutTheDirectivityPassStillLinksPatterns) {
     EXPECT_EQ(run.NumReceivers, 2u);
 }
 
+TEST_F(LoadTest, AVolumeGivenInTheSettingsStaysForAFlatModel) {
+    // Two squares side by side on the floor: no extent along z.
+    std::string file = Write(
+        "<SIMULATION>\nMAX_TIME = 1\nAURALIZATION = 0\nSET_VOLUME = 50\n</SIMULATION>\n"
+        "<MATERIALS>\nM 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1\n</MATERIALS>\n"
+        "<LAYERS::PLANE>\nL M\n</LAYERS::PLANE>\n"
+        "<PLANES>\n4 0 0 0 1 0 0 1 1 0 0 1 0 L\n4 2 0 0 3 0 0 3 1 0 2 1 0 L\n</PLANES>\n");
+    testing::internal::CaptureStdout();
+    room.LoadFromTxtFile(file.c_str());
+    room.AcousticParameters();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("All planes are coplanar"), std::string::npos);
+    EXPECT_EQ(room.ForceVolumeFlag, 1);
+    EXPECT_EQ(room.Volume, 50.0);
+    EXPECT_EQ(room.CalculateVolumeGeometry(), 50.0);
+    // Sabine from the given volume: 0.161 V / A = 0.161 * 50 / 0.2, about
+    // 40 s, a little less with the air.
+    EXPECT_GT(room.T60[0][0], 35.0f);
+    EXPECT_LT(room.T60[0][0], 40.3f);
+}
+
 TEST_F(LoadTest, ScannerOperationsOnAnOpenFile) {
     std::string file = Write("x\n<A>\n1 2 3\n4 5\n</A>\n<B>\nKEY = 7.5\n</B>\n");
     FILE* f = fopen(file.c_str(), "r");
@@ -392,49 +521,66 @@ TEST_F(LoadTest, ScannerOperationsOnAnOpenFile) {
 }
 
 // ---------------------------------------------------------------- fatal errors
-TEST(RoomLoadDeathTest, FatalErrorsEndTheProcessWithTheirMessage) {
-    TempFolder dir;
+TEST_F(LoadTest, FatalErrorsAreThrownWithTheirMessageAndTheFailingReaderAddsNothing) {
     const std::string materials = "<MATERIALS>\nM 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1\n</MATERIALS>\n";
     struct Case {
         const char* name;
         std::string text;
-        const char* pattern;
+        const char* message;
     } cases[] = {
-        {"missing file", "", "Cannot open .*nowhere.txt for reading"},
+        {"missing file", "", "nowhere.txt for reading\n"},
         {"material items", Project("<MATERIALS>\nM 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1\nN 1 2 3 4 5 6 7 8 9\n"
                                    "</MATERIALS>\n"),
          "Wrong number of parameters on MATERIALS section, line 2.\nShould be 11 instead of 10 items."},
         {"planes without layers", Project("<PLANES>\n3 0 0 0 1 0 0 1 1 0 L\n</PLANES>\n"),
-         "Erro de programação: é preciso carregar as layer dos planos ANTES de carregar os planos."},
+         "Erro de programação: é preciso carregar as layer dos planos ANTES de carregar os planos.\n"},
         {"plane layer unknown",
          Project(materials + "<LAYERS::PLANE>\nL M\n</LAYERS::PLANE>\n<PLANES>\n3 0 0 0 1 0 0 1 1 0 L\n"
                              "3 0 0 0 1 0 0 1 1 0 XYZ\n</PLANES>\n"),
-         "A Layer associada ao plano 2 \\(XYZ\\) não está na lista de layers de planos."},
+         "A Layer associada ao plano 2 (XYZ) não está na lista de layers de planos.\n"},
         {"association", Project(materials + "<LAYERS::PLANE>\nL NOPE\n</LAYERS::PLANE>\n"),
          "Error: Material 'NOPE' associated to layer 'L' was not found in the material list."},
         {"source items", Project(std::string(kScene) + "<SOURCES>\n1 1 1 1000 0 0 S\n</SOURCES>\n"),
-         "Wrong number of parameters reading source 1 from file .*project.txt!\nClick OK to exit."},
+         "Wrong number of parameters reading source 1 from file "},
         {"source layer", Project(std::string(kScene) + "<SOURCES>\n1 1 1 1000 0 0 90 S\n1 1 1 1000 0 0 90 Q\n</SOURCES>\n"),
-         "Layer \\[Q\\] associated to source \\[2\\] is not defined in <LAYERS:SOURCE> section"},
+         "Layer [Q] associated to source [2] is not defined in <LAYERS:SOURCE> section"},
         {"receiver layer",
          Project(std::string(kScene) + "<RECEIVERS>\n1 1 1 0.5 0 R x\n1 1 1 0.5 0 Q\n</RECEIVERS>\n"),
-         "Layer \\[Q\\] associated to receiver \\[2\\] not defined in <LAYERS:RECEIVER> section"},
+         "Layer [Q] associated to receiver [2] not defined in <LAYERS:RECEIVER> section"},
     };
     for (const Case& c : cases) {
-        std::string file = dir.File("project.txt");
-        if (c.text.empty())
-            file = dir.File("nowhere.txt");
-        else
-            WriteTextFile(file, c.text);
-        TRoom room;
-        EXPECT_EXIT(
-            {
-                freopen("/dev/null", "w", stdout);
-                LoadWholeProject(room, file);
-            },
-            testing::ExitedWithCode(1), c.pattern)
-            << c.name;
+        log.Clear();
+        std::string file = c.text.empty() ? dir.File("nowhere.txt") : Write(c.text);
+        TRoom r;
+        std::string thrown;
+        testing::internal::CaptureStdout();
+        try {
+            LoadWholeProject(r, file);
+        } catch (const TLoadError& e) {
+            thrown = e.what();
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_NE(thrown.find(c.message), std::string::npos) << c.name << ": " << thrown;
+        ASSERT_FALSE(log.Messages().empty()) << c.name;
+        EXPECT_EQ(log.Messages().back(), thrown) << c.name;
+        EXPECT_EQ(r.NumPlanes + r.NumSources + r.NumReceivers, 0u) << c.name;
     }
+}
+
+TEST_F(LoadTest, AMissingMaterialLeavesEveryLayerAsItWas) {
+    // Appending a file whose second layer names no known material: the first
+    // layer keeps its material and colour.
+    std::string file = Write(Project("<MATERIALS>\nM 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1\n"
+                                     "N 0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2\n</MATERIALS>\n"
+                                     "<LAYERS::PLANE>\nL M\n</LAYERS::PLANE>\n"));
+    std::string second = Write("<LAYERS::PLANE>\nL N 1 2 3\nK NOPE\n</LAYERS::PLANE>\n", "second.txt");
+    testing::internal::CaptureStdout();
+    LoadWholeProject(room, file);
+    testing::internal::GetCapturedStdout();
+    room.AddPlaneLayer(TPlaneLayer("K"));
+    EXPECT_THROW(room.AssociatePlaneLayersTxT(second.c_str()), TLoadError);
+    EXPECT_EQ(room.planeLayer[0].MatID, 0);
+    EXPECT_EQ(room.planeLayer[0].cor[0], 200);
 }
 
 TEST_F(LoadTest, ShoeboxExampleLoadsCleanly) {
