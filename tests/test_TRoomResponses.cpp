@@ -252,6 +252,7 @@ TEST(RayFileReplay, GivesTheResponsesAndTablesOfTheRun) {
         }
         TRoom replay;
         BuildReplayRoom(replay, dir.Path(), order, 2, c.maxTime);
+        replay.SaveLateRaysFlag = 0;  // the saved files decide, not the setting
         testing::internal::CaptureStdout();
         ASSERT_TRUE(replay.CreateResultsForRaysFiles());
         ASSERT_TRUE(replay.CalculateResponsesFromRayFiles());

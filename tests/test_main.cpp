@@ -14,6 +14,7 @@
 
 #include <array>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,13 @@ protected:
     }
     void RemoveResultFiles() {
         for (const char* name : kResultFiles) fs::remove(folder.File(name));
+    }
+    // Name and content of every file in the project folder.
+    std::map<std::string, std::string> FolderFiles() const {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::directory_iterator(folder.Path()))
+            files[e.path().filename().string()] = ReadTextFile(e.path().string());
+        return files;
     }
 
     TempFolder folder;  // the project folder
@@ -297,10 +305,11 @@ TEST_F(OrvexProject, ReplaysKeepTheSavedRayFiles) {
 }
 
 // The replay gives the run's own responses and tables, with the clustering
-// order chosen per pair (the example's) or fixed.
+// order chosen per pair (the example's) or fixed. What the run saved
+// decides, not the project's setting at the time of the replay.
 TEST_F(OrvexProject, RayFilesReplayRebuildsTheResultsOfARunThatSavedItsRays) {
-    SetSimulation("SAVE_LATE_RAYS", 1);
     for (int order : {-1, 2}) {
+        SetSimulation("SAVE_LATE_RAYS", 1);
         SetSimulation("CLUSTER_ORDER", order);
         ChildRun run = Run({project});
         ASSERT_EQ(run.status, 0) << run.err;
@@ -309,6 +318,7 @@ TEST_F(OrvexProject, RayFilesReplayRebuildsTheResultsOfARunThatSavedItsRays) {
         std::vector<std::string> results;
         for (const char* name : kResultFiles) results.push_back(Saved(name));
         RemoveResultFiles();
+        SetSimulation("SAVE_LATE_RAYS", 0);
 
         ChildRun r = Run({"-rayfiles", project});
         ExpectReplayWroteEveryResult(r);
@@ -319,20 +329,37 @@ TEST_F(OrvexProject, RayFilesReplayRebuildsTheResultsOfARunThatSavedItsRays) {
 }
 
 // A run that did not save its late rays (the example's setting) cannot be
-// replayed: the replay says so, exits with 1 and leaves the results alone.
+// replayed, even when the project asks for them now or an earlier run in
+// the folder saved them: the replay says so, exits with 1 and leaves every
+// file of the folder as it was.
 TEST_F(OrvexProject, RayFilesReplayOfARunWithoutItsLateRaysIsRefused) {
-    ChildRun run = Run({project});
-    ASSERT_EQ(run.status, 0) << run.err;
-    std::vector<std::string> results;
-    for (const char* name : kResultFiles) results.push_back(Saved(name));
+    const struct {
+        const char* what;
+        bool earlierRunSaved;
+        int lateRaysAtReplay;  // SAVE_LATE_RAYS of the project at the replay
+    } cases[] = {{"late rays not saved", false, 0},
+                 {"the project asks for them now", false, 1},
+                 {"an earlier run saved them", true, 0}};
+    for (const auto& c : cases) {
+        if (c.earlierRunSaved) {
+            SetSimulation("SAVE_LATE_RAYS", 1);
+            ASSERT_EQ(Run({project}).status, 0);
+        }
+        SetSimulation("SAVE_LATE_RAYS", 0);
+        ChildRun run = Run({project});
+        ASSERT_EQ(run.status, 0) << run.err;
+        SetSimulation("SAVE_LATE_RAYS", c.lateRaysAtReplay);
+        const std::map<std::string, std::string> before = FolderFiles();
+        ASSERT_EQ(before.count("S001-R001.txt"), 1u);
 
-    ChildRun r = Run({"-rayfiles", project});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("A replay needs the ray files of a run that finished with SAVE_LATE_RAYS = 1.\n"
-                         "Nothing was recomputed: the saved results are left as they are."),
-              std::string::npos)
-        << r.err;
-    for (size_t k = 0; k < results.size(); k++) EXPECT_TRUE(Saved(kResultFiles[k]) == results[k]) << kResultFiles[k];
+        ChildRun r = Run({"-rayfiles", project});
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_NE(r.err.find("A replay needs the ray files of a run that finished with SAVE_LATE_RAYS = 1.\n"
+                             "Nothing was recomputed: the saved results are left as they are."),
+                  std::string::npos)
+            << c.what << ": " << r.err;
+        EXPECT_TRUE(FolderFiles() == before) << c.what;
+    }
 }
 
 // A clustering work folder that cannot be made (APPDATA names a file) ends
