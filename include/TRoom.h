@@ -501,9 +501,9 @@ public:
     // without the mean-free-path estimate and without creating (and so
     // emptying) the pairs' ray and hit files.
     bool CreateResultsForReplay();
-    // Path in the project folder of the pair file named by format (which
-    // takes the 1-based source and receiver numbers).
-    std::string PairFile(const char* format, unsigned int S, unsigned int R) const;
+    // Path in the project folder of the pair's file "<prefix>-S001-R001<tail>"
+    // ("S001-R001<tail>" with an empty prefix); see PairFileName.
+    std::string PairFile(const char* prefix, unsigned int S, unsigned int R, const char* tail) const;
 
 private:
     // The matrix exists and matches the room's source and receiver counts.

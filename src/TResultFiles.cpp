@@ -4,17 +4,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "PairFileName.h"
 #include "TRay.h"
 #include "TResult.h"
 #include "util.h"
 
 namespace {
-
-std::string PairFileName(const char* prefix, int S, int R, const char* tail) {
-    char suffix[64];
-    snprintf(suffix, sizeof suffix, "-S%.3d-R%.3d%s", S + 1, R + 1, tail);
-    return std::string(prefix ? prefix : "") + suffix;
-}
 
 // Position just past the first `count` blank-separated fields of line, or
 // npos when the line has fewer fields.

@@ -11,15 +11,14 @@
 #include <vector>
 
 #include "AtomicFile.h"
+#include "PairFileName.h"
 #include "TRoom.h"
 #include "util.h"
 
 namespace fs = std::filesystem;
 
-std::string TRoom::PairFile(const char* format, unsigned int S, unsigned int R) const {
-    char name[128];
-    snprintf(name, sizeof name, format, (int)S + 1, (int)R + 1);
-    return (fs::path(ProjectFolder) / name).string();
+std::string TRoom::PairFile(const char* prefix, unsigned int S, unsigned int R, const char* tail) const {
+    return (fs::path(ProjectFolder) / PairFileName(prefix, (int)S, (int)R, tail)).string();
 }
 
 std::string TRoom::ReceiverFile(const char* format, unsigned int R) const {
@@ -261,7 +260,7 @@ void TRoom::SaveResults() {
         for (unsigned int R = 0; R < NumReceivers; R++)
             for (unsigned int S = 0; S < NumSources; S++) {
                 if (spcresult[R][S]->ResponsesReady)
-                    spcresult[R][S]->SaveGlobalIR(PairFile("S%.3d-R%.3d.txt", S, R).c_str());
+                    spcresult[R][S]->SaveGlobalIR(PairFile("", S, R, ".txt").c_str());
                 else
                     missing++;
             }
@@ -273,7 +272,7 @@ void TRoom::SaveResults() {
                 if (!spcresult[R][S]->ResponsesReady) continue;
                 printf("Calculating acoustic parameters ... (S%.3d-R%.3d)\r", S + 1, R + 1);
                 spcresult[R][S]->GetMonoParams();
-                spcresult[R][S]->SaveParams(PairFile("PARAMS-S%.3d-R%.3d.txt", S, R).c_str());
+                spcresult[R][S]->SaveParams(PairFile("PARAMS", S, R, ".txt").c_str());
             }
 
         const TResultParam block = MakeResultParam();
@@ -362,7 +361,7 @@ bool TRoom::ReadResultFromFiles() {
     bool all = NumSources > 0 && NumReceivers > 0;
     for (unsigned int S = 0; S < NumSources; S++)
         for (unsigned int R = 0; R < NumReceivers; R++)
-            if (!ReadPairResponse(spcresult[R][S], PairFile("S%.3d-R%.3d.txt", S, R))) all = false;
+            if (!ReadPairResponse(spcresult[R][S], PairFile("", S, R, ".txt"))) all = false;
     printf(" Done!\n");
     return all;
 }
@@ -377,7 +376,7 @@ int TRoom::LoadResults() {
     for (unsigned int S = 0; S < NumSources; S++)
         for (unsigned int R = 0; R < NumReceivers; R++) {
             TResult* pair = spcresult[R][S];
-            if (ReadPairResponse(pair, PairFile("S%.3d-R%.3d.txt", S, R))) pair->GetMonoParams();
+            if (ReadPairResponse(pair, PairFile("", S, R, ".txt"))) pair->GetMonoParams();
         }
     printf(" Done!\n");
     return 1;
@@ -387,7 +386,7 @@ bool TRoom::CheckSavedResults() const {
     if (NumSources == 0 || NumReceivers == 0) return false;
     for (unsigned int S = 0; S < NumSources; S++)
         for (unsigned int R = 0; R < NumReceivers; R++)
-            if (!utilFileExist(PairFile("S%.3d-R%.3d.txt", S, R).c_str())) return false;
+            if (!utilFileExist(PairFile("", S, R, ".txt").c_str())) return false;
     return true;
 }
 
