@@ -185,6 +185,15 @@ public:
     // reading, as CopyHit needs; false (with a message) when it cannot.
     bool ReopenEarlyHitFileForReading();
     void SetRayFileName(const char* Filename);
+    // Names the pair's late and early ray files as CreateRayFile does,
+    // without opening (or emptying) them.
+    void SetRayFileNames(int S, int R, const char* prefix);
+    // Puts the pair, before its responses are rebuilt from its late ray file,
+    // in the state the run left it in before its synthesis: the run's
+    // clustering order, and the direct sound from the early ray file with
+    // the run's count of direct rays. False (with a message) when the early
+    // ray file cannot be read.
+    bool PrepareRayReplay(unsigned order, unsigned directRays);
     const std::string& GetRayFileName() const { return RayFileName; }
     const std::string& GetEarlyFileName() const { return EarlyFileName; }
     const std::string& GetHitFileName() const { return HitFileName; }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -224,7 +225,14 @@ void TResult::Cluster() {
         }
         if (HitFileCreated && EarlyHitFile != nullptr) IndexEarlyHitLines();
 
-        TWorkFolder work;
+        std::unique_ptr<TWorkFolder> folder;
+        try {
+            folder.reset(new TWorkFolder());
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error("the clustering work folder cannot be made in " +
+                                     TWorkFolder::ProductFolder().string() + ": " + e.what());
+        }
+        const TWorkFolder& work = *folder;
         TRay ray(NumBands);
         std::vector<float> sums(NumBands);
 

@@ -4,17 +4,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "PairFileName.h"
 #include "TRay.h"
 #include "TResult.h"
 #include "util.h"
 
 namespace {
-
-std::string PairFileName(const char* prefix, int S, int R, const char* tail) {
-    char suffix[64];
-    snprintf(suffix, sizeof suffix, "-S%.3d-R%.3d%s", S + 1, R + 1, tail);
-    return std::string(prefix ? prefix : "") + suffix;
-}
 
 // Position just past the first `count` blank-separated fields of line, or
 // npos when the line has fewer fields.
@@ -151,6 +146,32 @@ bool TResult::ReopenEarlyHitFileForReading() {
 }
 
 void TResult::SetRayFileName(const char* Filename) { RayFileName = Filename ? Filename : ""; }
+
+void TResult::SetRayFileNames(int S, int R, const char* prefix) {
+    RayFileName = PairFileName(prefix, S, R, ".txt");
+    EarlyFileName = PairFileName(prefix, S, R, "-EARLY.txt");
+}
+
+bool TResult::PrepareRayReplay(unsigned order, unsigned directRays) {
+    ClusterOrder = order;
+    // Without a direct sound the clustering starts the direct-sound index at
+    // the end of the response; the synthesis then lowers it.
+    DirectSoundIndex = MaxLength > 0 ? MaxLength - 1 : 0;
+    FILE* f = utilOpenFile(EarlyFileName.c_str(), "rt");
+    if (!f) return false;
+    // The direct-sound processing wrote its record as the early file's
+    // (only) line without reflections.
+    TRay ray(NumBands);
+    int status;
+    while ((status = ray.Read(f)) != 0) {
+        if (status < 0 || ray.reflections != 0) continue;
+        *DirectSoundRay = ray;
+        DirectSoundIndex = ray.index;
+    }
+    fclose(f);
+    DirectSoundRay->reflections = (int)directRays;
+    return true;
+}
 
 unsigned TResult::GetInfoFromRaysFile(const char* rayfilename) {
     DirectSoundIndex = MaxLength > 0 ? MaxLength - 1 : 0;

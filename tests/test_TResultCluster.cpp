@@ -12,6 +12,7 @@
 
 #include "ClusterReference.h"
 #include "PairFixture.h"
+#include "ScopedEnv.h"
 #include "TRay.h"
 #include "TResult.h"
 #include "WorkFolder.h"
@@ -23,18 +24,7 @@ namespace {
 // Points APPDATA at a private folder for the test's lifetime.
 class ScopedAppData {
 public:
-    ScopedAppData() : folder(temp.Path()) {
-        const char* old = getenv("APPDATA");
-        hadOld = old != nullptr;
-        if (hadOld) oldValue = old;
-        setenv("APPDATA", folder.c_str(), 1);
-    }
-    ~ScopedAppData() {
-        if (hadOld)
-            setenv("APPDATA", oldValue.c_str(), 1);
-        else
-            unsetenv("APPDATA");
-    }
+    ScopedAppData() : folder(temp.Path()), env("APPDATA", folder.c_str()) {}
     // Entries left in the product folder.
     size_t Leftovers() const {
         const fs::path product = fs::path(folder) / "Orvex";
@@ -43,10 +33,7 @@ public:
     }
     TempFolder temp;
     std::string folder;
-
-private:
-    bool hadOld = false;
-    std::string oldValue;
+    ScopedEnv env;
 };
 
 TSubRay Entry(unsigned index, float azim, float elev, float weight) {
