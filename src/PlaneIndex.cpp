@@ -10,6 +10,10 @@
 #include <cmath>
 #include <numeric>
 
+#ifdef __SSE__
+#include <xmmintrin.h>
+#endif
+
 namespace {
 
 const double kFarAway = 1.7976931348623158e+307;
@@ -64,6 +68,9 @@ float Up(double v) {
     return f;
 }
 
+// A distance (positive) in single precision, a little above it.
+float Above(double d) { return (float)(d * (1.0 + 1e-6)); }
+
 inline Lanes Min(Lanes a, Lanes b) { return a < b ? a : b; }
 inline Lanes Max(Lanes a, Lanes b) { return a > b ? a : b; }
 
@@ -109,8 +116,8 @@ struct PlaneIndex::Hit {
     double distance = kFarAway;
     int found = -1;
     TPoint3D point;
-    // The distance in single precision, rounded up: no box entered beyond it
-    // can hold a hit as near.
+    // The distance in single precision, a little above it: no box entered
+    // beyond it can hold a hit as near.
     float limit = HUGE_VALF;
 };
 
@@ -376,7 +383,7 @@ inline void PlaneIndex::TestItems(unsigned int first, unsigned int count, const 
         best.distance = d;
         best.found = (int)it.index;
         best.point = h;
-        best.limit = Up(d);
+        best.limit = Above(d);
     }
 }
 
@@ -411,7 +418,11 @@ inline unsigned int PlaneIndex::Enter(const Node& node, const Ray& r, float limi
     out = Min(out, far);
     const LaneMask m = in <= out;
     __builtin_memcpy(t, &in, sizeof in);
+#ifdef __SSE__
+    return (unsigned int)_mm_movemask_ps((__m128)m);
+#else
     return (unsigned int)((m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8));
+#endif
 }
 
 int PlaneIndex::Nearest(const TVector& dir, const TPoint3D& pos, unsigned int excluded, TPoint3D& hit,
@@ -437,19 +448,15 @@ int PlaneIndex::Nearest(const TVector& dir, const TPoint3D& pos, unsigned int ex
                 float t[4];
                 unsigned int mask = Enter(node, r, best.limit, t);
                 if (mask) {
-                    // Into the nearest child entered; the others wait, the
-                    // farthest deepest in the stack.
-                    Entry kids[4];
-                    unsigned int n = 0;
-                    for (; mask; mask &= mask - 1) {
-                        const unsigned int k = (unsigned int)__builtin_ctz(mask);
-                        const Entry c = {node.child[k], node.count[k], t[k]};
-                        unsigned int j = n++;
-                        for (; j > 0 && kids[j - 1].t < c.t; j--) kids[j] = kids[j - 1];
-                        kids[j] = c;
+                    // Into the nearest child entered; the others wait.
+                    unsigned int k = (unsigned int)__builtin_ctz(mask);
+                    cur = {node.child[k], node.count[k], t[k]};
+                    for (mask &= mask - 1; mask; mask &= mask - 1) {
+                        k = (unsigned int)__builtin_ctz(mask);
+                        Entry c = {node.child[k], node.count[k], t[k]};
+                        if (c.t < cur.t) std::swap(c, cur);
+                        stack[sp++] = c;
                     }
-                    for (unsigned int j = 0; j + 1 < n; j++) stack[sp++] = kids[j];
-                    cur = kids[n - 1];
                     continue;
                 }
             }
