@@ -21,8 +21,9 @@ const unsigned int kLeafSize = 1;      // a node this small is always a leaf
 const unsigned int kMaxLeafSize = 4;   // a larger one is always split
 const unsigned int kBins = 16;
 const unsigned int kMaxSahDepth = 40;  // below this depth, split at the median
-// Up to this many planes, testing every plane costs less than any tree.
-const unsigned int kStraight = 12;
+// Up to this many planes, testing every plane costs less than any tree (the
+// two cost about the same at 8 to 10 planes).
+const unsigned int kStraight = 8;
 // A ray that starts farther out than this many times the largest vertex
 // coordinate tests every plane: the box test's rounding of the start in
 // single precision must stay far below the boxes' padding.
