@@ -23,9 +23,12 @@
 // plane's own inside test, so a query finds the same plane at the same
 // point and distance as a test of every plane in index order would; of two
 // planes met at exactly the same distance the lower index wins, wherever
-// the two sit in the tree. The boxes are padded (a thousandth of the
-// largest vertex coordinate, at least 1 mm) far beyond the rounding of the
-// inside test, so no plane whose test would succeed is left out.
+// the two sit in the tree. The planes' boxes are padded (a thousandth of
+// the largest vertex coordinate, at least 1 mm) far beyond the rounding of
+// the inside test and of the single-precision box tests, so no plane whose
+// test would succeed is left out; a ray that starts farther out than a
+// hundred times that coordinate, where single precision would no longer be
+// sure, tests every plane instead, as do rooms of a few planes.
 class PlaneIndex {
 public:
     PlaneIndex() = default;
@@ -52,13 +55,14 @@ public:
 
 private:
     // What the exact test of one plane reads, kept together in leaf order.
-    struct Item {
+    // What every candidate reads comes first, in one cache line.
+    struct alignas(64) Item {
+        unsigned int index;   // in the room
+        unsigned int corners, triangles;  // its triangles' frame corners in corners_
         double n[3];          // the plane's normal
         double v0[3];         // its first vertex
         double lo[3], hi[3];  // padded box of its vertices
         const TPlane* plane;
-        unsigned int index;   // in the room
-        unsigned int corners, triangles;  // its triangles' frame corners in corners_
     };
     // A node of four children. Each child's box is kept in single
     // precision, rounded outwards (b[0] the low corners, b[1] the high ones,
