@@ -347,7 +347,8 @@ void PlaneIndex::Build(TPlane* const* planes, unsigned int count) {
 inline bool PlaneIndex::Meets(const Item& it, const Ray& r, TPoint3D& h, double& d) const {
     // The arithmetic of IntersectionLineAndPlane, with the unit vector made once.
     if (it.index == r.excluded || it.n[0] * r.dir[0] + it.n[1] * r.dir[1] + it.n[2] * r.dir[2] == 0.0) return false;
-    const double a = (r.pos[0] - it.v0[0]) * it.n[0] + (r.pos[1] - it.v0[1]) * it.n[1] + (r.pos[2] - it.v0[2]) * it.n[2];
+    const double a =
+        (r.pos[0] - it.v0[0]) * it.n[0] + (r.pos[1] - it.v0[1]) * it.n[1] + (r.pos[2] - it.v0[2]) * it.n[2];
     const double b = (r.p1[0] - it.v0[0]) * it.n[0] + (r.p1[1] - it.v0[1]) * it.n[1] + (r.p1[2] - it.v0[2]) * it.n[2];
     const double D = a / (a - b);
     h.x = r.pos[0] + r.u[0] * D;

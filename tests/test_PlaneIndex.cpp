@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "ConcertHall.h"
@@ -113,8 +115,8 @@ TEST_F(HallIndex, BlockedAgreesWithTheNearestPlaneOfATestOfEveryPlane) {
             // From a point on a plane, that plane left out, as the tracer asks.
             TPoint3D hit;
             double d = 0.0;
-            const int p = NearestByEveryPlane(room, TVector(in(rng) - 0.5, in(rng) - 0.5, in(rng) - 0.5), from, room.NumPlanes,
-                                     hit, d);
+            const TVector way(in(rng) - 0.5, in(rng) - 0.5, in(rng) - 0.5);
+            const int p = NearestByEveryPlane(room, way, from, room.NumPlanes, hit, d);
             if (p < 0) continue;
             from = hit;
             excluded = (unsigned)p;
@@ -126,6 +128,40 @@ TEST_F(HallIndex, BlockedAgreesWithTheNearestPlaneOfATestOfEveryPlane) {
     }
     EXPECT_GT(hidden, 1000u);
     EXPECT_GT(visible, 1000u);
+}
+
+// Queries only read the index: four threads asking at once get what one
+// thread gets.
+TEST_F(HallIndex, ConcurrentQueriesGiveTheAnswersOfOneThread) {
+    const std::vector<HallLeg> legs = ConcertHallLegs(room, 4000);
+    const std::vector<TPoint3D> receivers = ConcertHallReceivers();
+    struct Answer {
+        int plane;
+        TPoint3D hit;
+        double distance;
+        bool blocked;
+    };
+    auto ask = [&](std::vector<Answer>& out) {
+        out.resize(legs.size());
+        for (size_t k = 0; k < legs.size(); k++) {
+            Answer& a = out[k];
+            a.plane = index.Nearest(legs[k].dir, legs[k].pos, legs[k].excluded, a.hit, a.distance);
+            a.blocked = index.Blocked(legs[k].pos, receivers[k % receivers.size()], legs[k].excluded);
+        }
+    };
+    std::vector<Answer> alone;
+    ask(alone);
+    std::vector<std::vector<Answer>> together(4);
+    std::vector<std::thread> threads;
+    for (auto& out : together) threads.emplace_back(ask, std::ref(out));
+    for (auto& t : threads) t.join();
+    for (const auto& out : together)
+        for (size_t k = 0; k < legs.size(); k++) {
+            ASSERT_EQ(out[k].plane, alone[k].plane) << k;
+            ASSERT_EQ(out[k].hit, alone[k].hit) << k;
+            ASSERT_EQ(out[k].distance, alone[k].distance) << k;
+            ASSERT_EQ(out[k].blocked, alone[k].blocked) << k;
+        }
 }
 
 // Rooms where the index takes other ways: six planes tested straight, a box
