@@ -41,20 +41,25 @@ void Held(long long change) {
 }
 }  // namespace
 
-void* operator new(std::size_t n) {
+namespace {
+void* Take(std::size_t n) {
     void* p = std::malloc(n ? n : 1);
     if (!p) throw std::bad_alloc();
     Held((long long)malloc_usable_size(p));
     return p;
 }
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept {
+void Give(void* p) {
     if (p) Held(-(long long)malloc_usable_size(p));
     std::free(p);
 }
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+}  // namespace
+
+void* operator new(std::size_t n) { return Take(n); }
+void* operator new[](std::size_t n) { return Take(n); }
+void operator delete(void* p) noexcept { Give(p); }
+void operator delete[](void* p) noexcept { Give(p); }
+void operator delete(void* p, std::size_t) noexcept { Give(p); }
+void operator delete[](void* p, std::size_t) noexcept { Give(p); }
 
 namespace {
 

@@ -232,7 +232,6 @@ void TResult::Cluster() {
             throw std::runtime_error("the clustering work folder cannot be made in " +
                                      TWorkFolder::ProductFolder().string() + ": " + e.what());
         }
-        const TWorkFolder& work = *folder;
         TRay ray(NumBands);
         std::vector<float> sums(NumBands);
 

@@ -238,7 +238,7 @@ public:
     bool ForNear(const Directions& d, const std::vector<unsigned>& list, Near near, Stop stop) const {
         std::vector<std::pair<uint64_t, unsigned>> located;
         located.reserve(list.size());
-        int cell[3];
+        int cell[3] = {0, 0, 0};
         for (unsigned u : list)
             if (keys.Locate(d.Vector(u), cell)) located.push_back({keys.Key(cell[0], cell[1], cell[2]), u});
         std::sort(located.begin(), located.end());
