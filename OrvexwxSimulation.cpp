@@ -132,6 +132,11 @@ void OrvexwxFrame::OnTimer(wxTimerEvent&) {
 
     progress->SetValue((int)sala->PercentageStatus.load());
     textinfo->Clear();
+    if (sala->LastRunFailed()) {
+        // The engine has reported why; the run's pairs hold no responses.
+        textinfo->AppendText(wxT("Simulation failed"));
+        return;
+    }
     if (sala->PercentageStatus.load() < 100.0f) {
         // The engine ended the run early (its own message told why).
         textinfo->AppendText(wxT("Simulation not completed"));

@@ -1,7 +1,8 @@
 // Closest-hit rate of the Embree ray-tracing library (single-precision
 // triangles, one thread) on the concert hall of bench_Tracer, for the same
 // legs as BM_NearestPlaneHall there: the reference rate that the engine's
-// own plane search is measured against. Built only where Embree 3 is found.
+// own plane search is measured against, and that search on the same legs.
+// Built only where Embree 3 is found.
 #include <benchmark/benchmark.h>
 #include <embree3/rtcore.h>
 
@@ -76,5 +77,27 @@ void BM_EmbreeClosestHitHall(benchmark::State& state) {
     state.counters["rays/s"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_EmbreeClosestHitHall);
+
+// The engine's own search on the same legs, in the same run.
+void BM_PlaneIndexNearestHall(benchmark::State& state) {
+    TRoom room;
+    BuildConcertHall(room, 0.1f, 0.2f);
+    const std::vector<HallLeg> legs = ConcertHallLegs(room, 100000);
+    room.IndexPlanes();
+    const PlaneIndex& index = room.GetPlaneIndex();
+    size_t i = 0;
+    long found = 0;
+    for (auto _ : state) {
+        const HallLeg& leg = legs[i];
+        TPoint3D hit;
+        double d = 0.0;
+        found += index.Nearest(leg.dir, leg.pos, leg.excluded, hit, d) >= 0;
+        if (++i == legs.size()) i = 0;
+    }
+    benchmark::DoNotOptimize(found);
+    state.counters["planes"] = room.NumPlanes;
+    state.counters["rays/s"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PlaneIndexNearestHall);
 
 }  // namespace

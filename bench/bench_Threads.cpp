@@ -7,13 +7,10 @@
 #include "../tests/support/ConcertHall.cpp"
 #include "../tests/support/ShoeBox.cpp"
 #include "../tests/support/SimulationRoom.cpp"
-#include "BenchScratch.h"
+#include "BenchSupport.h"
 #include "TRoom.h"
 
 namespace {
-
-using bench::Quiet;
-using bench::Scratch;
 
 // range(0): threads; range(1): rays per source. wholeRun: the pairs' step too.
 void HallRun(benchmark::State& state, bool wholeRun) {
@@ -31,7 +28,7 @@ void HallRun(benchmark::State& state, bool wholeRun) {
     room.DiffuseProcessing = 1;
     room.Threads = (unsigned)state.range(0);
     {
-        Quiet quiet;
+        QuietStdout quiet;
         for (auto _ : state) {
             room.CreateResults();
             room.Simulate();

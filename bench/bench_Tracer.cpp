@@ -1,29 +1,19 @@
 // Ray legs per second of the tracer on one thread: the 6-plane shoebox with
 // 2 receivers, a box of 486 planes (each wall split into 9 x 9 panels) and
 // the concert hall of several hundred planes (seats, balconies, pillars,
-// reflectors) with 5 receivers, specular and with diffuse processing; and
-// the rate of nearest-plane searches alone on legs traced in the hall.
+// reflectors) with 5 receivers, specular and with diffuse processing; the
+// rate of nearest-plane searches alone on legs traced in the hall and in
+// boxes of 6, 24 and 54 planes, by the plane index and by a test of every
+// plane; and the rate of visibility tests in the hall.
 #include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <string>
-
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <filesystem>
 
 #include "../tests/support/ConcertHall.cpp"
 #include "../tests/support/ShoeBox.cpp"
 #include "../tests/support/SimulationRoom.cpp"
-#include "BenchScratch.h"
+#include "BenchSupport.h"
 #include "TRoom.h"
 
 namespace {
-
-using bench::Quiet;
-using bench::Scratch;
 
 unsigned long PlaneHits(const TRoom& room) {
     unsigned long hits = 0;
@@ -43,7 +33,7 @@ void Tracer(benchmark::State& state, SimulationSetup s, unsigned diffuse) {
     room.Threads = 1;
     double legs = 0.0;
     {
-        Quiet quiet;
+        QuietStdout quiet;
         room.CreateResults();
         // Every leg of a ray in a closed room ends on the plane it reflects
         // on, which counts one hit.
@@ -77,23 +67,77 @@ void BM_TracerBox486(benchmark::State& state) { Tracer(state, Box(9), 0); }
 void BM_TracerHall(benchmark::State& state) { Tracer(state, Hall(), 0); }
 void BM_TracerHallDiffuse(benchmark::State& state) { Tracer(state, Hall(), 1); }
 
-// Closest-plane searches alone, on the legs of rays traced in the hall.
-void BM_NearestPlaneHall(benchmark::State& state) {
-    TRoom room;
-    BuildConcertHall(room, 0.1f, 0.2f);
-    const std::vector<HallLeg> legs = ConcertHallLegs(room, 100000);
+// Closest-plane searches alone, on the legs of rays traced in a room: the
+// room's own search (the plane index) or the reference test of every plane.
+template <class Search>
+void NearestPlanes(benchmark::State& state, TRoom& room, TPoint3D start, Search search) {
+    const std::vector<HallLeg> legs = RoomLegs(room, start, 100000);
     size_t i = 0;
     long found = 0;
     for (auto _ : state) {
         const HallLeg& leg = legs[i];
         TPoint3D hit;
         double d = 0.0;
-        found += room.NearestPlane(leg.dir, leg.pos, leg.excluded, hit, d) >= 0;
+        found += search(leg, hit, d) >= 0;
         if (++i == legs.size()) i = 0;
     }
     benchmark::DoNotOptimize(found);
     state.counters["planes"] = room.NumPlanes;
     state.counters["rays/s"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+}
+
+// The hall, or the box of BM_TracerShoebox with each wall split into
+// state.range(0) x state.range(0) panels.
+void SearchRoom(benchmark::State& state, TRoom& room, TPoint3D& start, bool hall, Scratch& dir) {
+    SimulationSetup s = hall ? Hall() : Box((unsigned)state.range(0));
+    BuildSimulationRoom(room, s, dir.Path());
+    start = s.sources[0];
+}
+
+void BM_NearestPlane(benchmark::State& state, bool hall) {
+    Scratch dir;
+    TRoom room;
+    TPoint3D start;
+    SearchRoom(state, room, start, hall, dir);
+    NearestPlanes(state, room, start, [&room](const HallLeg& leg, TPoint3D& hit, double& d) {
+        return room.NearestPlane(leg.dir, leg.pos, leg.excluded, hit, d);
+    });
+}
+
+void BM_NearestEveryPlane(benchmark::State& state, bool hall) {
+    Scratch dir;
+    TRoom room;
+    TPoint3D start;
+    SearchRoom(state, room, start, hall, dir);
+    NearestPlanes(state, room, start, [&room](const HallLeg& leg, TPoint3D& hit, double& d) {
+        return NearestByEveryPlane(room, leg.dir, leg.pos, leg.excluded, hit, d);
+    });
+}
+
+void BM_NearestPlaneHall(benchmark::State& state) { BM_NearestPlane(state, true); }
+void BM_NearestEveryPlaneHall(benchmark::State& state) { BM_NearestEveryPlane(state, true); }
+void BM_NearestPlaneBox(benchmark::State& state) { BM_NearestPlane(state, false); }
+void BM_NearestEveryPlaneBox(benchmark::State& state) { BM_NearestEveryPlane(state, false); }
+
+// Visibility tests alone: from the start of each leg traced in the hall to
+// each receiver in turn, the plane the leg starts on left out.
+void BM_BlockedHall(benchmark::State& state) {
+    TRoom room;
+    BuildConcertHall(room, 0.1f, 0.2f);
+    const std::vector<HallLeg> legs = ConcertHallLegs(room, 100000);
+    const std::vector<TPoint3D> receivers = ConcertHallReceivers();
+    room.IndexPlanes();
+    const PlaneIndex& index = room.GetPlaneIndex();
+    size_t i = 0;
+    long hidden = 0;
+    for (auto _ : state) {
+        const HallLeg& leg = legs[i];
+        hidden += index.Blocked(leg.pos, receivers[i % receivers.size()], leg.excluded);
+        if (++i == legs.size()) i = 0;
+    }
+    benchmark::DoNotOptimize(hidden);
+    state.counters["hidden"] = (double)hidden / (double)state.iterations();
+    state.counters["tests/s"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
 }
 
 }  // namespace
@@ -103,3 +147,7 @@ BENCHMARK(BM_TracerBox486)->Arg(10242)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TracerHall)->Arg(10242)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TracerHallDiffuse)->Arg(2562)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NearestPlaneHall);
+BENCHMARK(BM_NearestEveryPlaneHall);
+BENCHMARK(BM_NearestPlaneBox)->DenseRange(1, 3);
+BENCHMARK(BM_NearestEveryPlaneBox)->DenseRange(1, 3);
+BENCHMARK(BM_BlockedHall);

@@ -26,6 +26,10 @@ public:
     float Distancia(TDirection P) const;
 };
 
+// The vector that Distancia measures a direction by (azimuth and elevation in
+// degrees, converted in single precision); its length is 1 up to rounding.
+TVector DistanciaVector(TDirection d);
+
 TPoint3D MudaBase(float M[3][3], TPoint3D P);
 void matrizInversa3x3(float A[3][3], float AI[3][3]);
 double Round(double x);

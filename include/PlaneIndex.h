@@ -23,9 +23,12 @@
 // plane's own inside test, so a query finds the same plane at the same
 // point and distance as a test of every plane in index order would; of two
 // planes met at exactly the same distance the lower index wins, wherever
-// the two sit in the tree. The boxes are padded (a thousandth of the
-// largest vertex coordinate, at least 1 mm) far beyond the rounding of the
-// inside test, so no plane whose test would succeed is left out.
+// the two sit in the tree. The planes' boxes are padded (a thousandth of
+// the largest vertex coordinate, at least 1 mm) far beyond the rounding of
+// the inside test and of the single-precision box tests, so no plane whose
+// test would succeed is left out; a ray that starts farther out than a
+// hundred times that coordinate, where single precision would no longer be
+// sure, tests every plane instead, as do rooms of a few planes.
 class PlaneIndex {
 public:
     PlaneIndex() = default;
@@ -51,40 +54,49 @@ public:
     bool Blocked(const TPoint3D& from, const TPoint3D& to, unsigned int excluded) const;
 
 private:
-    struct Item {
-        TVector n;        // the plane's normal
-        TPoint3D v0;      // its first vertex
-        double lo[3], hi[3];  // padded box of its vertices
-        const TPlane* plane;
+    // What the exact test of one plane reads, kept together in leaf order.
+    // What every candidate reads comes first, in one cache line.
+    struct alignas(64) Item {
         unsigned int index;   // in the room
         unsigned int corners, triangles;  // its triangles' frame corners in corners_
+        double n[3];          // the plane's normal
+        double v0[3];         // its first vertex
+        double lo[3], hi[3];  // padded box of its vertices
+        const TPlane* plane;
     };
-    // Inner nodes have count 0, the left child right after them and the
-    // right child at `first`; leaves hold items [first, first + count).
-    // The box (b[0] its low corner, b[1] its high one) is kept in single
-    // precision, rounded outwards, and tested in double precision.
-    struct Node {
-        float b[2][3];
-        unsigned int first, count;
+    // A node of four children. Each child's box is kept in single
+    // precision, rounded outwards (b[0] the low corners, b[1] the high ones,
+    // one lane per child, x y z); a child with count 0 is the node `child`,
+    // one with a count is the leaf of items [child, child + count). Unused
+    // lanes hold an empty box that no ray enters.
+    struct alignas(16) Node {
+        float b[2][3][4];
+        unsigned int child[4], count[4];
     };
     struct Ray;
+    struct Hit;
 
-    // Candidate test of one item (not the excluded plane): the
-    // intersection, ahead of the start, inside the item's box. Fills h and d.
-    static bool Meets(const Item& it, const Ray& r, unsigned int excluded, TPoint3D& h, double& d);
-    // Entry distance of the ray into the node's box, or false when it
-    // misses the box or enters it beyond `limit`.
-    static bool Enters(const Node& node, const Ray& r, double limit, double& t);
-    unsigned int BuildNode(std::vector<unsigned int>& order, std::vector<Item>& items, unsigned int first,
-                           unsigned int count, unsigned int depth);
+    // The exact test of one item: the intersection with its plane strictly
+    // ahead of the start, inside its box and inside the plane's triangles.
+    // Fills h and d; `limit` and `below` (a lower index wins a tie) skip the
+    // inside test of a plane met beyond the best hit so far.
+    bool Meets(const Item& it, const Ray& r, TPoint3D& h, double& d) const;
+    bool Inside(const Item& it, const TPoint3D& h) const;
+    // The items [first, first + count) against the best hit so far.
+    void TestItems(unsigned int first, unsigned int count, const Ray& r, Hit& best) const;
+    // Visits the children of a node that the ray enters before `limit`:
+    // their entry distances in t, a bit per child in the result.
+    static unsigned int Enter(const Node& node, const Ray& r, float limit, float t[4]);
 
-    std::vector<Node> nodes_;
+    std::vector<Node> nodes_;  // the root first; none when the planes are tested straight
     std::vector<Item> items_;  // in leaf order
     // Frame coordinates of every triangle corner of every item, three per
     // triangle: what the plane's inside test computes anew on every call.
     std::vector<TPoint3D> corners_;
-    // The plane's inside test on the kept corners.
-    bool Inside(const Item& it, const TPoint3D& h) const;
+    // The largest vertex coordinate (at least 1): rays that start much
+    // farther out than this test every plane straight, since the single
+    // precision box test is only sure near the room.
+    double extent_ = 1.0;
     unsigned int count_ = 0;
     bool built_ = false;
 };

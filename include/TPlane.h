@@ -130,4 +130,26 @@ private:
     static float Area2D(TPoint3D A, TPoint3D B, TPoint3D C);
 };
 
+// Inline: the inside test runs for every candidate plane of every ray.
+inline float TPlane::Area2D(TPoint3D A, TPoint3D B, TPoint3D C) {
+    double s = A.x * B.y;
+    s -= A.y * B.x;
+    s += A.y * C.x;
+    s -= A.x * C.y;
+    s += B.x * C.y;
+    s -= B.y * C.x;
+    return (float)s;
+}
+
+inline int TPlane::Inner2D(TPoint3D P1, TPoint3D P2, TPoint3D P3, TPoint3D P) {
+    const float Den = Area2D(P1, P2, P3);
+    if (Den == 0.0f) return -1;
+    const float L1 = Area2D(P, P2, P3) / Den;
+    const float L2 = Area2D(P1, P, P3) / Den;
+    const float L3 = Area2D(P1, P2, P) / Den;
+    // Written so that NaN counts as outside.
+    if (!(L1 >= 0.0f) || !(L2 >= 0.0f) || !(L3 >= 0.0f)) return 0;
+    return 1;
+}
+
 #endif

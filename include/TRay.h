@@ -1,6 +1,7 @@
 #ifndef ORVEX_TRAY_H
 #define ORVEX_TRAY_H
 
+#include <cstddef>
 #include <cstdio>
 
 #include "MathFunctions.h"
@@ -101,11 +102,25 @@ public:
     // and elevation, reflections, start azimuth and elevation), "%g " per band
     // and "%d\n" with the ID.
     void Save(FILE* filePointer);
+    // The ray line as Save writes it (without wrapping the azimuth) into
+    // buffer, cut to size - 1 characters; returns the line's full length.
+    size_t FormatLine(char* buffer, size_t size) const;
+    // What writing the record as a ray line and reading that line back gives
+    // (values rounded to the line's precision, azimuth wrapped); returns as
+    // Read does, 1 when the line reads back.
+    int RoundTrip();
+    // True when RoundTrip would change nothing in a record just filled from
+    // this ray line (ParseLine): its numbers have no more digits than the
+    // line format keeps, are finite and of ordinary size, and the azimuth
+    // needs no wrapping. False does not mean that it would.
+    bool RoundTripKeeps(const char* text, size_t length) const;
     // Reads the next line of the file as a ray line of this record's band
     // count. Returns 1 when the record was filled, 0 at the end of the file
     // and -1 when the line does not hold such a ray line (the line is consumed
     // and reported; the record is unchanged).
     int Read(FILE* filePointer);
+    // Fills the record from one ray line (without its end of line); as Read.
+    int ParseLine(const char* text, size_t length);
     // Reads line `line` (from 0) of an open ray file into the record without
     // moving the file's read position; true when that line was a ray line.
     bool GetFromFile(FILE* filePointer, unsigned line);

@@ -1,6 +1,7 @@
 #ifndef ORVEX_TRESULT_H
 #define ORVEX_TRESULT_H
 
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -31,6 +32,28 @@ public:
     // AirAbs and RoomCTE hold NBands values each; a null array reads as zeros.
     TResultParam(unsigned NBands, int FROrder, float VS, float FS, const float* RoomCTE, unsigned BLength,
                  unsigned MLength, const double* AirAbs, bool ArtifTailFlag);
+};
+
+// How much work the grouping of one block may do by each of its methods.
+// The groups never depend on these; the defaults suit real runs, smaller
+// values send small blocks down the paths meant for large ones.
+struct TClusterLimits {
+    // Blocks with at most this many pairs get their threshold from one
+    // scan over every pair; larger ones first try to settle it from the
+    // distances of a few reference entries to all others.
+    size_t allPairs = size_t(1) << 16;
+    unsigned references = 8;
+    // Distances computed while bounding the largest distance of a block.
+    size_t boundPairs = size_t(1) << 24;
+    // Pairs gathered per distance window of the pass (at least four per
+    // entry).
+    size_t windowPairs = size_t(1) << 16;
+    // Heaviest entries times entries at most this: the seed pair is found
+    // by scanning their distances to all others.
+    size_t seedPairs = size_t(1) << 22;
+    // Groups compared one by one before their centres are indexed by
+    // position.
+    unsigned centreScan = 64;
 };
 
 // Everything known about one source-receiver pair: the arrivals recorded by
@@ -152,11 +175,25 @@ public:
     void InsertHit(const TRay* ray, const unsigned* Hit, int HitSize, int flag, float acum_costheta);
     // Copies line `line` of the early hit file to the late hit file with the
     // count replaced by NumRClustered; the early file's position is kept.
+    // Finds the line through IndexEarlyHitLines' index when there is one,
+    // else by reading from the start of the file.
     void CopyHit(unsigned line, int NumRClustered);
+    // Notes where every line of the early hit file (open for reading)
+    // starts; reopening or closing the hit files drops the index.
+    void IndexEarlyHitLines();
     // Closes the early hit file after writing and opens it again for
     // reading, as CopyHit needs; false (with a message) when it cannot.
     bool ReopenEarlyHitFileForReading();
     void SetRayFileName(const char* Filename);
+    // Names the pair's late and early ray files as CreateRayFile does,
+    // without opening (or emptying) them.
+    void SetRayFileNames(int S, int R, const char* prefix);
+    // Puts the pair, before its responses are rebuilt from its late ray file,
+    // in the state the run left it in before its synthesis: the run's
+    // clustering order, and the direct sound from the early ray file with
+    // the run's count of direct rays. False (with a message) when the early
+    // ray file cannot be read.
+    bool PrepareRayReplay(unsigned order, unsigned directRays);
     const std::string& GetRayFileName() const { return RayFileName; }
     const std::string& GetEarlyFileName() const { return EarlyFileName; }
     const std::string& GetHitFileName() const { return HitFileName; }
@@ -215,8 +252,10 @@ public:
     // ascending order; expected receives the expected group count.
     static double ClusterThreshold(const std::vector<struct dist_st>& sorted, unsigned& expected);
     // Groups of a block (positions, ascending, groups in creation order).
+    // Memory grows linearly with the block.
     static std::vector<std::vector<unsigned>> ClusterGroups(const std::vector<class TSubRay>& block,
-                                                            double* threshold = nullptr);
+                                                            double* threshold = nullptr,
+                                                            const TClusterLimits& limits = TClusterLimits());
 
     // Synthesis of the summed responses from the late ray file (when the pair
     // recorded anything) and from the late responses.
@@ -286,6 +325,7 @@ private:
     unsigned TailNoiseSeed() const;
     unsigned EarlyHitLines = 0;   // lines of the early hit file while clustering
     unsigned EarlyHitLayers = 0;  // plane-layer counters per hit line
+    std::vector<long> EarlyHitLineStarts;  // file position of every early hit line, while clustering
     unsigned NoiseSeed = 0;
     bool NoiseSeedFixed = false;
 

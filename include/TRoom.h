@@ -409,8 +409,9 @@ public:
     // An earlier matrix is released first. False, with a message, while a
     // worker is active.
     bool CreateResults();
-    // Builds the matrix for a replay of saved ray files; the saved ray and
-    // hit files are left as they are.
+    // Builds the matrix for a replay of saved ray files (with the room check
+    // of a run, so that the responses have the run's length); the saved ray
+    // and hit files are left as they are.
     bool CreateResultsForRaysFiles();
     void ClearResults();
     // Message and false when a plane has no plane layer or its layer no
@@ -436,6 +437,11 @@ public:
     void WaitSimulation();
     // True while a started worker has not yet been joined and has not ended.
     bool WorkerActive() const { return WorkerStarted && !WorkerEnded; }
+    // True when the last run ended on a failure (reported through
+    // ErrorMessage) instead of finishing or being interrupted: its pairs hold
+    // no responses, and nothing of it is to be saved. Cleared when a run
+    // starts.
+    bool LastRunFailed() const { return RunFailed; }
     // The ray tracer: every ray of every source, every arrival recorded.
     void Simulate();
     // The per-pair step after tracing, on the worker: sets IsRunning again
@@ -453,10 +459,14 @@ private:
     pthread_t thread{};
     bool WorkerStarted = false;
     std::atomic<bool> WorkerEnded{true};
+    std::atomic<bool> RunFailed{false};
     std::mutex RunStateMutex;          // stop requests against the worker's re-sets
     unsigned int StopRequests = 0;     // under RunStateMutex
     unsigned int StopsHandled = 0;     // under RunStateMutex
     static void* staticEntryPoint(void* c);
+    // Ends the run as failed: reports what went wrong, takes every pair's
+    // response back and clears IsRunning.
+    void FailRun(const char* what);
     // The tracer has seen a stop: it counts as handled.
     void AcknowledgeStop();
     TResultParam MakeResultParam() const;
@@ -471,8 +481,12 @@ public:
     // progress 50 to 100; ends after the current pair when interrupted and
     // clears IsRunning at the end (the finished signal).
     void CalculateResponses();
-    // Every pair's responses and parameters from its saved late ray file.
-    void CalculateResponsesFromRayFiles();
+    // Every pair's responses and parameters from its saved late ray file,
+    // as the run that saved it computed them. Needs the ray files of a run
+    // that finished with SAVE_LATE_RAYS on (the run records that in
+    // "RAYS-INFO.txt"); otherwise, or when a pair's ray file is missing,
+    // nothing is computed and false is returned with a message.
+    bool CalculateResponsesFromRayFiles();
     // Waits for the worker, then writes the response text files and the
     // parameter tables (per pair, per receiver, over all) and, with
     // auralization on, the audio files. Only computed pairs are saved; a
@@ -497,9 +511,9 @@ public:
     // without the mean-free-path estimate and without creating (and so
     // emptying) the pairs' ray and hit files.
     bool CreateResultsForReplay();
-    // Path in the project folder of the pair file named by format (which
-    // takes the 1-based source and receiver numbers).
-    std::string PairFile(const char* format, unsigned int S, unsigned int R) const;
+    // Path in the project folder of the pair's file "<prefix>-S001-R001<tail>"
+    // ("S001-R001<tail>" with an empty prefix); see PairFileName.
+    std::string PairFile(const char* prefix, unsigned int S, unsigned int R, const char* tail) const;
 
 private:
     // The matrix exists and matches the room's source and receiver counts.
@@ -512,14 +526,22 @@ private:
     // Runs work on every pair, sources first, as the phase after the
     // tracing (progress from 50 to 100 %); an interruption ends it after the
     // current pair, with a message unless that pair was the last. The run
-    // flag is cleared at the end. With more than one run thread the pairs
-    // are worked on at once, their text printed whole and in pair order.
-    void ProcessEveryPair(const std::function<void(TResult&)>& work);
-    void ProcessPairsInTurn(const std::function<void(TResult&)>& work);
-    void ProcessPairsInParallel(const std::function<void(TResult&)>& work, unsigned int threads);
+    // flag is cleared at the end. A failure (an exception) of a pair's work
+    // ends the run as failed. True when every pair was worked. With more
+    // than one run thread the pairs are worked on at once, their text
+    // printed whole and in pair order.
+    bool ProcessEveryPair(const std::function<void(TResult&)>& work);
+    // Both return the number of pairs worked.
+    unsigned int ProcessPairsInTurn(const std::function<void(TResult&)>& work);
+    unsigned int ProcessPairsInParallel(const std::function<void(TResult&)>& work, unsigned int threads);
     // Progress after pair k (in pair order); false when the run has been
     // stopped before its last pair (told with tell).
     bool PairDone(unsigned int k, bool tell);
+    // "RAYS-INFO.txt" in the project folder: what a finished run that saved
+    // its late rays decided per pair (clustering order, direct rays) and per
+    // source (traced rays), which its ray files do not hold.
+    std::string RayRecordFile() const;
+    void WriteRayRecord() const;
     bool ReceiverReady(unsigned int R) const;
     // Path in the project folder of a receiver's file (format takes the
     // 1-based receiver number).

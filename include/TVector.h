@@ -37,6 +37,17 @@ public:
     // [-1, 1] so that rounding never turns parallel vectors into NaN; a zero
     // vector on either side still gives NaN.
     double Angle(TVector v) const;
+    // The two halves of Angle, for callers that keep the moduli of their
+    // vectors: the clamped cosine of the angle between a and b (moduli ma and
+    // mb), and that cosine's angle in degrees.
+    static double CosineOfAngle(const TVector& a, double ma, const TVector& b, double mb) {
+        double d = (a * b) / ma;
+        d = d / mb;
+        if (d > 1.0) d = 1.0;
+        if (d < -1.0) d = -1.0;
+        return d;
+    }
+    static double DegreesOfCosine(double cosine);
     double Max() const { double m = (x > y) ? x : y; return (z > m) ? z : m; }
     double Min() const { double m = (y > x) ? x : y; return (m > z) ? z : m; }
     TVector Abs() const;

@@ -6,13 +6,12 @@
 
 static const double kPi = 3.141592653589793;
 
-float TDirection::Distancia(TDirection P) const {
-    float el1 = (float)(elev * kPi / 180.0), az1 = (float)(azim * kPi / 180.0);
-    float el2 = (float)(P.elev * kPi / 180.0), az2 = (float)(P.azim * kPi / 180.0);
-    TVector a(std::cos(el1) * std::cos(az1), std::cos(el1) * std::sin(az1), std::sin(el1));
-    TVector b(std::cos(el2) * std::cos(az2), std::cos(el2) * std::sin(az2), std::sin(el2));
-    return (float)a.Angle(b);
+TVector DistanciaVector(TDirection d) {
+    float el = (float)(d.elev * kPi / 180.0), az = (float)(d.azim * kPi / 180.0);
+    return TVector(std::cos(el) * std::cos(az), std::cos(el) * std::sin(az), std::sin(el));
 }
+
+float TDirection::Distancia(TDirection P) const { return (float)DistanciaVector(*this).Angle(DistanciaVector(P)); }
 
 TPoint3D MudaBase(float M[3][3], TPoint3D P) {
     return TPoint3D::Make((double)M[0][0] * P.x + (double)M[0][1] * P.y + (double)M[0][2] * P.z,

@@ -1,22 +1,39 @@
 // The bounding-volume hierarchy of the nearest-plane and visibility queries:
-// binned surface-area build, flattened nodes in depth-first order, ordered
-// traversal that skips every node entered beyond the best hit so far.
+// a binned surface-area build of a binary tree, collapsed into nodes of four
+// children whose boxes are tested together in single precision; ordered
+// traversal that skips every child entered beyond the best hit so far; the
+// planes themselves tested in double precision.
 #include "PlaneIndex.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <numeric>
 
-#include "MathFunctions.h"
+#ifdef __SSE__
+#include <xmmintrin.h>
+#endif
 
 namespace {
 
 const double kFarAway = 1.7976931348623158e+307;
-const unsigned int kLeafSize = 4;      // a node this small is always a leaf
-const unsigned int kMaxLeafSize = 8;   // a larger one is always split
+const unsigned int kLeafSize = 1;      // a node this small is always a leaf
+const unsigned int kMaxLeafSize = 4;   // a larger one is always split
 const unsigned int kBins = 16;
 const unsigned int kMaxSahDepth = 40;  // below this depth, split at the median
-const unsigned int kStackSize = 128;   // deeper than any tree built here
+// Up to this many planes, testing every plane costs less than any tree (the
+// two cost about the same at 8 to 10 planes).
+const unsigned int kStraight = 8;
+// A ray that starts farther out than this many times the largest vertex
+// coordinate tests every plane: the box test's rounding of the start in
+// single precision must stay far below the boxes' padding.
+const double kNearRoom = 100.0;
+// Deeper than any tree built here needs: three entries per level left
+// waiting, levels no more than kMaxSahDepth plus 32 median splits.
+const unsigned int kStackSize = 256;
+
+typedef float Lanes __attribute__((vector_size(16)));
+typedef int LaneMask __attribute__((vector_size(16)));
 
 struct Box {
     double lo[3] = {kFarAway, kFarAway, kFarAway};
@@ -33,126 +50,105 @@ struct Box {
     }
 };
 
+// A node of the binary tree that the build makes first: inner nodes have
+// count 0 and two children, leaves hold items [first, first + count).
+struct BinaryNode {
+    Box box;
+    unsigned int left = 0, right = 0, first = 0, count = 0;
+};
+
+float Down(double v) {
+    float f = (float)v;
+    if ((double)f > v) f = std::nextafter(f, -HUGE_VALF);
+    return f;
+}
+
+float Up(double v) {
+    float f = (float)v;
+    if ((double)f < v) f = std::nextafter(f, HUGE_VALF);
+    return f;
+}
+
+// A distance (positive) in single precision, a little above it.
+float Above(double d) { return (float)(d * (1.0 + 1e-6)); }
+
+inline Lanes Min(Lanes a, Lanes b) { return a < b ? a : b; }
+inline Lanes Max(Lanes a, Lanes b) { return a > b ? a : b; }
+
 }  // namespace
 
-// The query ray: the direction as given (for the tests that decide a hit)
-// and its unit vector (for the intersection and the box tests).
+// The query ray: the direction as given (for the tests that decide a hit),
+// its unit vector (for the intersection), and in single precision the start
+// and inverse direction of the box tests.
 struct PlaneIndex::Ray {
-    TVector dir, u;
-    TPoint3D pos, p1;  // start, and start plus the unit vector
-    double o[3], inv[3];
+    double dir[3], u[3], pos[3], p1[3];  // p1: the start plus the unit vector
+    unsigned int excluded;
+    Lanes o[3], inv[3];
     int nearSide[3];  // the box corner (0 low, 1 high) where the ray enters a slab
 
-    Ray(const TVector& d, const TPoint3D& p) : dir(d), u(d), pos(p) {
-        u.Normalize();
-        p1 = pos + VectorToPoint(u);
-    }
-    // What the box tests need (not for a tree that is a single leaf).
-    void PrepareSlabs() {
-        const double c[3] = {u.x, u.y, u.z};
-        o[0] = pos.x;
-        o[1] = pos.y;
-        o[2] = pos.z;
-        // A zero component gets a huge finite inverse: the products stay
-        // free of 0 x infinity.
+    Ray(const TVector& d, const TPoint3D& p, unsigned int ex) : excluded(ex) {
+        // The arithmetic of TVector::Normalize.
+        const double m = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        dir[0] = d.x, dir[1] = d.y, dir[2] = d.z;
+        pos[0] = p.x, pos[1] = p.y, pos[2] = p.z;
         for (int k = 0; k < 3; k++) {
-            inv[k] = std::fabs(c[k]) < 1e-300 ? std::copysign(1e300, c[k]) : 1.0 / c[k];
-            nearSide[k] = std::signbit(inv[k]) ? 1 : 0;
+            u[k] = dir[k] / m;
+            p1[k] = pos[k] + u[k];
         }
     }
+    // What the box tests need; false when the start is too far out for them.
+    bool PrepareSlabs(double extent) {
+        for (int k = 0; k < 3; k++) {
+            if (!(std::fabs(pos[k]) <= kNearRoom * extent)) return false;
+            // A zero or tiny component gets a huge finite inverse: the
+            // products stay free of 0 x infinity.
+            const double i = std::fabs(u[k]) < 1e-30 ? std::copysign(1e30, u[k]) : 1.0 / u[k];
+            const float of = (float)pos[k], invf = (float)i;
+            o[k] = Lanes{of, of, of, of};
+            inv[k] = Lanes{invf, invf, invf, invf};
+            nearSide[k] = std::signbit(i) ? 1 : 0;
+        }
+        return true;
+    }
+};
+
+// The best hit so far: nearest, and of two as near the lower plane index.
+struct PlaneIndex::Hit {
+    double distance = kFarAway;
+    int found = -1;
+    TPoint3D point;
+    // The distance in single precision, a little above it: no box entered
+    // beyond it can hold a hit as near.
+    float limit = HUGE_VALF;
 };
 
 void PlaneIndex::Clear() {
     nodes_.clear();
     items_.clear();
     corners_.clear();
+    extent_ = 1.0;
     count_ = 0;
     built_ = false;
 }
 
-void PlaneIndex::Build(TPlane* const* planes, unsigned int count) {
-    Clear();
-    count_ = count;
-    built_ = true;
-    // Padding: a thousandth of the largest vertex coordinate, at least 1 mm.
-    double extent = 1.0;
-    for (unsigned int p = 0; p < count; p++)
-        for (unsigned int v = 0; v < planes[p]->NumVert; v++) {
-            const TPoint3D c = planes[p]->GetVertex((int)v);
-            extent = std::max(extent, std::max(std::fabs(c.x), std::max(std::fabs(c.y), std::fabs(c.z))));
-        }
-    const double margin = 1e-3 * extent;
+namespace {
 
-    std::vector<Item> items;
-    items.reserve(count);
-    for (unsigned int p = 0; p < count; p++) {
-        const TPlane* pl = planes[p];
-        if (pl->NumVert < 3 || pl->NumTriang == 0) continue;
-        Item it;
-        it.n = pl->normal;
-        it.v0 = pl->GetVertex(0);
-        it.plane = pl;
-        it.index = p;
-        for (int k = 0; k < 3; k++) {
-            it.lo[k] = 1e300;
-            it.hi[k] = -1e300;
-        }
-        for (unsigned int v = 0; v < pl->NumVert; v++) {
-            const TPoint3D q = pl->GetVertex((int)v);
-            const double c[3] = {q.x, q.y, q.z};
-            for (int k = 0; k < 3; k++) {
-                if (c[k] < it.lo[k]) it.lo[k] = c[k];
-                if (c[k] > it.hi[k]) it.hi[k] = c[k];
-            }
-        }
-        for (int k = 0; k < 3; k++) {
-            it.lo[k] -= margin;
-            it.hi[k] += margin;
-        }
-        it.corners = (unsigned int)corners_.size();
-        it.triangles = pl->NumTriang;
-        for (unsigned int t = 0; t < pl->NumTriang; t++) {
-            corners_.push_back(pl->FramePoint(pl->triangulo[t].p0));
-            corners_.push_back(pl->FramePoint(pl->triangulo[t].p1));
-            corners_.push_back(pl->FramePoint(pl->triangulo[t].p2));
-        }
-        items.push_back(it);
-    }
-    if (items.empty()) return;
-    std::vector<unsigned int> order(items.size());
-    std::iota(order.begin(), order.end(), 0u);
-    nodes_.reserve(2 * items.size());
-    BuildNode(order, items, 0, (unsigned int)items.size(), 0);
-    items_.reserve(items.size());
-    for (unsigned int k : order) items_.push_back(items[k]);
-}
-
-unsigned int PlaneIndex::BuildNode(std::vector<unsigned int>& order, std::vector<Item>& items, unsigned int first,
-                                   unsigned int count, unsigned int depth) {
-    const unsigned int self = (unsigned int)nodes_.size();
-    nodes_.push_back(Node());
+// Builds the binary tree over items order[first .. first+count-1] (their
+// boxes in lo/hi), reordering `order`; returns the node's place in `tree`.
+unsigned int BuildBinary(std::vector<BinaryNode>& tree, std::vector<unsigned int>& order,
+                         const std::vector<Box>& boxes, unsigned int first, unsigned int count, unsigned int depth) {
+    const unsigned int self = (unsigned int)tree.size();
+    tree.push_back(BinaryNode());
     Box box, centres;
-    auto centre = [&items](unsigned int i, int k) { return 0.5 * (items[i].lo[k] + items[i].hi[k]); };
+    auto centre = [&boxes](unsigned int i, int k) { return 0.5 * (boxes[i].lo[k] + boxes[i].hi[k]); };
     for (unsigned int i = first; i < first + count; i++) {
-        const Item& it = items[order[i]];
-        box.Grow(it.lo, it.hi);
+        box.Grow(boxes[order[i]].lo, boxes[order[i]].hi);
         const double c[3] = {centre(order[i], 0), centre(order[i], 1), centre(order[i], 2)};
         centres.Grow(c, c);
     }
-    // The node's box lies a little outside its items' boxes, so that the
-    // rounding of the box test cannot drop a point that an item's box holds.
-    Node& node = nodes_[self];
-    for (int k = 0; k < 3; k++) {
-        const double pad = 1e-9 * (1.0 + std::fabs(box.lo[k]) + std::fabs(box.hi[k]));
-        const double lo = box.lo[k] - pad, hi = box.hi[k] + pad;
-        float flo = (float)lo, fhi = (float)hi;
-        if ((double)flo > lo) flo = std::nextafter(flo, -HUGE_VALF);
-        if ((double)fhi < hi) fhi = std::nextafter(fhi, HUGE_VALF);
-        node.b[0][k] = flo;
-        node.b[1][k] = fhi;
-    }
-    node.first = first;
-    node.count = count;
+    tree[self].box = box;
+    tree[self].first = first;
+    tree[self].count = count;
     if (count <= kLeafSize) return self;
 
     // Split: the cheapest binned surface-area split over the three axes, or
@@ -160,8 +156,8 @@ unsigned int PlaneIndex::BuildNode(std::vector<unsigned int>& order, std::vector
     int axis = -1;
     unsigned int split = 0;  // bins below it go left
     if (depth < kMaxSahDepth) {
-        // Costs in box tests: an item test costs about as much as one.
-        const double itemCost = 1.0;
+        // Costs in box tests: testing a plane costs about as much as two.
+        const double itemCost = 2.0;
         double bestCost = itemCost * count;  // cost of a leaf
         const double area = box.Area();
         for (int k = 0; k < 3; k++) {
@@ -173,7 +169,7 @@ unsigned int PlaneIndex::BuildNode(std::vector<unsigned int>& order, std::vector
                 unsigned int b = (unsigned int)((centre(order[i], k) - lo) / width * kBins);
                 if (b >= kBins) b = kBins - 1;
                 n[b]++;
-                bins[b].Grow(items[order[i]].lo, items[order[i]].hi);
+                bins[b].Grow(boxes[order[i]].lo, boxes[order[i]].hi);
             }
             double rightArea[kBins];
             unsigned int rightCount[kBins];
@@ -225,29 +221,150 @@ unsigned int PlaneIndex::BuildNode(std::vector<unsigned int>& order, std::vector
                              return ca < cb || (ca == cb && a < b);
                          });
     }
-    BuildNode(order, items, first, mid - first, depth + 1);
-    const unsigned int right = BuildNode(order, items, mid, first + count - mid, depth + 1);
-    nodes_[self].first = right;
-    nodes_[self].count = 0;
+    const unsigned int left = BuildBinary(tree, order, boxes, first, mid - first, depth + 1);
+    const unsigned int right = BuildBinary(tree, order, boxes, mid, first + count - mid, depth + 1);
+    tree[self].left = left;
+    tree[self].right = right;
+    tree[self].count = 0;
     return self;
 }
 
-inline bool PlaneIndex::Meets(const Item& it, const Ray& r, unsigned int excluded, TPoint3D& h, double& d) {
+}  // namespace
+
+void PlaneIndex::Build(TPlane* const* planes, unsigned int count) {
+    Clear();
+    count_ = count;
+    built_ = true;
+    // Padding: a thousandth of the largest vertex coordinate, at least 1 mm.
+    double extent = 1.0;
+    for (unsigned int p = 0; p < count; p++)
+        for (unsigned int v = 0; v < planes[p]->NumVert; v++) {
+            const TPoint3D c = planes[p]->GetVertex((int)v);
+            extent = std::max(extent, std::max(std::fabs(c.x), std::max(std::fabs(c.y), std::fabs(c.z))));
+        }
+    extent_ = extent;
+    const double margin = 1e-3 * extent;
+
+    std::vector<Item> items;
+    std::vector<Box> boxes;
+    items.reserve(count);
+    for (unsigned int p = 0; p < count; p++) {
+        const TPlane* pl = planes[p];
+        if (pl->NumVert < 3 || pl->NumTriang == 0) continue;
+        Item it;
+        const TPoint3D v0 = pl->GetVertex(0);
+        it.n[0] = pl->normal.x, it.n[1] = pl->normal.y, it.n[2] = pl->normal.z;
+        it.v0[0] = v0.x, it.v0[1] = v0.y, it.v0[2] = v0.z;
+        it.plane = pl;
+        it.index = p;
+        Box box;
+        for (unsigned int v = 0; v < pl->NumVert; v++) {
+            const TPoint3D q = pl->GetVertex((int)v);
+            const double c[3] = {q.x, q.y, q.z};
+            box.Grow(c, c);
+        }
+        for (int k = 0; k < 3; k++) {
+            it.lo[k] = box.lo[k] -= margin;
+            it.hi[k] = box.hi[k] += margin;
+        }
+        it.corners = (unsigned int)corners_.size();
+        it.triangles = pl->NumTriang;
+        for (unsigned int t = 0; t < pl->NumTriang; t++) {
+            corners_.push_back(pl->FramePoint(pl->triangulo[t].p0));
+            corners_.push_back(pl->FramePoint(pl->triangulo[t].p1));
+            corners_.push_back(pl->FramePoint(pl->triangulo[t].p2));
+        }
+        items.push_back(it);
+        boxes.push_back(box);
+    }
+    if (items.size() <= kStraight) {
+        items_ = items;
+        return;
+    }
+    std::vector<unsigned int> order(items.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::vector<BinaryNode> tree;
+    tree.reserve(2 * items.size());
+    BuildBinary(tree, order, boxes, 0, (unsigned int)items.size(), 0);
+    items_.reserve(items.size());
+    for (unsigned int k : order) items_.push_back(items[k]);
+    if (tree[0].count > 0) return;  // a single leaf: tested straight
+
+    // Each node of four takes the children of a binary node and replaces
+    // the largest inner ones by their own children while it has room.
+    nodes_.reserve(tree.size() / 2 + 1);
+    struct Pending {
+        unsigned int binary, node;
+    };
+    std::vector<Pending> pending{{0, 0}};
+    nodes_.push_back(Node());
+    while (!pending.empty()) {
+        const Pending job = pending.back();
+        pending.pop_back();
+        unsigned int kids[4] = {tree[job.binary].left, tree[job.binary].right, 0, 0};
+        unsigned int n = 2;
+        while (n < 4) {
+            int widest = -1;
+            for (unsigned int k = 0; k < n; k++)
+                if (tree[kids[k]].count == 0 &&
+                    (widest < 0 || tree[kids[k]].box.Area() > tree[kids[widest]].box.Area()))
+                    widest = (int)k;
+            if (widest < 0) break;
+            const unsigned int b = kids[widest];
+            kids[widest] = tree[b].left;
+            kids[n++] = tree[b].right;
+        }
+        Node node;
+        for (unsigned int k = 0; k < 4; k++) {
+            for (int a = 0; a < 3; a++) {
+                node.b[0][a][k] = FLT_MAX;
+                node.b[1][a][k] = -FLT_MAX;
+            }
+            node.child[k] = 0;
+            node.count[k] = 0;
+            if (k >= n) continue;
+            const BinaryNode& c = tree[kids[k]];
+            // A little outside the items' boxes, so that the rounding of the
+            // box test cannot drop a point that an item's box holds.
+            for (int a = 0; a < 3; a++) {
+                const double pad = 1e-9 * (1.0 + std::fabs(c.box.lo[a]) + std::fabs(c.box.hi[a]));
+                node.b[0][a][k] = Down(c.box.lo[a] - pad);
+                node.b[1][a][k] = Up(c.box.hi[a] + pad);
+            }
+            if (c.count > 0) {
+                node.child[k] = c.first;
+                node.count[k] = c.count;
+            } else {
+                node.child[k] = (unsigned int)nodes_.size();
+                nodes_.push_back(Node());
+                pending.push_back({kids[k], node.child[k]});
+            }
+        }
+        nodes_[job.node] = node;
+    }
+}
+
+inline bool PlaneIndex::Meets(const Item& it, const Ray& r, TPoint3D& h, double& d) const {
     // The arithmetic of IntersectionLineAndPlane, with the unit vector made once.
-    if (it.index == excluded || it.n * r.dir == 0.0) return false;
-    const double a = TVector(r.pos - it.v0) * it.n;
-    const double b = TVector(r.p1 - it.v0) * it.n;
-    h = r.pos + VectorToPoint(r.u * (a / (a - b)));
-    const TVector ahead(h - r.pos);
-    if (!(r.dir * ahead > 0.0)) return false;
+    if (it.index == r.excluded || it.n[0] * r.dir[0] + it.n[1] * r.dir[1] + it.n[2] * r.dir[2] == 0.0) return false;
+    const double a =
+        (r.pos[0] - it.v0[0]) * it.n[0] + (r.pos[1] - it.v0[1]) * it.n[1] + (r.pos[2] - it.v0[2]) * it.n[2];
+    const double b = (r.p1[0] - it.v0[0]) * it.n[0] + (r.p1[1] - it.v0[1]) * it.n[1] + (r.p1[2] - it.v0[2]) * it.n[2];
+    const double D = a / (a - b);
+    h.x = r.pos[0] + r.u[0] * D;
+    h.y = r.pos[1] + r.u[1] * D;
+    h.z = r.pos[2] + r.u[2] * D;
+    const double ax = h.x - r.pos[0], ay = h.y - r.pos[1], az = h.z - r.pos[2];
+    if (!(r.dir[0] * ax + r.dir[1] * ay + r.dir[2] * az > 0.0)) return false;
     if (!(h.x >= it.lo[0] && h.x <= it.hi[0] && h.y >= it.lo[1] && h.y <= it.hi[1] && h.z >= it.lo[2] &&
           h.z <= it.hi[2]))
         return false;
-    d = ahead.Module();
+    d = std::sqrt(ax * ax + ay * ay + az * az);
     return true;
 }
 
-bool PlaneIndex::Inside(const Item& it, const TPoint3D& h) const {
+inline bool PlaneIndex::Inside(const Item& it, const TPoint3D& h) const {
+    // TPlane::Contains on the kept frame corners.
     const TPoint3D q = it.plane->FramePoint(h);
     const TPoint3D* c = corners_.data() + it.corners;
     for (unsigned int t = 0; t < it.triangles; t++, c += 3)
@@ -255,113 +372,137 @@ bool PlaneIndex::Inside(const Item& it, const TPoint3D& h) const {
     return false;
 }
 
-inline bool PlaneIndex::Enters(const Node& node, const Ray& r, double limit, double& t) {
+inline void PlaneIndex::TestItems(unsigned int first, unsigned int count, const Ray& r, Hit& best) const {
+    for (unsigned int k = first; k < first + count; k++) {
+        const Item& it = items_[k];
+        TPoint3D h;
+        double d = 0.0;
+        if (!Meets(it, r, h, d)) continue;
+        // Nearer, or as near with a lower index: the order of a test of
+        // every plane in index order.
+        if (!(d < best.distance || (d == best.distance && (int)it.index < best.found))) continue;
+        if (!Inside(it, h)) continue;
+        best.distance = d;
+        best.found = (int)it.index;
+        best.point = h;
+        best.limit = Above(d);
+    }
+}
+
+inline unsigned int PlaneIndex::Enter(const Node& node, const Ray& r, float limit, float t[4]) {
     // One slab per axis, from the side where the ray enters it.
     const int n0 = r.nearSide[0], n1 = r.nearSide[1], n2 = r.nearSide[2];
-    const double x0 = ((double)node.b[n0][0] - r.o[0]) * r.inv[0], x1 = ((double)node.b[1 - n0][0] - r.o[0]) * r.inv[0];
-    const double y0 = ((double)node.b[n1][1] - r.o[1]) * r.inv[1], y1 = ((double)node.b[1 - n1][1] - r.o[1]) * r.inv[1];
-    const double z0 = ((double)node.b[n2][2] - r.o[2]) * r.inv[2], z1 = ((double)node.b[1 - n2][2] - r.o[2]) * r.inv[2];
-    double tmin = 0.0, tmax = limit;
-    tmin = x0 > tmin ? x0 : tmin;
-    tmin = y0 > tmin ? y0 : tmin;
-    tmin = z0 > tmin ? z0 : tmin;
-    tmax = x1 < tmax ? x1 : tmax;
-    tmax = y1 < tmax ? y1 : tmax;
-    tmax = z1 < tmax ? z1 : tmax;
-    t = tmin;
-    return tmin <= tmax;
+    Lanes in, out;
+    {
+        Lanes b0, b1;
+        __builtin_memcpy(&b0, node.b[n0][0], sizeof b0);
+        __builtin_memcpy(&b1, node.b[1 - n0][0], sizeof b1);
+        in = (b0 - r.o[0]) * r.inv[0];
+        out = (b1 - r.o[0]) * r.inv[0];
+    }
+    {
+        Lanes b0, b1;
+        __builtin_memcpy(&b0, node.b[n1][1], sizeof b0);
+        __builtin_memcpy(&b1, node.b[1 - n1][1], sizeof b1);
+        in = Max(in, (b0 - r.o[1]) * r.inv[1]);
+        out = Min(out, (b1 - r.o[1]) * r.inv[1]);
+    }
+    {
+        Lanes b0, b1;
+        __builtin_memcpy(&b0, node.b[n2][2], sizeof b0);
+        __builtin_memcpy(&b1, node.b[1 - n2][2], sizeof b1);
+        in = Max(in, (b0 - r.o[2]) * r.inv[2]);
+        out = Min(out, (b1 - r.o[2]) * r.inv[2]);
+    }
+    const Lanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    const Lanes far = {limit, limit, limit, limit};
+    in = Max(in, zero);
+    out = Min(out, far);
+    const LaneMask m = in <= out;
+    __builtin_memcpy(t, &in, sizeof in);
+#ifdef __SSE__
+    return (unsigned int)_mm_movemask_ps((__m128)m);
+#else
+    return (unsigned int)((m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8));
+#endif
 }
 
 int PlaneIndex::Nearest(const TVector& dir, const TPoint3D& pos, unsigned int excluded, TPoint3D& hit,
                         double& distance) const {
     distance = kFarAway;
-    if (nodes_.empty() || (dir.x == 0.0 && dir.y == 0.0 && dir.z == 0.0)) return -1;
-    Ray r(dir, pos);
-    struct Entry {
-        unsigned int node;
-        double t;
-    } stack[kStackSize];
-    unsigned int sp = 0;
-    double t = 0.0;
-    // A room of a few planes is one leaf: every plane is tested, no box.
-    if (nodes_.size() > 1) {
-        r.PrepareSlabs();
-        if (!Enters(nodes_[0], r, kFarAway, t)) return -1;
-    }
-    stack[sp++] = {0, t};
-    int found = -1;
-    double best = kFarAway;
-    TPoint3D bestHit;
-    while (sp > 0) {
-        const Entry e = stack[--sp];
-        if (e.t > best) continue;
-        const Node& node = nodes_[e.node];
-        if (node.count > 0) {
-            for (unsigned int k = node.first; k < node.first + node.count; k++) {
-                const Item& it = items_[k];
-                TPoint3D h;
-                double d = 0.0;
-                if (!Meets(it, r, excluded, h, d)) continue;
-                // Nearer, or as near with a lower index: the order of a test
-                // of every plane in index order.
-                if (!(d < best || (d == best && (int)it.index < found))) continue;
-                if (!Inside(it, h)) continue;
-                best = d;
-                found = (int)it.index;
-                bestHit = h;
+    if (items_.empty() || (dir.x == 0.0 && dir.y == 0.0 && dir.z == 0.0)) return -1;
+    Ray r(dir, pos, excluded);
+    Hit best;
+    if (nodes_.empty() || !r.PrepareSlabs(extent_)) {
+        TestItems(0, (unsigned int)items_.size(), r, best);
+    } else {
+        struct Entry {
+            unsigned int child, count;
+            float t;
+        } stack[kStackSize];
+        unsigned int sp = 0;
+        Entry cur = {0, 0, 0.0f};  // the root
+        for (;;) {
+            if (cur.count > 0) {
+                TestItems(cur.child, cur.count, r, best);
+            } else {
+                const Node& node = nodes_[cur.child];
+                float t[4];
+                unsigned int mask = Enter(node, r, best.limit, t);
+                if (mask) {
+                    // Into the nearest child entered; the others wait.
+                    unsigned int k = (unsigned int)__builtin_ctz(mask);
+                    cur = {node.child[k], node.count[k], t[k]};
+                    for (mask &= mask - 1; mask; mask &= mask - 1) {
+                        k = (unsigned int)__builtin_ctz(mask);
+                        Entry c = {node.child[k], node.count[k], t[k]};
+                        if (c.t < cur.t) std::swap(c, cur);
+                        stack[sp++] = c;
+                    }
+                    continue;
+                }
             }
-            continue;
-        }
-        unsigned int a = e.node + 1, b = node.first;
-        double ta = 0.0, tb = 0.0;
-        const bool hitA = Enters(nodes_[a], r, best, ta), hitB = Enters(nodes_[b], r, best, tb);
-        if (hitA && hitB) {
-            if (tb < ta) {
-                std::swap(a, b);
-                std::swap(ta, tb);
-            }
-            stack[sp++] = {b, tb};
-            stack[sp++] = {a, ta};
-        } else if (hitA) {
-            stack[sp++] = {a, ta};
-        } else if (hitB) {
-            stack[sp++] = {b, tb};
+            // The nearest waiting child that may still hold a nearer hit.
+            while (sp > 0 && stack[sp - 1].t > best.limit) sp--;
+            if (sp == 0) break;
+            cur = stack[--sp];
         }
     }
-    if (found >= 0) {
-        distance = best;
-        hit = bestHit;
+    if (best.found >= 0) {
+        distance = best.distance;
+        hit = best.point;
     }
-    return found;
+    return best.found;
 }
 
 bool PlaneIndex::Blocked(const TPoint3D& from, const TPoint3D& to, unsigned int excluded) const {
     const TVector way(to - from);
     const float length = (float)way.Module();
-    if (nodes_.empty() || (way.x == 0.0 && way.y == 0.0 && way.z == 0.0)) return false;
-    Ray r(way, from);
-    const double limit = (double)length;
+    if (items_.empty() || (way.x == 0.0 && way.y == 0.0 && way.z == 0.0)) return false;
+    Ray r(way, from, excluded);
+    // Any plane met short of the way's end hides it: the first found ends the search.
+    auto blocks = [&](unsigned int first, unsigned int count) {
+        for (unsigned int k = first; k < first + count; k++) {
+            TPoint3D h;
+            double d = 0.0;
+            if (Meets(items_[k], r, h, d) && (float)d < length && Inside(items_[k], h)) return true;
+        }
+        return false;
+    };
+    if (nodes_.empty() || !r.PrepareSlabs(extent_)) return blocks(0, (unsigned int)items_.size());
     unsigned int stack[kStackSize];
     unsigned int sp = 0;
-    double t = 0.0;
-    if (nodes_.size() > 1) {
-        r.PrepareSlabs();
-        if (!Enters(nodes_[0], r, limit, t)) return false;
-    }
     stack[sp++] = 0;
     while (sp > 0) {
         const Node& node = nodes_[stack[--sp]];
-        if (node.count > 0) {
-            for (unsigned int k = node.first; k < node.first + node.count; k++) {
-                TPoint3D h;
-                double d = 0.0;
-                if (Meets(items_[k], r, excluded, h, d) && (float)d < length && Inside(items_[k], h)) return true;
-            }
-            continue;
+        float t[4];
+        for (unsigned int mask = Enter(node, r, length, t); mask; mask &= mask - 1) {
+            const unsigned int k = (unsigned int)__builtin_ctz(mask);
+            if (node.count[k] == 0)
+                stack[sp++] = node.child[k];
+            else if (blocks(node.child[k], node.count[k]))
+                return true;
         }
-        const unsigned int self = (unsigned int)(&node - nodes_.data());
-        if (Enters(nodes_[node.first], r, limit, t)) stack[sp++] = node.first;
-        if (Enters(nodes_[self + 1], r, limit, t)) stack[sp++] = self + 1;
     }
     return false;
 }

@@ -462,27 +462,6 @@ inline TPoint3D ToFrame(const float Mi[3][3], const TPoint3D& P, const TPoint3D&
 }
 }  // namespace
 
-float TPlane::Area2D(TPoint3D A, TPoint3D B, TPoint3D C) {
-    double s = A.x * B.y;
-    s -= A.y * B.x;
-    s += A.y * C.x;
-    s -= A.x * C.y;
-    s += B.x * C.y;
-    s -= B.y * C.x;
-    return (float)s;
-}
-
-int TPlane::Inner2D(TPoint3D P1, TPoint3D P2, TPoint3D P3, TPoint3D P) {
-    const float Den = Area2D(P1, P2, P3);
-    if (Den == 0.0f) return -1;
-    const float L1 = Area2D(P, P2, P3) / Den;
-    const float L2 = Area2D(P1, P, P3) / Den;
-    const float L3 = Area2D(P1, P2, P) / Den;
-    // Written so that NaN counts as outside.
-    if (!(L1 >= 0.0f) || !(L2 >= 0.0f) || !(L3 >= 0.0f)) return 0;
-    return 1;
-}
-
 TPoint3D TPlane::FramePoint(TPoint3D P3D) const { return ToFrame(Mi, P3D, origem); }
 
 int TPlane::Contains(TPoint3D P3D) const {

@@ -1,7 +1,9 @@
 // Arrival records: filling them, their text lines, reading them back, and
 // the compact entries and orders of the clustering.
 
+#include <algorithm>
 #include <charconv>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -85,22 +87,89 @@ void TRay::FixAzimuth() {
     if (dir.azim >= 360.0f) dir.azim -= 360.0f * std::trunc(dir.azim / 360.0f);
 }
 
+namespace {
+
+// Writes the fields of a ray line one after another as printf would write
+// them ("%u", "%d", "%1.6f", "%1.3f", "%g"), each followed by one character;
+// what does not fit is counted but cut.
+class LineWriter {
+public:
+    LineWriter(char* buffer, size_t size) : buffer(buffer), size(size) { Terminate(); }
+    template <typename T>
+    void Put(T value, char after) {
+        char text[64];
+        std::to_chars_result r = std::to_chars(text, text + sizeof text - 1, value);
+        Append(text, r.ptr, after);
+    }
+    void Put(float value, std::chars_format format, int precision, char after) {
+        char text[64];
+        std::to_chars_result r = std::to_chars(text, text + sizeof text - 1, value, format, precision);
+        Append(text, r.ptr, after);
+    }
+    size_t Length() const { return n; }
+
+private:
+    void Append(char* text, char* end, char after) {
+        *end++ = after;
+        const size_t len = (size_t)(end - text);
+        if (n + 1 < size) memcpy(buffer + n, text, std::min(len, size - 1 - n));
+        n += len;
+        Terminate();
+    }
+    void Terminate() {
+        if (size > 0) buffer[std::min(n, size - 1)] = '\0';
+    }
+    char* buffer;
+    size_t size;
+    size_t n = 0;
+};
+
+}  // namespace
+
+size_t TRay::FormatLine(char* buffer, size_t size) const {
+    LineWriter line(buffer, size);
+    const std::chars_format fixed = std::chars_format::fixed, general = std::chars_format::general;
+    line.Put(index, ' ');
+    line.Put(fatordist, fixed, 6, ' ');
+    line.Put(dir.azim, fixed, 3, ' ');
+    line.Put(dir.elev, fixed, 3, ' ');
+    line.Put(reflections, ' ');
+    line.Put(startDir.azim, fixed, 3, ' ');
+    line.Put(startDir.elev, fixed, 3, ' ');
+    for (unsigned b = 0; b < num_bands; b++) line.Put(spectrum[b], general, 6, ' ');
+    line.Put(ID, '\n');
+    return line.Length();
+}
+
 void TRay::Save(FILE* filePointer) {
     FixAzimuth();
-    fprintf(filePointer, "%u %1.6f %1.3f %1.3f %d %1.3f %1.3f ", index, fatordist, dir.azim, dir.elev, reflections,
-            startDir.azim, startDir.elev);
-    for (unsigned b = 0; b < num_bands; b++) fprintf(filePointer, "%g ", spectrum[b]);
-    fprintf(filePointer, "%d\n", ID);
+    char line[1024];
+    const size_t n = FormatLine(line, sizeof line);
+    if (n < sizeof line) {
+        fputs(line, filePointer);
+    } else {
+        std::string longer(n + 1, '\0');
+        FormatLine(&longer[0], longer.size());
+        fputs(longer.c_str(), filePointer);
+    }
+}
+
+int TRay::RoundTrip() {
+    FixAzimuth();
+    char line[1024];
+    const size_t n = FormatLine(line, sizeof line);
+    if (n < sizeof line) return ParseLine(line, n - 1);  // without the "\n"
+    std::string longer(n + 1, '\0');
+    FormatLine(&longer[0], longer.size());
+    return ParseLine(longer.data(), n - 1);
 }
 
 namespace {
 
 // Splits a line into blank-separated fields (at most `max` of them; one
 // more means "too many").
-unsigned SplitFields(const std::string& line, const char** begin, const char** end, unsigned max) {
+unsigned SplitFields(const char* p, const char* stop, const char** begin, const char** end, unsigned max) {
     unsigned n = 0;
-    const char* p = line.c_str();
-    const char* stop = p + line.size();
     while (p < stop) {
         while (p < stop && (*p == ' ' || *p == '\t')) p++;
         if (p == stop) break;
@@ -122,16 +191,68 @@ bool ParseField(const char* b, const char* e, T& value) {
     return r.ec == std::errc() && r.ptr == e;
 }
 
+// The digits of a number's text: the significant ones (from the first
+// non-zero digit on, trailing zeros included) and those after the point.
+// False unless it is a sign, digits with at most one point and, where
+// allowed, an exponent.
+bool CountDigits(const char* b, const char* e, bool exponent, unsigned& significant, unsigned& decimals) {
+    significant = decimals = 0;
+    if (b < e && (*b == '+' || *b == '-')) b++;
+    bool point = false, any = false, leading = true;
+    for (; b < e && *b != 'e' && *b != 'E'; b++) {
+        if (*b == '.' && !point) {
+            point = true;
+        } else if (*b >= '0' && *b <= '9') {
+            any = true;
+            if (point) decimals++;
+            if (*b != '0') leading = false;
+            if (!leading) significant++;
+        } else {
+            return false;
+        }
+    }
+    if (b == e) return any;
+    if (!exponent || !any) return false;
+    b++;
+    if (b < e && (*b == '+' || *b == '-')) b++;
+    if (b == e) return false;
+    for (; b < e; b++)
+        if (*b < '0' || *b > '9') return false;
+    return true;
+}
+
+// Whether a value read from a field written with "%1.3f" or "%1.6f" (places
+// decimals) comes back from being written and read again unchanged: the text
+// has at most that many decimals and the value is small enough that the
+// float nearest to it rounds back to the same text.
+bool FixedKeeps(const char* b, const char* e, float value, unsigned places, float below) {
+    unsigned significant, decimals;
+    return CountDigits(b, e, false, significant, decimals) && decimals <= places && std::fabs(value) < below;
+}
+
+// The same for "%g": at most six significant digits and a value of normal
+// size (every such decimal survives the trip to a float and back).
+bool GeneralKeeps(const char* b, const char* e, float value) {
+    unsigned significant, decimals;
+    if (!CountDigits(b, e, true, significant, decimals) || significant > 6) return false;
+    const float size = std::fabs(value);
+    return size == 0.0f || (size >= 2.0f * FLT_MIN && size < 1e38f);
+}
+
 }  // namespace
 
 int TRay::Read(FILE* filePointer) {
     std::string line;
     if (!utilReadLine(filePointer, line)) return 0;
+    return ParseLine(line.data(), line.size());
+}
+
+int TRay::ParseLine(const char* text, size_t length) {
     const unsigned expected = 8 + num_bands;
     const unsigned maxFields = 8 + MAX_NUMBANDS + 1;
     const char* b[maxFields + 1];
     const char* e[maxFields + 1];
-    unsigned n = expected <= maxFields ? SplitFields(line, b, e, expected) : 0;
+    unsigned n = expected <= maxFields ? SplitFields(text, text + length, b, e, expected) : 0;
     unsigned idx = 0;
     float fd = 0.0f, az = 0.0f, el = 0.0f, saz = 0.0f, sel = 0.0f;
     int refl = 0, id = 0;
@@ -142,7 +263,7 @@ int TRay::Read(FILE* filePointer) {
               ParseField(b[7 + num_bands], e[7 + num_bands], id);
     for (unsigned k = 0; ok && k < num_bands; k++) ok = ParseField(b[7 + k], e[7 + k], energies[k]);
     if (!ok) {
-        ErrorMessage("Invalid ray line (%u bands expected): %s\n", num_bands, line.c_str());
+        ErrorMessage("Invalid ray line (%u bands expected): %s\n", num_bands, std::string(text, length).c_str());
         return -1;
     }
     index = idx;
@@ -155,6 +276,21 @@ int TRay::Read(FILE* filePointer) {
     for (unsigned k = 0; k < num_bands; k++) spectrum[k] = energies[k];
     ID = id;
     return 1;
+}
+
+bool TRay::RoundTripKeeps(const char* text, size_t length) const {
+    const unsigned expected = 8 + num_bands;
+    const unsigned maxFields = 8 + MAX_NUMBANDS + 1;
+    if (expected > maxFields) return false;
+    const char* b[maxFields + 1];
+    const char* e[maxFields + 1];
+    if (SplitFields(text, text + length, b, e, expected) != expected) return false;
+    // FixAzimuth leaves an azimuth in [0, 360) as it is.
+    bool keeps = FixedKeeps(b[1], e[1], fatordist, 6, 8.0f) && !(dir.azim < 0.0f) && dir.azim < 360.0f &&
+                 FixedKeeps(b[2], e[2], dir.azim, 3, 4096.0f) && FixedKeeps(b[3], e[3], dir.elev, 3, 4096.0f) &&
+                 FixedKeeps(b[5], e[5], startDir.azim, 3, 4096.0f) && FixedKeeps(b[6], e[6], startDir.elev, 3, 4096.0f);
+    for (unsigned k = 0; keeps && k < num_bands; k++) keeps = GeneralKeeps(b[7 + k], e[7 + k], spectrum[k]);
+    return keeps;
 }
 
 bool TRay::GetFromFile(FILE* filePointer, unsigned line) {

@@ -6,7 +6,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,56 @@ unsigned CountLines(FILE* f, unsigned* fieldsOfFirstLine) {
     if (fieldsOfFirstLine) *fieldsOfFirstLine = fields;
     return lines;
 }
+
+// The records of a ray file by line number.
+class EarlyRecords {
+public:
+    explicit EarlyRecords(unsigned bands) : bands(bands) {}
+    unsigned Size() const { return count; }
+    // keeps: writing the record as a ray line and reading it back would
+    // change nothing.
+    void Add(const TRay& ray, bool keeps) {
+        // Kept in chunks, so that growing never copies what is stored.
+        if (count % kChunk == 0) {
+            chunks.emplace_back();
+            chunks.back().heads.reserve(kChunk);
+            chunks.back().spectra.reserve((size_t)kChunk * bands);
+        }
+        Chunk& c = chunks.back();
+        c.heads.push_back({ray.index, ray.fatordist, ray.dir, ray.startDir, ray.reflections, ray.GetId(), keeps});
+        c.spectra.insert(c.spectra.end(), ray.spectrum, ray.spectrum + bands);
+        count++;
+    }
+    bool Keeps(unsigned line) const { return chunks[line / kChunk].heads[line % kChunk].keeps; }
+    void Get(unsigned line, TRay& ray) const {
+        const Chunk& c = chunks[line / kChunk];
+        const Head& h = c.heads[line % kChunk];
+        ray.index = h.index;
+        ray.fatordist = h.fatordist;
+        ray.dir = h.dir;
+        ray.startDir = h.startDir;
+        ray.reflections = h.reflections;
+        ray.SetId(h.id);
+        ray.SetSpectrum(c.spectra.data() + (size_t)(line % kChunk) * bands);
+    }
+
+private:
+    static constexpr unsigned kChunk = 4096;
+    struct Head {
+        unsigned index;
+        float fatordist;
+        TDirection dir, startDir;
+        int reflections, id;
+        bool keeps;
+    };
+    struct Chunk {
+        std::vector<Head> heads;
+        std::vector<float> spectra;
+    };
+    unsigned bands;
+    unsigned count = 0;
+    std::vector<Chunk> chunks;
+};
 
 }  // namespace
 
@@ -101,121 +153,6 @@ std::vector<unsigned> TResult::ClusterBlockStarts(const std::vector<TSubRay>& so
     return starts;
 }
 
-double TResult::ClusterThreshold(const std::vector<TDist>& sorted, unsigned& expected) {
-    double threshold = 360.0;
-    expected = 1;
-    for (size_t k = 0; k + 1 < sorted.size(); k++) {
-        const float gap = sorted[k + 1].dist - sorted[k].dist;
-        if (gap > 10.0) {
-            expected++;
-            if (gap < threshold) threshold = gap;
-        }
-    }
-    if (expected == 1 && !sorted.empty() && sorted.back().dist > 50.0) {
-        threshold = 10.0;
-        expected = 2;
-    }
-    return threshold;
-}
-
-std::vector<std::vector<unsigned>> TResult::ClusterGroups(const std::vector<TSubRay>& block, double* thresholdOut) {
-    const unsigned NE = (unsigned)block.size();
-    std::vector<std::vector<unsigned>> result;
-    if (NE == 0) return result;
-
-    std::vector<TDist> dists;
-    dists.reserve((size_t)NE * (NE - 1) / 2);
-    for (unsigned i = 0; i < NE; i++)
-        for (unsigned j = i + 1; j < NE; j++) {
-            TDist d;
-            d.dist = block[i].dir.Distancia(block[j].dir);
-            d.i = (int)i;
-            d.j = (int)j;
-            dists.push_back(d);
-        }
-    std::stable_sort(dists.begin(), dists.end(), Dist_cmp);
-
-    unsigned expected = 1;
-    const double threshold = ClusterThreshold(dists, expected);
-    if (thresholdOut) *thresholdOut = threshold;
-
-    std::vector<std::vector<int>> flags(NE, std::vector<int>(NE, 0));
-    std::vector<int*> grupo(NE);
-    for (unsigned g = 0; g < NE; g++) grupo[g] = flags[g].data();
-    unsigned created = 0, placed = 0;
-
-    if (expected == 1 || NE == 1) {
-        for (unsigned e = 0; e < NE; e++) grupo[0][e] = 1;
-        created = 1;
-    } else {
-        float maxF = 0.0f;
-        for (const TSubRay& s : block)
-            if (s.fatordist > maxF) maxF = s.fatordist;
-        size_t seed = dists.size();
-        for (size_t k = 0; k < dists.size() && seed == dists.size(); k++)
-            if (block[dists[k].i].fatordist == maxF || block[dists[k].j].fatordist == maxF) seed = k;
-        if (seed == dists.size()) {
-            ErrorMessage("Erro!! Nenhum par possui o valor maximo de fatordist!!!!\n");
-            exit(1);
-        }
-        // The seed pair is kept together when its own two entries are close.
-        grupo[0][dists[seed].i] = 1;
-        if (dists[seed].dist < threshold) {
-            grupo[0][dists[seed].j] = 1;
-            created = 1;
-        } else {
-            grupo[1][dists[seed].j] = 1;
-            created = 2;
-        }
-        placed = 2;
-
-        std::vector<float> centreDist(NE);
-        auto placeByCentre = [&](unsigned e) {
-            for (unsigned g = 0; g < created; g++) {
-                float az = 0.0f, el = 0.0f;
-                unsigned members = 0;
-                for (unsigned m = 0; m < NE; m++)
-                    if (grupo[g][m]) {
-                        az += block[m].dir.azim;
-                        el += block[m].dir.elev;
-                        members++;
-                    }
-                TDirection centre;
-                centre.Set(az / (float)members, el / (float)members, 1.0f);
-                centreDist[g] = centre.Distancia(block[e].dir);
-            }
-            const unsigned nearest = findPosMinFloat(centreDist.data(), created);
-            if (centreDist[nearest] < threshold) {
-                grupo[nearest][e] = 1;
-            } else {
-                grupo[created][e] = 1;
-                created++;
-            }
-            placed++;
-        };
-        for (size_t k = 0; k < dists.size() && placed < NE; k++) {
-            const unsigned i = (unsigned)dists[k].i, j = (unsigned)dists[k].j;
-            const int gi = ElementoTemGrupo(grupo.data(), created, i);
-            const int gj = ElementoTemGrupo(grupo.data(), created, j);
-            if (gi >= 0 && gj >= 0) continue;
-            if ((gi >= 0) != (gj >= 0) && dists[k].dist < threshold) {
-                grupo[gi >= 0 ? gi : gj][gi >= 0 ? j : i] = 1;
-                placed++;
-            }
-            if (ElementoTemGrupo(grupo.data(), created, i) < 0) placeByCentre(i);
-            if (ElementoTemGrupo(grupo.data(), created, j) < 0) placeByCentre(j);
-        }
-    }
-
-    for (unsigned g = 0; g < created; g++) {
-        std::vector<unsigned> members;
-        for (unsigned e = 0; e < NE; e++)
-            if (grupo[g][e]) members.push_back(e);
-        result.push_back(members);
-    }
-    return result;
-}
-
 void TResult::CopyClusterHit(unsigned line, int count, const TRay& ray) {
     if (!HitFileCreated || HitFile == nullptr || EarlyHitFile == nullptr) return;
     if (line < EarlyHitLines) {
@@ -261,44 +198,48 @@ void TResult::Cluster() {
     }
 
     if (early) {
-        // First pass: every line, with where it starts. Lines are numbered
-        // as they stand in the file (the early hit file follows that order).
-        std::vector<long> offsets;
-        std::vector<TSubRay> lines;
+        // One pass over the file: every line read once and kept. Lines are
+        // numbered as they stand in the file (the early hit file follows that
+        // order).
+        EarlyRecords records(NumBands);
+        std::map<int, std::vector<TSubRay>> byOrder;  // the entries of every order, in file order
         int maxRef = -1;
         {
             TRay ray(NumBands);
-            int status;
-            long start = ftell(early.get());
-            while ((status = ray.Read(early.get())) != 0) {
-                const unsigned number = (unsigned)offsets.size();
-                offsets.push_back(start);
-                start = ftell(early.get());
-                if (status < 0) continue;  // reported by the reader
+            std::string text;
+            while (utilReadLine(early.get(), text)) {
+                const unsigned number = records.Size();
+                const bool read = ray.ParseLine(text.data(), text.size()) == 1;  // a bad line is reported
+                // A line that does not read is never looked up.
+                records.Add(ray, read && ray.RoundTripKeeps(text.data(), text.size()));
+                if (!read) continue;
                 TSubRay s;
                 s.index = ray.index;
                 s.dir = ray.dir;
                 s.fatordist = ray.fatordist;
                 s.Reflections = (unsigned)ray.reflections;
                 s.FileListIndex = number;
-                lines.push_back(s);
+                if (ray.reflections >= 0) byOrder[ray.reflections].push_back(s);
                 if (ray.reflections > maxRef) maxRef = ray.reflections;
             }
         }
+        if (HitFileCreated && EarlyHitFile != nullptr) IndexEarlyHitLines();
 
-        TWorkFolder work;
+        std::unique_ptr<TWorkFolder> folder;
+        try {
+            folder.reset(new TWorkFolder());
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error("the clustering work folder cannot be made in " +
+                                     TWorkFolder::ProductFolder().string() + ": " + e.what());
+        }
         TRay ray(NumBands);
-        auto fetch = [&](unsigned line) {
-            fseek(early.get(), offsets[line], SEEK_SET);
-            ray.Read(early.get());
-        };
         std::vector<float> sums(NumBands);
 
         for (int REF = 0; REF <= maxRef; REF++) {
             utilPrintf("\rClustering reflections of order %d ...", REF);
             std::vector<TSubRay> entries;
-            for (const TSubRay& s : lines)
-                if ((int)s.Reflections == REF) entries.push_back(s);
+            auto found = byOrder.find(REF);
+            if (found != byOrder.end()) entries.swap(found->second);
             if (entries.empty()) {
                 utilPrintf(" - No rays of order %d for clustering\n", REF);
                 continue;
@@ -309,7 +250,7 @@ void TResult::Cluster() {
             for (size_t blk = 0; blk + 1 < starts.size(); blk++) {
                 const std::vector<TSubRay> block(entries.begin() + starts[blk], entries.begin() + starts[blk + 1]);
                 if (block.size() == 1) {
-                    fetch(block[0].FileListIndex);
+                    records.Get(block[0].FileListIndex, ray);
                     CopyClusterHit(block[0].FileListIndex, 1, ray);
                     if (RayFile != nullptr) ray.Save(RayFile);
                     if (ray.index < DirectSoundIndex) DirectSoundIndex = ray.index;
@@ -317,23 +258,15 @@ void TResult::Cluster() {
                 }
                 const auto groups = ClusterGroups(block);
                 for (size_t g = 0; g < groups.size(); g++) {
-                    char name[64];
-                    snprintf(name, sizeof name, "REF%.2d-Bloco%.2d-GP%.2d.txt", REF, (int)blk + 1, (int)g + 1);
-                    const std::string workName = work.File(name);
-                    {
-                        FilePtr out(utilOpenFile(workName.c_str(), "wt"));
-                        if (!out) continue;
-                        for (unsigned m : groups[g]) {
-                            fetch(block[m].FileListIndex);
-                            ray.Save(out.get());
-                        }
-                    }
-                    FilePtr in(utilOpenFile(workName.c_str(), "rt"));
-                    if (!in) continue;
+                    // The members as a ray file of their own would give them
+                    // back: rounded to the line's precision.
                     std::fill(sums.begin(), sums.end(), 0.0f);
                     float maxF = 0.0f;
                     unsigned best = 0, readBack = 0;
-                    while (readBack < groups[g].size() && ray.Read(in.get()) == 1) {
+                    for (unsigned m : groups[g]) {
+                        const unsigned line = block[m].FileListIndex;
+                        records.Get(line, ray);
+                        if (!records.Keeps(line) && ray.RoundTrip() != 1) break;
                         for (unsigned b = 0; b < NumBands; b++) sums[b] += ray.spectrum[b];
                         if (ray.fatordist > maxF) {
                             maxF = ray.fatordist;
@@ -342,12 +275,14 @@ void TResult::Cluster() {
                         readBack++;
                     }
                     if (readBack == 0) continue;
-                    if (maxF > 0.0f)
-                        ray.GetFromFile(in.get(), best);
-                    else
-                        best = readBack - 1;
+                    // The first heaviest member, or the last one read when
+                    // none weighs anything.
+                    if (maxF <= 0.0f) best = readBack - 1;
+                    const unsigned line = block[groups[g][best]].FileListIndex;
+                    records.Get(line, ray);
+                    if (!records.Keeps(line)) ray.RoundTrip();
                     ray.SetSpectrum(sums.data());
-                    CopyClusterHit(block[groups[g][best]].FileListIndex, (int)groups[g].size(), ray);
+                    CopyClusterHit(line, (int)groups[g].size(), ray);
                     if (RayFile != nullptr) ray.Save(RayFile);
                 }
             }
@@ -363,6 +298,7 @@ void TResult::Cluster() {
         if (EarlyHitFile != nullptr) fclose(EarlyHitFile);
         HitFile = EarlyHitFile = nullptr;
         HitFileCreated = 0;
+        EarlyHitLineStarts.clear();
     }
     ClusterDone = true;
 }

@@ -4,17 +4,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "PairFileName.h"
 #include "TRay.h"
 #include "TResult.h"
 #include "util.h"
 
 namespace {
-
-std::string PairFileName(const char* prefix, int S, int R, const char* tail) {
-    char suffix[64];
-    snprintf(suffix, sizeof suffix, "-S%.3d-R%.3d%s", S + 1, R + 1, tail);
-    return std::string(prefix ? prefix : "") + suffix;
-}
 
 // Position just past the first `count` blank-separated fields of line, or
 // npos when the line has fewer fields.
@@ -64,6 +59,7 @@ void TResult::CreateHitFile(int S, int R, const char* prefix) {
     OpenPairFiles(S, R, prefix, HitFileName, HitFile, EarlyHitFileName, EarlyHitFile,
                   "Impossible to open file %s for recording");
     HitFileCreated = 1;
+    EarlyHitLineStarts.clear();
 }
 
 void TResult::CloseHitFile() {
@@ -72,6 +68,7 @@ void TResult::CloseHitFile() {
     if (EarlyHitFile) fclose(EarlyHitFile);
     HitFile = EarlyHitFile = nullptr;
     HitFileCreated = 0;
+    EarlyHitLineStarts.clear();
 }
 
 void TResult::SaveRay(TRay* ray, int flag) {
@@ -104,10 +101,15 @@ void TResult::CopyHit(unsigned line, int NumRClustered) {
         return;
     }
     long pos = ftell(EarlyHitFile);
-    rewind(EarlyHitFile);
     std::string text;
     bool found = true;
-    for (unsigned k = 0; k <= line && found; k++) found = utilReadLine(EarlyHitFile, text);
+    if (!EarlyHitLineStarts.empty()) {
+        found = line < EarlyHitLineStarts.size() && fseek(EarlyHitFile, EarlyHitLineStarts[line], SEEK_SET) == 0 &&
+                utilReadLine(EarlyHitFile, text);
+    } else {
+        rewind(EarlyHitFile);
+        for (unsigned k = 0; k <= line && found; k++) found = utilReadLine(EarlyHitFile, text);
+    }
     size_t rest = found ? SkipFields(text, 4) : std::string::npos;
     int index = 0;
     float az = 0.0f, el = 0.0f;
@@ -121,14 +123,55 @@ void TResult::CopyHit(unsigned line, int NumRClustered) {
     if (pos >= 0) fseek(EarlyHitFile, pos, SEEK_SET);
 }
 
+void TResult::IndexEarlyHitLines() {
+    EarlyHitLineStarts.clear();
+    if (!EarlyHitFile) return;
+    const long pos = ftell(EarlyHitFile);
+    rewind(EarlyHitFile);
+    std::string text;
+    long start = 0;
+    while (utilReadLine(EarlyHitFile, text)) {
+        EarlyHitLineStarts.push_back(start);
+        start = ftell(EarlyHitFile);
+    }
+    if (pos >= 0) fseek(EarlyHitFile, pos, SEEK_SET);
+}
+
 bool TResult::ReopenEarlyHitFileForReading() {
     if (!HitFileCreated) return false;
+    EarlyHitLineStarts.clear();
     if (EarlyHitFile) fclose(EarlyHitFile);
     EarlyHitFile = utilOpenFile(EarlyHitFileName.c_str(), "rt");
     return EarlyHitFile != nullptr;
 }
 
 void TResult::SetRayFileName(const char* Filename) { RayFileName = Filename ? Filename : ""; }
+
+void TResult::SetRayFileNames(int S, int R, const char* prefix) {
+    RayFileName = PairFileName(prefix, S, R, ".txt");
+    EarlyFileName = PairFileName(prefix, S, R, "-EARLY.txt");
+}
+
+bool TResult::PrepareRayReplay(unsigned order, unsigned directRays) {
+    ClusterOrder = order;
+    // Without a direct sound the clustering starts the direct-sound index at
+    // the end of the response; the synthesis then lowers it.
+    DirectSoundIndex = MaxLength > 0 ? MaxLength - 1 : 0;
+    FILE* f = utilOpenFile(EarlyFileName.c_str(), "rt");
+    if (!f) return false;
+    // The direct-sound processing wrote its record as the early file's
+    // (only) line without reflections.
+    TRay ray(NumBands);
+    int status;
+    while ((status = ray.Read(f)) != 0) {
+        if (status < 0 || ray.reflections != 0) continue;
+        *DirectSoundRay = ray;
+        DirectSoundIndex = ray.index;
+    }
+    fclose(f);
+    DirectSoundRay->reflections = (int)directRays;
+    return true;
+}
 
 unsigned TResult::GetInfoFromRaysFile(const char* rayfilename) {
     DirectSoundIndex = MaxLength > 0 ? MaxLength - 1 : 0;

@@ -27,7 +27,7 @@ void TRoom::Auralization() {
             AudioAmp[R][S] = pair->GetMaxAudioAmplitude();
             // A silent pair keeps its zeros: 1/0 would fill it with NaN.
             const float gain = AudioAmp[R][S] > 0.0f ? 1.0f / AudioAmp[R][S] : 1.0f;
-            written[R][S] = pair->SaveAudios(PairFile("S%.3d-R%.3d", S, R).c_str(), gain);
+            written[R][S] = pair->SaveAudios(PairFile("", S, R, "").c_str(), gain);
             pair->FreeAudio();
             printf("\rSource[%d]->Receiver[%d] (Normalized) - Max. Amp. = %1.4f\n", S + 1, R + 1,
                    (double)AudioAmp[R][S]);
@@ -47,7 +47,7 @@ void TRoom::Auralization() {
         bool any = false;
         for (unsigned int S = 0; S < NumSources; S++) {
             if (!written[R][S]) continue;
-            const std::string name = PairFile("S%.3d-R%.3d.wav", S, R);
+            const std::string name = PairFile("", S, R, ".wav");
             WaveHeader h;
             std::string error;
             if (!wavReadHeader(name.c_str(), h, error) || h.NumCh != channels) {
@@ -98,5 +98,5 @@ void TRoom::SaveImpRespWAV() {
     for (unsigned int R = 0; R < NumReceivers; R++)
         for (unsigned int S = 0; S < NumSources; S++)
             if (spcresult[R][S]->ResponsesReady)
-                spcresult[R][S]->WaveWriteIR(PairFile("S%.3d-R%.3d-IR.wav", S, R).c_str(), gain);
+                spcresult[R][S]->WaveWriteIR(PairFile("", S, R, "-IR.wav").c_str(), gain);
 }

@@ -9,20 +9,20 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "AtomicFile.h"
+#include "PairFileName.h"
 #include "TRoom.h"
 #include "ThreadPool.h"
 #include "util.h"
 
 namespace fs = std::filesystem;
 
-std::string TRoom::PairFile(const char* format, unsigned int S, unsigned int R) const {
-    char name[128];
-    snprintf(name, sizeof name, format, (int)S + 1, (int)R + 1);
-    return (fs::path(ProjectFolder) / name).string();
+std::string TRoom::PairFile(const char* prefix, unsigned int S, unsigned int R, const char* tail) const {
+    return (fs::path(ProjectFolder) / PairFileName(prefix, (int)S, (int)R, tail)).string();
 }
 
 std::string TRoom::ReceiverFile(const char* format, unsigned int R) const {
@@ -62,18 +62,24 @@ bool TRoom::ReceiverReady(unsigned int R) const {
 // ---------------------------------------------------------------- after tracing
 unsigned int TRoom::RunThreads() const { return Threads != 0 ? Threads : RunThreadCount(); }
 
-void TRoom::ProcessEveryPair(const std::function<void(TResult&)>& work) {
+bool TRoom::ProcessEveryPair(const std::function<void(TResult&)>& work) {
     ResumeRunning();
     PercentageStatus = 50.0f;
+    bool complete = false;
     if (MatrixReady()) {
         const unsigned int pairs = NumSources * NumReceivers;
         const unsigned int threads = std::min(RunThreads(), pairs);
-        if (threads > 1)
-            ProcessPairsInParallel(work, threads);
-        else
-            ProcessPairsInTurn(work);
+        try {
+            const unsigned int done = threads > 1 ? ProcessPairsInParallel(work, threads) : ProcessPairsInTurn(work);
+            complete = done == pairs;
+        } catch (const std::exception& e) {
+            fflush(stdout);
+            FailRun(e.what());
+            return false;
+        }
     }
     IsRunning = false;
+    return complete;
 }
 
 bool TRoom::PairDone(unsigned int k, bool tell) {
@@ -85,13 +91,16 @@ bool TRoom::PairDone(unsigned int k, bool tell) {
     return true;
 }
 
-void TRoom::ProcessPairsInTurn(const std::function<void(TResult&)>& work) {
+unsigned int TRoom::ProcessPairsInTurn(const std::function<void(TResult&)>& work) {
+    unsigned int done = 0;
     for (unsigned int k = 0; k < NumSources * NumReceivers; k++) {
         const unsigned int S = k / NumReceivers, R = k % NumReceivers;
         utilPrintf("\n=========== Processing SRC [%.2d] - REC [%.2d] =============\n", S + 1, R + 1);
         work(*spcresult[R][S]);
+        done++;
         if (!PairDone(k, true)) break;
     }
+    return done;
 }
 
 // The pairs in their order go to whichever thread is free; each pair's text
@@ -100,7 +109,7 @@ void TRoom::ProcessPairsInTurn(const std::function<void(TResult&)>& work) {
 // stop lets no further pair start; the pairs under way end as their work
 // decides and are handed over, in order, before the interruption is told.
 // The run's text thus reads as one thread's.
-void TRoom::ProcessPairsInParallel(const std::function<void(TResult&)>& work, unsigned int threads) {
+unsigned int TRoom::ProcessPairsInParallel(const std::function<void(TResult&)>& work, unsigned int threads) {
     const unsigned int pairs = NumSources * NumReceivers;
     std::vector<std::unique_ptr<TOutputCapture>> text(pairs);
     std::vector<char> finished(pairs, 0);
@@ -159,10 +168,11 @@ void TRoom::ProcessPairsInParallel(const std::function<void(TResult&)>& work, un
     }
     handFinished(true);
     if (!going || skipped) ErrorMessage("Interrupted by the user! Results not calculated!!");
+    return (unsigned int)std::count(finished.begin(), finished.end(), 1);
 }
 
 void TRoom::CalculateResponses() {
-    ProcessEveryPair([this](TResult& pair) {
+    const bool complete = ProcessEveryPair([this](TResult& pair) {
         pair.ProcessDirectSound((int)NumPlaneLayers);
         utilPrintf("\rClustering early reflections up order %d:\n", (int)pair.ClusterOrder);
         pair.Cluster();
@@ -171,27 +181,153 @@ void TRoom::CalculateResponses() {
         pair.GetImpulseResponses();
         pair.ResponsesReady = true;
     });
+    // Only the ray files of a finished run are whole: only they may be
+    // replayed.
+    if (complete && SaveLateRaysFlag) WriteRayRecord();
 }
 
-void TRoom::CalculateResponsesFromRayFiles() {
-    if (!RequireMatrix()) return;
+// ---------------------------------------------------------------- ray-file replay
+namespace {
+
+const char* const kRecordTitle = "RAY FILES OF A FINISHED RUN";
+
+// What a run decided that its ray files do not hold (see WriteRayRecord).
+struct RayRecord {
+    std::vector<unsigned> sourceRays;  // per source: rays traced
+    std::vector<unsigned> order;       // per pair [S * receivers + R]: clustering order
+    std::vector<unsigned> directRays;  // per pair: rays that made up the direct sound
+};
+
+// Reads the record of a run with the given source and receiver counts; on
+// failure, why tells what is wrong with it.
+bool ReadRayRecord(const std::string& file, unsigned sources, unsigned receivers, RayRecord& rec, std::string& why) {
+    if (!utilFileExist(file.c_str())) {
+        why = "No record of a finished run that saved its late rays (" + file + " not found)";
+        return false;
+    }
+    FILE* f = fopen(file.c_str(), "rt");
+    if (!f) {
+        why = file + " cannot be read";
+        return false;
+    }
+    std::string line;
+    std::vector<std::string> lines;
+    while (utilReadLine(f, line)) lines.push_back(line);
+    fclose(f);
+
+    unsigned ns = 0, nr = 0;
+    int used = 0;
+    if (lines.size() < 2 || lines[0] != kRecordTitle ||
+        sscanf(lines[1].c_str(), "SOURCES = %u RECEIVERS = %u%n", &ns, &nr, &used) != 2 || (size_t)used != lines[1].size()) {
+        why = file + " is not a record of ray files";
+        return false;
+    }
+    if (ns != sources || nr != receivers) {
+        why = "The ray files were written for " + std::to_string(ns) + " source(s) and " + std::to_string(nr) +
+              " receiver(s); the project has " + std::to_string(sources) + " and " + std::to_string(receivers);
+        return false;
+    }
+    rec.sourceRays.assign(sources, 0);
+    rec.order.assign((size_t)sources * receivers, 0);
+    rec.directRays.assign((size_t)sources * receivers, 0);
+    std::vector<char> seenSource(sources, 0), seenPair((size_t)sources * receivers, 0);
+    for (size_t k = 2; k < lines.size(); k++) {
+        const char* text = lines[k].c_str();
+        unsigned s = 0, r = 0, a = 0, b = 0;
+        used = 0;
+        if (sscanf(text, "S%u-R%u ORDER = %u DIRECT_RAYS = %u%n", &s, &r, &a, &b, &used) == 4 &&
+            (size_t)used == lines[k].size() && s >= 1 && s <= sources && r >= 1 && r <= receivers) {
+            const size_t pair = (size_t)(s - 1) * receivers + (r - 1);
+            rec.order[pair] = a;
+            rec.directRays[pair] = b;
+            seenPair[pair] = 1;
+            continue;
+        }
+        used = 0;
+        if (sscanf(text, "S%u RAYS = %u%n", &s, &a, &used) == 2 && (size_t)used == lines[k].size() && s >= 1 &&
+            s <= sources) {
+            rec.sourceRays[s - 1] = a;
+            seenSource[s - 1] = 1;
+            continue;
+        }
+        why = file + ": line " + std::to_string(k + 1) + " cannot be read";
+        return false;
+    }
+    for (char seen : seenSource)
+        if (!seen) {
+            why = file + " lacks a source";
+            return false;
+        }
+    for (char seen : seenPair)
+        if (!seen) {
+            why = file + " lacks a source-receiver pair";
+            return false;
+        }
+    return true;
+}
+
+}  // namespace
+
+std::string TRoom::RayRecordFile() const { return (fs::path(ProjectFolder) / "RAYS-INFO.txt").string(); }
+
+// The clustering order of each pair (chosen from the mean free path when the
+// order is automatic), the count of rays that made up each pair's direct
+// sound and the ray count that each source was traced with.
+void TRoom::WriteRayRecord() const {
+    TAtomicFile record(RayRecordFile());
+    FILE* f = record.Open();
+    if (f == nullptr) return;
+    fprintf(f, "%s\nSOURCES = %u RECEIVERS = %u\n", kRecordTitle, NumSources, NumReceivers);
+    for (unsigned int S = 0; S < NumSources; S++) fprintf(f, "S%.3u RAYS = %u\n", S + 1, source[S]->NumberOfRays);
+    for (unsigned int S = 0; S < NumSources; S++)
+        for (unsigned int R = 0; R < NumReceivers; R++) {
+            const TResult* pair = spcresult[R][S];
+            fprintf(f, "S%.3u-R%.3u ORDER = %u DIRECT_RAYS = %u\n", S + 1, R + 1, pair->ClusterOrder,
+                    (unsigned)pair->DirectSoundRay->reflections);
+        }
+    record.Commit();
+}
+
+bool TRoom::CalculateResponsesFromRayFiles() {
+    if (!RequireMatrix()) return false;
+    const char* const untouched = "Nothing was recomputed: the saved results are left as they are.\n";
+    RayRecord rec;
+    std::string why;
+    if (!ReadRayRecord(RayRecordFile(), NumSources, NumReceivers, rec, why)) {
+        ErrorMessage("%s.\nA replay needs the ray files of a run that finished with SAVE_LATE_RAYS = 1.\n%s",
+                     why.c_str(), untouched);
+        return false;
+    }
+    for (unsigned int S = 0; S < NumSources; S++)
+        for (unsigned int R = 0; R < NumReceivers; R++) {
+            TResult* pair = spcresult[R][S];
+            for (const std::string* name : {&pair->GetRayFileName(), &pair->GetEarlyFileName()})
+                if (!utilFileExist(name->c_str())) {
+                    ErrorMessage("Ray file %s not found.\n%s", name->c_str(), untouched);
+                    return false;
+                }
+            const size_t k = (size_t)S * NumReceivers + R;
+            if (!pair->PrepareRayReplay(rec.order[k], rec.directRays[k])) {
+                ErrorMessage("%s", untouched);
+                return false;
+            }
+        }
+
+    // The tracer left each source with the ray count it traced.
+    for (unsigned int S = 0; S < NumSources; S++) source[S]->NumberOfRays = rec.sourceRays[S];
     for (unsigned int S = 0; S < NumSources; S++) {
         for (unsigned int R = 0; R < NumReceivers; R++) {
             TResult* pair = spcresult[R][S];
             utilPrintf("=========== Processing SRC [%.2d] - REC [%.2d] =============\n", S + 1, R + 1);
-            const std::string rays = PairFile("RAYS-S%.3d-R%.3d.txt", S, R);
-            if (!utilFileExist(rays.c_str())) {
-                ErrorMessage("Ray file %s not found: no response for this pair.\n", rays.c_str());
-                continue;
-            }
             utilPrintf("Calculating impulse responses: \n");
-            pair->GetImpulseResponsesfromRAYS(rays.c_str());
+            pair->GetImpulseResponsesfromRAYS(pair->GetRayFileName().c_str());
             utilPrintf("Calculating acoustic parameters ... ");
             pair->GetMonoParams();
             utilPrintf(" Done!\n");
             pair->ResponsesReady = true;
         }
     }
+    return true;
 }
 
 // ---------------------------------------------------------------- result files
@@ -207,7 +343,7 @@ void TRoom::SaveResults() {
         for (unsigned int R = 0; R < NumReceivers; R++)
             for (unsigned int S = 0; S < NumSources; S++) {
                 if (spcresult[R][S]->ResponsesReady)
-                    spcresult[R][S]->SaveGlobalIR(PairFile("S%.3d-R%.3d.txt", S, R).c_str());
+                    spcresult[R][S]->SaveGlobalIR(PairFile("", S, R, ".txt").c_str());
                 else
                     missing++;
             }
@@ -219,7 +355,7 @@ void TRoom::SaveResults() {
                 if (!spcresult[R][S]->ResponsesReady) continue;
                 utilPrintf("Calculating acoustic parameters ... (S%.3d-R%.3d)\r", S + 1, R + 1);
                 spcresult[R][S]->GetMonoParams();
-                spcresult[R][S]->SaveParams(PairFile("PARAMS-S%.3d-R%.3d.txt", S, R).c_str());
+                spcresult[R][S]->SaveParams(PairFile("PARAMS", S, R, ".txt").c_str());
             }
 
         const TResultParam block = MakeResultParam();
@@ -308,7 +444,7 @@ bool TRoom::ReadResultFromFiles() {
     bool all = NumSources > 0 && NumReceivers > 0;
     for (unsigned int S = 0; S < NumSources; S++)
         for (unsigned int R = 0; R < NumReceivers; R++)
-            if (!ReadPairResponse(spcresult[R][S], PairFile("S%.3d-R%.3d.txt", S, R))) all = false;
+            if (!ReadPairResponse(spcresult[R][S], PairFile("", S, R, ".txt"))) all = false;
     utilPrintf(" Done!\n");
     return all;
 }
@@ -323,7 +459,7 @@ int TRoom::LoadResults() {
     for (unsigned int S = 0; S < NumSources; S++)
         for (unsigned int R = 0; R < NumReceivers; R++) {
             TResult* pair = spcresult[R][S];
-            if (ReadPairResponse(pair, PairFile("S%.3d-R%.3d.txt", S, R))) pair->GetMonoParams();
+            if (ReadPairResponse(pair, PairFile("", S, R, ".txt"))) pair->GetMonoParams();
         }
     utilPrintf(" Done!\n");
     return 1;
@@ -333,7 +469,7 @@ bool TRoom::CheckSavedResults() const {
     if (NumSources == 0 || NumReceivers == 0) return false;
     for (unsigned int S = 0; S < NumSources; S++)
         for (unsigned int R = 0; R < NumReceivers; R++)
-            if (!utilFileExist(PairFile("S%.3d-R%.3d.txt", S, R).c_str())) return false;
+            if (!utilFileExist(PairFile("", S, R, ".txt").c_str())) return false;
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 
 #include "TGeneral.h"
 #include "TParameters.h"
@@ -71,6 +72,11 @@ bool TRoom::CreateResults() {
         return false;
     }
     ClearResults();
+    RunFailed = false;
+    // The ray files are made anew: the record of the run that wrote the old
+    // ones no longer describes them.
+    std::error_code ec;
+    fs::remove(RayRecordFile(), ec);
     CheckRoom();
     CalculateAbsorptionArea();
     CalcRoomConstant(RoomConstant);
@@ -122,15 +128,19 @@ bool TRoom::CreateResultsForRaysFiles() {
         return false;
     }
     ClearResults();
+    // The run lengthened its responses as the room check does.
+    CheckRoom();
     AllocateResults();
     TResultParam param = MakeResultParam();
     // The replay reads the saved ray files and writes no hits: the ray and
     // hit files of the run are left as they are (creating them would empty
     // them).
+    const std::string rays = (fs::path(ProjectFolder) / "RAYS").string();
     for (unsigned int r = 0; r < NumReceivers; r++) {
         for (unsigned int s = 0; s < NumSources; s++) {
             spcresult[r][s] = new TResult(&param, receiver[r], source[s]);
             spcresult[r][s]->SetNumRays(source[s]->NumberOfRays);
+            spcresult[r][s]->SetRayFileNames((int)s, (int)r, rays.c_str());
             const int layer = source[s]->LayerID;
             if (layer >= 0 && (unsigned int)layer < NumSourceLayers && sourceLayer[layer]->spectrum)
                 spcresult[r][s]->SetLayerSpectrum(sourceLayer[layer]->spectrum);

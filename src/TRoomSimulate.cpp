@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <vector>
 
 #include "RayLegs.h"
@@ -49,10 +50,24 @@ void PrintProgress(const char* end, float percent, unsigned S, unsigned NS, unsi
 // ---------------------------------------------------------------- worker
 void* TRoom::staticEntryPoint(void* c) {
     TRoom* room = static_cast<TRoom*>(c);
-    room->Simulate();
-    room->CalculateResponses();
+    // Nothing may leave the thread: an exception there would end the process.
+    try {
+        room->Simulate();
+        room->CalculateResponses();
+    } catch (const std::exception& e) {
+        room->FailRun(e.what());
+    }
     room->WorkerEnded = true;
     return nullptr;
+}
+
+void TRoom::FailRun(const char* what) {
+    RunFailed = true;
+    ErrorMessage("The simulation failed: %s\nNo results were calculated.\n", what);
+    if (MatrixReady())
+        for (unsigned int R = 0; R < NumReceivers; R++)
+            for (unsigned int S = 0; S < NumSources; S++) spcresult[R][S]->ResponsesReady = false;
+    IsRunning = false;
 }
 
 bool TRoom::StartSimulation() {
@@ -70,6 +85,7 @@ bool TRoom::StartSimulation() {
         StopsHandled = StopRequests;  // stops of earlier runs are done with
         IsRunning = true;
     }
+    RunFailed = false;
     WorkerEnded = false;
     const int rc = pthread_create(&thread, nullptr, staticEntryPoint, this);
     if (rc != 0) {

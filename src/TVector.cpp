@@ -5,13 +5,9 @@
 
 static const double kPi = 3.141592653589793;
 
-double TVector::Angle(TVector v) const {
-    double d = (*this * v) / Module();
-    d = d / v.Module();
-    if (d > 1.0) d = 1.0;
-    if (d < -1.0) d = -1.0;
-    return std::acos(d) / kPi * 180.0;
-}
+double TVector::DegreesOfCosine(double cosine) { return std::acos(cosine) / kPi * 180.0; }
+
+double TVector::Angle(TVector v) const { return DegreesOfCosine(CosineOfAngle(*this, Module(), v, v.Module())); }
 
 TVector TVector::Abs() const { return TVector(std::fabs(x), std::fabs(y), std::fabs(z)); }
 

@@ -115,6 +115,7 @@ void ViewerSimulate(TRoom& room) {
     if (!room.CreateResults()) return;
     room.Simulate();
     room.CalculateResponses();
+    if (room.LastRunFailed()) return;  // reported; nothing of it is saved
     room.SaveResults();
     room.ListDeathPlanes();
 }

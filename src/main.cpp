@@ -105,6 +105,8 @@ int RunMode(TRoom*& room, Clock::time_point tbegin) {
     if (!room->StartSimulation()) return 1;
     WaitForRun(*room);
     room->StopSimulation();
+    // The failure has been reported; nothing of the run is saved.
+    if (room->LastRunFailed()) return 1;
 
     room->SaveResults();
     room->ListDeathPlanes();
@@ -121,7 +123,7 @@ int RunMode(TRoom*& room, Clock::time_point tbegin) {
 int RayFilesMode(TRoom*& room, const char* arquivo) {
     LoadForReplay(*room, arquivo);
     if (!room->CreateResultsForRaysFiles()) return 1;
-    room->CalculateResponsesFromRayFiles();
+    if (!room->CalculateResponsesFromRayFiles()) return 1;
     room->SaveResults();
     delete room;
     room = nullptr;

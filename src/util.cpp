@@ -321,11 +321,13 @@ bool utilReadLine(FILE* fid, std::string& line) {
     line.clear();
     int c;
     bool any = false;
-    while ((c = fgetc(fid)) != EOF) {
+    flockfile(fid);  // once for the line, not once per character
+    while ((c = getc_unlocked(fid)) != EOF) {
         any = true;
         if (c == '\n') break;
         line.push_back((char)c);
     }
+    funlockfile(fid);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return any;
 }

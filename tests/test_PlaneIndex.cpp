@@ -1,47 +1,56 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "ConcertHall.h"
 #include "MathFunctions.h"
 #include "PlaneIndex.h"
 #include "ShoeBox.h"
+#include "SimulationRoom.h"
+#include "TestTempDir.h"
 #include "TRoom.h"
 
 namespace {
 
 TPoint3D P(double x, double y, double z) { return TPoint3D::Make(x, y, z); }
 
-// The search as a test of every plane in index order: the reference that
-// the index must agree with exactly.
-int EveryPlane(const TRoom& room, TVector dir, TPoint3D pos, unsigned excluded, TPoint3D& hit, double& distance) {
-    distance = 1.7976931348623158e+307;
-    int found = -1;
-    for (unsigned p = 0; p < room.NumPlanes; p++) {
-        if (p == excluded) continue;
-        const TPlane* pl = room.plane[p];
-        if (pl->normal * dir == 0.0) continue;
-        const TPoint3D h = IntersectionLineAndPlane(dir, pos, pl->normal, pl->GetVertex(0));
-        const TVector ahead(h - pos);
-        if (!(dir * ahead > 0.0)) continue;
-        const double d = ahead.Module();
-        if (d < distance && pl->Contains(h) >= 0) {
-            distance = d;
-            found = (int)p;
-            hit = h;
-        }
-    }
-    return found;
-}
-
 bool HiddenByEveryPlane(const TRoom& room, TPoint3D from, TPoint3D to, unsigned excluded) {
     const TVector u(to - from);
     TPoint3D hit;
     double d = 0.0;
-    if (EveryPlane(room, u, from, excluded, hit, d) < 0) return false;
+    if (NearestByEveryPlane(room, u, from, excluded, hit, d) < 0) return false;
     return (float)u.Module() > (float)d;
+}
+
+// Follows a ray from pos along dir over up to 12 reflections, asking the
+// index and a test of every plane for each leg; from the first reflection
+// on, every leg starts on a plane, which is left out of the next search. A
+// disagreement fails the test and ends the ray. seen(plane, start,
+// direction, distance) is told every plane met; legs counts the searches.
+template <class Seen>
+void FollowAndCompare(const TRoom& room, const PlaneIndex& index, TPoint3D pos, TVector dir, unsigned& legs,
+                      Seen seen) {
+    unsigned excluded = room.NumPlanes;
+    for (int leg = 0; leg < 12; leg++, legs++) {
+        TPoint3D expectedHit, hit;
+        double expectedDistance = 0.0, distance = 0.0;
+        const int expected = NearestByEveryPlane(room, dir, pos, excluded, expectedHit, expectedDistance);
+        const int found = index.Nearest(dir, pos, excluded, hit, distance);
+        EXPECT_EQ(found, expected) << "leg " << leg;
+        if (found != expected || found < 0) return;
+        EXPECT_EQ(hit, expectedHit) << "leg " << leg;
+        EXPECT_EQ(distance, expectedDistance) << "leg " << leg;
+        if (hit != expectedHit || distance != expectedDistance) return;
+        seen(found, pos, dir, distance);
+        const TVector n = room.plane[found]->normal;
+        dir = dir - n * (2.0 * (dir * n));
+        pos = hit;
+        excluded = (unsigned)found;
+    }
 }
 
 // The concert hall with two planes that coincide with planes of the hall
@@ -72,37 +81,22 @@ TEST_F(HallIndex, NearestIsTheSamePlaneAtTheSamePointAsATestOfEveryPlane) {
     const TVector axes[6] = {TVector(1, 0, 0), TVector(-1, 0, 0), TVector(0, 1, 0),
                              TVector(0, -1, 0), TVector(0, 0, 1), TVector(0, 0, -1)};
     unsigned met = 0, ties = 0, legs = 0;
-    for (int start = 0; start < 3000; start++) {
+    for (int start = 0; start < 3000 && !HasFailure(); start++) {
         // Starts inside the hall and around it; directions of every kind,
         // some along the axes and some not of unit length.
         const bool outside = start % 5 == 0;
         TPoint3D pos = outside ? P(-8 + 48 * in(rng), -5 + 30 * in(rng), -3 + 18 * in(rng))
                                : P(0.5 + 31 * in(rng), 0.5 + 19 * in(rng), 0.2 + 11.6 * in(rng));
         TVector dir = start % 7 == 0 ? axes[start % 6] : TVector(unit(rng), unit(rng), unit(rng)) * (0.5 + in(rng));
-        unsigned excluded = room.NumPlanes;
-        // Follow the ray over several reflections: from then on every leg
-        // starts on a plane, which is left out of the next search.
-        for (int leg = 0; leg < 12; leg++, legs++) {
-            TPoint3D expectedHit, hit;
-            double expectedDistance = 0.0, distance = 0.0;
-            const int expected = EveryPlane(room, dir, pos, excluded, expectedHit, expectedDistance);
-            const int found = index.Nearest(dir, pos, excluded, hit, distance);
-            ASSERT_EQ(found, expected) << "start " << start << " leg " << leg;
-            if (found < 0) break;
+        FollowAndCompare(room, index, pos, dir, legs, [&](int found, TPoint3D from, TVector way, double distance) {
             met++;
-            ASSERT_EQ(hit, expectedHit) << "start " << start << " leg " << leg;
-            ASSERT_EQ(distance, expectedDistance) << "start " << start << " leg " << leg;
             if (found == 0 || found == 1 || found == (int)room.NumPlanes - 1 || found == 2) {
                 TPoint3D h2;
                 double d2 = 0.0;
                 const unsigned other = found == 0 ? 1u : found == 1 ? 0u : found == 2 ? room.NumPlanes - 1 : 2u;
-                if (EveryPlane(room, dir, pos, found, h2, d2) == (int)other && d2 == distance) ties++;
+                if (NearestByEveryPlane(room, way, from, found, h2, d2) == (int)other && d2 == distance) ties++;
             }
-            const TVector n = room.plane[found]->normal;
-            dir = dir - n * (2.0 * (dir * n));
-            pos = hit;
-            excluded = (unsigned)found;
-        }
+        });
     }
     EXPECT_GT(met, 20000u);
     EXPECT_GT(ties, 50u) << "rays met the coinciding patches";
@@ -121,8 +115,8 @@ TEST_F(HallIndex, BlockedAgreesWithTheNearestPlaneOfATestOfEveryPlane) {
             // From a point on a plane, that plane left out, as the tracer asks.
             TPoint3D hit;
             double d = 0.0;
-            const int p = EveryPlane(room, TVector(in(rng) - 0.5, in(rng) - 0.5, in(rng) - 0.5), from, room.NumPlanes,
-                                     hit, d);
+            const TVector way(in(rng) - 0.5, in(rng) - 0.5, in(rng) - 0.5);
+            const int p = NearestByEveryPlane(room, way, from, room.NumPlanes, hit, d);
             if (p < 0) continue;
             from = hit;
             excluded = (unsigned)p;
@@ -134,6 +128,86 @@ TEST_F(HallIndex, BlockedAgreesWithTheNearestPlaneOfATestOfEveryPlane) {
     }
     EXPECT_GT(hidden, 1000u);
     EXPECT_GT(visible, 1000u);
+}
+
+// Queries only read the index: four threads asking at once get what one
+// thread gets.
+TEST_F(HallIndex, ConcurrentQueriesGiveTheAnswersOfOneThread) {
+    const std::vector<HallLeg> legs = ConcertHallLegs(room, 4000);
+    const std::vector<TPoint3D> receivers = ConcertHallReceivers();
+    struct Answer {
+        int plane;
+        TPoint3D hit;
+        double distance;
+        bool blocked;
+    };
+    auto ask = [&](std::vector<Answer>& out) {
+        out.resize(legs.size());
+        for (size_t k = 0; k < legs.size(); k++) {
+            Answer& a = out[k];
+            a.plane = index.Nearest(legs[k].dir, legs[k].pos, legs[k].excluded, a.hit, a.distance);
+            a.blocked = index.Blocked(legs[k].pos, receivers[k % receivers.size()], legs[k].excluded);
+        }
+    };
+    std::vector<Answer> alone;
+    ask(alone);
+    std::vector<std::vector<Answer>> together(4);
+    std::vector<std::thread> threads;
+    for (auto& out : together) threads.emplace_back(ask, std::ref(out));
+    for (auto& t : threads) t.join();
+    for (const auto& out : together)
+        for (size_t k = 0; k < legs.size(); k++) {
+            ASSERT_EQ(out[k].plane, alone[k].plane) << k;
+            ASSERT_EQ(out[k].hit, alone[k].hit) << k;
+            ASSERT_EQ(out[k].distance, alone[k].distance) << k;
+            ASSERT_EQ(out[k].blocked, alone[k].blocked) << k;
+        }
+}
+
+// Rooms where the index takes other ways: six planes tested straight, a box
+// of 54 panels whose rays often cross the panels' shared edges and corners,
+// and rays that start so far out that their first search tests every plane.
+TEST(PlaneIndex, NearestAgreesWithATestOfEveryPlaneInOtherRooms) {
+    enum Room { kBox, kPanels, kFarOut };
+    const struct {
+        Room room;
+        unsigned minMet;
+    } cases[] = {{kBox, 10000}, {kPanels, 10000}, {kFarOut, 1500}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.room);
+        TestTempDir dir;
+        TRoom room;
+        SimulationSetup setup;
+        setup.X = 9, setup.Y = 6, setup.Z = 3;
+        setup.panels = c.room == kPanels ? 3 : 1;
+        setup.hall = c.room == kFarOut;
+        BuildSimulationRoom(room, setup, dir.Path());
+        PlaneIndex index;
+        index.Build(room.plane, room.NumPlanes);
+        const double X = c.room == kFarOut ? 32 : 9, Y = c.room == kFarOut ? 20 : 6, Z = c.room == kFarOut ? 12 : 3;
+        std::mt19937 rng(99);
+        std::uniform_real_distribution<double> unit(-1.0, 1.0), in(0.0, 1.0);
+        std::uniform_int_distribution<int> third(1, 2);
+        unsigned met = 0, legs = 0;
+        for (int start = 0; start < 2000 && !::testing::Test::HasFailure(); start++) {
+            TPoint3D pos = P(X * in(rng), Y * in(rng), Z * in(rng));
+            TVector way(unit(rng), unit(rng), unit(rng));
+            if (start % 3 == 0) {
+                // Along an axis, on the lines where panels meet.
+                pos = P(X * third(rng) / 3, Y * third(rng) / 3, Z * third(rng) / 3);
+                way = TVector(0, 0, 0);
+                (start % 2 ? way.x : start % 5 ? way.y : way.z) = start % 4 ? 1.0 : -1.0;
+            }
+            if (c.room == kFarOut) {
+                // From 5 km away towards a point of the hall.
+                const TVector towards = Normal(TVector(unit(rng), unit(rng), unit(rng)));
+                way = towards * -1.0;
+                pos = pos + VectorToPoint(towards * 5000.0);
+            }
+            FollowAndCompare(room, index, pos, way, legs, [&](int, TPoint3D, TVector, double) { met++; });
+        }
+        EXPECT_GT(met, c.minMet);
+    }
 }
 
 TEST(PlaneIndex, EmptyIndexesAndDegenerateRays) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -137,6 +141,136 @@ TEST(TRayLines, MalformedLinesAreReportedAndSkippedNeverLoopedOn) {
         EXPECT_EQ(r.Read(f), 0);
         fclose(f);
     }
+}
+
+TEST(TRayLines, LineIsWhatPrintfWouldWrite) {
+    // Random bit patterns (every float kind: zeros, subnormals, infinities,
+    // NaNs), values of ordinary size and exact halves at the shown precision.
+    std::mt19937 rng(7);
+    auto anyFloat = [&]() {
+        const uint32_t bits = (uint32_t)rng();
+        float v;
+        memcpy(&v, &bits, sizeof v);
+        switch (rng() % 4) {
+            case 0: return v;
+            case 1: return (float)std::ldexp((double)(rng() % (1u << 24)), (int)(rng() % 64) - 64);
+            case 2: return (float)((double)(rng() % 720000) / 1000.0 - 360.0 + 0.0005);  // halves at 3 decimals
+            default: return (float)((double)(rng() % 4096) / 4096.0);                   // halves at 6 decimals
+        }
+    };
+    for (int k = 0; k < 20000; k++) {
+        TRay r(9);
+        r.index = (unsigned)rng();
+        r.fatordist = anyFloat();
+        r.dir.Set(anyFloat(), anyFloat(), 1.0f);
+        r.startDir.Set(anyFloat(), anyFloat(), 1.0f);
+        r.reflections = (int)rng();
+        r.SetId((int)rng());
+        for (unsigned b = 0; b < 9; b++) r.spectrum[b] = anyFloat();
+        std::string expected(2048, '\0');
+        int n = snprintf(&expected[0], expected.size(), "%u %1.6f %1.3f %1.3f %d %1.3f %1.3f ", r.index,
+                         r.fatordist, r.dir.azim, r.dir.elev, r.reflections, r.startDir.azim, r.startDir.elev);
+        for (unsigned b = 0; b < 9; b++) n += snprintf(&expected[n], expected.size() - n, "%g ", r.spectrum[b]);
+        n += snprintf(&expected[n], expected.size() - n, "%d\n", r.GetId());
+        expected.resize(n);
+
+        char line[2048];
+        ASSERT_EQ(r.FormatLine(line, sizeof line), (size_t)n);
+        ASSERT_EQ(std::string(line), expected);
+        // A short buffer holds the start of the line.
+        char cut[40];
+        const size_t room = 1 + rng() % sizeof cut;
+        ASSERT_EQ(r.FormatLine(cut, room), (size_t)n);
+        ASSERT_EQ(std::string(cut), expected.substr(0, room - 1));
+    }
+}
+
+TEST(TRayLines, RoundTripGivesWhatAFileWouldGiveBack) {
+    ErrorLog log;  // the record of too many bands for a ray line is reported
+    TempFolder dir;
+    struct Case {
+        unsigned bands;
+        float azim, weight, energy;
+    } cases[] = {
+        {9, 12.3456f, 0.1234567f, 1.2345678e-7f},  // rounded to the line's precision
+        {9, 359.9996f, 1.0f, 0.5f},                // shown as 360.000, read back as 360
+        {9, -0.0f, 0.5f, -0.0f},                   // negative zeros
+        {9, 725.0f, 123456.789f, 3e38f},           // wrapped; large values
+        {9, 10.0f, 0.25f, 1.4e-44f},               // an energy far below the normal range
+        {80, 10.0f, 0.25f, -3.4e38f},              // a line longer than 1024 characters: does not read back
+    };
+    for (const Case& c : cases) {
+        std::vector<float> e(c.bands, c.energy);
+        e[0] = c.energy * 0.333f;
+        TRay original(c.bands);
+        original.Set(77, e.data(), Dir(0.0f, -12.3456f), 4, c.weight, Dir(-123.4567f, 5.5f));
+        original.dir.azim = c.azim;
+        original.SetId(31);
+
+        TRay viaFile(original), viaMemory(original);
+        const std::string path = dir.File("round.txt");
+        FILE* f = fopen(path.c_str(), "wt");
+        viaFile.Save(f);
+        fclose(f);
+        f = fopen(path.c_str(), "rt");
+        const int fileStatus = viaFile.Read(f);
+        fclose(f);
+        EXPECT_EQ(viaMemory.RoundTrip(), fileStatus) << c.azim;
+        EXPECT_EQ(SavedLine(viaMemory), SavedLine(viaFile)) << c.azim;
+        EXPECT_EQ(viaMemory.fatordist, viaFile.fatordist);
+        EXPECT_EQ(viaMemory.dir.azim, viaFile.dir.azim);
+        for (unsigned b = 0; b < c.bands; b++) EXPECT_EQ(viaMemory.spectrum[b], viaFile.spectrum[b]) << b;
+    }
+    EXPECT_TRUE(log.Has("Invalid ray line"));
+}
+
+TEST(TRayLines, RoundTripKeepsWhatItSaysItKeeps) {
+    // Lines as Save writes them and lines with more digits than it writes;
+    // whenever RoundTripKeeps says so, the round trip changes no bit.
+    std::mt19937 rng(11);
+    auto number = [&](int style) {
+        char text[64];
+        const double unit = (double)(rng() % (1u << 24)) / (1u << 24);
+        switch (style) {
+            case 0: snprintf(text, sizeof text, "%1.3f", unit * 360.0 - 90.0); break;               // an angle
+            case 1: snprintf(text, sizeof text, "%1.6f", unit); break;                               // a weight
+            case 2: snprintf(text, sizeof text, "%g", std::ldexp(unit, rng() % 16 ? -(int)(rng() % 100) : -(int)(120 + rng() % 30))); break;  // an energy
+            case 3: snprintf(text, sizeof text, "%.9g", unit * 10.0); break;                         // too many digits
+            default: snprintf(text, sizeof text, "%1.3f", unit * 360.0 + (rng() % 8 ? 0.0 : 359.9996)); break;
+        }
+        return std::string(text);
+    };
+    unsigned kept = 0, total = 0;
+    for (int k = 0; k < 20000; k++) {
+        const int precise = (int)(rng() % 2);  // 1: more digits than the format keeps, now and then
+        auto pick = [&](int usual) { return precise && rng() % 4 == 0 ? 3 : usual; };
+        std::string line = std::to_string(rng() % 100000) + " " + number(pick(1)) + " " + number(pick(4)) + " " +
+                           number(pick(0)) + " " + std::to_string(rng() % 40) + " " + number(pick(0)) + " " + number(pick(0));
+        for (int b = 0; b < 9; b++) line += " " + number(pick(2));
+        line += " " + std::to_string((int)(rng() % 1000) - 1);
+        TRay r(9);
+        if (r.ParseLine(line.data(), line.size()) != 1) continue;
+        total++;
+        if (!r.RoundTripKeeps(line.data(), line.size())) continue;
+        kept++;
+        TRay back(r);
+        ASSERT_EQ(back.RoundTrip(), 1) << line;
+        EXPECT_EQ(memcmp(&back.fatordist, &r.fatordist, sizeof(float)), 0) << line;
+        EXPECT_EQ(memcmp(&back.dir, &r.dir, sizeof(TDirection)), 0) << line;
+        EXPECT_EQ(memcmp(&back.startDir, &r.startDir, sizeof(TDirection)), 0) << line;
+        EXPECT_EQ(memcmp(back.spectrum, r.spectrum, 9 * sizeof(float)), 0) << line;
+    }
+    EXPECT_GT(kept, total / 4);
+    EXPECT_LT(kept, total);
+
+    // What Save writes for ordinary arrivals needs no round trip.
+    TRay ordinary = Sample(9, 1234, 5);
+    char text[1024];
+    ordinary.FixAzimuth();
+    const size_t n = ordinary.FormatLine(text, sizeof text);
+    TRay read(9);
+    ASSERT_EQ(read.ParseLine(text, n - 1), 1);
+    EXPECT_TRUE(read.RoundTripKeeps(text, n - 1));
 }
 
 TEST(TRayLines, CopiesAreDeepAndMovesLeaveNothingToFreeTwice) {

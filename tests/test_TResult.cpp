@@ -290,3 +290,31 @@ TEST(TResult, RayAndHitFilesTakeTheirLinesAndRefuseClosedOnes) {
     EXPECT_EQ(r.GetInfoFromRaysFile(dir.File("RAYS-S003-R001-EARLY.txt").c_str()), 1u);
     EXPECT_EQ(r.GetDirectSoundIndex(), 100u);
 }
+
+TEST(TResult, IndexedHitLinesCopyAsReadFromTheStart) {
+    // Lines of varying length, one empty, the last without a line end; each
+    // copied once by reading from the start and once through the index.
+    TempFolder dir;
+    const std::string early = "10 1.000000 2.000000 1 0.500000 1 2 \n"
+                              "11 3.000000 4.000000 1 0.250000 " + std::string(400, '7') + " \n"
+                              "\n"
+                              "12 5.000000 6.000000 1 0.125000 3 4 \n"
+                              "13 7.000000 8.000000 1 0.062500 5 6";
+    const unsigned order[] = {4, 0, 3, 1, 4, 2, 9};
+    std::string copied[2];
+    for (int indexed = 0; indexed < 2; indexed++) {
+        Pair p("OMNI", "OMNI", 3, 1000);
+        const std::string prefix = dir.File(indexed ? "I" : "S");
+        p.result->CreateHitFile(0, 0, prefix.c_str());
+        WriteTextFile(prefix + "-S001-R001-EARLY.txt", early);
+        ASSERT_TRUE(p.result->ReopenEarlyHitFileForReading());
+        if (indexed) p.result->IndexEarlyHitLines();
+        ErrorLog log;
+        for (unsigned line : order) p.result->CopyHit(line, 5);
+        EXPECT_EQ(log.Messages().size(), 2u) << "the empty line and the missing one";
+        p.result->CloseHitFile();
+        copied[indexed] = ReadTextFile(prefix + "-S001-R001.txt");
+    }
+    EXPECT_EQ(copied[1], copied[0]);
+    EXPECT_EQ(copied[0].substr(0, 34), "13 7.000000 8.000000 5 0.062500 5 ");
+}

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "ClusterReference.h"
 #include "PairFixture.h"
+#include "ScopedEnv.h"
 #include "TRay.h"
 #include "TResult.h"
 #include "WorkFolder.h"
@@ -19,18 +24,7 @@ namespace {
 // Points APPDATA at a private folder for the test's lifetime.
 class ScopedAppData {
 public:
-    ScopedAppData() : folder(temp.Path()) {
-        const char* old = getenv("APPDATA");
-        hadOld = old != nullptr;
-        if (hadOld) oldValue = old;
-        setenv("APPDATA", folder.c_str(), 1);
-    }
-    ~ScopedAppData() {
-        if (hadOld)
-            setenv("APPDATA", oldValue.c_str(), 1);
-        else
-            unsetenv("APPDATA");
-    }
+    ScopedAppData() : folder(temp.Path()), env("APPDATA", folder.c_str()) {}
     // Entries left in the product folder.
     size_t Leftovers() const {
         const fs::path product = fs::path(folder) / "Orvex";
@@ -39,10 +33,7 @@ public:
     }
     TempFolder temp;
     std::string folder;
-
-private:
-    bool hadOld = false;
-    std::string oldValue;
+    ScopedEnv env;
 };
 
 TSubRay Entry(unsigned index, float azim, float elev, float weight) {
@@ -195,6 +186,109 @@ TEST(ClusterGroups, WideBlockWithoutGapsIsSplitAtTenDegrees) {
     for (int s : seen) EXPECT_EQ(s, 1);
 }
 
+// Random blocks of the kinds that real runs produce and of the kinds that
+// stress the grouping rules: tight direction clusters, directions spread
+// over the sphere, directions on a coarse lattice (many equal distances,
+// repeated directions), runs of neighbours along the horizon; distinct,
+// equal, few-valued and zero weights.
+class BlockMaker {
+public:
+    explicit BlockMaker(unsigned seed) : rng(seed) {}
+
+    std::vector<TSubRay> Make(unsigned NE, int kind, int weights) {
+        std::vector<TSubRay> block;
+        std::vector<std::pair<float, float>> centres;
+        const unsigned nCentres = 1 + Below(6);
+        const float spread = kind == 0 ? 0.3f : kind == 1 ? 3.0f : 8.0f;
+        for (unsigned c = 0; c < nCentres; c++) centres.push_back({Uniform(0, 360), Uniform(-80, 80)});
+        for (unsigned k = 0; k < NE; k++) {
+            float az = 0, el = 0;
+            if (kind <= 2) {  // clusters
+                const auto& c = centres[Below(nCentres)];
+                az = c.first + Uniform(-spread, spread);
+                el = std::max(-90.0f, std::min(90.0f, c.second + Uniform(-spread, spread)));
+            } else if (kind == 3) {  // spread over the sphere
+                az = Uniform(0, 360);
+                el = (float)(std::asin(Uniform(-1, 1)) * 180.0 / 3.141592653589793);
+            } else if (kind == 4) {  // lattice
+                az = 5.0f * Below(8);
+                el = 5.0f * Below(7) - 15.0f;
+            } else if (kind == 5) {  // neighbours along the horizon
+                az = 5.0f * Below(16);
+                el = 0.0f;
+            } else {  // a band about the horizon, mirror images above and below
+                az = 5.0f * Below(16);
+                el = 5.0f * Below(3) - 5.0f;
+            }
+            if (az < 0) az += 360.0f;
+            if (az >= 360.0f) az -= 360.0f;
+            float w = weights == 0 ? Uniform(0.01f, 1.0f) : weights == 1 ? 0.5f : weights == 2 ? 0.25f * (1 + Below(3)) : 0.0f;
+            block.push_back(Entry(100 + k, Round3(az), Round3(el), Round6(w)));
+        }
+        std::stable_sort(block.begin(), block.end(), SubRayCmp_Index);
+        return block;
+    }
+    unsigned Below(unsigned n) { return std::uniform_int_distribution<unsigned>(0, n - 1)(rng); }
+
+private:
+    float Uniform(float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); }
+    // Values as a ray line holds them.
+    static float Round3(float v) { return (float)(std::round(v * 1000.0) / 1000.0); }
+    static float Round6(float v) { return (float)(std::round(v * 1e6) / 1e6); }
+    std::mt19937 rng;
+};
+
+TEST(ClusterGroups, SameGroupsAndThresholdAsTheFullSortedList) {
+    // Small limits send these blocks down every path meant for large ones.
+    TClusterLimits small;
+    small.allPairs = 0;
+    small.references = 3;
+    small.boundPairs = 2000;
+    small.windowPairs = 1;
+    small.seedPairs = 0;
+    small.centreScan = 0;
+    TClusterLimits bounded = small;
+    bounded.boundPairs = size_t(1) << 24;
+    bounded.references = 8;
+    const TClusterLimits settings[] = {TClusterLimits(), small, bounded};
+
+    BlockMaker maker(20240611);
+    unsigned compared = 0, split = 0;
+    for (int round = 0; round < 168; round++) {
+        const int kind = round % 7, weights = (round / 7) % 4;
+        const unsigned NE = round % 25 == 0 ? 300 : 2 + maker.Below(round % 3 == 0 ? 200 : 40);
+        const std::vector<TSubRay> block = maker.Make(NE, kind, weights);
+        double expectedThreshold = 0.0;
+        const auto expected = ReferenceClusterGroups(block, &expectedThreshold);
+        if (expected.size() > 1) split++;
+        for (const TClusterLimits& limits : settings) {
+            double threshold = 0.0;
+            EXPECT_EQ(TResult::ClusterGroups(block, &threshold, limits), expected)
+                << "round " << round << " kind " << kind << " weights " << weights << " NE " << NE;
+            EXPECT_EQ(threshold, expectedThreshold) << "round " << round;
+            compared++;
+        }
+    }
+    // Two group centres mirror images about the horizon, equally far from
+    // entries placed by centre: the earlier group takes them.
+    const std::vector<TSubRay> tied = {
+        Entry(100, 55, 0, 0.732209f), Entry(101, 15, 5, 0.188786f),  Entry(102, 15, 0, 0.783323f),
+        Entry(103, 10, -5, 0.24628f), Entry(104, 65, -5, 0.690278f), Entry(105, 10, 5, 0.973168f),
+        Entry(106, 45, 0, 0.911073f), Entry(107, 20, 0, 0.102571f),  Entry(108, 30, 0, 0.585098f),
+        Entry(109, 10, 0, 0.581773f), Entry(110, 15, -5, 0.722967f), Entry(111, 65, 0, 0.896029f),
+        Entry(112, 35, 5, 0.491865f)};
+    const std::vector<std::vector<unsigned>> tiedGroups = {{1, 2, 5, 7}, {3, 9, 10}, {4, 11}, {8, 12}, {0}, {6}};
+    ASSERT_EQ(ReferenceClusterGroups(tied), tiedGroups);
+    for (const TClusterLimits& limits : settings) EXPECT_EQ(TResult::ClusterGroups(tied, nullptr, limits), tiedGroups);
+    EXPECT_EQ(compared, 504u);
+    EXPECT_GT(split, 84u) << "most blocks must exercise the pass, not only the single-group case";
+}
+
+TEST(ClusterGroups, NoHeaviestEntryEndsTheProgram) {
+    const std::vector<TSubRay> block = {Entry(1, 0, 0, -0.5f), Entry(2, 90, 0, -0.5f)};
+    EXPECT_EXIT(TResult::ClusterGroups(block), testing::ExitedWithCode(1), "");
+}
+
 TEST(Cluster, RepresentativesReplaceGroupsAndNoWorkFolderRemains) {
     ScopedAppData appdata;
     PairFixture pair;
@@ -212,6 +306,55 @@ TEST(Cluster, RepresentativesReplaceGroupsAndNoWorkFolderRemains) {
     EXPECT_EQ(pair.result->RayFileOpen, 0);
     EXPECT_TRUE(fs::exists(fs::path(appdata.folder) / "Orvex"));
     EXPECT_EQ(appdata.Leftovers(), 0u);
+}
+
+TEST(Cluster, RepresentativeIsTheLineAsReadBack) {
+    // One block of three close arrivals, written to the early file and read
+    // back: the representative's values are those of its line, rounded.
+    struct Case {
+        float weights[3];
+        float azim0;               // azimuth of the first arrival
+        int id;                    // representative's ID
+        unsigned hitLine;          // its early hit line
+        const char* shownAzimuth;  // in the late ray file
+    } cases[] = {
+        {{0.5f, 0.9f, 0.9f}, 2.0f, 2, 1, "1.000"},         // the first of the heaviest
+        {{0.0f, 0.0f, 0.0f}, 2.0f, 3, 2, "359.000"},       // no weight: the last member
+        {{0.9f, 0.5f, 0.5f}, 359.9996f, 1, 0, "0.000"},    // "360.000" on file, wrapped when written again
+    };
+    for (const Case& c : cases) {
+        ScopedAppData appdata;
+        PairOptions options;
+        options.hitFiles = true;
+        PairFixture pair(options);
+        const Arrival arrivals[] = {{100, c.azim0, 0.0f, 1, c.weights[0], 1.0f, 1},
+                                    {102, 1.0f, 0.0f, 1, c.weights[1], 2.0f, 2},
+                                    {104, 359.0f, 0.0f, 1, c.weights[2], 4.0f, 3}};
+        unsigned layers[1] = {0};
+        for (const Arrival& a : arrivals) {
+            Record(*pair.result, a);
+            TRay ray(PairFixture::kBands);
+            FillRay(ray, a);
+            layers[0] = (unsigned)a.id * 10;
+            pair.result->InsertHit(&ray, layers, 1, 0, 0.5f);
+        }
+        RecordDirect(*pair.result, kDirect);
+        pair.result->ProcessDirectSound(0);
+        testing::internal::CaptureStdout();
+        pair.result->Cluster();
+        testing::internal::GetCapturedStdout();
+
+        const auto lines = ReadTextLines(pair.LateRayFile());
+        ASSERT_EQ(lines.size(), 2u);
+        const auto rep = ReadRayLines(pair.LateRayFile())[1];
+        EXPECT_EQ(rep.id, c.id);
+        for (float v : rep.energy) EXPECT_FLOAT_EQ(v, 7.0f);
+        EXPECT_EQ(lines[1].substr(lines[1].find(' ', lines[1].find(' ') + 1) + 1, strlen(c.shownAzimuth)),
+                  c.shownAzimuth);
+        const auto hits = ReadTextLines(pair.LateHitFile());
+        ASSERT_EQ(hits.size(), 2u);
+        EXPECT_NE(hits[1].find(" 3 0.500000 " + std::to_string(c.hitLine * 10 + 10) + " "), std::string::npos) << hits[1];
+    }
 }
 
 TEST(Cluster, OccludedDirectSoundKeepsTheEarlyReflections) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ProjectFiles.h"
+#include "ShoeBox.h"
 #include "SimulationRoom.h"
 #include "TRoom.h"
 #include "TWavTools.h"
@@ -184,4 +185,138 @@ TEST(RoomResults, SavedResponsesAreCheckedAndReloadedWithoutTouchingRayFiles) {
     EXPECT_EQ(empty.LoadResults(), -1);
     EXPECT_TRUE(log.Has("Results file could not be loaded!"));
     EXPECT_FALSE(empty.CheckSavedResults());
+}
+
+// ---------------------------------------------------------------- ray-file replay
+namespace {
+
+const char* const kPairResults[] = {"S001-R001.txt",        "S001-R002.txt",        "PARAMS-S001-R001.txt",
+                                    "PARAMS-S001-R002.txt", "PARAMS-SALL-R001.txt", "PARAMS-SALL-R002.txt",
+                                    "PARAMS-SALL-RALL.txt"};
+
+// One source and two receivers, the second behind a partition that hides
+// the source from it (no direct sound); late rays saved, no audio.
+void BuildReplayRoom(TRoom& room, const std::string& folder, int clusterOrder, unsigned receivers = 2,
+                     float maxTime = 0.1f) {
+    SimulationSetup s;
+    s.maxTime = maxTime;
+    s.sources = {P(2, 3, 1.5)};
+    s.receivers = {P(3.5, 6, 1.5), P(8, 5, 1.5), P(8, 1, 2)};
+    s.receivers.resize(receivers);
+    s.clusterOrder = clusterOrder;
+    BuildSimulationRoom(room, s, folder);
+    TPlane partition = MakePlane({P(5, 2, 0), P(5, 2, 4), P(5, 8, 4), P(5, 8, 0)}, 0);
+    room.AddPlane(&partition);
+    room.SaveLateRaysFlag = 1;
+    room.AuralizationFlag = false;
+}
+
+// Creates the matrix, traces, computes the responses (stopping after the
+// tracing when asked) and saves the results.
+void RunAndSave(TRoom& room, bool interrupt = false) {
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(room.CreateResults());
+    room.Simulate();
+    if (interrupt) room.StopSimulation();
+    room.CalculateResponses();
+    room.SaveResults();
+    testing::internal::GetCapturedStdout();
+}
+
+}  // namespace
+
+// A replay of a run's ray files gives the run's responses and parameter
+// tables, whether the run chose the clustering order per pair or had it
+// fixed, for a pair with a direct sound and one without, and also when the
+// run had to lengthen its responses to reach the farther receiver.
+TEST(RayFileReplay, GivesTheResponsesAndTablesOfTheRun) {
+    const struct {
+        int order;
+        float maxTime;  // s
+    } cases[] = {{-1, 0.1f}, {2, 0.1f}, {2, 0.01f}};
+    for (const auto& c : cases) {
+        const int order = c.order;
+        TempFolder dir;
+        ErrorLog log;
+        std::vector<std::string> saved;
+        {
+            TRoom room;
+            BuildReplayRoom(room, dir.Path(), order, 2, c.maxTime);
+            RunAndSave(room);
+            ASSERT_GT(room.spcresult[0][0]->DirectSoundRay->reflections, 0);
+            ASSERT_EQ(room.spcresult[1][0]->DirectSoundRay->reflections, 0) << "the partition hides the source";
+            for (const char* name : kPairResults) {
+                saved.push_back(ReadTextFile(dir.File(name)));
+                fs::remove(dir.File(name));
+            }
+        }
+        TRoom replay;
+        BuildReplayRoom(replay, dir.Path(), order, 2, c.maxTime);
+        replay.SaveLateRaysFlag = 0;  // the saved files decide, not the setting
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(replay.CreateResultsForRaysFiles());
+        ASSERT_TRUE(replay.CalculateResponsesFromRayFiles());
+        replay.SaveResults();
+        testing::internal::GetCapturedStdout();
+        for (size_t k = 0; k < saved.size(); k++) {
+            ASSERT_FALSE(saved[k].empty());
+            EXPECT_TRUE(ReadTextFile(dir.File(kPairResults[k])) == saved[k])
+                << "order " << order << ", " << c.maxTime << " s: " << kPairResults[k];
+        }
+        EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
+    }
+}
+
+// Without whole ray files of a finished run that saved its late rays, and
+// the record that such a run leaves, a replay computes nothing (so nothing
+// is saved over the run's results).
+TEST(RayFileReplay, IsRefusedWithoutTheRayFilesOfAFinishedRunThatSavedItsLateRays) {
+    const struct Case {
+        const char* what;
+        bool earlierRunSaved;  // an earlier run in the folder saved its late rays
+        bool saveLateRays;
+        bool interrupt;
+        const char* removed;   // ray file removed after the run
+        const char* record;    // replaces the run's record
+        unsigned receivers;    // of the replay
+        const char* message;
+    } cases[] = {
+        {"late rays not saved", false, false, false, nullptr, nullptr, 2,
+         "No record of a finished run that saved its late rays"},
+        {"an earlier run saved them", true, false, false, nullptr, nullptr, 2,
+         "No record of a finished run that saved its late rays"},
+        {"interrupted", false, true, true, nullptr, nullptr, 2, "No record of a finished run that saved its late rays"},
+        {"a ray file missing", false, true, false, "RAYS-S001-R002-EARLY.txt", nullptr, 2, "RAYS-S001-R002-EARLY.txt not found"},
+        {"another receiver count", false, true, false, nullptr, nullptr, 3,
+         "The ray files were written for 1 source(s) and 2 receiver(s); the project has 1 and 3"},
+        {"a broken record", false, true, false, nullptr,
+         "RAY FILES OF A FINISHED RUN\nSOURCES = 1 RECEIVERS = 2\nS001 RAYS = many\n", 2, "line 3 cannot be read"},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        ErrorLog log;
+        {
+            TRoom room;
+            BuildReplayRoom(room, dir.Path(), -1);
+            if (c.earlierRunSaved) {
+                RunAndSave(room);
+                ASSERT_TRUE(fs::exists(dir.File("RAYS-INFO.txt")));
+            }
+            room.SaveLateRaysFlag = c.saveLateRays;
+            RunAndSave(room, c.interrupt);
+        }
+        if (c.removed) fs::remove(dir.File(c.removed));
+        if (c.record) WriteTextFile(dir.File("RAYS-INFO.txt"), c.record);
+        log.Clear();
+
+        TRoom replay;
+        BuildReplayRoom(replay, dir.Path(), -1, c.receivers);
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(replay.CreateResultsForRaysFiles());
+        EXPECT_FALSE(replay.CalculateResponsesFromRayFiles()) << c.what;
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(log.Has(c.message)) << c.what << ": " << (log.Messages().empty() ? "" : log.Messages().back());
+        EXPECT_TRUE(log.Has("Nothing was recomputed: the saved results are left as they are.")) << c.what;
+        for (unsigned R = 0; R < replay.NumReceivers; R++) EXPECT_FALSE(replay.spcresult[R][0]->ResponsesReady) << c.what;
+    }
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ProjectFiles.h"
+#include "ScopedEnv.h"
 #include "SimulationRoom.h"
 #include "TRoom.h"
 
@@ -145,4 +146,46 @@ TEST(SimulationWorker, DestroyingTheRoomWaitsForTheWorker) {
     room.reset();  // joins the worker before the scene goes
     testing::internal::GetCapturedStdout();
     SUCCEED();
+}
+
+// A clustering work folder that cannot be made (APPDATA names a file) ends
+// the run as failed, on the worker as well as in a run made step by step:
+// reported, the flag cleared, no pair presented as computed. The next run
+// that works is no longer failed.
+TEST(SimulationWorker, WorkFolderThatCannotBeMadeEndsTheRunAsFailed) {
+    for (bool onWorker : {true, false}) {
+        TempFolder dir;
+        const std::string plain = dir.File("plain");
+        WriteTextFile(plain, "");
+        ScopedEnv appdata("APPDATA", plain.c_str());
+        ErrorLog log;
+        TRoom room;
+        BuildShortRun(room, dir.Path());
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(room.CreateResults());
+        if (onWorker) {
+            ASSERT_TRUE(room.StartSimulation());
+            room.WaitSimulation();
+        } else {
+            room.Simulate();
+            room.CalculateResponses();
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(room.LastRunFailed()) << onWorker;
+        EXPECT_FALSE(room.IsRunning);
+        EXPECT_FALSE(room.WorkerActive());
+        EXPECT_TRUE(log.Has("The simulation failed: the clustering work folder cannot be made in " + plain +
+                            "/Orvex: Not a directory"))
+            << (log.Messages().empty() ? "" : log.Messages().back());
+        for (unsigned R = 0; R < room.NumReceivers; R++) EXPECT_FALSE(room.spcresult[R][0]->ResponsesReady);
+
+        appdata.Set(dir.Path().c_str());
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(room.CreateResults());
+        ASSERT_TRUE(room.StartSimulation());
+        room.WaitSimulation();
+        testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(room.LastRunFailed());
+        EXPECT_TRUE(room.spcresult[0][0]->ResponsesReady);
+    }
 }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,13 @@ protected:
     }
     void RemoveResultFiles() {
         for (const char* name : kResultFiles) fs::remove(folder.File(name));
+    }
+    // Name and content of every file in the project folder.
+    std::map<std::string, std::string> FolderFiles() const {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::directory_iterator(folder.Path()))
+            files[e.path().filename().string()] = ReadTextFile(e.path().string());
+        return files;
     }
 
     TempFolder folder;  // the project folder
@@ -297,17 +305,79 @@ TEST_F(OrvexProject, ReplaysKeepTheSavedRayFiles) {
     }
 }
 
+// The replay gives the run's own responses and tables, with the clustering
+// order chosen per pair (the example's) or fixed. What the run saved
+// decides, not the project's setting at the time of the replay.
 TEST_F(OrvexProject, RayFilesReplayRebuildsTheResultsOfARunThatSavedItsRays) {
-    SetSimulation("SAVE_LATE_RAYS", 1);
-    ChildRun run = Run({project});
-    ASSERT_EQ(run.status, 0) << run.err;
-    const std::string rays = Saved("RAYS-S001-R001.txt");
-    ASSERT_FALSE(rays.empty());
-    RemoveResultFiles();
+    for (int order : {-1, 2}) {
+        SetSimulation("SAVE_LATE_RAYS", 1);
+        SetSimulation("CLUSTER_ORDER", order);
+        ChildRun run = Run({project});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string rays = Saved("RAYS-S001-R001.txt");
+        ASSERT_FALSE(rays.empty());
+        std::vector<std::string> results;
+        for (const char* name : kResultFiles) results.push_back(Saved(name));
+        RemoveResultFiles();
+        SetSimulation("SAVE_LATE_RAYS", 0);
 
-    ChildRun r = Run({"-rayfiles", project});
-    ExpectReplayWroteEveryResult(r);
-    EXPECT_EQ(Saved("RAYS-S001-R001.txt"), rays);
+        ChildRun r = Run({"-rayfiles", project});
+        ExpectReplayWroteEveryResult(r);
+        EXPECT_EQ(Saved("RAYS-S001-R001.txt"), rays);
+        for (size_t k = 0; k < results.size(); k++)
+            EXPECT_TRUE(Saved(kResultFiles[k]) == results[k]) << "order " << order << ": " << kResultFiles[k];
+    }
+}
+
+// A run that did not save its late rays (the example's setting) cannot be
+// replayed, even when the project asks for them now or an earlier run in
+// the folder saved them: the replay says so, exits with 1 and leaves every
+// file of the folder as it was.
+TEST_F(OrvexProject, RayFilesReplayOfARunWithoutItsLateRaysIsRefused) {
+    const struct {
+        const char* what;
+        bool earlierRunSaved;
+        int lateRaysAtReplay;  // SAVE_LATE_RAYS of the project at the replay
+    } cases[] = {{"late rays not saved", false, 0},
+                 {"the project asks for them now", false, 1},
+                 {"an earlier run saved them", true, 0}};
+    for (const auto& c : cases) {
+        if (c.earlierRunSaved) {
+            SetSimulation("SAVE_LATE_RAYS", 1);
+            ASSERT_EQ(Run({project}).status, 0);
+        }
+        SetSimulation("SAVE_LATE_RAYS", 0);
+        ChildRun run = Run({project});
+        ASSERT_EQ(run.status, 0) << run.err;
+        SetSimulation("SAVE_LATE_RAYS", c.lateRaysAtReplay);
+        const std::map<std::string, std::string> before = FolderFiles();
+        ASSERT_EQ(before.count("S001-R001.txt"), 1u);
+
+        ChildRun r = Run({"-rayfiles", project});
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_NE(r.err.find("A replay needs the ray files of a run that finished with SAVE_LATE_RAYS = 1.\n"
+                             "Nothing was recomputed: the saved results are left as they are."),
+                  std::string::npos)
+            << c.what << ": " << r.err;
+        EXPECT_TRUE(FolderFiles() == before) << c.what;
+    }
+}
+
+// A clustering work folder that cannot be made (APPDATA names a file) ends
+// the run with a message and exit code 1, and no result file is written.
+TEST_F(OrvexProject, RunWhoseWorkFolderCannotBeMadeFailsWithoutResults) {
+    const std::string plain = logs.File("plain");
+    WriteTextFile(plain, "");
+    ChildOptions o = NoDisplay();
+    o.setEnv = {"APPDATA=" + plain};
+    ChildRun r = Run({project}, o);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("The simulation failed: the clustering work folder cannot be made in " + plain +
+                         "/Orvex: Not a directory\nNo results were calculated."),
+              std::string::npos)
+        << r.err;
+    for (const char* name : kResultFiles) EXPECT_FALSE(Exists(name)) << name;
+    EXPECT_EQ(r.out.find("Room Cleared."), std::string::npos);
 }
 
 TEST_F(OrvexProject, AuralizeRecomputesTheParametersOfTheSavedResponses) {

@@ -14,6 +14,7 @@
 #include "GuiTest.h"
 #include "MainWindowTest.h"
 #include "OrvexwxMain.h"
+#include "ScopedEnv.h"
 #include "TRoom.h"
 #include "TestTempDir.h"
 
@@ -124,6 +125,26 @@ TEST_F(RunWindow, InterruptedRunWaitsForItsWorkerAndSavesNothing) {
         EXPECT_NE(win->textinfo->GetValue(), wxT("Simulation finished"));
         EXPECT_FALSE(ResultFile());
     }
+}
+
+// A run whose clustering work folder cannot be made (APPDATA names a file)
+// fails on the worker: the window stays, says so, and neither saves nor
+// plots anything.
+TEST_F(RunWindow, FailedRunKeepsTheWindowAndSavesNothing) {
+    ScopedEnv appdata("APPDATA", dir.File("plain", "not a folder").c_str());
+    CapturedErrors errors;
+    LoadBox();
+    Press();
+    ASSERT_EQ(win->RunState, OrvexwxFrame::RunRunning);
+    ASSERT_TRUE(PumpUntilIdle());
+    EXPECT_TRUE(win->sala->LastRunFailed());
+    EXPECT_TRUE(errors.Contains("The simulation failed: the clustering work folder cannot be made")) << errors.Last();
+    EXPECT_EQ(win->textinfo->GetValue(), wxT("Simulation failed"));
+    EXPECT_EQ(win->Button1->GetLabel(), wxT("Start Simulation"));
+    EXPECT_TRUE(win->Button1->IsEnabled());
+    EXPECT_TRUE(win->input_numrays->IsEnabled());
+    EXPECT_FALSE(ResultFile());
+    EXPECT_EQ(win->Notebook2->GetSelection(), 0) << "nothing plotted";
 }
 
 TEST_F(RunWindow, StartNeedsASavedProject) {

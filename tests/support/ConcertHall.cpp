@@ -2,6 +2,8 @@
 
 #include <random>
 
+#include "MathFunctions.h"
+
 #include "ShoeBox.h"
 #include "TLayer.h"
 #include "TMaterial.h"
@@ -88,12 +90,16 @@ std::vector<TPoint3D> ConcertHallReceivers() {
 }
 
 std::vector<HallLeg> ConcertHallLegs(TRoom& room, unsigned count) {
+    return RoomLegs(room, ConcertHallSources()[0], count);
+}
+
+std::vector<HallLeg> RoomLegs(TRoom& room, TPoint3D start, unsigned count) {
     std::vector<HallLeg> legs;
     legs.reserve(count);
     std::mt19937 rng(2024);
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
     while (legs.size() < count) {
-        HallLeg leg{ConcertHallSources()[0], Normal(TVector(unit(rng), unit(rng), unit(rng))), room.NumPlanes};
+        HallLeg leg{start, Normal(TVector(unit(rng), unit(rng), unit(rng))), room.NumPlanes};
         for (int n = 0; n < 50 && legs.size() < count; n++) {
             legs.push_back(leg);
             TPoint3D hit;
@@ -105,4 +111,25 @@ std::vector<HallLeg> ConcertHallLegs(TRoom& room, unsigned count) {
         }
     }
     return legs;
+}
+
+int NearestByEveryPlane(const TRoom& room, TVector dir, TPoint3D pos, unsigned excluded, TPoint3D& hit,
+                        double& distance) {
+    distance = 1.7976931348623158e+307;
+    int found = -1;
+    for (unsigned p = 0; p < room.NumPlanes; p++) {
+        if (p == excluded) continue;
+        const TPlane* pl = room.plane[p];
+        if (pl->normal * dir == 0.0) continue;
+        const TPoint3D h = IntersectionLineAndPlane(dir, pos, pl->normal, pl->GetVertex(0));
+        const TVector ahead(h - pos);
+        if (!(dir * ahead > 0.0)) continue;
+        const double d = ahead.Module();
+        if (d < distance && pl->Contains(h) >= 0) {
+            distance = d;
+            found = (int)p;
+            hit = h;
+        }
+    }
+    return found;
 }

@@ -27,5 +27,13 @@ struct HallLeg {
     unsigned excluded;
 };
 std::vector<HallLeg> ConcertHallLegs(TRoom& room, unsigned count);
+// The same from any start inside a closed room.
+std::vector<HallLeg> RoomLegs(TRoom& room, TPoint3D start, unsigned count);
+
+// The nearest-plane search as a test of every plane in index order, the
+// reference that the plane index must agree with exactly: the plane, the
+// hit point and its distance; -1 when none.
+int NearestByEveryPlane(const TRoom& room, TVector dir, TPoint3D pos, unsigned excluded, TPoint3D& hit,
+                        double& distance);
 
 #endif
