@@ -22,8 +22,8 @@ unsigned ParseThreadCount(const char* text);
 
 // Threads of a run: ORVEX_THREADS when it holds a valid count, else every
 // hardware thread of the machine (at least 1). The variable is read on
-// every call; an invalid value is told on standard error and the default
-// is used instead.
+// every call; an invalid value is told on standard error (once for each
+// value met) and the default is used instead.
 unsigned RunThreadCount();
 
 // A fixed set of threads. Run(body) calls body(worker) once on each of

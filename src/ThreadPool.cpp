@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 unsigned ParseThreadCount(const char* text) {
     if (text == nullptr) return 0;
@@ -24,9 +25,16 @@ unsigned RunThreadCount() {
     if (setting == nullptr || setting[0] == '\0') return hardware;
     const unsigned asked = ParseThreadCount(setting);
     if (asked != 0) return asked;
-    fprintf(stderr, "Warning: ORVEX_THREADS=\"%s\" is not a thread count from 1 to %u: using all %u hardware threads.\n",
-            setting, kMaxThreads, hardware);
-    fflush(stderr);
+    // Told once for each value, not at each phase of every run.
+    static std::mutex toldLock;
+    static std::string told;
+    std::lock_guard<std::mutex> lock(toldLock);
+    if (told != setting) {
+        told = setting;
+        fprintf(stderr, "Warning: ORVEX_THREADS=\"%s\" is not a thread count from 1 to %u: using all %u hardware threads.\n",
+                setting, kMaxThreads, hardware);
+        fflush(stderr);
+    }
     return hardware;
 }
 

@@ -71,6 +71,10 @@ TEST(ThreadCount, VariableLimitsTheRunOrFallsBackToTheHardware) {
         EXPECT_EQ(RunThreadCount(), Hardware());
         const std::string told = testing::internal::GetCapturedStderr();
         EXPECT_NE(told.find("ORVEX_THREADS=\"" + std::string(bad) + "\""), std::string::npos) << told;
+        // A run asks at each of its phases: the value is told once.
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RunThreadCount(), Hardware());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     }
 }
 
