@@ -99,6 +99,10 @@ public:
     void OnTimer(wxTimerEvent& event);
     // Brings the responses page to the front and plots the room's results.
     void ShowRunResults();
+    // How a run ended, where the user looks: the status bar (and textinfo).
+    void ShowRunOutcome(const wxString& outcome);
+    // A line of the status bar (it replaces a setting field's refusal).
+    void ShowStatus(const wxString& text);
     // Import and designer: load or append the hand-over file.
     void OnImportClicked(wxCommandEvent& event);
     void OpenRoomDesigner(wxCommandEvent& event);

@@ -170,6 +170,11 @@ void OrvexwxFrame::ShowSettingRefusal(const wxString& refusal) {
     }
 }
 
+void OrvexwxFrame::ShowStatus(const wxString& text) {
+    StatusBar1->SetStatusText(text);
+    SettingRefusalShown = false;
+}
+
 void OrvexwxFrame::OnSettingFieldText(wxCommandEvent& event) {
     // A field written while the fields are being applied (the engine's error
     // box runs an event loop) must not start another pass.

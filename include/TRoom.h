@@ -413,9 +413,13 @@ public:
     // The per-pair step after tracing, on the worker: sets IsRunning again
     // (unless a stop is pending that the tracer did not see), then per pair
     // the direct sound, the clustering and the response synthesis with
-    // progress 50 to 100; ends after the current pair when interrupted and
-    // clears IsRunning at the end (the finished signal).
+    // progress 50 to 100; a stop ends the current pair at its next step,
+    // without a response, and the phase with it. Clears IsRunning at the end
+    // (the finished signal).
     void CalculateResponses();
+    // True when a stop of the caller ended the last per-pair step before
+    // every pair was done: the pairs without a response were not calculated.
+    bool StoppedByCaller() const { return RunStopped.load(); }
     // Every pair's responses and parameters from its saved late ray file.
     void CalculateResponsesFromRayFiles();
     // Waits for the worker, then writes the response text files and the
@@ -454,10 +458,12 @@ private:
     // missing (receivers first).
     bool RequirePairs() const;
     // Runs work on every pair, sources first, as the phase after the
-    // tracing (progress from 50 to 100 %); an interruption ends it after the
-    // current pair, with a message unless that pair was the last. The run
-    // flag is cleared at the end.
-    void ProcessEveryPair(const std::function<void(TResult&)>& work);
+    // tracing (progress from 50 to 100 %); work returns false when a stop
+    // cut the pair short. A stop ends the phase after the current pair
+    // (unless that pair was the last and finished) and is told on standard
+    // output. The run flag is cleared at the end.
+    void ProcessEveryPair(const std::function<bool(TResult&)>& work);
+    std::atomic<bool> RunStopped{false};
     bool ReceiverReady(unsigned int R) const;
     // Path in the project folder of a receiver's file (format takes the
     // 1-based receiver number).

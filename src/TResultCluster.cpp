@@ -229,7 +229,7 @@ void TResult::CopyClusterHit(unsigned line, int count, const TRay& ray) {
     fprintf(HitFile, "\n");
 }
 
-void TResult::Cluster() {
+bool TResult::Cluster() {
     bool earlyHolds = false;
     if (EarlyRayFile != nullptr) {
         fflush(EarlyRayFile);
@@ -239,7 +239,7 @@ void TResult::Cluster() {
         DirectSoundIndex = MaxLength - 1;
         // Without a direct sound nothing was counted, but the early
         // reflections on file still belong to the response.
-        if (!earlyHolds) return;
+        if (!earlyHolds) return true;
         printf("Warning: no direct sound counted; clustering the early reflections on file.\n");
     }
 
@@ -247,6 +247,7 @@ void TResult::Cluster() {
         fclose(EarlyRayFile);
         EarlyRayFile = nullptr;
     }
+    bool stopped = false;
     FilePtr early(utilOpenFile(EarlyFileName.c_str(), "rt"));
     EarlyHitLines = 0;
     EarlyHitLayers = 0;
@@ -294,7 +295,7 @@ void TResult::Cluster() {
         };
         std::vector<float> sums(NumBands);
 
-        for (int REF = 0; REF <= maxRef; REF++) {
+        for (int REF = 0; REF <= maxRef && !stopped; REF++) {
             printf("\rClustering reflections of order %d ...", REF);
             std::vector<TSubRay> entries;
             for (const TSubRay& s : lines)
@@ -306,7 +307,8 @@ void TResult::Cluster() {
             std::stable_sort(entries.begin(), entries.end(), SubRayCmp_Index);
             const std::vector<unsigned> starts = ClusterBlockStarts(entries);
 
-            for (size_t blk = 0; blk + 1 < starts.size(); blk++) {
+            for (size_t blk = 0; blk + 1 < starts.size() && !stopped; blk++) {
+                if ((stopped = StopRequested())) break;
                 const std::vector<TSubRay> block(entries.begin() + starts[blk], entries.begin() + starts[blk + 1]);
                 if (block.size() == 1) {
                     fetch(block[0].FileListIndex);
@@ -317,6 +319,7 @@ void TResult::Cluster() {
                 }
                 const auto groups = ClusterGroups(block);
                 for (size_t g = 0; g < groups.size(); g++) {
+                    if ((stopped = StopRequested())) break;
                     char name[64];
                     snprintf(name, sizeof name, "REF%.2d-Bloco%.2d-GP%.2d.txt", REF, (int)blk + 1, (int)g + 1);
                     const std::string workName = work.File(name);
@@ -364,5 +367,6 @@ void TResult::Cluster() {
         HitFile = EarlyHitFile = nullptr;
         HitFileCreated = 0;
     }
-    ClusterDone = true;
+    ClusterDone = !stopped;
+    return ClusterDone;
 }

@@ -55,19 +55,23 @@ bool TRoom::ReceiverReady(unsigned int R) const {
 }
 
 // ---------------------------------------------------------------- after tracing
-void TRoom::ProcessEveryPair(const std::function<void(TResult&)>& work) {
+void TRoom::ProcessEveryPair(const std::function<bool(TResult&)>& work) {
     ResumeRunning();
     PercentageStatus = 50.0f;
+    RunStopped = false;
     if (MatrixReady()) {
-        bool interrupted = false;
-        for (unsigned int S = 0; S < NumSources && !interrupted; S++) {
+        for (unsigned int S = 0; S < NumSources && !RunStopped; S++) {
             for (unsigned int R = 0; R < NumReceivers; R++) {
                 printf("\n=========== Processing SRC [%.2d] - REC [%.2d] =============\n", S + 1, R + 1);
-                work(*spcresult[R][S]);
-                PercentageStatus = 50.0f + 50.0f * (float)(S * NumReceivers + R + 1) / (float)(NumSources * NumReceivers);
-                if (!IsRunning && PercentageStatus < 100.0f) {
-                    ErrorMessage("Interrupted by the user! Results not calculated!!");
-                    interrupted = true;
+                const bool finished = work(*spcresult[R][S]);
+                if (finished)
+                    PercentageStatus =
+                        50.0f + 50.0f * (float)(S * NumReceivers + R + 1) / (float)(NumSources * NumReceivers);
+                // A stop after the last pair has interrupted nothing.
+                if (!finished || (!IsRunning && PercentageStatus < 100.0f)) {
+                    // The caller asked for it: told, not an error.
+                    printf("\nInterrupted by the user! Results not calculated!!\n");
+                    RunStopped = true;
                     break;
                 }
             }
@@ -78,13 +82,22 @@ void TRoom::ProcessEveryPair(const std::function<void(TResult&)>& work) {
 
 void TRoom::CalculateResponses() {
     ProcessEveryPair([this](TResult& pair) {
+        // The run flag is checked between the steps, and within the
+        // clustering and the synthesis: a stop ends the pair at its next
+        // step, without a response.
         pair.ProcessDirectSound((int)NumPlaneLayers);
+        if (!IsRunning) return false;
+        pair.WatchRunFlag(&IsRunning);
         printf("\rClustering early reflections up order %d:\n", (int)pair.ClusterOrder);
-        pair.Cluster();
-        printf(" Done!\n");
-        printf("Calculating impulse response:\n");
-        pair.GetImpulseResponses();
-        pair.ResponsesReady = true;
+        bool finished = pair.Cluster();
+        if (finished) {
+            printf(" Done!\n");
+            printf("Calculating impulse response:\n");
+            finished = pair.GetImpulseResponses();
+        }
+        pair.WatchRunFlag(nullptr);
+        pair.ResponsesReady = finished;
+        return finished;
     });
 }
 
