@@ -79,8 +79,10 @@ bool OrvexwxFrame::ApplyTableEdit(wxGrid* grid, ModelTable table, wxGridEvent& e
             wxLogMessage(wxT("Value of cell at (%d, %d) changed and is now \"%s\" (was \"%s\")"), row, col, text,
                          event.GetString());
             return false;
-        default:
-            ProjectStatus = 2;
+        case EditOutcome::Stored:
+            MarkModified();
+            return true;
+        default:  // a choice the room does not know: nothing stored
             return true;
     }
 }
@@ -124,9 +126,9 @@ void OrvexwxFrame::OnPlaneLGridLeftClick(wxGridEvent& event) {
             const wxColour c = colorDlg->GetColourData().GetColour();
             sala->planeLayer[row].SetColor(c.Red(), c.Green(), c.Blue());
             FillPlaneLayerGrid();
+            MarkModified();
         }
     }
-    ProjectStatus = 2;
     event.Skip();
 }
 
@@ -156,18 +158,19 @@ bool OrvexwxFrame::AskEraseResults(const wxString& question) {
 
 void OrvexwxFrame::OnAddMaterial(wxCommandEvent&) {
     if (RefuseWhileRunning()) return;
-    AddDefaultElement(*sala, ModelTable::Materials);
+    const bool added = AddDefaultElement(*sala, ModelTable::Materials);
     FillMaterialTable();
     FillPlaneLayerGrid();
-    ProjectStatus = 2;
+    if (added) MarkModified();
 }
 
 void OrvexwxFrame::OnDelMaterial(wxCommandEvent&) {
     if (RefuseWhileRunning()) return;
     // The plane-layer table's material choices lose the deleted name.
-    if (DeleteElement(*sala, ModelTable::Materials, MaterialGrid->GetGridCursorRow())) FillPlaneLayerGrid();
+    const bool deleted = DeleteElement(*sala, ModelTable::Materials, MaterialGrid->GetGridCursorRow());
+    if (deleted) FillPlaneLayerGrid();
     FillMaterialTable();
-    ProjectStatus = 2;
+    if (deleted) MarkModified();
 }
 
 void OrvexwxFrame::OnAddPlaneLayer(wxCommandEvent&) {
@@ -176,10 +179,10 @@ void OrvexwxFrame::OnAddPlaneLayer(wxCommandEvent&) {
         wxMessageBox(_("A plane layer needs a material: add a material first."));
         return;
     }
-    AddDefaultElement(*sala, ModelTable::PlaneLayers);
+    const bool added = AddDefaultElement(*sala, ModelTable::PlaneLayers);
     FillPlaneLayerGrid();
     SelectLastRow(PlaneLayerGrid);
-    ProjectStatus = 2;
+    if (added) MarkModified();
 }
 
 void OrvexwxFrame::OnDelPlaneLayer(wxCommandEvent&) {
@@ -187,20 +190,21 @@ void OrvexwxFrame::OnDelPlaneLayer(wxCommandEvent&) {
     const int row = FirstSelectedRow(PlaneLayerGrid);
     if (row >= 0 && (unsigned)row < sala->NumPlaneLayers) {
         const wxString name = EngineText(sala->planeLayer[row].nome);
-        if (!DeleteElement(*sala, ModelTable::PlaneLayers, row))
+        const bool deleted = DeleteElement(*sala, ModelTable::PlaneLayers, row);
+        if (!deleted)
             wxMessageBox(wxString::Format(wxT("Layer %s cannot be removed while being used in plane(s)"), name));
         FillPlaneLayerGrid();
+        if (deleted) MarkModified();
     }
     MyGLCanvas->UpdateColors();
-    ProjectStatus = 2;
 }
 
 void OrvexwxFrame::OnAddSrcLayer(wxCommandEvent&) {
     if (RefuseWhileRunning()) return;
-    AddDefaultElement(*sala, ModelTable::SourceTypes);
+    const bool added = AddDefaultElement(*sala, ModelTable::SourceTypes);
     FillSourceLayerGrid();
     SelectLastRow(SrcLayerGrid);
-    ProjectStatus = 2;
+    if (added) MarkModified();
 }
 
 void OrvexwxFrame::OnDelSrcLayer(wxCommandEvent&) {
@@ -209,15 +213,15 @@ void OrvexwxFrame::OnDelSrcLayer(wxCommandEvent&) {
     if (row < 0) return;
     const bool deleted = DeleteElement(*sala, ModelTable::SourceTypes, row);
     FillSourceLayerGrid();
-    if (deleted) ProjectStatus = 2;
+    if (deleted) MarkModified();
 }
 
 void OrvexwxFrame::OnAddSource(wxCommandEvent&) {
     if (RefuseWhileRunning()) return;
     if (!AskEraseResults(_("Adding new source, the results will be erased!\n Continue?"))) return;
-    AddDefaultElement(*sala, ModelTable::Sources);
+    const bool added = AddDefaultElement(*sala, ModelTable::Sources);
     FillSourceGrid();
-    ProjectStatus = 2;
+    if (added) MarkModified();
 }
 
 void OrvexwxFrame::OnDelSource(wxCommandEvent&) {
@@ -225,17 +229,17 @@ void OrvexwxFrame::OnDelSource(wxCommandEvent&) {
     const int row = SourceGrid->GetGridCursorRow();
     if (row < 0 || (unsigned)row >= sala->NumSources) return;
     if (!AskEraseResults(_("You are removing a source, the results will be erased!\n Continue?"))) return;
-    DeleteElement(*sala, ModelTable::Sources, row);
+    const bool deleted = DeleteElement(*sala, ModelTable::Sources, row);
     FillSourceGrid();
-    ProjectStatus = 2;
+    if (deleted) MarkModified();
 }
 
 void OrvexwxFrame::OnAddRecLayer(wxCommandEvent&) {
     if (RefuseWhileRunning()) return;
-    AddDefaultElement(*sala, ModelTable::ReceiverTypes);
+    const bool added = AddDefaultElement(*sala, ModelTable::ReceiverTypes);
     FillReceiverLayerGrid();
     SelectLastRow(RecLayerGrid);
-    ProjectStatus = 2;
+    if (added) MarkModified();
 }
 
 void OrvexwxFrame::OnDelRecLayer(wxCommandEvent&) {
@@ -243,19 +247,20 @@ void OrvexwxFrame::OnDelRecLayer(wxCommandEvent&) {
     const int row = FirstSelectedRow(RecLayerGrid);
     if (row >= 0 && (unsigned)row < sala->NumReceiverLayers) {
         const wxString name = EngineText(sala->receiverLayer[row]->GetLayerName());
-        if (!DeleteElement(*sala, ModelTable::ReceiverTypes, row))
+        const bool deleted = DeleteElement(*sala, ModelTable::ReceiverTypes, row);
+        if (!deleted)
             wxMessageBox(wxString::Format(wxT("Layer %s cannot be removed while being used in receiver(s)"), name));
         FillReceiverLayerGrid();
+        if (deleted) MarkModified();
     }
-    ProjectStatus = 2;
 }
 
 void OrvexwxFrame::OnAddReceiver(wxCommandEvent&) {
     if (RefuseWhileRunning()) return;
     if (!AskEraseResults(_("Adding new receiver, the results will be erased!\n Continue?"))) return;
-    AddDefaultElement(*sala, ModelTable::Receivers);
+    const bool added = AddDefaultElement(*sala, ModelTable::Receivers);
     FillReceiverGrid();
-    ProjectStatus = 2;
+    if (added) MarkModified();
 }
 
 void OrvexwxFrame::OnDelReceiver(wxCommandEvent&) {
@@ -263,7 +268,7 @@ void OrvexwxFrame::OnDelReceiver(wxCommandEvent&) {
     const int row = ReceiverGrid->GetGridCursorRow();
     if (row < 0 || (unsigned)row >= sala->NumReceivers) return;
     if (!AskEraseResults(_("You are removing a receiver, the results will be erased!\n Continue?"))) return;
-    DeleteElement(*sala, ModelTable::Receivers, row);
+    const bool deleted = DeleteElement(*sala, ModelTable::Receivers, row);
     FillReceiverGrid();
-    ProjectStatus = 2;
+    if (deleted) MarkModified();
 }

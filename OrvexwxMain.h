@@ -63,6 +63,9 @@ public:
 
     // ------------------------------------------------------------ frame
     void AdjustTitle();
+    // An edit changed what Save would write: the project is changed, and
+    // the title says so.
+    void MarkModified();
     void OnAbout(wxCommandEvent& event);
     void OnEditorCreated(wxGridEditorCreatedEvent& event);
     void OnBoolCellLClick(wxGridEvent& event);
@@ -121,6 +124,8 @@ public:
     void InterfaceControls(bool enable);
     // A text change of one setting field: writes that field only.
     void OnSettingFieldText(wxCommandEvent& event);
+    // A click on one of the five option boxes: writes the boxes.
+    void OnOptionBoxClick(wxCommandEvent& event);
 
     // ------------------------------------------------------------ plane browser and view options
     void InvertPlaneSequence(wxCommandEvent& event);
@@ -274,6 +279,7 @@ private:
     // Shows a refusal in the status bar; "" takes a shown one away.
     void ShowSettingRefusal(const wxString& refusal);
     void EchoSettings();
+    void ApplyOptionBoxes();
     bool ApplyingSettings = false;     // a field is being written into the room
     bool SettingRefusalShown = false;  // the status bar shows a field's refusal
 };

@@ -233,38 +233,40 @@ void OrvexwxFrame::LoadRoom(const char* file) {
 
 // A hand-over file lives in a private folder that goes with the dialog's
 // object: the loaded project is named as the working directory's
-// "Temporary.txt", where its results are written until it is saved.
+// "Temporary.txt", where its results are written until it is saved. An
+// import that is cancelled changes nothing.
 void OrvexwxFrame::OnImportClicked(wxCommandEvent&) {
     if (RefuseWhileRunning()) return;
     std::unique_ptr<HandOverFile> handOver;
     if (DXFFrame->OpenFile() && DXFFrame->ShowModal() == wxID_OK) handOver = DXFFrame->TakeHandOver();
-    if (handOver && !handOver->Path().empty()) {
-        const char* file = handOver->Path().c_str();
-        if (DXFFrame->NewFile || ProjectStatus == 0) {
-            LoadRoom(file);
-            sala->PathSetup("Temporary.txt");
-            AdjustTitle();
-        } else {
-            // The result matrix was made for the old source and receiver
-            // counts: it goes before the room grows.
-            if (sala->ResultsCreated) sala->ClearResults();
-            ClearPlots();
-            sala->AddMaterialsTxt(file);
-            sala->AddPlaneLayersTxt(file);
-            sala->AddPlanesTxT(file);
-            sala->AddDirectivitiesTxt(file);
-            sala->AddReceiverLayersTxt(file);
-            sala->AddReceiversTxt(file);
-            sala->AddSourceLayersTxt(file);
-            sala->AddSourcesTxt(file);
-            sala->GetExternalPlanes();
-            RefreshTables();
-            MyGLCanvas->SetRoom(sala);
-            MyGLCanvas->view.DrawRoom = true;
-            Button1->Enable(sala->NumSources > 0 && sala->NumReceivers > 0);
-        }
+    if (!handOver || handOver->Path().empty()) return;
+    const char* file = handOver->Path().c_str();
+    if (DXFFrame->NewFile || ProjectStatus == 0) {
+        // The imported project replaces the open one: its changes are
+        // offered for saving first.
+        if (!ConfirmDiscardChanges()) return;
+        LoadRoom(file);
+        sala->PathSetup("Temporary.txt");
+    } else {
+        // The result matrix was made for the old source and receiver
+        // counts: it goes before the room grows.
+        if (sala->ResultsCreated) sala->ClearResults();
+        ClearPlots();
+        sala->AddMaterialsTxt(file);
+        sala->AddPlaneLayersTxt(file);
+        sala->AddPlanesTxT(file);
+        sala->AddDirectivitiesTxt(file);
+        sala->AddReceiverLayersTxt(file);
+        sala->AddReceiversTxt(file);
+        sala->AddSourceLayersTxt(file);
+        sala->AddSourcesTxt(file);
+        sala->GetExternalPlanes();
+        RefreshTables();
+        MyGLCanvas->SetRoom(sala);
+        MyGLCanvas->view.DrawRoom = true;
+        Button1->Enable(sala->NumSources > 0 && sala->NumReceivers > 0);
     }
-    ProjectStatus = 2;
+    MarkModified();
 }
 
 void OrvexwxFrame::OpenRoomDesigner(wxCommandEvent&) {
@@ -279,10 +281,9 @@ void OrvexwxFrame::OpenRoomDesigner(wxCommandEvent&) {
     if (!ConfirmDiscardChanges()) return;
     LoadRoom(handOver->Path().c_str());
     sala->PathSetup("Temporary.txt");
-    // As after an import: the title names the hand-over file, the status
-    // says that the project still has to be saved.
-    AdjustTitle();
-    ProjectStatus = 2;
+    // As after an import: the title names the hand-over file and says that
+    // the project still has to be saved.
+    MarkModified();
     MyGLCanvas->SetRoom(sala);
     MyGLCanvas->view.DrawRoom = true;
     MyGLCanvas->Refresh(true);

@@ -206,6 +206,8 @@ public:
     void PathSetup(const char* ConfigFile);
     bool SaveRoom(const char* file);
     float SaveSetup(const char* file);
+    // The settings sections as SaveSetup writes them.
+    std::string SetupText() const;
     void SaveSourceLayers(const char* file);
     void SaveSources(const char* file);
     void SaveReceiverLayers(const char* file);

@@ -112,26 +112,36 @@ bool TRoom::SaveRoom(const char* file) {
 float TRoom::SaveSetup(const char* file) {
     FILE* f = OpenSection(file);
     if (!f) return 0.0f;
-    fprintf(f, "<ENVIRONMENT>\n");
-    fprintf(f, "TEMPERATURE = %1.1f\n", Temperature);
-    fprintf(f, "PRESSURE = %1.2f\n", Pressure);
-    fprintf(f, "HUMIDITY = %1.1f\n", Humidity);
-    fprintf(f, "</ENVIRONMENT>\n");
-    fprintf(f, "\n");
-    fprintf(f, "<SIMULATION>\n");
-    fprintf(f, "MAX_TIME = %1.2f\n", GetMaxTime());
-    fprintf(f, "STOP_DECAY = %1.0f\n", StopDecay);
-    fprintf(f, "SAMPLE_RATE = %1.0f\n", FSample);
-    fprintf(f, "MAX_RAYTRAC_REF = %d\n", MaxRayTracReflections);
-    fprintf(f, "SAVE_LATE_RAYS = %d\n", SaveLateRaysFlag);
-    fprintf(f, "DIFFUSE_PROCESSING = %d\n", DiffuseProcessing);
-    fprintf(f, "SAVE_DIFFUSE_RAYS = %d\n", SaveDiffuseRaysFlag);
-    fprintf(f, "ARTIFICIAL_TAIL = %d\n", ArtificialTailFlag ? 1 : 0);
-    fprintf(f, "AURALIZATION = %d\n", AuralizationFlag ? 1 : 0);
-    fprintf(f, "</SIMULATION>\n");
-    fprintf(f, "\n");
+    fputs(SetupText().c_str(), f);
     fclose(f);
     return 0.0f;
+}
+
+std::string TRoom::SetupText() const {
+    char text[2048];  // room for every value at its widest
+    snprintf(text, sizeof text,
+             "<ENVIRONMENT>\n"
+             "TEMPERATURE = %1.1f\n"
+             "PRESSURE = %1.2f\n"
+             "HUMIDITY = %1.1f\n"
+             "</ENVIRONMENT>\n"
+             "\n"
+             "<SIMULATION>\n"
+             "MAX_TIME = %1.2f\n"
+             "STOP_DECAY = %1.0f\n"
+             "SAMPLE_RATE = %1.0f\n"
+             "MAX_RAYTRAC_REF = %d\n"
+             "SAVE_LATE_RAYS = %d\n"
+             "DIFFUSE_PROCESSING = %d\n"
+             "SAVE_DIFFUSE_RAYS = %d\n"
+             "ARTIFICIAL_TAIL = %d\n"
+             "AURALIZATION = %d\n"
+             "</SIMULATION>\n"
+             "\n",
+             Temperature, Pressure, Humidity, GetMaxTime(), StopDecay, FSample, MaxRayTracReflections,
+             SaveLateRaysFlag, DiffuseProcessing, SaveDiffuseRaysFlag, ArtificialTailFlag ? 1 : 0,
+             AuralizationFlag ? 1 : 0);
+    return text;
 }
 
 void TRoom::SaveSourceLayers(const char* file) {

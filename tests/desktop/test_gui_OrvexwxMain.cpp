@@ -377,7 +377,8 @@ TEST_F(MainWindow, PlaneBrowserStepsThroughPlanesAndVertices) {
     const TPoint3D v = win->sala->plane[2]->GetVertex(2);
     EXPECT_EQ(win->vertex[0]->GetValue(), wxString::Format(wxT("%.2f"), v.x));
     EXPECT_EQ(win->vertex[2]->GetValue(), wxString::Format(wxT("%.2f"), v.z));
-    EXPECT_EQ(win->ProjectStatus, 2);
+    EXPECT_EQ(win->ProjectStatus, 1) << "looking at a vertex changes nothing";
+    EXPECT_EQ(win->GetTitle(), wxT("ORVEX - hall.txt"));
 }
 
 TEST_F(MainWindow, InvertTwiceRestoresTheVertexOrder) {
@@ -500,7 +501,7 @@ TEST_F(MainWindow, SettingFieldsWriteTheRoom) {
     }
     EXPECT_EQ(win->sala->ClusterOrderGlobal, -1);
     EXPECT_NE(win->textinfo->GetValue().Find(wxT("Temperature = 12.00\n")), wxNOT_FOUND);
-    EXPECT_EQ(win->ProjectStatus, 0);
+    EXPECT_EQ(win->ProjectStatus, 2) << "the typed settings are changes to be saved";
 
     win->InterfaceControls(false);
     EXPECT_FALSE(win->input_temperature->IsEnabled());
@@ -704,7 +705,7 @@ TEST_F(MenuCommands, ImportLoadsANewProjectOrAppendsToTheOpenOne) {
     Choose("File", "Import");
     EXPECT_EQ(dialogs.seen, (std::vector<std::string>{"Import from DXF file", "import"}));
     EXPECT_EQ(win->ProjectStatus, 2);
-    EXPECT_EQ(win->GetTitle(), wxT("ORVEX - Temporary.txt"));
+    EXPECT_EQ(win->GetTitle(), wxT("ORVEX - Temporary.txt *modified"));
     EXPECT_EQ(win->sala->NumPlanes, 3u);
     std::vector<Table> t = ModelTables(win);
     EXPECT_EQ(Column(t[0], 0), (std::vector<std::string>{"DEFAULT_MAT"}));
@@ -729,7 +730,7 @@ TEST_F(MenuCommands, ImportLoadsANewProjectOrAppendsToTheOpenOne) {
     EXPECT_EQ(dialogs.seen, (std::vector<std::string>{"Import from DXF file", "import"}));
     EXPECT_FALSE(win->sala->ResultsCreated) << "results made for the old source and receiver counts";
     EXPECT_EQ(win->ProjectStatus, 2);
-    EXPECT_EQ(win->GetTitle(), wxT("ORVEX - hall.txt"));
+    EXPECT_EQ(win->GetTitle(), wxT("ORVEX - hall.txt *modified"));
     EXPECT_EQ(win->sala->NumPlanes, 6u);
     t = ModelTables(win);
     const size_t added[6] = {1, 2, 1, 2, 1, 1};
@@ -748,7 +749,7 @@ TEST_F(MenuCommands, ImportLoadsANewProjectOrAppendsToTheOpenOne) {
     // A run can be prepared for the grown room.
     EXPECT_TRUE(win->sala->CreateResults());
 
-    // A cancelled file dialog changes nothing but the status.
+    // A cancelled file dialog changes nothing, the status included.
     win->ProjectStatus = 1;
     TRoom* room = win->sala;
     dialogs.seen.clear();
@@ -756,8 +757,34 @@ TEST_F(MenuCommands, ImportLoadsANewProjectOrAppendsToTheOpenOne) {
     EXPECT_EQ(dialogs.seen, (std::vector<std::string>{"Import from DXF file"}));
     EXPECT_EQ(win->sala, room);
     EXPECT_EQ(ModelTables(win), t);
-    EXPECT_EQ(win->ProjectStatus, 2);
+    EXPECT_EQ(win->ProjectStatus, 1);
     EXPECT_EQ(GuiAssertionCount(), 0);
+}
+
+// A drawing imported as a new project replaces a changed project only after
+// the question: Cancel keeps the project and its changes.
+TEST_F(MenuCommands, ImportAsANewProjectAsksBeforeReplacingAChangedOne) {
+    ScopedTmpDir scope(dir.Path(), dir.Path());
+    struct Case {
+        int answer;
+        bool replaced;
+    } cases[] = {{wxID_CANCEL, false}, {wxID_NO, true}};
+    for (const Case& c : cases) {
+        LoadFixture();
+        win->MarkModified();
+        TRoom* room = win->sala;
+        CommandDialogs dialogs;
+        dialogs.answer = c.answer;
+        dialogs.paths = {kDrawing};
+        dialogs.fill = [](wxDialog* d) { ImportSmallDrawing(d, false); };
+        Choose("File", "Import");
+        EXPECT_EQ(dialogs.seen, (std::vector<std::string>{"Import from DXF file", "import",
+                                                          "The actual project was changed.\n Save it?"}))
+            << c.answer;
+        EXPECT_EQ(win->sala != room, c.replaced) << c.answer;
+        EXPECT_EQ(win->GetTitle(), c.replaced ? wxT("ORVEX - Temporary.txt *modified") : wxT("ORVEX - hall.txt *modified"))
+            << c.answer;
+    }
 }
 
 TEST_F(MenuCommands, StandardRoomsReplaceTheProjectOnlyWhenApplied) {
@@ -785,7 +812,7 @@ TEST_F(MenuCommands, StandardRoomsReplaceTheProjectOnlyWhenApplied) {
             continue;
         }
         EXPECT_EQ(win->ProjectStatus, 2);
-        EXPECT_EQ(win->GetTitle(), wxT("ORVEX - Temporary.txt"));
+        EXPECT_EQ(win->GetTitle(), wxT("ORVEX - Temporary.txt *modified"));
         ASSERT_EQ(win->sala->NumPlanes, 17u);
         double length = 0.0;
         for (unsigned i = 0; i < win->sala->NumPlanes; i++)

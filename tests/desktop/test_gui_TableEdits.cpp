@@ -90,16 +90,17 @@ TEST_F(TableWindow, ColourCellOpensTheColourDialogAndOtherCellsDoNot) {
     TPlaneLayer& layer = win->sala->planeLayer[1];
     const int before[3] = {layer.cor[0], layer.cor[1], layer.cor[2]};
 
+    // Clicks that change nothing leave the project unchanged.
+    win->ProjectStatus = 1;
     catcher.answer = wxID_CANCEL;
     LeftClick(win->PlaneLayerGrid, 1, 2);
     EXPECT_EQ(catcher.seen.size(), 1u);
     for (int k = 0; k < 3; k++) EXPECT_EQ(layer.cor[k], before[k]);
-    EXPECT_EQ(win->ProjectStatus, 2);
+    EXPECT_EQ(win->ProjectStatus, 1);
 
-    win->ProjectStatus = 1;
     LeftClick(win->PlaneLayerGrid, 1, 0);
     EXPECT_EQ(catcher.seen.size(), 1u) << "no dialog for the name cell";
-    EXPECT_EQ(win->ProjectStatus, 2);
+    EXPECT_EQ(win->ProjectStatus, 1);
 
     catcher.answer = wxID_OK;
     LeftClick(win->PlaneLayerGrid, 1, 2);
@@ -109,6 +110,7 @@ TEST_F(TableWindow, ColourCellOpensTheColourDialogAndOtherCellsDoNot) {
     EXPECT_EQ(layer.cor[1], chosen.Green());
     EXPECT_EQ(layer.cor[2], chosen.Blue());
     EXPECT_EQ(win->PlaneLayerGrid->GetCellBackgroundColour(1, 2), wxColour(chosen.Red(), chosen.Green(), chosen.Blue()));
+    EXPECT_EQ(win->ProjectStatus, 2);
 }
 
 TEST_F(TableWindow, AddButtonsCreateDefaultElementsAndQuestionsGuardTheResults) {
