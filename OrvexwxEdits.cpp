@@ -79,10 +79,11 @@ bool OrvexwxFrame::ApplyTableEdit(wxGrid* grid, ModelTable table, wxGridEvent& e
             wxLogMessage(wxT("Value of cell at (%d, %d) changed and is now \"%s\" (was \"%s\")"), row, col, text,
                          event.GetString());
             return false;
-        case EditOutcome::Stored:
-            MarkModified();
-            return true;
-        default:  // a choice the room does not know: nothing stored
+        default:
+            // The cell shows what the room holds (a clamped coefficient, a
+            // name with its blanks replaced, the level of the stored power).
+            grid->SetCellValue(row, col, EngineText(CellText(*sala, table, row, col).c_str()));
+            if (result.outcome == EditOutcome::Stored) MarkModified();
             return true;
     }
 }

@@ -32,6 +32,9 @@ wxString wxbuildinfo(wxbuildinfoformat format);
 // when it is valid UTF-8, else Latin-1.
 wxString EngineText(const char* text);
 
+// The last entry of a receiver type's directivity list: it loads a DAFF file.
+extern const wxChar* const kLoadDirectivity;
+
 // Identifiers of the "Quit" and "About" menu items (the toolkit's standard
 // exit and about identifiers).
 extern const long FILE_QUIT;

@@ -201,7 +201,8 @@ wxPanel* OrvexwxFrame::BuildGeometryPage(wxNotebook* book, int leftWidth) {
     for (int i = 0; i < 3; i++)
         c6->Add(new wxStaticText(pb, wxID_ANY, axes[i], wxDefaultPosition, wxSize(15, 20)), 0, wxALIGN_CENTER);
     for (int i = 0; i < 3; i++) {
-        vertex[i] = new wxTextCtrl(pb, wxID_ANY, wxT("0.00"));
+        // They show a vertex; nothing reads them back.
+        vertex[i] = new wxTextCtrl(pb, wxID_ANY, wxT("0.00"), wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
         c6->Add(vertex[i], 0, wxALIGN_CENTER);
     }
     pg->Add(c6);

@@ -12,6 +12,7 @@
 #include <wx/file.h>
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/wfstream.h>
@@ -97,7 +98,10 @@ void OrvexwxFrame::OnSaveFile(wxCommandEvent&) { OpenSaveDlg(); }
 
 bool OrvexwxFrame::OpenSaveDlg() {
     if (RefuseWhileRunning()) return false;
-    wxFileDialog dlg(this, _("Save Orvex Project"), wxEmptyString, EngineText(sala->ProjectName.c_str()),
+    // The dialog opens in the project's folder.
+    wxFileName folder = wxFileName::DirName(wxString(sala->ProjectFolder.c_str(), *wxConvFileName));
+    folder.MakeAbsolute();
+    wxFileDialog dlg(this, _("Save Orvex Project"), folder.GetPath(), EngineText(sala->ProjectName.c_str()),
                      kProjectWildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dlg.ShowModal() == wxID_CANCEL) return false;
     const wxString path = dlg.GetPath();

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -378,6 +379,7 @@ TEST_F(MainWindow, PlaneBrowserStepsThroughPlanesAndVertices) {
     EXPECT_EQ(win->vertex[0]->GetValue(), wxString::Format(wxT("%.2f"), v.x));
     EXPECT_EQ(win->vertex[2]->GetValue(), wxString::Format(wxT("%.2f"), v.z));
     EXPECT_EQ(win->ProjectStatus, 1) << "looking at a vertex changes nothing";
+    for (wxTextCtrl* field : win->vertex) EXPECT_FALSE(field->IsEditable()) << "nothing reads the fields back";
     EXPECT_EQ(win->GetTitle(), wxT("ORVEX - hall.txt"));
 }
 
@@ -829,6 +831,30 @@ TEST_F(MenuCommands, StandardRoomsReplaceTheProjectOnlyWhenApplied) {
         EXPECT_EQ(win->MyGLCanvas->sala, win->sala);
     }
     EXPECT_EQ(GuiAssertionCount(), 0);
+}
+
+// The save dialog opens in the project's folder, wherever the working
+// directory is.
+TEST_F(MenuCommands, SaveDialogOpensInTheProjectsFolder) {
+    TestTempDir elsewhere;
+    ScopedTmpDir scope(elsewhere.Path(), elsewhere.Path());
+    LoadFixture();
+    class FolderHook : public wxModalDialogHook {
+    public:
+        std::string folder;
+        FolderHook() { Register(); }
+        ~FolderHook() override { Unregister(); }
+
+    protected:
+        int Enter(wxDialog* dialog) override {
+            if (auto* file = dynamic_cast<wxFileDialog*>(dialog)) folder = file->GetDirectory().utf8_string();
+            return wxID_CANCEL;
+        }
+        void Exit(wxDialog*) override {}
+    } hook;
+    Choose("File", "Save");
+    ASSERT_FALSE(hook.folder.empty());
+    EXPECT_TRUE(std::filesystem::equivalent(hook.folder, dir.Path())) << hook.folder;
 }
 
 // Open, Save and Open again from the menu: the tables show the same texts,

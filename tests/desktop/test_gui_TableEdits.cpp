@@ -45,18 +45,19 @@ TEST_F(TableWindow, CellEditsReachTheRoomAndRefusedTextsGiveTheOldTextBack) {
         int row, col;
         const char* text;
         bool accepted;
-        const char* shown;    // cell text afterwards
+        const char* shown;    // cell text afterwards: what the room holds
         const char* message;  // the window's message, if any
     } cases[] = {
-        {win->MaterialGrid, 0, 1, "1.5", true, "1.5", ""},
+        {win->MaterialGrid, 0, 1, "1.5", true, "1.00", ""},  // clamped
         {win->MaterialGrid, 1, 0, "PLASTER", false, "CARPET", "Duplicated material: PLASTER"},
         {win->SrcLayerGrid, 0, 0, "HORN", false, "SPEAKER", "Duplicated source type: HORN"},
-        {win->SrcLayerGrid, 0, 3, "3", true, "3", ""},
+        {win->SrcLayerGrid, 0, 3, "3", true, "3.00", ""},
+        {win->SourceGrid, 0, 5, "94", true, "93.99", ""},  // the level of the stored power
         {win->SourceGrid, 0, 5, "inf", false, "93.99", "Not a finite number: inf"},
         {win->SourceGrid, 0, 7, "missing.wav", false, "NONE", ""},
         {win->ReceiverGrid, 0, 3, "nan", false, "30.00", "Not a finite number: nan"},
         {win->RecLayerGrid, 1, 1, "Load ...", false, "OMNI", ""},
-        {win->PlaneLayerGrid, 0, 0, "Side walls", true, "Side walls", ""},
+        {win->PlaneLayerGrid, 0, 0, "Side walls", true, "Side_walls", ""},
     };
     for (const Case& c : cases) {
         catcher.seen.clear();
