@@ -192,18 +192,31 @@ void OrvexwxFrame::LoadRoom(const char* file) {
     sala = new TRoom();
     MyGLCanvas->SetRoom(sala);
 
-    sala->PathSetup(file);
-    sala->EnviromentSetupTXT(file);
-    sala->AddMaterialsTxt(file);
-    sala->AddPlaneLayersTxt(file);
-    sala->AssociatePlaneLayersTxT(file);
-    sala->AddPlanesTxT(file);
-    sala->AddDirectivitiesTxt(file);
-    sala->AddSourceLayersTxt(file);
-    sala->AddReceiverLayersTxt(file);
-    sala->AddSourcesTxt(file);
-    sala->AddReceiversTxt(file);
-    sala->ReadColorLayers(file);
+    try {
+        sala->PathSetup(file);
+        sala->EnviromentSetupTXT(file);
+        sala->AddMaterialsTxt(file);
+        sala->AddPlaneLayersTxt(file);
+        sala->AssociatePlaneLayersTxT(file);
+        sala->AddPlanesTxT(file);
+        sala->AddDirectivitiesTxt(file);
+        sala->AddSourceLayersTxt(file);
+        sala->AddReceiverLayersTxt(file);
+        sala->AddSourcesTxt(file);
+        sala->AddReceiversTxt(file);
+        sala->ReadColorLayers(file);
+    } catch (const TLoadError&) {
+        // The reader has shown its message; the window goes on with an
+        // untitled empty project.
+        delete sala;
+        sala = new TRoom();
+        MyGLCanvas->SetRoom(sala);
+        ClearPlots();
+        RefreshTables();
+        ProjectStatus = 0;
+        AdjustTitle();
+        return;
+    }
 
     sala->GetExternalPlanes();
     sala->CalculateVolumeGeometry();
@@ -256,14 +269,18 @@ void OrvexwxFrame::OnImportClicked(wxCommandEvent&) {
         // counts: it goes before the room grows.
         if (sala->ResultsCreated) sala->ClearResults();
         ClearPlots();
-        sala->AddMaterialsTxt(file);
-        sala->AddPlaneLayersTxt(file);
-        sala->AddPlanesTxT(file);
-        sala->AddDirectivitiesTxt(file);
-        sala->AddReceiverLayersTxt(file);
-        sala->AddReceiversTxt(file);
-        sala->AddSourceLayersTxt(file);
-        sala->AddSourcesTxt(file);
+        try {
+            sala->AddMaterialsTxt(file);
+            sala->AddPlaneLayersTxt(file);
+            sala->AddPlanesTxT(file);
+            sala->AddDirectivitiesTxt(file);
+            sala->AddReceiverLayersTxt(file);
+            sala->AddReceiversTxt(file);
+            sala->AddSourceLayersTxt(file);
+            sala->AddSourcesTxt(file);
+        } catch (const TLoadError&) {
+            // Shown by the reader; the sections read before it stay.
+        }
         sala->GetExternalPlanes();
         RefreshTables();
         MyGLCanvas->SetRoom(sala);

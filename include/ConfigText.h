@@ -12,7 +12,7 @@ public:
     std::string path;
     std::vector<std::string> lines;  // without their line ends
 
-    // Reads the whole file; false when it cannot be opened.
+    // Reads the whole file; false when it cannot be opened or is a folder.
     bool Load(const char* file);
     // Reads the lines from the current position of fid to its end.
     void LoadFrom(FILE* fid);

@@ -96,6 +96,11 @@ public:
     int GetFFTSize() const { return FFTSize; }
     char* GetPatternName() { return PatternName; }
     void GetPatternName(char* resp);
+    // Gives the pattern the name a project knows it by (a DAFF file found
+    // in the project folder, or a missing file that OMNI stands in for).
+    void SetPatternName(const char* name);
+    // True for the names of the analytic patterns ("OMNI", "CARDIOID", ...).
+    static bool IsPatternKeyword(const char* name);
     // Index of the first largest |sample| of the channel's response; 0 for
     // contents without impulse responses.
     unsigned int GetDelay(float azim, float elev, unsigned int ch);

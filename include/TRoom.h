@@ -8,6 +8,7 @@
 #include <mutex>
 #include <cstddef>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 
 #include "TDirectivity.h"
@@ -22,6 +23,17 @@
 #include "TResult.h"
 
 class ConfigText;
+
+// A fatal error in a project configuration file (the file cannot be opened,
+// an undefined material or layer, planes before their plane layers, a wrong
+// item count in the materials or the sources). The reader has already shown
+// the message through ErrorMessage; what() carries the same text. The reader
+// that throws adds nothing to the room; what earlier readers read stays, so
+// the room is consistent and its owner may keep it, empty it or delete it.
+class TLoadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Which settings template a new project file gets: the console program's
 // template names every processing switch, the desktop program's leaves the
@@ -104,7 +116,7 @@ public:
     TRoom& operator=(const TRoom&) = delete;
     ~TRoom();
     // Frees materials, source layers, plane layers, planes, sources and
-    // receivers before a fatal exit while reading a configuration file.
+    // receivers and sets their counts to 0.
     void LiberaMemoria();
 
     // ------------------------------------------------------------ collections
@@ -157,6 +169,7 @@ public:
 
     void AssociatePlaneToLayer(int planeIndex, const char* layer);
     void AssociatePlaneToLayer(int planeIndex, int layer);
+    // Throws TLoadError (after its message) when no material has that name.
     void AssociateMaterialToLayer(const char* materialName, const char* layer);
     void AssociateMaterialToLayer(int materialIndex, int layer);
 
@@ -174,9 +187,10 @@ public:
     void SetProjectName(const char* name) { ProjectName = name ? name : ""; }
 
     // ------------------------------------------------------------ configuration file
-    // Every reader opens the file itself and reads its own sections; a file
-    // that cannot be opened, and the errors named by each reader, end the
-    // process with exit code 1 (the room is consistent at that point).
+    // Every reader opens the file itself and reads its own sections. A file
+    // that cannot be opened (AddPlanesTxT only reports it) and the fatal
+    // errors of the readers throw TLoadError after their message; a caller
+    // that loads a project catches it once around its sequence of readers.
     int Busca(FILE* fid, const char* tag);
     int GetNumberOfItens(FILE* fid, const char* section);
     int CheckNumberOfParams(FILE* fid, const char* tag, int NParam, bool msgFlag);
@@ -226,13 +240,20 @@ private:
     void DeleteAbsorption();
     // Index of the table entry for name, adding the entry when it is missing.
     int ResolveDirectivity(const char* name);
+    // A new directivity for the name: a DAFF file as written (relative to the
+    // working directory) or else relative to the project folder, an analytic
+    // pattern, or OMNI in place of a file found in neither (after a message).
+    TDirectivity* LoadDirectivity(const char* name);
     TDirectivity* DirectivityFor(TDirectivity* held);
     void RenumberSources();
     void RenumberReceivers();
-    [[noreturn]] void FatalExit(bool release);
+    // Shows the message through ErrorMessage and throws it as TLoadError.
+    [[noreturn]] void LoadFailure(const char* format, ...);
+    // Index of the material of that name; TLoadError when there is none.
+    int RequireMaterial(const char* materialName, const char* layer);
     void OpenConfig(const char* file, ConfigText& text);
-    // Reads the file (ending the process when it cannot be opened); true
-    // when the section has lines.
+    // Reads the file (TLoadError when it cannot be opened); true when the
+    // section has lines.
     bool ReadSection(const char* file, const char* section, ConfigText& text, size_t& first, size_t& count);
     bool ReadPlaneLines(const ConfigText& text, TPlane**& planes, unsigned int& n, unsigned int* usedCount);
 
@@ -429,8 +450,9 @@ public:
     // auralization on, the audio files. Only computed pairs are saved; a
     // combined table needs all of its pairs.
     void SaveResults();
-    // Reads every pair's response text file into the existing matrix.
-    void ReadResultFromFiles();
+    // Reads every pair's response text file into the existing matrix. True
+    // when the room has pairs and every pair's file was read.
+    bool ReadResultFromFiles();
     // Recreates the matrix without touching the ray and hit files, reads
     // every pair's response text file and computes its parameters. -1 (with
     // "Results file could not be loaded!") without sources or receivers.

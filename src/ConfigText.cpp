@@ -3,12 +3,16 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <filesystem>
+#include <limits>
 
 #include "util.h"
 
 bool ConfigText::Load(const char* file) {
     path = file ? file : "";
     lines.clear();
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return false;  // it would read as an empty file
     FILE* f = fopen(path.c_str(), "rb");
     if (!f) return false;
     LoadFrom(f);

@@ -197,6 +197,16 @@ void TDirectivity::LoadDirectivityPatternDAFF(const char* sInputFile) {
     SetFrontValues();
 }
 
+void TDirectivity::SetPatternName(const char* name) {
+    std::snprintf(PatternName, sizeof PatternName, "%s", name ? name : "");
+}
+
+bool TDirectivity::IsPatternKeyword(const char* name) {
+    for (const char* keyword : kPatternNames)
+        if (name && std::strcmp(name, keyword) == 0) return true;
+    return false;
+}
+
 bool TDirectivity::LoadStandartDirectivityPattern(const char* Name) {
     PatternType = -1;
     for (size_t i = 0; i < sizeof kPatternNames / sizeof kPatternNames[0]; ++i)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "util.h"
 
@@ -268,12 +269,37 @@ int TRoom::GetDirectivityID(const char* name) const {
     return -1;
 }
 
+TDirectivity* TRoom::LoadDirectivity(const char* name) {
+    namespace fs = std::filesystem;
+    if (TDirectivity::IsPatternKeyword(name) || utilFileExist(name)) return new TDirectivity(name, NumBands);
+    // A DAFF file named relative to the project folder rather than the
+    // working directory is found there; the entry keeps the name as written.
+    std::error_code ec;
+    const fs::path written(name);
+    const fs::path inProject = fs::path(ProjectFolder) / written;
+    if (written.is_relative() && !ProjectFolder.empty() && fs::is_regular_file(inProject, ec)) {
+        TDirectivity* dir = new TDirectivity(inProject.string().c_str(), NumBands);
+        dir->SetPatternName(name);
+        return dir;
+    }
+    // A missing file: the run uses OMNI, the project keeps the name.
+    if (std::strpbrk(name, "./") != nullptr) {
+        ErrorMessage("Directivity file %s was found neither in the working directory nor in the project folder %s.\n"
+                     "The OMNI pattern is used in its place; the project keeps the file name.",
+                     name, ProjectFolder.c_str());
+        TDirectivity* dir = new TDirectivity("OMNI", NumBands);
+        dir->SetPatternName(name);
+        return dir;
+    }
+    return new TDirectivity(name, NumBands);
+}
+
 int TRoom::ResolveDirectivity(const char* name) {
     int id = GetDirectivityID(name);
     if (id >= 0) return id;
     // The pattern loader may rename an unknown keyword ("OMNI"); a name that
     // is then already in the table reuses that entry.
-    TDirectivity* dir = new TDirectivity(name, NumBands);
+    TDirectivity* dir = LoadDirectivity(name);
     id = GetDirectivityID(dir->GetPatternName());
     if (id >= 0) {
         delete dir;
@@ -463,13 +489,16 @@ void TRoom::AssociatePlaneToLayer(int planeIndex, int layer) {
     if ((unsigned int)planeIndex < NumPlanes) plane[planeIndex]->LayerID = layer;
 }
 
-void TRoom::AssociateMaterialToLayer(const char* materialName, const char* layer) {
+int TRoom::RequireMaterial(const char* materialName, const char* layer) {
     int m = GetMaterialID(materialName);
-    if (m < 0) {
-        ErrorMessage("Error: Material '%s' associated to layer '%s' was not found in the material list.",
-                     materialName, layer);
-        exit(1);
-    }
+    if (m < 0)
+        LoadFailure("Error: Material '%s' associated to layer '%s' was not found in the material list.", materialName,
+                    layer);
+    return m;
+}
+
+void TRoom::AssociateMaterialToLayer(const char* materialName, const char* layer) {
+    int m = RequireMaterial(materialName, layer);
     int l = FindPlaneLayer(layer);
     if (l >= 0) planeLayer[l].MatID = m;
 }

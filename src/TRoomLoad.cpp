@@ -1,5 +1,6 @@
 // Reading a project configuration file into the room.
 #include <cmath>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -118,16 +119,20 @@ float TRoom::getDataTag(const char* VarName, const char* section, FILE* fid) {
 }
 
 // ---------------------------------------------------------------- helpers
-void TRoom::FatalExit(bool release) {
-    if (release) LiberaMemoria();
-    exit(1);
+void TRoom::LoadFailure(const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    ErrorFormat(text, sizeof text, format, args);
+    va_end(args);
+    ErrorMessage(text);
+    throw TLoadError(text);
 }
 
 void TRoom::OpenConfig(const char* file, ConfigText& text) {
-    if (!text.Load(file)) {
-        ErrorMessage("Cannot open %s for reading\n", file);
-        FatalExit(true);
-    }
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) LoadFailure("%s is a folder, not a project file\n", file);
+    if (!text.Load(file)) LoadFailure("Cannot open %s for reading\n", file);
 }
 
 bool TRoom::ReadSection(const char* file, const char* section, ConfigText& text, size_t& first, size_t& count) {
@@ -269,11 +274,9 @@ void TRoom::AddMaterialsTxt(const char* file) {
     const int NParam = (int)NumBands + 2;
     for (size_t i = 0; i < count; i++) {
         int items = ConfigItemCount(text.lines[first + i]);
-        if (items != NParam) {
-            ErrorMessage("Wrong number of parameters on %s section, line %d.\nShould be %d instead of %d items.",
-                         "MATERIALS", (int)i + 1, NParam, items);
-            FatalExit(false);
-        }
+        if (items != NParam)
+            LoadFailure("Wrong number of parameters on %s section, line %d.\nShould be %d instead of %d items.",
+                        "MATERIALS", (int)i + 1, NParam, items);
     }
     Pending<TMaterial> added;
     for (size_t i = first; i < first + count; i++) {
@@ -382,6 +385,15 @@ void TRoom::AssociatePlaneLayersTxT(const char* file) {
     OpenConfig(file, text);
     size_t first, count;
     if (!text.Section("LAYERS::PLANE", first, count)) return;
+    // Every material is looked up before any layer changes, so that a missing
+    // one leaves the layers as they were.
+    struct Link {
+        std::string layer;
+        int material;
+        bool coloured;
+        int rgb[3];
+    };
+    std::vector<Link> links;
     for (size_t i = first; i < first + count; i++) {
         const std::string& line = text.lines[i];
         int items = ConfigItemCount(line);
@@ -390,21 +402,24 @@ void TRoom::AssociatePlaneLayersTxT(const char* file) {
             ErrorMessage("Wrong number of parameters (%d) for LAYER %s. (Should be 2 or 5).", items,
                          it.empty() ? "" : it[0].c_str());
         if (it.size() < 2) continue;
-        int rgb[3];
-        if (items == 5 && it.size() == 5 && ConfigParse(it[2], rgb[0]) && ConfigParse(it[3], rgb[1]) &&
-            ConfigParse(it[4], rgb[2])) {
-            int l = FindPlaneLayer(it[0].c_str());
-            if (l >= 0) planeLayer[l].SetColor(rgb[0], rgb[1], rgb[2]);
-        }
-        AssociateMaterialToLayer(it[1].c_str(), it[0].c_str());
+        Link link{it[0], RequireMaterial(it[1].c_str(), it[0].c_str()), false, {0, 0, 0}};
+        link.coloured = items == 5 && it.size() == 5 && ConfigParse(it[2], link.rgb[0]) &&
+                        ConfigParse(it[3], link.rgb[1]) && ConfigParse(it[4], link.rgb[2]);
+        links.push_back(link);
+    }
+    for (const Link& link : links) {
+        int l = FindPlaneLayer(link.layer.c_str());
+        if (l < 0) continue;
+        if (link.coloured) planeLayer[l].SetColor(link.rgb[0], link.rgb[1], link.rgb[2]);
+        planeLayer[l].MatID = link.material;
     }
 }
 
 // ---------------------------------------------------------------- planes
 // Reads the plane lines into new planes; a line whose vertex count is below 3
 // or does not match its items is reported and passed over. usedCount (one per
-// plane layer) counts the planes read per layer. Ends the process for a plane
-// whose layer does not exist.
+// plane layer) counts the planes read per layer. TLoadError for a plane whose
+// layer does not exist.
 bool TRoom::ReadPlaneLines(const ConfigText& text, TPlane**& planes, unsigned int& n, unsigned int* usedCount) {
     size_t first, count;
     planes = nullptr;
@@ -432,11 +447,9 @@ bool TRoom::ReadPlaneLines(const ConfigText& text, TPlane**& planes, unsigned in
         }
         const std::string& layerName = it.back();
         int l = FindPlaneLayer(layerName.c_str());
-        if (l < 0) {
-            ErrorMessage("A Layer associada ao plano %d (%s) não está na lista de layers de planos.\n", (int)i + 1,
-                         layerName.c_str());
-            FatalExit(true);
-        }
+        if (l < 0)
+            LoadFailure("A Layer associada ao plano %d (%s) não está na lista de layers de planos.\n", (int)i + 1,
+                        layerName.c_str());
         TPlane* p = new TPlane(N);
         read.items.push_back(p);
         for (int v = 0; v < N; v++) p->SetVertex((unsigned int)v, c[3 * v], c[3 * v + 1], c[3 * v + 2]);
@@ -460,10 +473,8 @@ void TRoom::ReadPlanesTxt(const char* file) {
     ConfigText text;
     size_t first, count;
     if (!ReadSection(file, "PLANES", text, first, count)) return;
-    if (NumPlaneLayers == 0) {
-        ErrorMessage("Erro de programação: é preciso carregar as layer dos planos ANTES de carregar os planos.\n");
-        FatalExit(true);
-    }
+    if (NumPlaneLayers == 0)
+        LoadFailure("Erro de programação: é preciso carregar as layer dos planos ANTES de carregar os planos.\n");
     std::vector<unsigned int> used(NumPlaneLayers, 0);
     TPlane** planes;
     unsigned int n;
@@ -512,10 +523,8 @@ void TRoom::AddPlanesTxT(const char* file) {
 }
 
 void TRoom::ReadPlanesTxtFrontBack(const char* file) {
-    if (NumPlaneLayers == 0) {
-        ErrorMessage("Erro de programação: é preciso carregar as layer dos planos ANTES de carregar os planos.\n");
-        FatalExit(true);
-    }
+    if (NumPlaneLayers == 0)
+        LoadFailure("Erro de programação: é preciso carregar as layer dos planos ANTES de carregar os planos.\n");
     ConfigText text;
     OpenConfig(file, text);
     std::vector<unsigned int> used(NumPlaneLayers, 0);
@@ -637,11 +646,9 @@ void TRoom::AddSourcesTxt(const char* file) {
         size_t index = first + i;
         int items = ConfigItemCount(text.lines[index]);
         std::vector<std::string> it = ConfigSplit(text.lines[index]);
-        if ((items != 8 && items != 9) || it.size() != (size_t)items) {
-            ErrorMessage("Wrong number of parameters reading source %d from file %s!\nClick OK to exit.", (int)i + 1,
-                         file);
-            FatalExit(false);
-        }
+        if ((items != 8 && items != 9) || it.size() != (size_t)items)
+            LoadFailure("Wrong number of parameters reading source %d from file %s!\nClick OK to exit.", (int)i + 1,
+                        file);
         double x, y, z;
         long rays;
         float azim, elev, spl;
@@ -658,11 +665,9 @@ void TRoom::AddSourcesTxt(const char* file) {
         std::string item = items == 9 ? it[8] : std::string("NONE");
         if (!AuralizationFlag) item = "NONE";
         int layer = FindSourceLayer(layerName.c_str());
-        if (layer < 0) {
-            ErrorMessage("Layer [%s] associated to source [%d] is not defined in <LAYERS:SOURCE> section",
-                         layerName.c_str(), (int)i + 1);
-            FatalExit(false);
-        }
+        if (layer < 0)
+            LoadFailure("Layer [%s] associated to source [%d] is not defined in <LAYERS:SOURCE> section",
+                        layerName.c_str(), (int)i + 1);
         std::string soundPath = "NONE";
         if (item.find("NONE") == std::string::npos)
             soundPath = (std::filesystem::path(ProjectFolder) / item).string();
@@ -701,11 +706,9 @@ void TRoom::AddReceiversTxt(const char* file) {
             continue;
         }
         int layer = FindReceiverLayer(it[5].c_str());
-        if (layer < 0) {
-            ErrorMessage("Layer [%s] associated to receiver [%d] not defined in <LAYERS:RECEIVER> section",
-                         it[5].c_str(), (int)i + 1);
-            FatalExit(false);
-        }
+        if (layer < 0)
+            LoadFailure("Layer [%s] associated to receiver [%d] not defined in <LAYERS:RECEIVER> section",
+                        it[5].c_str(), (int)i + 1);
         TReceiver* rec = new TReceiver(TPoint3D::Make(x, y, z), radius, azim, layer);
         added.items.push_back(rec);
         rec->SetDirectivity(DirectivityFor(receiverLayer[layer]->GetDirectivity()));

@@ -230,13 +230,15 @@ bool ReadPairResponse(TResult* pair, const std::string& file) {
 
 }  // namespace
 
-void TRoom::ReadResultFromFiles() {
-    if (!RequireMatrix()) return;
+bool TRoom::ReadResultFromFiles() {
+    if (!RequireMatrix()) return false;
     printf("Loading impulse responses: ...");
+    bool all = NumSources > 0 && NumReceivers > 0;
     for (unsigned int S = 0; S < NumSources; S++)
         for (unsigned int R = 0; R < NumReceivers; R++)
-            ReadPairResponse(spcresult[R][S], PairFile("S%.3d-R%.3d.txt", S, R));
+            if (!ReadPairResponse(spcresult[R][S], PairFile("S%.3d-R%.3d.txt", S, R))) all = false;
     printf(" Done!\n");
+    return all;
 }
 
 int TRoom::LoadResults() {

@@ -54,9 +54,16 @@ std::string FolderOf(const char* file) {
     return parent.empty() ? WorkingDirectory() : parent.string();
 }
 
+// The name patterns of the ray or hit files ("RAYS", "HITS") that a run
+// writes per pair.
+std::vector<std::string> PairFiles(const std::string& kind) {
+    return {kind + "-S\?\?\?-R\?\?\?.txt", kind + "-S\?\?\?-R\?\?\?-EARLY.txt"};
+}
+
 // Deletes the regular files of folder (not its subfolders) whose names match
-// one of the patterns ('?' one character, '*' any run). No shell is involved.
-void DeleteMatching(const std::string& folder, std::initializer_list<const char*> patterns) {
+// one of the patterns ('?' one character, '*' any run), except the file named
+// keep (the project file). No shell is involved.
+void DeleteMatching(const std::string& folder, const std::string& keep, const std::vector<std::string>& patterns) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec), end;
     if (ec) return;
@@ -66,8 +73,9 @@ void DeleteMatching(const std::string& folder, std::initializer_list<const char*
         std::error_code sec;
         if (!fs::is_regular_file(it->symlink_status(sec))) continue;
         std::string name = it->path().filename().string();
-        for (const char* pattern : patterns)
-            if (fnmatch(pattern, name.c_str(), FNM_PERIOD) == 0) {
+        if (name == keep) continue;
+        for (const std::string& pattern : patterns)
+            if (fnmatch(pattern.c_str(), name.c_str(), FNM_PERIOD) == 0) {
                 doomed.push_back(it->path());
                 break;
             }
@@ -262,26 +270,29 @@ void TRoom::CleanResultFiles() {
     const char* d = ProjectFolder.c_str();
     printf("=======================================\n");
     printf("Removing old files: \n");
+    // Only the names that a run writes go: a project file such as
+    // "RAYS_hall.txt" or "PARAMS-hall.txt" stays.
     printf("IR Files:       %s/S\?\?\?-R\?\?\?.txt\n", d);
-    DeleteMatching(ProjectFolder, {"S\?\?\?-R\?\?\?.txt"});
+    DeleteMatching(ProjectFolder, ProjectName, {"S\?\?\?-R\?\?\?.txt"});
     printf("PARAM Files:    %s/PARAMS-*.txt\n", d);
-    DeleteMatching(ProjectFolder, {"PARAMS-*.txt"});
+    DeleteMatching(ProjectFolder, ProjectName,
+                   {"PARAMS-S\?\?\?-R\?\?\?.txt", "PARAMS-SALL-R\?\?\?.txt", "PARAMS-SALL-RALL.txt"});
     printf("RAY Files:      %s/RAYS-*.txt\n", d);
-    DeleteMatching(ProjectFolder, {"RAYS*.txt"});
+    DeleteMatching(ProjectFolder, ProjectName, PairFiles("RAYS"));
     printf("AUDIO Files:    %s/S\?\?\?-R\?\?\?.wav\n", d);
-    DeleteMatching(ProjectFolder, {"S\?\?\?-R\?\?\?.wav"});
+    DeleteMatching(ProjectFolder, ProjectName, {"S\?\?\?-R\?\?\?.wav"});
     printf("AUDIO Files:    %s/SALL-R\?\?\?.wav\n", d);
-    DeleteMatching(ProjectFolder, {"SALL-R\?\?\?.wav"});
+    DeleteMatching(ProjectFolder, ProjectName, {"SALL-R\?\?\?.wav"});
     printf("AUDIO Files:    %s/S\?\?\?-R\?\?\?-IR.wav\n", d);
-    DeleteMatching(ProjectFolder, {"S\?\?\?-R\?\?\?-IR.wav"});
+    DeleteMatching(ProjectFolder, ProjectName, {"S\?\?\?-R\?\?\?-IR.wav"});
 }
 
 void TRoom::CleanRayFiles() {
     printf("Removing old files: %s\n", (fs::path(ProjectFolder) / "RAYS*.txt").string().c_str());
-    DeleteMatching(ProjectFolder, {"RAYS*.txt"});
+    DeleteMatching(ProjectFolder, ProjectName, PairFiles("RAYS"));
 }
 
 void TRoom::CleanHitFiles() {
     printf("Removing old files: %s\n", (fs::path(ProjectFolder) / "HITS*.txt").string().c_str());
-    DeleteMatching(ProjectFolder, {"HITS*.txt"});
+    DeleteMatching(ProjectFolder, ProjectName, PairFiles("HITS"));
 }

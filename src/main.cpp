@@ -108,12 +108,14 @@ int RunMode(TRoom*& room, Clock::time_point tbegin) {
 
     room->SaveResults();
     room->ListDeathPlanes();
+    // Without a source or a receiver the run was aborted: nothing was traced.
+    const int status = room->NumSources > 0 && room->NumReceivers > 0 ? 0 : 1;
     delete room;
     room = nullptr;
     printf("Room Cleared.\n");
     printf("%s", FormatProcessingTime(SecondsSince(tbegin)).c_str());
     fflush(stdout);
-    return 0;
+    return status;
 }
 
 int RayFilesMode(TRoom*& room, const char* arquivo) {
@@ -133,12 +135,14 @@ int AuralizeMode(TRoom*& room, const char* arquivo) {
     // in a room whose planes this mode does not load.
     LoadForReplay(*room, arquivo);
     if (!room->CreateResultsForReplay()) return 1;
-    room->ReadResultFromFiles();
+    // A pair without its saved responses has nothing to replay: the results
+    // of the others are still saved, but the replay has failed.
+    const int status = room->ReadResultFromFiles() ? 0 : 1;
     room->SaveResults();
     delete room;
     room = nullptr;
     printf("SalaClear\n");
-    return 0;
+    return status;
 }
 
 [[noreturn]] void ViewMode(TRoom* room, const char* arquivo, int argc, char** argv) {
@@ -146,6 +150,32 @@ int AuralizeMode(TRoom*& room, const char* arquivo) {
     room->ReadColorLayers(arquivo);
     ViewerStart(viewer, room);
     RunViewer(argc, argv);
+}
+
+// The chosen mode on the room; its exit status. The room may be gone at the
+// end (the run and replay modes delete it when they are done).
+int RunCommand(const ConsoleCommand& cmd, int argc, char** argv) {
+    const char* arquivo = cmd.file.c_str();
+    switch (cmd.mode) {
+        case ConsoleMode::RayFiles:
+            return RayFilesMode(sala, arquivo);
+        case ConsoleMode::Auralize:
+            return AuralizeMode(sala, arquivo);
+        case ConsoleMode::Dxf2Txt:
+            if (!ConvertDXF_RoomFile(cmd.dxfFile.c_str(), arquivo, 0, 1, 1, 1)) {
+                ErrorMessage("The drawing %s could not be converted into %s.\n", cmd.dxfFile.c_str(), arquivo);
+                return 1;
+            }
+            sala->WriteDefaultSections(arquivo);
+            break;
+        default:
+            break;
+    }
+
+    Clock::time_point tbegin = Clock::now();
+    LoadWithStatistics(*sala, arquivo);
+    if (cmd.mode == ConsoleMode::Run) return RunMode(sala, tbegin);
+    ViewMode(sala, arquivo, argc, argv);
 }
 
 }  // namespace
@@ -159,39 +189,16 @@ int main(int argc, char** argv) {
     if (cmd.mode == ConsoleMode::Refused) Refuse(cmd.message);
 
     sala = new TRoom();
-    const char* arquivo = cmd.file.c_str();
-    switch (cmd.mode) {
-        case ConsoleMode::RayFiles:
-        case ConsoleMode::Auralize: {
-            int status = cmd.mode == ConsoleMode::RayFiles ? RayFilesMode(sala, arquivo) : AuralizeMode(sala, arquivo);
-            delete sala;  // still there when the replay could not run
-            return status;
-        }
-        case ConsoleMode::Dxf2Txt:
-            if (!ConvertDXF_RoomFile(cmd.dxfFile.c_str(), arquivo, 0, 1, 1, 1)) {
-                ErrorMessage("The drawing %s could not be converted into %s.\n", cmd.dxfFile.c_str(), arquivo);
-                delete sala;
-                return 1;
-            }
-            sala->WriteDefaultSections(arquivo);
-            break;
-        default:
-            break;
+    int status;
+    try {
+        status = RunCommand(cmd, argc, argv);
+    } catch (const TLoadError&) {
+        status = 1;  // the reader has shown its message
     }
-
-    Clock::time_point tbegin = Clock::now();
-    LoadWithStatistics(*sala, arquivo);
-    if (cmd.mode == ConsoleMode::Run) {
-        int status = RunMode(sala, tbegin);
-        if (status != 0) {
-            delete sala;  // still there when the run could not start
-            return status;
-        }
-        // The worker has been joined, so ending main ends the program with the
-        // same status as ending the last thread would; a runtime's helper
-        // thread (a sanitizer's, for one) must not keep the process alive.
-        delete sala;
-        return 0;
-    }
-    ViewMode(sala, arquivo, argc, argv);
+    // Still there when a mode could not run to its end. The worker of a run
+    // has been joined, so ending main ends the program with the same status
+    // as ending the last thread would; a runtime's helper thread (a
+    // sanitizer's, for one) must not keep the process alive.
+    delete sala;
+    return status;
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "ConfigText.h"
 #include "ProjectFiles.h"
 #include "RoomLoading.h"
 #include "TRoom.h"
@@ -336,6 +337,48 @@ TEST_F(LoadTest, AppendingASecondFileKeepsPresentNames) {
     EXPECT_EQ(room.NumPlanes, 3u);
 }
 
+TEST_F(LoadTest, DirectivityFilesAreFoundInTheProjectFolderAndKeptWhenMissing) {
+    std::filesystem::copy_file(std::string(ORVEX_TEST_DATA) + "/ExampleUnityOmni.v17.ms.daff", dir.File("head.daff"));
+    ASSERT_FALSE(std::filesystem::exists("head.daff")) << "the working directory must not be the project folder";
+    std::string file = Write(Project("<LAYERS::RECEIVER>\nNEAR head.daff\nFAR gone/missing.daff\n</LAYERS::RECEIVER>\n"));
+    testing::internal::CaptureStdout();
+    room.PathSetup(file.c_str());
+    room.EnviromentSetupTXT(file.c_str());
+    room.AddDirectivitiesTxt(file.c_str());
+    room.AddReceiverLayersTxt(file.c_str());
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(room.NumReceiverLayers, 2u);
+    const TDirectivity* near = room.receiverLayer[0]->GetDirectivity();
+    const TDirectivity* far = room.receiverLayer[1]->GetDirectivity();
+    EXPECT_STREQ(room.receiverLayer[0]->GetDirPatternName(), "head.daff");
+    EXPECT_EQ(near->GetPatternType(), DIRECTIVITY_DAFF);
+    EXPECT_STREQ(room.receiverLayer[1]->GetDirPatternName(), "gone/missing.daff");
+    EXPECT_EQ(far->GetPatternType(), DIRECTIVITY_OMNI);
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_NE(log.Messages()[0].find("gone/missing.daff was found neither in the working directory nor in the "
+                                     "project folder"),
+              std::string::npos)
+        << log.Messages()[0];
+    EXPECT_NE(log.Messages()[0].find("The OMNI pattern is used in its place"), std::string::npos);
+
+    // Saving keeps both names as the project wrote them.
+    std::string saved = dir.File("saved.txt");
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(room.SaveRoom(saved.c_str()));
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(ReadTextFile(saved).find("NEAR head.daff\nFAR gone/missing.daff\n"), std::string::npos);
+}
+
+TEST_F(LoadTest, AFolderIsRefusedAsAProjectFile) {
+    std::filesystem::create_directory(dir.File("project.txt"));
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(LoadWholeProject(room, dir.File("project.txt")), TLoadError);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(log.Has(dir.File("project.txt") + " is a folder, not a project file"));
+    ConfigText text;
+    EXPECT_FALSE(text.Load(dir.Path().c_str()));
+}
+
 TEST_F(LoadTest, DirectivitiesAreFoundByWholeName) {
     room.AddDirectivity("OMNI2CARD");
     std::string file = Write(Project("<LAYERS::SOURCE>\nS OMNI 0 0 0 0 0 0 0 0 0\n</LAYERS::SOURCE>\n"
@@ -392,49 +435,66 @@ TEST_F(LoadTest, ScannerOperationsOnAnOpenFile) {
 }
 
 // ---------------------------------------------------------------- fatal errors
-TEST(RoomLoadDeathTest, FatalErrorsEndTheProcessWithTheirMessage) {
-    TempFolder dir;
+TEST_F(LoadTest, FatalErrorsAreThrownWithTheirMessageAndTheFailingReaderAddsNothing) {
     const std::string materials = "<MATERIALS>\nM 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1\n</MATERIALS>\n";
     struct Case {
         const char* name;
         std::string text;
-        const char* pattern;
+        const char* message;
     } cases[] = {
-        {"missing file", "", "Cannot open .*nowhere.txt for reading"},
+        {"missing file", "", "nowhere.txt for reading\n"},
         {"material items", Project("<MATERIALS>\nM 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1\nN 1 2 3 4 5 6 7 8 9\n"
                                    "</MATERIALS>\n"),
          "Wrong number of parameters on MATERIALS section, line 2.\nShould be 11 instead of 10 items."},
         {"planes without layers", Project("<PLANES>\n3 0 0 0 1 0 0 1 1 0 L\n</PLANES>\n"),
-         "Erro de programação: é preciso carregar as layer dos planos ANTES de carregar os planos."},
+         "Erro de programação: é preciso carregar as layer dos planos ANTES de carregar os planos.\n"},
         {"plane layer unknown",
          Project(materials + "<LAYERS::PLANE>\nL M\n</LAYERS::PLANE>\n<PLANES>\n3 0 0 0 1 0 0 1 1 0 L\n"
                              "3 0 0 0 1 0 0 1 1 0 XYZ\n</PLANES>\n"),
-         "A Layer associada ao plano 2 \\(XYZ\\) não está na lista de layers de planos."},
+         "A Layer associada ao plano 2 (XYZ) não está na lista de layers de planos.\n"},
         {"association", Project(materials + "<LAYERS::PLANE>\nL NOPE\n</LAYERS::PLANE>\n"),
          "Error: Material 'NOPE' associated to layer 'L' was not found in the material list."},
         {"source items", Project(std::string(kScene) + "<SOURCES>\n1 1 1 1000 0 0 S\n</SOURCES>\n"),
-         "Wrong number of parameters reading source 1 from file .*project.txt!\nClick OK to exit."},
+         "Wrong number of parameters reading source 1 from file "},
         {"source layer", Project(std::string(kScene) + "<SOURCES>\n1 1 1 1000 0 0 90 S\n1 1 1 1000 0 0 90 Q\n</SOURCES>\n"),
-         "Layer \\[Q\\] associated to source \\[2\\] is not defined in <LAYERS:SOURCE> section"},
+         "Layer [Q] associated to source [2] is not defined in <LAYERS:SOURCE> section"},
         {"receiver layer",
          Project(std::string(kScene) + "<RECEIVERS>\n1 1 1 0.5 0 R x\n1 1 1 0.5 0 Q\n</RECEIVERS>\n"),
-         "Layer \\[Q\\] associated to receiver \\[2\\] not defined in <LAYERS:RECEIVER> section"},
+         "Layer [Q] associated to receiver [2] not defined in <LAYERS:RECEIVER> section"},
     };
     for (const Case& c : cases) {
-        std::string file = dir.File("project.txt");
-        if (c.text.empty())
-            file = dir.File("nowhere.txt");
-        else
-            WriteTextFile(file, c.text);
-        TRoom room;
-        EXPECT_EXIT(
-            {
-                freopen("/dev/null", "w", stdout);
-                LoadWholeProject(room, file);
-            },
-            testing::ExitedWithCode(1), c.pattern)
-            << c.name;
+        log.Clear();
+        std::string file = c.text.empty() ? dir.File("nowhere.txt") : Write(c.text);
+        TRoom r;
+        std::string thrown;
+        testing::internal::CaptureStdout();
+        try {
+            LoadWholeProject(r, file);
+        } catch (const TLoadError& e) {
+            thrown = e.what();
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_NE(thrown.find(c.message), std::string::npos) << c.name << ": " << thrown;
+        ASSERT_FALSE(log.Messages().empty()) << c.name;
+        EXPECT_EQ(log.Messages().back(), thrown) << c.name;
+        EXPECT_EQ(r.NumPlanes + r.NumSources + r.NumReceivers, 0u) << c.name;
     }
+}
+
+TEST_F(LoadTest, AMissingMaterialLeavesEveryLayerAsItWas) {
+    // Appending a file whose second layer names no known material: the first
+    // layer keeps its material and colour.
+    std::string file = Write(Project("<MATERIALS>\nM 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1\n"
+                                     "N 0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2\n</MATERIALS>\n"
+                                     "<LAYERS::PLANE>\nL M\n</LAYERS::PLANE>\n"));
+    std::string second = Write("<LAYERS::PLANE>\nL N 1 2 3\nK NOPE\n</LAYERS::PLANE>\n", "second.txt");
+    testing::internal::CaptureStdout();
+    LoadWholeProject(room, file);
+    testing::internal::GetCapturedStdout();
+    room.AddPlaneLayer(TPlaneLayer("K"));
+    EXPECT_THROW(room.AssociatePlaneLayersTxT(second.c_str()), TLoadError);
+    EXPECT_EQ(room.planeLayer[0].MatID, 0);
+    EXPECT_EQ(room.planeLayer[0].cor[0], 200);
 }
 
 TEST_F(LoadTest, ShoeboxExampleLoadsCleanly) {

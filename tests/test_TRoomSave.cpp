@@ -226,12 +226,14 @@ TEST_F(SaveTest, SoundFilesStayRelativeToTheProjectFolder) {
 TEST_F(SaveTest, CleanUpDeletesOnlyResultFilesAndRunsNoShell) {
     const std::string folder = dir.File("proj 'q' $(touch canary) \"x\"");
     fs::create_directory(folder);
-    const std::vector<std::string> results = {"S001-R001.txt", "PARAMS-S001-R001.txt", "PARAMS-SALL-RALL.txt",
-                                              "RAYS-S001-R002.txt", "RAYSEARLY-S001-R002.txt", "S002-R001.wav",
-                                              "SALL-R003.wav", "S001-R001-IR.wav"};
+    const std::vector<std::string> results = {"S001-R001.txt",      "PARAMS-S001-R001.txt",     "PARAMS-SALL-RALL.txt",
+                                              "PARAMS-SALL-R002.txt", "RAYS-S001-R002.txt",      "RAYS-S001-R002-EARLY.txt",
+                                              "S002-R001.wav",      "SALL-R003.wav",            "S001-R001-IR.wav"};
+    // Only what a run writes goes: names that merely begin like a result
+    // file stay.
     const std::vector<std::string> kept = {"HITS-S001-R001.txt", "S01-R001.txt", "S001-R001.txt.bak", "SIM-INFO.txt",
                                            "report.txt", "room.txt", "voice.wav", "s001-r001.txt", "SALL-R01.wav",
-                                           "LostRays.txt", "sub"};
+                                           "LostRays.txt", "sub", "RAYSEARLY-S001-R002.txt", "PARAMS-notes.txt"};
     for (const std::string& n : results) WriteTextFile(folder + "/" + n, "x");
     for (const std::string& n : kept)
         if (n != "sub") WriteTextFile(folder + "/" + n, "x");
@@ -259,4 +261,18 @@ TEST_F(SaveTest, CleanUpDeletesOnlyResultFilesAndRunsNoShell) {
     EXPECT_TRUE(fs::exists(folder + "/LostRays.txt"));
     for (const std::string& where : {fs::current_path().string(), dir.Path(), folder})
         EXPECT_FALSE(fs::exists(where + "/canary")) << where;
+}
+
+TEST_F(SaveTest, CleanUpNeverDeletesTheProjectFile) {
+    for (const char* name : {"RAYS_hall.txt", "PARAMS-hall.txt", "RAYS-S001-R001.txt", "HITS-S001-R001.txt"}) {
+        const std::string project = dir.File(name);
+        WriteTextFile(project, "<SIMULATION>\n</SIMULATION>\n");
+        testing::internal::CaptureStdout();
+        room.PathSetup(project.c_str());
+        room.CleanResultFiles();
+        room.CleanRayFiles();
+        room.CleanHitFiles();
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(fs::exists(project)) << name;
+    }
 }

@@ -158,6 +158,59 @@ TEST_F(OrvexProject, OptionsAreMatchedWholeAndCaseSensitively) {
     }
 }
 
+TEST_F(OrvexProject, FatalProjectErrorsEndWithStatusOneAndTheirMessage) {
+    const std::string text = ReadTextFile(project);
+    struct Case {
+        const char* mode;  // nullptr: a run
+        std::string from, to;
+        const char* message;
+    } cases[] = {
+        {nullptr, "<RECEIVERS>\n", "<RECEIVERS>\n1 1 1 0.5 0 NOLAYER\n",
+         "Layer [NOLAYER] associated to receiver [1] not defined"},
+        {"-rayfiles", "<SOURCES>\n", "<SOURCES>\n1 1 1 1000 0 0\n", "Wrong number of parameters reading source 1"},
+    };
+    for (const Case& c : cases) {
+        std::string broken = text;
+        broken.replace(broken.find(c.from), c.from.size(), c.to);
+        WriteTextFile(project, broken);
+        std::vector<std::string> args;
+        if (c.mode) args.push_back(c.mode);
+        args.push_back(project);
+        ChildRun r = Run(args);
+        EXPECT_EQ(r.status, 1) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(Exists("SIM-INFO.txt")) << c.message;
+    }
+}
+
+TEST_F(OrvexProject, RunsAndReplaysThatCannotDoTheirWorkEndWithStatusOne) {
+    std::string text = ReadTextFile(project);
+    const size_t from = text.find("<RECEIVERS>\n") + 12;
+    WriteTextFile(folder.File("deaf.txt"), text.substr(0, from) + text.substr(text.find("</RECEIVERS>")));
+    WriteTextFile(folder.File("empty.txt"), "");
+    fs::create_directory(folder.File("hall.txt"));
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{folder.File("deaf.txt")}, "No receiver was defined\nSimulation aborted!"},
+        {{folder.File("empty.txt")}, "Simulation aborted!"},
+        {{"-auralize", project}, "S001-R001.txt"},  // no saved responses
+        {{folder.File("hall.txt")}, "hall.txt is a folder, not a project file"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(folder.File("SIM-INFO.txt"));
+        ChildRun r = Run(c.args);
+        const std::string shown = c.args.back().substr(c.args.back().rfind('/') + 1);
+        EXPECT_EQ(r.status, 1) << shown;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << shown << ": " << r.err;
+        // The folder is not read as an empty project that writes into its parent.
+        if (shown == "hall.txt") {
+            EXPECT_FALSE(Exists("SIM-INFO.txt"));
+        }
+    }
+}
+
 TEST_F(OrvexProject, Dxf2TxtStopsWhenTheDrawingCannotBeConverted) {
     const std::string out = folder.File("converted.txt");
     ChildRun r = Run({"-dxf2txt", folder.File("missing.dxf"), out});

@@ -234,6 +234,20 @@ TEST_F(MainWindow, TitleFollowsTheProjectStatus) {
     }
 }
 
+TEST_F(MainWindow, AProjectWithAFatalErrorLeavesTheWindowWithAnEmptyProject) {
+    LoadFixture();
+    std::string broken = kProject;
+    broken.replace(broken.find("WALLS PLASTER"), 13, "WALLS NOPE");
+    const std::string path = dir.File("broken.txt", broken);
+    win->LoadRoom(path.c_str());
+    GuiPump(2);
+    ASSERT_NE(win->sala, nullptr);
+    EXPECT_EQ(win->sala->NumPlanes + win->sala->NumMaterials + win->sala->NumSources, 0u);
+    EXPECT_EQ(win->ProjectStatus, 0);
+    EXPECT_EQ(win->GetTitle(), wxT("ORVEX - Untitled Project"));
+    EXPECT_EQ(win->MaterialGrid->GetNumberRows(), 0);
+}
+
 TEST_F(MainWindow, LoadedProjectFillsTheTablesWithTheirTexts) {
     LoadFixture();
     ASSERT_EQ(win->sala->NumPlanes, 3u);
