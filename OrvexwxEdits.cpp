@@ -2,8 +2,12 @@
 // conversions, checks and default elements are the engine's (TableEdits);
 // here they meet the tables, the questions and the refreshes.
 
+#include <filesystem>
+#include <string>
+
 #include <wx/colordlg.h>
 #include <wx/combobox.h>
+#include <wx/filedlg.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 
@@ -109,8 +113,45 @@ void OrvexwxFrame::OnSourceGridChanged(wxGridEvent& event) {
 }
 
 void OrvexwxFrame::OnRecLGridChanged(wxGridEvent& event) {
+    const int row = event.GetRow();
+    if (event.GetCol() == 1 && RecLayerGrid->GetCellValue(row, 1) == kLoadDirectivity) {
+        // The entry names no directivity: the cell keeps its directivity
+        // until a file has been chosen, outside the table's own event.
+        event.Veto();
+        if (!RefuseWhileRunning()) CallAfter([this, row] { LoadReceiverDirectivity(row); });
+        return;
+    }
     if (ApplyTableEdit(RecLayerGrid, ModelTable::ReceiverTypes, event)) FillReceiverGrid();
     event.Skip();
+}
+
+void OrvexwxFrame::LoadReceiverDirectivity(int row) {
+    if (sala == nullptr || row < 0 || (unsigned)row >= sala->NumReceiverLayers || RefuseWhileRunning()) return;
+    wxFileDialog dlg(this, _("Load directivity from DAFF file"), ProjectFolderPath(), wxEmptyString,
+                     _("DAFF files (*.daff)|*.daff"), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dlg.ShowModal() == wxID_CANCEL || dlg.GetPath().empty()) return;
+    const wxString chosen = dlg.GetPath();
+    const wxScopedCharBuffer bytes = chosen.fn_str();
+    const std::filesystem::path file(std::string(bytes.data(), bytes.length()));
+    // The project names a file of its own folder by its name, any other by
+    // its whole path; the name is one item of the project file.
+    std::error_code ec;
+    const bool inProject = std::filesystem::equivalent(file.parent_path(), std::string(sala->ProjectFolder), ec);
+    const std::string name = inProject ? file.filename().string() : file.string();
+    std::string problem;
+    if (name.find_first_of(" \t") != std::string::npos)
+        problem = "A directivity file name may not hold blanks: " + name;
+    else
+        TDirectivity::CheckDAFFFile(file.string().c_str(), sala->NumBands, problem);
+    if (!problem.empty()) {
+        wxMessageBox(EngineText(problem.c_str()), _("Error"), wxOK | wxICON_ERROR | wxCENTRE, this);
+        return;
+    }
+    sala->AddDirectivity(name.c_str());
+    const EditResult result = ApplyCellEdit(*sala, ModelTable::ReceiverTypes, row, 1, name.c_str());
+    // Every type's list offers the new directivity.
+    FillReceiverLayerGrid();
+    if (result.outcome == EditOutcome::Stored) MarkModified();
 }
 
 void OrvexwxFrame::OnReceiverGridChanged(wxGridEvent& event) {

@@ -82,6 +82,8 @@ public:
     void OnOpenFile(wxCommandEvent& event);
     void OnSaveFile(wxCommandEvent& event);
     bool OpenSaveDlg();
+    // The project's folder as an absolute path, for the file dialogs.
+    wxString ProjectFolderPath() const;
     void LoadRoom(const char* file);
     // True when the project file was replaced by the room's new text.
     bool SaveRoom(const char* file);
@@ -163,6 +165,9 @@ public:
     void OnSourceGridChanged(wxGridEvent& event);
     void OnRecLGridChanged(wxGridEvent& event);
     void OnReceiverGridChanged(wxGridEvent& event);
+    // "Load ..." in a receiver type's directivity list: a DAFF file chosen
+    // in a file dialog, and usable, becomes the type's directivity.
+    void LoadReceiverDirectivity(int row);
     void OnPlaneLGridLeftClick(wxGridEvent& event);
     void OnPlaneLGridEditorHidden(wxGridEvent& event);
     void OnPlaneLGridEditorCreated(wxGridEvent& event);

@@ -99,9 +99,7 @@ void OrvexwxFrame::OnSaveFile(wxCommandEvent&) { OpenSaveDlg(); }
 bool OrvexwxFrame::OpenSaveDlg() {
     if (RefuseWhileRunning()) return false;
     // The dialog opens in the project's folder.
-    wxFileName folder = wxFileName::DirName(wxString(sala->ProjectFolder.c_str(), *wxConvFileName));
-    folder.MakeAbsolute();
-    wxFileDialog dlg(this, _("Save Orvex Project"), folder.GetPath(), EngineText(sala->ProjectName.c_str()),
+    wxFileDialog dlg(this, _("Save Orvex Project"), ProjectFolderPath(), EngineText(sala->ProjectName.c_str()),
                      kProjectWildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dlg.ShowModal() == wxID_CANCEL) return false;
     const wxString path = dlg.GetPath();
@@ -126,6 +124,12 @@ bool OrvexwxFrame::OpenSaveDlg() {
         return false;
     }
     return SaveRoom(name.data());
+}
+
+wxString OrvexwxFrame::ProjectFolderPath() const {
+    wxFileName folder = wxFileName::DirName(wxString(sala->ProjectFolder.c_str(), *wxConvFileName));
+    folder.MakeAbsolute();
+    return folder.GetPath();
 }
 
 // The room is written to a temporary file beside the project file, which

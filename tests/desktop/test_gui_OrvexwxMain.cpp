@@ -12,6 +12,7 @@
 #include <wx/uiaction.h>
 
 #include "DialogCatcher.h"
+#include "DAFFWriter.h"
 #include "DialogTest.h"
 #include "GLPane.h"
 #include "GLPlot2D.h"
@@ -869,6 +870,51 @@ TEST_F(MenuCommands, SaveDialogOpensInTheProjectsFolder) {
     Choose("File", "Save");
     ASSERT_FALSE(hook.folder.empty());
     EXPECT_TRUE(std::filesystem::equivalent(hook.folder, dir.Path())) << hook.folder;
+}
+
+// "Load ..." in a receiver type's directivity list opens a file dialog: a
+// usable DAFF file becomes the type's directivity (named by its file name in
+// the project's folder) and reaches its receivers; a file the program could
+// not use is refused with the reason and changes nothing; Cancel changes
+// nothing.
+TEST_F(MenuCommands, LoadEntryOfAReceiverTypeTakesADAFFFile) {
+    DAFFSpectrumFile head = DAFFSpectrumFile::Recipe();
+    head.channels = 2;
+    WriteDAFF(dir.File("head.daff"), BuildDAFF(head));
+    DAFFSpectrumFile few = DAFFSpectrumFile::Recipe();
+    few.frequencies = {125, 500, 1000, 2000, 16000};
+    WriteDAFF(dir.File("few.daff"), BuildDAFF(few));
+    struct Case {
+        std::string file;  // "" cancels the dialog
+        const char* shown;
+        unsigned channels;
+        const char* refusal;
+    } cases[] = {
+        {"", "CARDIOID", 1, nullptr},
+        {dir.Path() + "/few.daff", "CARDIOID", 1, "Number of bands (5) in DAFF file is less than 9!. Aborting!"},
+        {dir.Path() + "/head.daff", "head.daff", 2, nullptr},
+    };
+    for (const Case& c : cases) {
+        LoadFixture();
+        CommandDialogs dialogs;
+        if (!c.file.empty()) dialogs.paths = {c.file};
+        EXPECT_FALSE(EditCell(win->RecLayerGrid, 0, 1, kLoadDirectivity)) << "the entry itself is no directivity";
+        GuiPump(3);
+        ASSERT_GE(dialogs.seen.size(), 1u) << c.file;
+        EXPECT_EQ(dialogs.seen[0], "Load directivity from DAFF file");
+        EXPECT_EQ(win->RecLayerGrid->GetCellValue(0, 1), wxString::FromUTF8(c.shown)) << c.file;
+        EXPECT_STREQ(win->sala->receiverLayer[0]->GetDirPatternName(), c.shown) << c.file;
+        EXPECT_EQ(win->sala->receiver[1]->GetNumChannels(), c.channels) << c.file;
+        EXPECT_EQ(win->ProjectStatus, c.refusal == nullptr && !c.file.empty() ? 2 : 1) << c.file;
+        if (c.refusal != nullptr) {
+            ASSERT_EQ(dialogs.seen.size(), 2u);
+            EXPECT_EQ(dialogs.seen[1], c.refusal);
+        }
+    }
+    // The saved project names the file.
+    CommandDialogs saving;
+    ASSERT_TRUE(win->SaveRoom((dir.Path() + "/hall.txt").c_str()));
+    EXPECT_NE(TestTempDir::Read(dir.Path() + "/hall.txt").find("LISTENER head.daff\n"), std::string::npos);
 }
 
 // Open, Save and Open again from the menu: the tables show the same texts,

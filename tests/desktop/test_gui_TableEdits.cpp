@@ -63,6 +63,7 @@ TEST_F(TableWindow, CellEditsReachTheRoomAndRefusedTextsGiveTheOldTextBack) {
         catcher.seen.clear();
         win->ProjectStatus = 1;
         EXPECT_EQ(Edit(c.grid, c.row, c.col, c.text), c.accepted) << c.text;
+        GuiPump(2);  // "Load ..." opens its file dialog afterwards; no file is given
         EXPECT_EQ(c.grid->GetCellValue(c.row, c.col), wxString(c.shown)) << c.text;
         EXPECT_EQ(win->ProjectStatus, c.accepted ? 2 : 1) << c.text;
         if (*c.message) {
