@@ -3,6 +3,7 @@
 #include <GL/freeglut.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -15,6 +16,10 @@ wxGLAttributes Standard(bool multisample) {
     if (multisample) a.SampleBuffers(1).Samplers(4);
     a.EndList();
     return a;
+}
+
+void* GlutFont(OrvexFont font) {
+    return font == OrvexFont::TimesRoman10 ? GLUT_BITMAP_TIMES_ROMAN_10 : GLUT_BITMAP_TIMES_ROMAN_24;
 }
 
 wxGLAttributes Plain() {
@@ -41,8 +46,14 @@ bool OrvexGlutReady() { return g_glutReady; }
 
 void OrvexBitmapText(OrvexFont font, const char* text) {
     if (!g_glutReady || text == nullptr) return;
-    void* f = font == OrvexFont::TimesRoman10 ? GLUT_BITMAP_TIMES_ROMAN_10 : GLUT_BITMAP_TIMES_ROMAN_24;
+    void* f = GlutFont(font);
     for (const char* c = text; *c; c++) glutBitmapCharacter(f, (unsigned char)*c);
+}
+
+int OrvexBitmapTextWidth(OrvexFont font, const char* text) {
+    if (text == nullptr) return 0;
+    if (!g_glutReady) return (int)std::strlen(text) * (font == OrvexFont::TimesRoman10 ? 6 : 13);
+    return glutBitmapLength(GlutFont(font), reinterpret_cast<const unsigned char*>(text));
 }
 
 void OrvexSolidCone(double base, double height, int slices, int stacks) {

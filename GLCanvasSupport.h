@@ -18,6 +18,9 @@ enum class OrvexFont { TimesRoman10, TimesRoman24 };
 // Draws text at the current raster position in a GLUT bitmap font; draws
 // nothing (and never ends the process) while GLUT is not initialised.
 void OrvexBitmapText(OrvexFont font, const char* text);
+// Width in pixels of the text in a GLUT bitmap font (6 pixels a character
+// for the small font and 13 for the large one while GLUT is not initialised).
+int OrvexBitmapTextWidth(OrvexFont font, const char* text);
 
 // A solid cone of GLUT along +z at the current origin; nothing while GLUT is
 // not initialised.

@@ -1,6 +1,5 @@
 #include "OrvexwxErrors.h"
 
-#include <cstdio>
 #include <string>
 
 #include <wx/app.h>
@@ -21,8 +20,7 @@ void ErrorBoxHandler(const char* text) {
     }
     // The text also goes to standard error: the process may end before the
     // GUI thread gets to the box.
-    std::fprintf(stderr, "Error: %s\n", text);
-    std::fflush(stderr);
+    utilPrintErrorLine(stderr, text);
     if (wxTheApp != nullptr) {
         const wxString copy = EngineText(text);
         wxTheApp->CallAfter([copy] { ShowErrorBox(copy); });

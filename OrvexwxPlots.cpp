@@ -32,6 +32,10 @@ wxColour CanvasColour(const GL_Plot2D* canvas, int curve) {
 class CurveList {
 public:
     void Add(const float* x, const float* y, unsigned L) { owned_.emplace_back(new TGraph(x, y, L)); }
+    void Add(const std::vector<TPoint3D>& points) {
+        owned_.emplace_back(new TGraph());
+        owned_.back()->SetData(points.data(), (int)points.size());
+    }
     void InstallOn(GL_Plot2D* canvas) {
         std::vector<TGraph*> list;
         for (auto& g : owned_) list.push_back(g.get());
@@ -46,6 +50,28 @@ void ColourCurves(GL_Plot2D* canvas) {
     for (unsigned n = 0; n < canvas->getNumGraphs(); n++) {
         const CurveColour c = ResultCurveColour(n);
         canvas->SetGraphColor((int)n, TPoint3D::Make(c.r / 255.0, c.g / 255.0, c.b / 255.0));
+    }
+}
+
+// The view that graphChoice names; without a selection, the pressure in the
+// form that linScale selects.
+int ChosenView(const wxChoice* choice, bool linScale) {
+    const int view = choice->GetSelection();
+    if (view >= ViewPressureLin && view <= ViewFrequencyResponse) return view;
+    return linScale ? ViewPressureLin : ViewPressureLog;
+}
+
+// The decay views show from the floor up to the largest decay value (up to
+// 0 dB for the normalised decays, which start there).
+void ShowDecayRange(GL_Plot2D* canvas, int view) {
+    if (view == ViewDecay) {
+        // When no decay value lies above the floor (silent or very quiet
+        // responses) the view shows the floor up to 0 dB.
+        float top = (float)canvas->GetYRange().y;
+        if (!(top > kDecayFloor)) top = 0.0f;
+        canvas->SetYRange(kDecayFloor, top);
+    } else if (view == ViewDecayNormalized) {
+        canvas->SetYRange(kDecayFloor, 0.0f);
     }
 }
 
@@ -97,9 +123,11 @@ void OrvexwxFrame::ForEachCurve(F f) const {
             for (unsigned c = 0; c < channels[r]; c++) f(s, r, c, *sala->spcresult[r][s]);
 }
 
+// The plots show what the two choices name.
 void OrvexwxFrame::CreatePlotResults() {
     DrawCurves();
-    PlotParameter(0);
+    const int p = graphChoiceParam->GetSelection();
+    PlotParameter(p >= 0 ? p : 0);
 }
 
 void OrvexwxFrame::ClearPlots() {
@@ -111,18 +139,17 @@ void OrvexwxFrame::ClearPlots() {
 
 void OrvexwxFrame::DrawCurves() {
     if (My2DPlot->getNumGraphs() > 0) My2DPlot->DeleteGraphs();
+    const int view = ChosenView(graphChoice, LinScale);
+    My2DPlot->SetAxes(ResponseViewXAxis(view), ResponseViewYAxis(view));
     if (sala->ResultsCreated && !SimulationActive()) {
         const unsigned L = sala->MaxLength;
-        std::vector<float> x(L);
-        for (unsigned k = 0; k < L; k++) x[k] = (float)k / sala->FSample;
-        const int view = LinScale ? ViewPressureLin : ViewPressureLog;
         CurveList curves;
         ForEachCurve([&](unsigned, unsigned, unsigned c, const TResult& pair) {
             const std::vector<float> v = PairSamples(pair, c, L);
-            const std::vector<float> y = ResponseViewValues(view, v.data(), L);
-            curves.Add(x.data(), y.data(), L);
+            curves.Add(ResponseViewPoints(view, v.data(), L, sala->FSample));
         });
         curves.InstallOn(My2DPlot);
+        ShowDecayRange(My2DPlot, view);
     }
     ColourCurves(My2DPlot);
     My2DPlot->Refresh(false);
@@ -131,6 +158,7 @@ void OrvexwxFrame::DrawCurves() {
 
 void OrvexwxFrame::PlotParameter(int p) {
     if (PlotParam->getNumGraphs() > 0) PlotParam->DeleteGraphs();
+    PlotParam->SetAxes(ResultParameterXAxis(sala->NumBands), ResultParameterYAxis(p));
     if (sala->ResultsCreated && !SimulationActive()) {
         const unsigned B = sala->NumBands;
         std::vector<float> x(B), y(B);
@@ -150,6 +178,12 @@ void OrvexwxFrame::PlotParameter(int p) {
 void OrvexwxFrame::PlotResponses() {}
 
 void OrvexwxFrame::ShowResponseView(int view) {
+    // The time views keep the user's time range; a frequency range means
+    // nothing on a time axis (nor the reverse), so a change between the two
+    // fits the view to the new curves.
+    const PlotAxis x = ResponseViewXAxis(view);
+    const bool holdX = view != ViewFrequencyResponse && My2DPlot->XAxis.kind == x.kind;
+    My2DPlot->SetAxes(x, ResponseViewYAxis(view));
     unsigned g = 0;
     ForEachCurve([&](unsigned, unsigned, unsigned c, const TResult& pair) {
         if (g >= My2DPlot->getNumGraphs()) return;
@@ -159,22 +193,10 @@ void OrvexwxFrame::ShowResponseView(int view) {
             g++;
             return;
         }
-        if (view == ViewFrequencyResponse) {
-            My2DPlot->SetGraphData((int)g++, points.data(), (int)points.size());
-            return;
-        }
         const TPoint3D xr = My2DPlot->GetXRange();
         My2DPlot->SetGraphData((int)g++, points.data(), (int)points.size());
-        My2DPlot->SetXRange((float)xr.x, (float)xr.y);
-        if (view == ViewDecay) {
-            // When no decay value lies above the floor (silent or very quiet
-            // responses) the view shows the floor up to 0 dB.
-            float top = (float)My2DPlot->GetYRange().y;
-            if (!(top > kDecayFloor)) top = 0.0f;
-            My2DPlot->SetYRange(kDecayFloor, top);
-        } else if (view == ViewDecayNormalized) {
-            My2DPlot->SetYRange(kDecayFloor, 0.0f);
-        }
+        if (holdX) My2DPlot->SetXRange((float)xr.x, (float)xr.y);
+        ShowDecayRange(My2DPlot, view);
     });
     My2DPlot->Refresh(false);
 }
@@ -191,9 +213,11 @@ void OrvexwxFrame::OnGraphicParamChange(wxCommandEvent& event) {
     event.Skip();
 }
 
-// No control of the window sends this (and there is no button to relabel).
+// No control of the window sends this (and there is no button to relabel);
+// the view choice names the form it draws.
 void OrvexwxFrame::OnLinLogClick(wxCommandEvent& event) {
     LinScale = !LinScale;
+    graphChoice->SetSelection(LinScale ? ViewPressureLin : ViewPressureLog);
     if (PlottedResultsReadable(My2DPlot)) ShowResponseView(LinScale ? ViewPressureLin : ViewPressureLog);
     event.Skip();
 }

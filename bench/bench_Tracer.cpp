@@ -1,6 +1,8 @@
 // Ray legs per second of the tracer on one thread: the 6-plane shoebox with
-// 2 receivers, and a hall of 486 planes (each wall of the box split into
-// 9 x 9 panels) with 2 receivers.
+// 2 receivers, a box of 486 planes (each wall split into 9 x 9 panels) and
+// the concert hall of several hundred planes (seats, balconies, pillars,
+// reflectors) with 5 receivers, specular and with diffuse processing; and
+// the rate of nearest-plane searches alone on legs traced in the hall.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,6 +14,7 @@
 
 #include <filesystem>
 
+#include "../tests/support/ConcertHall.cpp"
 #include "../tests/support/ShoeBox.cpp"
 #include "../tests/support/SimulationRoom.cpp"
 #include "TRoom.h"
@@ -35,47 +38,100 @@ private:
     std::string path_;
 };
 
-void Tracer(benchmark::State& state, unsigned panels) {
+// Standard output to /dev/null while alive.
+class Quiet {
+public:
+    Quiet() {
+        fflush(stdout);
+        saved_ = dup(1);
+        null_ = open("/dev/null", O_WRONLY);
+        dup2(null_, 1);
+    }
+    ~Quiet() {
+        fflush(stdout);
+        dup2(saved_, 1);
+        close(saved_);
+        close(null_);
+    }
+
+private:
+    int saved_, null_;
+};
+
+unsigned long PlaneHits(const TRoom& room) {
+    unsigned long hits = 0;
+    for (unsigned p = 0; p < room.NumPlanes; p++) hits += room.plane[p]->hits;
+    return hits;
+}
+
+void Tracer(benchmark::State& state, SimulationSetup s, unsigned diffuse) {
     Scratch dir;
-    SimulationSetup s;
-    s.sources = {TPoint3D::Make(2, 3, 1.5)};
     s.rays = {(unsigned)state.range(0)};
-    s.receivers = {TPoint3D::Make(6, 5, 1.5), TPoint3D::Make(3, 6, 2)};
-    s.panels = panels;
     s.maxTime = 0.5f;
     s.clusterOrder = 2;
     TRoom room;
     BuildSimulationRoom(room, s, dir.Path());
     room.SaveLostRays = 0;
-    // Keep the console quiet while preparing and tracing.
-    fflush(stdout);
-    const int saved = dup(1);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    room.CreateResults();
-    auto planeHits = [&room]() {
-        unsigned long hits = 0;
-        for (unsigned p = 0; p < room.NumPlanes; p++) hits += room.plane[p]->hits;
-        return hits;
-    };
-    // In a closed convex room every leg ends in exactly one successful
-    // inside test (the plane it reflects on).
-    const unsigned long before = planeHits();
-    for (auto _ : state) room.Simulate();
-    const double legs = (double)(planeHits() - before);
-    room.ClearResults();
-    fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    close(null);
+    room.DiffuseProcessing = diffuse;
+    double legs = 0.0;
+    {
+        Quiet quiet;
+        room.CreateResults();
+        // Every leg of a ray in a closed room ends on the plane it reflects
+        // on, which counts one hit.
+        const unsigned long before = PlaneHits(room);
+        for (auto _ : state) room.Simulate();
+        legs = (double)(PlaneHits(room) - before);
+        room.ClearResults();
+    }
     state.counters["planes"] = room.NumPlanes;
     state.counters["legs/s"] = benchmark::Counter(legs, benchmark::Counter::kIsRate);
 }
 
-void BM_TracerShoebox(benchmark::State& state) { Tracer(state, 1); }
-void BM_TracerHall486(benchmark::State& state) { Tracer(state, 9); }
+SimulationSetup Box(unsigned panels) {
+    SimulationSetup s;
+    s.sources = {TPoint3D::Make(2, 3, 1.5)};
+    s.receivers = {TPoint3D::Make(6, 5, 1.5), TPoint3D::Make(3, 6, 2)};
+    s.panels = panels;
+    return s;
+}
+
+SimulationSetup Hall() {
+    SimulationSetup s;
+    s.hall = true;
+    s.sources = {ConcertHallSources()[0]};
+    s.receivers = ConcertHallReceivers();
+    return s;
+}
+
+void BM_TracerShoebox(benchmark::State& state) { Tracer(state, Box(1), 0); }
+void BM_TracerBox486(benchmark::State& state) { Tracer(state, Box(9), 0); }
+void BM_TracerHall(benchmark::State& state) { Tracer(state, Hall(), 0); }
+void BM_TracerHallDiffuse(benchmark::State& state) { Tracer(state, Hall(), 1); }
+
+// Closest-plane searches alone, on the legs of rays traced in the hall.
+void BM_NearestPlaneHall(benchmark::State& state) {
+    TRoom room;
+    BuildConcertHall(room, 0.1f, 0.2f);
+    const std::vector<HallLeg> legs = ConcertHallLegs(room, 100000);
+    size_t i = 0;
+    long found = 0;
+    for (auto _ : state) {
+        const HallLeg& leg = legs[i];
+        TPoint3D hit;
+        double d = 0.0;
+        found += room.NearestPlane(leg.dir, leg.pos, leg.excluded, hit, d) >= 0;
+        if (++i == legs.size()) i = 0;
+    }
+    benchmark::DoNotOptimize(found);
+    state.counters["planes"] = room.NumPlanes;
+    state.counters["rays/s"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+}
 
 }  // namespace
 
 BENCHMARK(BM_TracerShoebox)->Arg(10242)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TracerHall486)->Arg(10242)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TracerBox486)->Arg(10242)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TracerHall)->Arg(10242)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TracerHallDiffuse)->Arg(2562)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NearestPlaneHall);

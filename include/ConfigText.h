@@ -2,6 +2,7 @@
 #define ORVEX_CONFIGTEXT_H
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,5 +36,23 @@ bool ConfigParse(const std::string& item, double& value);
 bool ConfigParse(const std::string& item, float& value);
 bool ConfigParse(const std::string& item, long& value);
 bool ConfigParse(const std::string& item, int& value);
+
+
+// ---------------------------------------------------------------- writing numbers
+// value printed with a printf format that takes one double ("%1.2f").
+std::string ConfigFormat(const char* format, double value);
+// Text of a number for a project file that the reader turns back into the
+// stored value: `preferred` (the file format's own form) when readsBack
+// accepts it, else the shortest text of `exact` (fewest significant digits)
+// or of one of the nearest neighbours of `exact` in its type that readsBack
+// accepts; `preferred`
+// when none does (a value the reader cannot give, such as an absorption of 1).
+using ConfigReadsBack = std::function<bool(const std::string& text)>;
+std::string ConfigNumberText(const std::string& preferred, float exact, const ConfigReadsBack& readsBack);
+std::string ConfigNumberText(const std::string& preferred, double exact, const ConfigReadsBack& readsBack);
+// The common cases: a value that the reader reads as a float (a setting, an
+// angle) or as a double (a coordinate), written in format when that is exact.
+std::string ConfigFloatText(const char* format, float value);
+std::string ConfigDoubleText(const char* format, double value);
 
 #endif

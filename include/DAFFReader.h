@@ -196,7 +196,10 @@ public:
     static DAFFReader* create() { return new DAFFReader(); }
 
     // Reads and checks a whole file. Returns DAFF_NO_ERROR or an error code;
-    // DAFF_MODAL_ERROR when a file is already open.
+    // DAFF_MODAL_ERROR when a file is already open, DAFF_FILE_CORRUPTED when
+    // a block runs past the end of the file (a file cut short), and
+    // DAFF_INVALID_MAIN_HEADER_PARAMETER for record, channel or element
+    // counts that the file is too small to hold.
     int openFile(const std::string& fileName);
     // The same for a file image in memory (the bytes are copied).
     int openBuffer(const void* bytes, size_t size);

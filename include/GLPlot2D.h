@@ -2,6 +2,7 @@
 #define ORVEX_GLPLOT2D_H
 
 #include <string>
+#include <vector>
 
 #include <wx/glcanvas.h>
 #include <wx/wx.h>
@@ -10,10 +11,14 @@
 #include "TGraph.h"
 #include "TPoint3D.h"
 
-// OpenGL canvas that draws curves as polylines over a grid with tick marks and
-// numeric tick labels; the mouse zooms (wheel, middle drag), pans (right drag)
-// and fits the view to the data (left double click). World coordinates are
-// the curves' own; view coordinates are window pixels, origin top left.
+// OpenGL canvas that draws curves as polylines over a grid with tick marks,
+// round tick labels and the unit of each axis; the mouse zooms (wheel, middle
+// drag), pans (right drag) and fits the view to the data (left double click).
+// World coordinates are the axis coordinates of the curves: their own x and
+// y, or the log10 of them on a logarithmic axis (the visible rectangle, the
+// data extents, SetCrop, Zoom, Pan, view2world and world2view use these);
+// the range accessors take and give the curves' own coordinates. View
+// coordinates are window pixels, origin top left.
 class GL_Plot2D : public wxGLCanvas {
 public:
     bool IsZooming;
@@ -31,6 +36,7 @@ public:
     TPoint3D MinData, MaxData;
     TPoint3D Crop_min, Crop_max;
     std::string xlabel;
+    PlotAxis XAxis, YAxis;  // linear axes without unit until SetAxes
 
     GL_Plot2D(float c, wxWindow* parent, const wxGLAttributes& attributes, int id = wxID_ANY,
               const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize, long style = 0,
@@ -51,6 +57,13 @@ public:
     void SetGraphColor(int gphIndex, TPoint3D color);
     TPoint3D GetGraphColor(int gphIndex) const;
     int SetGraphViewStatus(int gphIndex, bool state);
+
+    // What the axes show. A change between a linear and a logarithmic axis
+    // fits the view to the data.
+    void SetAxes(const PlotAxis& x, const PlotAxis& y);
+    // Ticks, labels and units of the axes as the last frame drew them.
+    const PlotTickSet& GetXTicks() const { return xTicks_; }
+    const PlotTickSet& GetYTicks() const { return yTicks_; }
 
     // View
     TPoint3D GetXRange() const;
@@ -113,6 +126,14 @@ public:
 private:
     void Refit();
     void InstallGraphs(TGraph** list, unsigned int N);
+    // Ticks of both axes for the window size; widens the left margin to the
+    // widest y label and makes room above the plot for the y unit.
+    void UpdateTicks();
+
+    PlotTickSet xTicks_, yTicks_;
+    // Vertices of the curve being drawn, kept between frames.
+    std::vector<PlotVertex> strip_;
+    std::vector<size_t> stripEnds_;
 
     wxDECLARE_EVENT_TABLE();
 };

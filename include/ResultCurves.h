@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "PlotMath.h"
 #include "TPoint3D.h"
 
 class TMonoParams;
@@ -52,6 +53,16 @@ unsigned long ResponseSpectrumStep(unsigned long N);
 // No points when the transform would exceed 2^28 points or its memory
 // cannot be had.
 std::vector<TPoint3D> ResponseSpectrum(const float* v, unsigned L, float fs);
+
+// Axes of a view: time in seconds (frequency in Hz for the spectrum) against
+// the pressure in Pa or its level in dB.
+PlotAxis ResponseViewXAxis(int view);
+PlotAxis ResponseViewYAxis(int view);
+
+// Axes of the band parameters: the room's bands, labelled with their centre
+// frequencies, against the unit of parameter p (s, dB, %, ms).
+PlotAxis ResultParameterXAxis(unsigned bands);
+PlotAxis ResultParameterYAxis(int p);
 
 // Band parameter p of a pair (0 T60, 1 T30, 2 T20, 3 EDT, 4 C80, 5 D50,
 // 6 SPL_A, 7 SPL, 8 CT); NaN for any other p.

@@ -43,12 +43,33 @@ struct TDXFEntity {
     bool GetLayer(std::string& layer) const;
 };
 
+// A length unit of the header variable $INSUNITS: one drawing unit is
+// num / den metres (a quotient, so that the metric units convert exactly).
+struct TDXFLengthUnit {
+    long code;
+    const char* name;  // plural: "millimetres"
+    double num, den;
+};
+// The unit of a code; nullptr for 0 (unitless) and for codes that name no
+// length unit.
+const TDXFLengthUnit* DXFLengthUnit(long code);
+
 // A whole drawing read into records.
 class TDXFDrawing {
 public:
     std::vector<TDXFEntity> entities;
     bool truncated = false;   // the file ended inside a record or a pair
     std::string error;        // why Read refused the file
+    // Drawing units ($INSUNITS of the HEADER section; 0 when it names none).
+    // The entity readers below give every length in metres: coordinates of
+    // a drawing in another length unit are converted, those of a unitless
+    // drawing, or of one whose code names no length unit, taken as they stand.
+    long units = 0;
+    bool unitsValid = true;   // false: $INSUNITS without an integer value
+    double Metres(double length) const { return length * unitNum / unitDen; }
+    // One line (with its line end) telling how the coordinates were taken,
+    // or "" for a drawing in metres or without units.
+    std::string UnitsNote() const;
 
     // Rewinds fid and reads the whole stream. Returns false, with the reason
     // in error, when the file is not an ASCII DXF drawing (a group-code line
@@ -59,6 +80,10 @@ public:
     bool ReadFile(const char* fileName);
     // Prints the reason of a refusal, or the truncation warning, on standard output.
     void PrintProblems() const;
+
+private:
+    double unitNum = 1.0, unitDen = 1.0;
+    void ReadUnits();
 };
 
 // Strict number parsing in the "C" format: leading and trailing blanks are
@@ -102,6 +127,20 @@ unsigned int DXFReadPoints(const TDXFDrawing& dwg, std::vector<TDXFPolygon>& out
 unsigned int DXFReadLWPolylines(const TDXFDrawing& dwg, std::vector<TDXFPolygon>& out);
 // Names of the layer table records, in file order.
 std::vector<std::string> DXFReadLayerTable(const TDXFDrawing& dwg);
+
+// Entity kinds that a conversion turns into planes: lightweight polylines,
+// 3-D polylines, 3-D faces and polyface meshes.
+struct TDXFPlaneKinds {
+    bool poly2D, poly3D, face3D, polyFaceMesh;
+};
+// One line (with its line end) naming each kind of entity of the ENTITIES
+// section that a conversion of these kinds leaves out, with how many of it,
+// in order of first appearance ("DXF entities not converted: 2 INSERT (block
+// reference), 1 MESH"); "" when nothing is left out. Points (sources and
+// receivers) and the vertices and ends of polylines are not counted; with
+// layers, only the entities on one of those layers are.
+std::string DXFSkippedKindsNote(const TDXFDrawing& dwg, const TDXFPlaneKinds& kinds,
+                                const std::vector<std::string>* layers = nullptr);
 
 // Outline of a polyface mesh traced along its visible edges. Both functions
 // below take meshes as DXFReadPolyfaceMeshes returns them (vertex numbers

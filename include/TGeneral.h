@@ -40,6 +40,8 @@ float SPL2Power(float SPL);
 // Level at 1 m (dB) of a source of the given power in W. Not the exact
 // inverse of SPL2Power: a level turned into power and back is 0.0079 dB lower.
 float Power2SPL(float power);
+// The level that SPL2Power turns into the given power (its exact inverse).
+float SPLOfPower(float power);
 
 // ---------------------------------------------------------------- directions
 // Adds 360 once to a negative azimuth, then subtracts 360 once from a value

@@ -51,8 +51,11 @@ public:
 
     // Name, no directivity and gain 1.0 in every band.
     void SetDefaults(const char* name);
-    // The layer's line: name, pattern name and the band levels in dB.
+    // The layer's line: name, pattern name and the band levels in dB, each
+    // "%1.1f" unless that would not read back as the stored gain.
     void WriteOnFile(FILE* fid) const;
+    // The linear gain of a band level in dB read from a project file.
+    static float GainOfLevel(float level);
     const char* GetDirPatternName() const;
     const char* GetLayerName() const { return layername; }
     void SetLayerName(const char* LayerName);

@@ -26,8 +26,12 @@ public:
     ~TMaterial();
 
     // The material's line of the materials section: name, the absorption of
-    // every band and the scattering of band 0.
+    // every band and the scattering of band 0, each "%1.2f" unless that would
+    // not read back as the stored value.
     void WriteOnFile(FILE* fid) const;
+    // The absorption that a coefficient read from a project file gives:
+    // 1.0 and more become 0.999.
+    static float AbsorptionFromFile(float value) { return value >= 1.0f ? 0.999f : value; }
     float AverageAbsortion();
     void SetName(const char* newname);
     void SetCoefficients(const float* allAbs, float allDif);

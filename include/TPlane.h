@@ -8,9 +8,11 @@
 #include "TVector.h"
 
 // One surface of the room: a planar polygon given by its vertices in order.
-// The vertex order is the orientation: the normal is the unit vector along
-// (V1 - V0) x (V2 - V0). The plane owns its vertex and triangle arrays; copies
-// are deep and carry the triangulation together with its local frame.
+// The vertex order is the orientation: the normal is the unit normal of the
+// whole outline, turning with it (for a planar outline whose first corner is
+// a clear convex one, the unit vector along (V1 - V0) x (V2 - V0)). The plane
+// owns its vertex and triangle arrays; copies are deep and carry the
+// triangulation together with its local frame.
 class TPlane {
 private:
     // Inverse of the local frame matrix and the frame's origin (vertex 0 at the
@@ -21,7 +23,10 @@ private:
     bool mem_alloc;     // the plane holds its own vertex array
 
 public:
-    unsigned hits;      // successful inside tests, never reset by the plane
+    // Times the plane was met: each successful Inner, and each search of the
+    // room that found it nearest (a reflection, a probe's mark). Never reset
+    // by the plane.
+    unsigned hits;
     int LayerID;        // index into the room's plane layers, -1 for none
     unsigned NumVert;
     unsigned NumTriang;
@@ -29,6 +34,9 @@ public:
     TTriangle* triangulo;
     double area;        // m2, as last computed by PlaneArea
     bool IsExternal;
+    // Of an external plane: the probes that found it met its front, so its
+    // normal faces out of the room. Reversing the orientation turns it over.
+    bool FacesOut;
 
     // An empty plane: no vertices, no triangles, LayerID -1, zero normal.
     TPlane();
@@ -49,8 +57,8 @@ public:
     TPlane& operator=(TPlane p) noexcept;
     friend void swap(TPlane& a, TPlane& b) noexcept;
 
-    // Computes, stores and returns the unit normal of the first three vertices
-    // (NaN components when they do not span a triangle).
+    // Computes, stores and returns the unit normal of the outline (NaN
+    // components when it encloses no area).
     TVector CalcNormal();
     // The normal of the vertices index, index + 1, index + 2, not stored;
     // NaN components when index + 2 is not below NumVert.
@@ -73,9 +81,10 @@ public:
     void InvertSequence();
 
     // Repairs the outline in place: repeated vertices, vertices in line with
-    // their neighbours (also where the outline turns back) and corners off the
-    // plane of the first three vertices. Returns 0 when fewer than three
-    // vertices remain, otherwise 1.
+    // their neighbours to within a small fraction of the outline's size (also
+    // where the outline turns back) and corners off the plane (that of the
+    // first three vertices when they make a clear corner). Returns 0 when
+    // fewer than three vertices remain, otherwise 1.
     int CheckForErrors();
     bool IsConvex() const;
     // Recomputes every triangle's area and returns (and keeps) their sum.
@@ -100,13 +109,23 @@ public:
     // included; P3D is taken by its projection onto the plane), after counting
     // the hit; -1 when none does. Allocates nothing.
     int Inner(TPoint3D P3D);
+    // The same test without counting: safe to run from several threads.
+    int Contains(TPoint3D P3D) const;
+    // The coordinates (x, y) of P3D in the plane's local frame, in which the
+    // inside test compares it with the triangles' corners (whose frame
+    // coordinates a caller may keep: they do not change until Tecelagem).
+    TPoint3D FramePoint(TPoint3D P3D) const;
+    // 1 when P lies in the triangle P1 P2 P3 (edges included), 0 outside,
+    // -1 for a triangle of zero area; frame coordinates, only x and y used.
+    static int Inner2D(TPoint3D P1, TPoint3D P2, TPoint3D P3, TPoint3D P);
 
 private:
     void FreeArrays();
     void Rebuild();
-    // 1 inside (edges included), 0 outside, -1 for a triangle of zero area;
-    // only x and y are used.
-    static int Inner2D(TPoint3D P1, TPoint3D P2, TPoint3D P3, TPoint3D P);
+    // Needs three vertices. corner = (V1 - V0) x (V2 - V0); outline = twice
+    // the outline's vector area. True when the first corner is clear enough
+    // to give the direction of the plane.
+    bool ClearFirstCorner(TVector& corner, TVector& outline) const;
     // Twice the signed area of A B C in the x-y plane.
     static float Area2D(TPoint3D A, TPoint3D B, TPoint3D C);
 };

@@ -27,7 +27,9 @@ public:
     char Name[512];       // "rec %.2d", set by the room
 
     TReceiver();
+    // The radius is kept within [0.2, 0.9] m (ClampRadius).
     TReceiver(TPoint3D loc, double raio, double AzRot, int layerID);
+    static double ClampRadius(double raio) { return raio < 0.2 ? 0.2 : raio > 0.9 ? 0.9 : raio; }
     explicit TReceiver(const TReceiver* rec);
     ~TReceiver() {}
 

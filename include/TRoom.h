@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "TDirectivity.h"
 #include "TLayer.h"
+#include "PlaneIndex.h"
 #include "TLinearSource.h"
 #include "TMaterial.h"
 #include "TPlane.h"
@@ -180,7 +182,12 @@ public:
 
     // ------------------------------------------------------------ settings
     float GetMaxTime() const;
+    // -1 (MaxLength unchanged) when the time gives no sample count that fits
+    // MaxLength, or a longer response while results exist.
     float SetMaxTime(float t);
+    // The impulse-response length of t seconds at fs Hz as SetMaxTime counts
+    // it (truncated); false when it does not fit an unsigned int.
+    static bool SamplesOfTime(float t, float fs, unsigned int& samples);
     unsigned int SetNumRays(unsigned int n);
     unsigned int GetNumRays();
     void SetProjectFolder(const char* folder) { ProjectFolder = folder ? folder : ""; }
@@ -288,17 +295,23 @@ public:
     // Specular reflection on plane P at the hit point p with the material's
     // absorption; with diffuse processing the scattered share goes to
     // scattEnergy (NumBands values, zeros otherwise). Returns 1.0.
-    double PlaneInteraction(int P, Raio_st& ray, TPoint3D p, float* scattEnergy);
+    double PlaneInteraction(int P, Raio_st& ray, TPoint3D p, float* scattEnergy) const;
     // Reflection with renormalised direction and absorption only.
     void PlaneInteraction(int P, Raio_st& ray, TPoint3D p);
     // Reflection that absorbs by the mean absorption of all reflections so far.
     double PlaneInteractionACC(int P, Raio_st& ray, TPoint3D p, float* scattEnergy);
-    // 1 when no plane hides recpos from p, else 0.
+    // 1 when no plane hides recpos from p, else 0. Counts no hit.
     int CheckVisibility(TPoint3D p, TPoint3D recpos);
     // The same with plane `excluded` left out: the plane that p was computed
     // on. A reflection point lies on its plane only up to rounding, and a
     // point a hair behind it would otherwise be hidden by its own plane.
     int CheckVisibility(TPoint3D p, TPoint3D recpos, unsigned int excluded);
+    // Whether the scattered energy of a reflection on plane P at hit reaches
+    // the receiver centre recpos: the centre lies strictly on the side of the
+    // plane that the reflected direction `outgoing` goes into, and no other
+    // plane hides it from hit. Uses the plane index as last built
+    // (IndexPlanes); safe to call from several threads.
+    bool ScatterReaches(unsigned int P, TPoint3D hit, const TVector& outgoing, TPoint3D recpos) const;
     // Share of a reflection's scattered energy that reaches the receiver
     // centre recpos from the reflection point hit: a Gaussian lobe
     // exp(-0.5 (theta / 0.15)^2) around the specular direction (unit vector),
@@ -313,9 +326,17 @@ public:
     void ConvertRays(const Raio_st& in, TRay& out) const;
     // Nearest plane met strictly ahead of pos along dir, skipping plane
     // `excluded` (NumPlanes excludes none): its index, or -1. Of two planes at
-    // the same distance the lower index wins. Every successful inside test
-    // counts a hit on its plane. Allocates nothing.
+    // the same distance the lower index wins. The plane found counts a hit.
+    // Uses the plane index, building it first when the planes have changed
+    // since (the only time this allocates).
     int NearestPlane(TVector dir, TPoint3D pos, unsigned int excluded, TPoint3D& hit, double& distance);
+    // Builds the plane index over the current planes. Every search of the
+    // room goes through it; the tracer, its variants, the mean-free-path
+    // estimate and the external-plane detection build it when they start,
+    // and any change to the plane collection clears it. A plane changed in
+    // place (vertices, normal) needs a new build.
+    void IndexPlanes();
+    const PlaneIndex& GetPlaneIndex() const { return planeIndex; }
     // Material of plane P through its plane layer, or nullptr when the plane
     // has no layer or its layer no material.
     const TMaterial* PlaneMaterial(unsigned int P) const;
@@ -359,6 +380,9 @@ public:
     const float* GetAverageAbsorption(unsigned int row) const { return AverageAbsorption[row & 3u]; }
 
 private:
+    PlaneIndex planeIndex;
+    // Builds the plane index unless it is built for the current planes.
+    const PlaneIndex& IndexedPlanes();
     unsigned int LostRaysAllocated = 0;  // records held by lostRays
     // The environment and simulation blocks of the room information (the
     // console summary adds the band count and a remark on the cluster order).
@@ -514,8 +538,32 @@ public:
     void SimulateModes();
 
 private:
-    // Tracer shared by Simulate and SimulateWithPlaneWave.
+    // Tracer shared by Simulate and SimulateWithPlaneWave, in its steps
+    // (TRoomSimulate.cpp): one source's ray set, the per-ray work set and
+    // the tracer's rules for the shared leg loop (RayLegs.h).
+    struct SourceLaunch;
+    struct RayWork;
+    struct TracerRules;
     void Trace(bool planeWave);
+    // The start of a run: its checks and messages; false when nothing is traced.
+    bool PrepareTrace();
+    // Ray count, direction tables and launch energies of source S.
+    void LaunchSource(unsigned int S, SourceLaunch& launch);
+    // Starts ray RAY of source S in the work set; false for a geodesic ray
+    // that an aimed ray already takes (not traced).
+    bool LaunchRay(RayWork& w, const SourceLaunch& launch, unsigned int S, unsigned int RAY) const;
+    // Which receivers the leg from the ray's position passes.
+    void ReceiveLeg(RayWork& w, bool planeWave) const;
+    // The specular arrivals of a leg that ends on plane P (-1: none) at distance.
+    void RecordLeg(RayWork& w, const SourceLaunch& launch, unsigned int n, int P, double distance);
+    // Reflection on plane P and, with diffuse processing, its scattered arrivals.
+    void ReflectRay(RayWork& w, unsigned int P, const TPoint3D& hit, unsigned int n);
+    // One arrival of order `order` at receiver R into its pair: the direct
+    // sound, the early ray file or the late part; lateHitLine adds a line to
+    // the late hit file (with hit files on).
+    void RecordArrival(RayWork& w, TRay& arrival, unsigned int R, unsigned int order, bool direct, bool lateHitLine);
+    // Adds per-plane counts of planes met to the planes' hit counters.
+    void CountPlaneHits(const std::vector<unsigned>& counts);
     // ---- end of tracer variants
 };
 

@@ -25,12 +25,17 @@ public:
     float ElevRotation, AzimRotation;  // degrees
     std::string SoundFile;             // dry recording; "NONE" when there is none
     bool SoundFileFlag;                // SoundFile names an existing, compatible WAV file
+    // The recording the project names ("NONE": none), kept for saving even
+    // when the source cannot use it (auralization off, file missing or refused).
+    std::string NamedSoundFile;
     unsigned int NumberOfRays;         // geodesic ray count, 10*k^2 + 2
     TDirectivity* directivity;         // not owned
 
     TSource();
+    // The recording sndFile is used when it is a mono WAV file at rate Hz
+    // (wavCheckRecording); otherwise the source has none, after a message.
     TSource(TPoint3D loc, float Power, int layerID, unsigned int NRays, double Elev, double Azim,
-            unsigned int NBands, const char* sndFile);
+            unsigned int NBands, const char* sndFile, float rate = 44100.0f);
     explicit TSource(const TSource* src);
     ~TSource() {}
 
@@ -48,9 +53,9 @@ public:
 
     void SetDirectivity(TDirectivity* sDir) { directivity = sDir; }
     // Clears the recording for a name contained in "NONE"; otherwise keeps
-    // the name only when the file exists and is a compatible WAV file.
+    // the name only when the file exists and is a mono WAV file at rate Hz.
     // Returns false, keeping the previous recording, when it is refused.
-    bool SetSoundFile(const char* sndFile);
+    bool SetSoundFile(const char* sndFile, float rate = 44100.0f);
 
     void PrintSource() const;
     TVector GetRelativeDirection(TVector in) const;

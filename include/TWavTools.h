@@ -55,6 +55,10 @@ WaveHeader readWAVData(const char* fileName, float* buffer);
 // True for a readable integer-PCM or float file of 8, 16, 24 or 32 bits at
 // 44100 Hz; reports every failed condition and never ends the process.
 bool WavIsCompatible(const char* SoundFile);
+// True for a recording that a project at `rate` Hz can auralize: a readable
+// integer-PCM or float file of 8, 16, 24 or 32 bits, mono, at that rate.
+// Otherwise false with every failed condition in error (one line each).
+bool wavCheckRecording(const char* fileName, unsigned rate, std::string& error);
 unsigned wavGetNumChannels(const char* SoundFile);
 unsigned wavGetLength(const char* SoundFile);
 double wavGetSampleRate(const char* SoundFile);

@@ -11,9 +11,9 @@
 // ---------------------------------------------------------------- messages
 // ErrorMessage formats its text with its own small formatter (%s %d %u %x %X %c
 // only, at most 511 characters) and hands it to the installed handler. The
-// default handler writes "Error: <text>" to standard error; a front end may
-// install one that shows a modal box. Handlers are called under a lock, so
-// ErrorMessage may be used from the simulation worker as well.
+// default handler writes it to standard error as utilPrintErrorLine does; a
+// front end may install one that shows a modal box. Handlers are called under
+// a lock, so ErrorMessage may be used from the simulation worker as well.
 typedef void (*ErrorMessageHandler)(const char* text);
 // Installs a handler (nullptr restores the default) and returns the previous one.
 ErrorMessageHandler SetErrorMessageHandler(ErrorMessageHandler handler);
@@ -21,6 +21,9 @@ ErrorMessageHandler SetErrorMessageHandler(ErrorMessageHandler handler);
 void ErrorMessage(const char* format, ...);
 // Shows Msg unchanged (a '%' is shown literally).
 int ErrorMessage(char* Msg);
+// Writes one message line, "Error: <text>", and flushes out; a text that
+// already opens with the word "Error" is written without a second one.
+void utilPrintErrorLine(FILE* out, const char* text);
 
 // The formatter behind ErrorMessage: writes at most outSize - 1 characters and
 // a terminating NUL. Returns the number of characters written.

@@ -93,3 +93,75 @@ bool ConfigParse(const std::string& item, int& value) {
     value = (int)v;
     return true;
 }
+
+// ---------------------------------------------------------------- writing numbers
+std::string ConfigFormat(const char* format, double value) {
+    char text[128];
+    snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+namespace {
+
+template <class T>
+std::string Shortest(T value) {
+    char text[64];
+    auto r = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, r.ptr);
+}
+
+template <class T>
+std::string NumberText(const std::string& preferred, T exact, const ConfigReadsBack& readsBack) {
+    if (readsBack(preferred)) return preferred;
+    if (!std::isfinite(exact)) return preferred;
+    // The fewest decimals, else the fewest significant digits, of the value
+    // that read back.
+    char text[512];
+    for (int decimals = 0; decimals <= 17; decimals++) {
+        snprintf(text, sizeof text, "%.*f", decimals, (double)exact);
+        if (readsBack(text)) return text;
+    }
+    for (int digits = 1; digits <= std::numeric_limits<T>::max_digits10; digits++) {
+        snprintf(text, sizeof text, "%.*g", digits, (double)exact);
+        if (readsBack(text)) return text;
+    }
+    const std::string shortest = Shortest(exact);
+    if (readsBack(shortest)) return shortest;
+    // A reader that converts the number further (a level into a gain, a time
+    // into samples) may need a neighbour of the value.
+    T up = exact, down = exact;
+    for (int step = 0; step < 16; step++) {
+        up = std::nextafter(up, std::numeric_limits<T>::infinity());
+        down = std::nextafter(down, -std::numeric_limits<T>::infinity());
+        for (T candidate : {up, down}) {
+            if (!std::isfinite(candidate)) continue;
+            std::string text = Shortest(candidate);
+            if (readsBack(text)) return text;
+        }
+    }
+    return preferred;
+}
+
+}  // namespace
+
+std::string ConfigNumberText(const std::string& preferred, float exact, const ConfigReadsBack& readsBack) {
+    return NumberText(preferred, exact, readsBack);
+}
+
+std::string ConfigNumberText(const std::string& preferred, double exact, const ConfigReadsBack& readsBack) {
+    return NumberText(preferred, exact, readsBack);
+}
+
+std::string ConfigFloatText(const char* format, float value) {
+    return ConfigNumberText(ConfigFormat(format, value), value, [value](const std::string& text) {
+        float v;
+        return ConfigParse(text, v) && v == value;
+    });
+}
+
+std::string ConfigDoubleText(const char* format, double value) {
+    return ConfigNumberText(ConfigFormat(format, value), value, [value](const std::string& text) {
+        double v;
+        return ConfigParse(text, v) && v == value;
+    });
+}

@@ -425,6 +425,22 @@ int DAFFReader::parse() {
         return DAFF_INVALID_BETA_ANGLES;
     // Rings must be apart from each other.
     if (props.betaPoints > 1 && props.betaStart == props.betaEnd) return DAFF_INVALID_BETA_ANGLES;
+    // A block that runs past the end of the file: the file is cut short.
+    for (int id = 2; id <= 5; ++id)
+        if (blocks[id].count > 0 && !inside(blocks[id], blocks[id].size)) return DAFF_FILE_CORRUPTED;
+    // Every count is held against the file before anything is built from
+    // it: the file holds a descriptor of every record and channel, and one
+    // whole record of one channel (a response or a spectrum of E elements).
+    {
+        const uint64_t descBytes = type == DAFF_IMPULSE_RESPONSE ? 20 : 12;
+        uint64_t elementBytes = 4;
+        if (type == DAFF_IMPULSE_RESPONSE && props.quantization == DAFF_INT16) elementBytes = 2;
+        if (type == DAFF_IMPULSE_RESPONSE && props.quantization == DAFF_INT24) elementBytes = 3;
+        if (type == DAFF_MAGNITUDE_PHASE_SPECTRUM || type == DAFF_DFT_SPECTRUM) elementBytes = 8;
+        if ((uint64_t)props.records * (uint64_t)props.channels * descBytes > fileSize ||
+            (uint64_t)props.elements * elementBytes > fileSize)
+            return DAFF_INVALID_MAIN_HEADER_PARAMETER;
+    }
 
     // Grid.
     props.alphaSpan = props.alphaEnd > props.alphaStart ? props.alphaEnd - props.alphaStart
@@ -436,12 +452,11 @@ int DAFFReader::parse() {
     else
         props.alphaRes = props.alphaSpan / (props.alphaPoints - 1);
     props.betaRes = props.betaPoints == 1 ? 0.0f : (props.betaEnd - props.betaStart) / (props.betaPoints - 1);
-    int64_t expected = 0;
-    for (int64_t i = 0; i < props.betaPoints; ++i) {
-        bool pole = (i == 0 && props.hasSouthPole()) || (i == props.betaPoints - 1 && props.hasNorthPole());
-        expected += pole ? 1 : props.alphaPoints;
-        if (expected > props.records) break;
-    }
+    // A pole ring holds one record, every other ring one per alpha point.
+    int64_t poles = 0;
+    if (props.hasSouthPole()) ++poles;
+    if (props.hasNorthPole() && (props.betaPoints > 1 || !props.hasSouthPole())) ++poles;
+    const int64_t expected = ((int64_t)props.betaPoints - poles) * props.alphaPoints + poles;
     if (expected != props.records) return DAFF_FILE_CORRUPTED;
     props.identityOrientation = props.yaw == 0.0f && props.pitch == 0.0f && props.roll == 0.0f;
     {

@@ -3,10 +3,26 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "GLCanvasSupport.h"
+
+namespace {
+
+// Margins that labels can widen: the left one holds the y labels, the top
+// one the unit of the y axis, the right one the unit of the x axis beside
+// the half of a label that stands at the right edge.
+const int kMarginLeft = 35;
+const int kMarginTop = 15, kMarginTopWithUnit = 22;
+const int kMarginRight = 15, kRoomBesideXUnit = 20;
+const int kTickLength = 5;
+const int kLabelGap = 2;  // between a tick mark and its label
+
+int LabelWidth(const std::string& s) { return OrvexBitmapTextWidth(OrvexFont::TimesRoman10, s.c_str()); }
+
+}  // namespace
 
 wxBEGIN_EVENT_TABLE(GL_Plot2D, wxGLCanvas)
     EVT_MOTION(GL_Plot2D::mouseMoved)
@@ -38,9 +54,9 @@ GL_Plot2D::GL_Plot2D(float, wxWindow* parent, const wxGLAttributes& attributes, 
       width(size.x),
       height(size.y),
       margin_bottom(25),
-      margin_left(35),
-      margin_right(15),
-      margin_top(15),
+      margin_left(kMarginLeft),
+      margin_right(kMarginRight),
+      margin_top(kMarginTop),
       NumTicksX(20),
       NumTicksY(20),
       MainViewPortSize(0, 0),
@@ -141,17 +157,42 @@ int GL_Plot2D::SetGraphViewStatus(int gphIndex, bool state) {
 
 // ---------------------------------------------------------------- view
 
-TPoint3D GL_Plot2D::GetXRange() const { return TPoint3D((float)Crop_min.x, (float)Crop_max.x, 0.0f); }
+void GL_Plot2D::SetAxes(const PlotAxis& x, const PlotAxis& y) {
+    const bool regauged = PlotAxisIsLog(x) != PlotAxisIsLog(XAxis) || PlotAxisIsLog(y) != PlotAxisIsLog(YAxis);
+    XAxis = x;
+    YAxis = y;
+    if (regauged) Refit();
+}
 
-TPoint3D GL_Plot2D::GetYRange() const { return TPoint3D((float)Crop_min.y, (float)Crop_max.y, 0.0f); }
+namespace {
+
+// Visible interval of one axis in the curves' coordinates.
+TPoint3D Range(const PlotAxis& axis, double lo, double hi) {
+    return TPoint3D((float)PlotFromAxis(axis, lo), (float)PlotFromAxis(axis, hi), 0.0f);
+}
+
+// Axis coordinate of a range end; a value that has no place on the axis (0
+// or below on a logarithmic one) stands for the data's end on that side.
+double RangeEnd(const PlotAxis& axis, float v, double dataEnd) {
+    const double u = PlotToAxis(axis, v);
+    return std::isnan(u) ? dataEnd : u;
+}
+
+}  // namespace
+
+TPoint3D GL_Plot2D::GetXRange() const { return Range(XAxis, Crop_min.x, Crop_max.x); }
+
+TPoint3D GL_Plot2D::GetYRange() const { return Range(YAxis, Crop_min.y, Crop_max.y); }
 
 TPoint3D GL_Plot2D::SetXRange(float Xmin, float Xmax) {
-    SetCrop(TPoint3D::Make(Xmin, Crop_min.y, 0.0), TPoint3D::Make(Xmax, Crop_max.y, 0.0));
+    SetCrop(TPoint3D::Make(RangeEnd(XAxis, Xmin, MinData.x), Crop_min.y, 0.0),
+            TPoint3D::Make(RangeEnd(XAxis, Xmax, MaxData.x), Crop_max.y, 0.0));
     return GetXRange();
 }
 
 TPoint3D GL_Plot2D::SetYRange(float Ymin, float Ymax) {
-    SetCrop(TPoint3D::Make(Crop_min.x, Ymin, 0.0), TPoint3D::Make(Crop_max.x, Ymax, 0.0));
+    SetCrop(TPoint3D::Make(Crop_min.x, RangeEnd(YAxis, Ymin, MinData.y), 0.0),
+            TPoint3D::Make(Crop_max.x, RangeEnd(YAxis, Ymax, MaxData.y), 0.0));
     return GetYRange();
 }
 
@@ -171,8 +212,8 @@ void GL_Plot2D::UpdateExtents() {
     if (NumGraphs == 0) return;
     std::vector<TPoint3D> mins(NumGraphs), maxs(NumGraphs);
     for (unsigned int i = 0; i < NumGraphs; i++) {
-        mins[i] = graph[i]->DataMin;
-        maxs[i] = graph[i]->DataMax;
+        const TGraph* g = graph[i];
+        PlotAxisExtents(g->data, g->Length, g->DataMin, g->DataMax, XAxis, YAxis, mins[i], maxs[i]);
     }
     PlotMergeExtents(mins.data(), maxs.data(), NumGraphs, MinData, MaxData);
 }
@@ -195,9 +236,31 @@ void GL_Plot2D::SetViewPort(int left, int bottom, int w, int h) {
     glViewport(left, bottom, width, height);
 }
 
+void GL_Plot2D::UpdateTicks() {
+    const int plotHeight = MainViewPortSize.y - (margin_bottom + margin_top);
+    yTicks_ = PlotMakeTicks(YAxis, Crop_min.y, Crop_max.y, plotHeight, false, NumTicksY, LabelWidth);
+    const int top = yTicks_.unit.empty() ? kMarginTop : kMarginTopWithUnit;
+    if (top != margin_top) {
+        margin_top = top;
+        yTicks_ = PlotMakeTicks(YAxis, Crop_min.y, Crop_max.y, MainViewPortSize.y - (margin_bottom + margin_top),
+                                false, NumTicksY, LabelWidth);
+    }
+    int widest = 0;
+    for (const PlotTick& t : yTicks_.ticks) widest = std::max(widest, LabelWidth(t.text));
+    margin_left = std::max(kMarginLeft, widest + kTickLength + 2 * kLabelGap + 1);
+    const std::string xUnit = PlotAxisUnit(XAxis, Crop_min.x, Crop_max.x);
+    margin_right = xUnit.empty() ? kMarginRight : std::max(kMarginRight, LabelWidth(xUnit) + kRoomBesideXUnit);
+    xTicks_ = PlotMakeTicks(XAxis, Crop_min.x, Crop_max.x, MainViewPortSize.x - (margin_left + margin_right), true,
+                            NumTicksX, LabelWidth);
+}
+
 bool GL_Plot2D::RenderFrame() {
     if (!OrvexMakeCurrent(this, m_context)) return false;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // Curves, grid and ticks are one pixel wide through pixel centres: drawn
+    // without multisampling they stay whole and crisp.
+    glDisable(GL_MULTISAMPLE);
+    UpdateTicks();
     SetViewPort(margin_left, margin_bottom, MainViewPortSize.x - (margin_left + margin_right),
                 MainViewPortSize.y - (margin_bottom + margin_top));
     double l, r, b, t;
@@ -231,31 +294,30 @@ void GL_Plot2D::drawPlots() {
     glLineWidth(1.0f);
     glColor3f(0.0f, 0.0f, 0.0f);
     glBegin(GL_LINES);
-    glVertex2d(MinData.x, 0.0);
-    glVertex2d(MaxData.x, 0.0);
-    glVertex2d(0.0, MinData.y);
-    glVertex2d(0.0, MaxData.y);
+    if (!PlotAxisIsLog(YAxis)) {  // y = 0 has no place on a logarithmic axis
+        glVertex2d(MinData.x, 0.0);
+        glVertex2d(MaxData.x, 0.0);
+    }
+    if (!PlotAxisIsLog(XAxis)) {
+        glVertex2d(0.0, MinData.y);
+        glVertex2d(0.0, MaxData.y);
+    }
     glEnd();
 
+    // Each curve as one line strip per run of drawable points, reduced to
+    // what the pixel columns of the plot area can show.
     for (unsigned int g = 0; g < NumGraphs; g++) {
         const TGraph* gr = graph[g];
         if (!gr->viewState) continue;
         glColor3f(gr->color[0], gr->color[1], gr->color[2]);
-        // A point that is not finite (a decay reaching minus infinity) ends the
-        // strip; the next finite point starts a new one.
-        bool open = false;
-        for (unsigned int i = 0; i < gr->Length; i++) {
-            const TPoint3D& p = gr->data[i];
-            if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
-                if (open) glEnd();
-                open = false;
-                continue;
-            }
-            if (!open) glBegin(GL_LINE_STRIP);
-            open = true;
-            glVertex2d(p.x, p.y);
+        PlotColumnStrips(gr->data, gr->Length, XAxis, YAxis, Crop_min, Crop_max, width, height, strip_, stripEnds_);
+        size_t begin = 0;
+        for (size_t end : stripEnds_) {
+            glBegin(GL_LINE_STRIP);
+            for (size_t i = begin; i < end; i++) glVertex2d(strip_[i].x, strip_[i].y);
+            glEnd();
+            begin = end;
         }
-        if (open) glEnd();
     }
 
     glColor3f(0.0f, 0.0f, 0.7f);
@@ -271,61 +333,75 @@ void GL_Plot2D::drawPlots() {
 void GL_Plot2D::drawGrid() {
     glLineWidth(0.5f);
     glColor3f(0.5f, 0.5f, 0.5f);
-    PlotTicks tx = PlotTickSpacing(Crop_min.x, Crop_max.x, NumTicksX);
-    PlotTicks ty = PlotTickSpacing(Crop_min.y, Crop_max.y, NumTicksY);
-    std::vector<double> xs{Crop_min.x, Crop_max.x}, ys{Crop_min.y, Crop_max.y};
-    for (float v : PlotTickPositions(tx, 1, NumTicksX)) xs.push_back(v);
-    for (float v : PlotTickPositions(ty, 1, NumTicksY)) ys.push_back(v);
     glBegin(GL_LINES);
-    for (double x : xs) {
+    for (double x : {Crop_min.x, Crop_max.x}) {
         glVertex2d(x, Crop_min.y);
         glVertex2d(x, Crop_max.y);
     }
-    for (double y : ys) {
+    // Grid lines through pixel centres, where every rasteriser draws them.
+    for (const PlotTick& t : xTicks_.ticks) {
+        const double x = PlotPixelCentre(t.at, Crop_min.x, Crop_max.x, width);
+        glVertex2d(x, Crop_min.y);
+        glVertex2d(x, Crop_max.y);
+    }
+    for (double y : {Crop_min.y, Crop_max.y}) {
+        glVertex2d(Crop_min.x, y);
+        glVertex2d(Crop_max.x, y);
+    }
+    for (const PlotTick& t : yTicks_.ticks) {
+        const double y = PlotPixelCentre(t.at, Crop_min.y, Crop_max.y, height);
         glVertex2d(Crop_min.x, y);
         glVertex2d(Crop_max.x, y);
     }
     glEnd();
 }
 
+// Tick marks, labels and units, drawn in window pixels (origin bottom left):
+// the x labels centred under their ticks with the x unit at the right end of
+// their row, the y labels right-aligned beside their ticks with the y unit
+// above them.
 void GL_Plot2D::drawTicks() {
+    const int W = MainViewPortSize.x, H = MainViewPortSize.y;
+    glViewport(0, 0, W, H);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluOrtho2D(0.0, W, 0.0, H);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
     glColor3f(0.0f, 0.0f, 0.0f);
     glLineWidth(1.0f);
 
-    // x axis: the band under the plot area.
-    double lo, hi;
-    glViewport(margin_left, 0, width, margin_bottom);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    PlotProjectionInterval(Crop_min.x, Crop_max.x, lo, hi);
-    gluOrtho2D(lo, hi, 0.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    PlotTicks tx = PlotTickSpacing(Crop_min.x, Crop_max.x, NumTicksX);
+    const double sx = Crop_max.x - Crop_min.x, sy = Crop_max.y - Crop_min.y;
+    auto px = [&](double at) { return margin_left + std::floor((at - Crop_min.x) / sx * width) + 0.5; };
+    auto py = [&](double at) { return margin_bottom + std::floor((at - Crop_min.y) / sy * height) + 0.5; };
     glBegin(GL_LINES);
-    for (float x : PlotTickPositions(tx, 0, NumTicksX + 1)) {
-        glVertex2f(x, 0.8f);
-        glVertex2f(x, 1.0f);
+    for (const PlotTick& t : xTicks_.ticks) {
+        glVertex2d(px(t.at), margin_bottom - kTickLength);
+        glVertex2d(px(t.at), margin_bottom);
+    }
+    for (const PlotTick& t : yTicks_.ticks) {
+        glVertex2d(margin_left - kTickLength, py(t.at));
+        glVertex2d(margin_left, py(t.at));
     }
     glEnd();
-    for (const PlotLabel& l : PlotXLabels(Crop_min.x, Crop_max.x, NumTicksX)) drawString(l.x, l.y, 0.0f, l.text);
 
-    // y axis: the band left of the plot area.
-    glViewport(0, margin_bottom, margin_left, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    PlotProjectionInterval(Crop_min.y, Crop_max.y, lo, hi);
-    gluOrtho2D(0.0, 1.0, lo, hi);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    PlotTicks ty = PlotTickSpacing(Crop_min.y, Crop_max.y, NumTicksY);
-    glBegin(GL_LINES);
-    for (float y : PlotTickPositions(ty, 0, NumTicksY + 1)) {
-        glVertex2f(0.8f, y);
-        glVertex2f(1.0f, y);
+    // Digits stand about 7 pixels high above their baseline.
+    const float xBaseline = (float)(margin_bottom - kTickLength - kLabelGap - 8);
+    const int unitWidth = LabelWidth(xTicks_.unit);
+    const int unitLeft = W - 2 - unitWidth;
+    if (!xTicks_.unit.empty()) drawString((float)unitLeft, xBaseline, 0.0f, xTicks_.unit);
+    for (const PlotTick& t : xTicks_.ticks) {
+        const int w = LabelWidth(t.text);
+        const int left = std::max(0, (int)std::lround(px(t.at) - w / 2.0));
+        if (!xTicks_.unit.empty() && left + w + 2 * kLabelGap > unitLeft) continue;  // the unit keeps its place
+        drawString((float)left, xBaseline, 0.0f, t.text);
     }
-    glEnd();
-    for (const PlotLabel& l : PlotYLabels(Crop_min.y, Crop_max.y, NumTicksY)) drawString(l.x, l.y, 0.0f, l.text);
+    const int right = margin_left - kTickLength - kLabelGap;
+    for (const PlotTick& t : yTicks_.ticks)
+        drawString((float)std::max(0, right - LabelWidth(t.text)), (float)(py(t.at) - 3), 0.0f, t.text);
+    if (!yTicks_.unit.empty())
+        drawString((float)std::max(0, right - LabelWidth(yTicks_.unit)), (float)(H - margin_top + 10), 0.0f,
+                   yTicks_.unit);
 }
 
 void GL_Plot2D::drawZoom() {

@@ -76,6 +76,11 @@ bool WriteImportProject(const std::string& drawing, const std::string& output, c
             error = "Cannot read the drawing " + drawing + ": " + dwg.error;
             return false;
         }
+        // Told once here; the converters below read the drawing per layer.
+        printf("%s", dwg.UnitsNote().c_str());
+        printf("%s", DXFSkippedKindsNote(dwg, {false, choice.poly3D, choice.face3D, choice.polyFaceMesh},
+                                         &choice.planeLayers)
+                         .c_str());
     }
     FILE* f = fopen(output.c_str(), "wt");
     if (!f || fclose(f) != 0) {

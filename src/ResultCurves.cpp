@@ -132,6 +132,32 @@ std::vector<TPoint3D> ResponseViewPoints(int view, const float* v, unsigned L, f
     return points;
 }
 
+PlotAxis ResponseViewXAxis(int view) {
+    PlotAxis a;
+    a.kind = view == ViewFrequencyResponse ? PlotAxisKind::LogFrequency : PlotAxisKind::Time;
+    return a;
+}
+
+PlotAxis ResponseViewYAxis(int view) {
+    PlotAxis a;
+    a.unit = view == ViewPressureLin ? "Pa" : "dB";
+    return a;
+}
+
+PlotAxis ResultParameterXAxis(unsigned bands) {
+    PlotAxis a;
+    a.kind = PlotAxisKind::Bands;
+    a.bands = (int)bands;
+    return a;
+}
+
+PlotAxis ResultParameterYAxis(int p) {
+    static const char* const units[9] = {"s", "s", "s", "s", "dB", "%", "dB", "dB", "ms"};
+    PlotAxis a;
+    if (p >= 0 && p < 9) a.unit = units[p];
+    return a;
+}
+
 float ResultParameter(const TMonoParams& m, int p) {
     switch (p) {
         case 0: return m.T60;

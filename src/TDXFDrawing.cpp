@@ -1,5 +1,6 @@
 #include "TDXFDrawing.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -83,6 +84,74 @@ bool TDXFEntity::GetLayer(std::string& layer) const {
     return true;
 }
 
+// ---------------------------------------------------------------- units
+
+const TDXFLengthUnit* DXFLengthUnit(long code) {
+    static const TDXFLengthUnit units[] = {
+        {1, "inches", 0.0254, 1.0},
+        {2, "feet", 0.3048, 1.0},
+        {3, "miles", 1609.344, 1.0},
+        {4, "millimetres", 1.0, 1e3},
+        {5, "centimetres", 1.0, 1e2},
+        {6, "metres", 1.0, 1.0},
+        {7, "kilometres", 1e3, 1.0},
+        {8, "microinches", 0.0254, 1e6},
+        {9, "mils", 0.0254, 1e3},
+        {10, "yards", 0.9144, 1.0},
+        {11, "angstroms", 1.0, 1e10},
+        {12, "nanometres", 1.0, 1e9},
+        {13, "microns", 1.0, 1e6},
+        {14, "decimetres", 1.0, 1e1},
+        {15, "decametres", 1e1, 1.0},
+        {16, "hectometres", 1e2, 1.0},
+        {17, "gigametres", 1e9, 1.0},
+        {18, "astronomical units", 149597870700.0, 1.0},
+        {19, "light years", 9460730472580800.0, 1.0},
+        {20, "parsecs", 3.0856775814913673e16, 1.0},
+        {21, "US survey feet", 1200.0, 3937.0},
+        {22, "US survey inches", 100.0, 3937.0},
+        {23, "US survey yards", 3600.0, 3937.0},
+        {24, "US survey miles", 6336000.0, 3937.0},
+    };
+    for (const TDXFLengthUnit& u : units)
+        if (u.code == code) return &u;
+    return nullptr;
+}
+
+// The value of $INSUNITS: the group 70 that follows its name among the pairs
+// of the HEADER section's record.
+void TDXFDrawing::ReadUnits() {
+    units = 0;
+    unitsValid = true;
+    unitNum = unitDen = 1.0;
+    for (const TDXFEntity& e : entities) {
+        if (e.type != "SECTION" || e.pairs.empty() || e.pairs[0].code != 2 || Trimmed(e.pairs[0].value) != "HEADER")
+            continue;
+        for (size_t k = 0; k < e.pairs.size(); k++) {
+            if (e.pairs[k].code != 9 || Trimmed(e.pairs[k].value) != "$INSUNITS") continue;
+            long code = 0;
+            unitsValid = k + 1 < e.pairs.size() && e.pairs[k + 1].code == 70 && DXFParseInt(e.pairs[k + 1].value, code);
+            if (!unitsValid) return;
+            units = code;
+            if (const TDXFLengthUnit* u = DXFLengthUnit(code)) {
+                unitNum = u->num;
+                unitDen = u->den;
+            }
+            return;
+        }
+        return;
+    }
+}
+
+std::string TDXFDrawing::UnitsNote() const {
+    if (!unitsValid) return "DXF header variable $INSUNITS has no valid value: coordinates taken as metres\n";
+    if (units == 0 || units == 6) return "";
+    const std::string code = "($INSUNITS " + std::to_string(units) + ")";
+    if (const TDXFLengthUnit* u = DXFLengthUnit(units))
+        return std::string("DXF drawing in ") + u->name + " " + code + ": coordinates converted to metres\n";
+    return "DXF drawing units " + code + " are no length unit: coordinates taken as metres\n";
+}
+
 // ---------------------------------------------------------------- drawing
 
 namespace {
@@ -107,6 +176,7 @@ bool TDXFDrawing::Read(FILE* fid) {
     entities.clear();
     truncated = false;
     error.clear();
+    ReadUnits();
     if (!fid) {
         error = "no input stream";
         return false;
@@ -169,6 +239,7 @@ bool TDXFDrawing::Read(FILE* fid) {
         entities.clear();
         return false;
     }
+    ReadUnits();
     return true;
 }
 
@@ -197,8 +268,9 @@ void LeaveOut(const TDXFEntity& e, const std::string& why) {
     printf("DXF %s at line %lu left out: %s\n", e.type.c_str(), e.line, why.c_str());
 }
 
-// Reads the point of groups codeX, codeX + 10, codeX + 20; a missing z is 0.
-bool GetPoint(const TDXFEntity& e, int codeX, TPoint3D& p, std::string& why) {
+// Reads the point of groups codeX, codeX + 10, codeX + 20 in metres; a
+// missing z is 0.
+bool GetPoint(const TDXFDrawing& dwg, const TDXFEntity& e, int codeX, TPoint3D& p, std::string& why) {
     double x, y, z = 0.0;
     if (!e.GetDouble(codeX, x) || !e.GetDouble(codeX + 10, y) ||
         (e.Find(codeX + 20) && !e.GetDouble(codeX + 20, z))) {
@@ -206,7 +278,7 @@ bool GetPoint(const TDXFEntity& e, int codeX, TPoint3D& p, std::string& why) {
               std::to_string(codeX + 20) + " missing or not a number";
         return false;
     }
-    p.Set(x, y, z);
+    p.Set(dwg.Metres(x), dwg.Metres(y), dwg.Metres(z));
     return true;
 }
 
@@ -252,7 +324,7 @@ unsigned int DXFRead3DPolylines(const TDXFDrawing& dwg, std::vector<TDXFPolygon>
                 why = "vertex at line " + std::to_string(v->line) + " is not a 3-D polyline vertex";
                 break;
             }
-            if (!GetPoint(*v, 10, p, why)) {
+            if (!GetPoint(dwg, *v, 10, p, why)) {
                 why = "vertex at line " + std::to_string(v->line) + ": " + why;
                 break;
             }
@@ -293,7 +365,7 @@ unsigned int DXFRead3DFaces(const TDXFDrawing& dwg, std::vector<TDXFPolygon>& ou
         if (!e.GetLayer(face.layer)) why = "no layer";
         for (int k = 0; k < 4 && why.empty(); k++) {
             TPoint3D p;
-            if (GetPoint(e, 10 + k, p, why)) face.vertex.push_back(p);
+            if (GetPoint(dwg, e, 10 + k, p, why)) face.vertex.push_back(p);
         }
         if (!why.empty()) {
             LeaveOut(e, why);
@@ -335,7 +407,7 @@ unsigned int DXFReadPolyfaceMeshes(const TDXFDrawing& dwg, std::vector<TDXFPolyf
             firstVertex = false;
             if (v->HasMarker("AcDbPolyFaceMeshVertex")) {
                 TPoint3D p;
-                if (!GetPoint(*v, 10, p, why)) break;
+                if (!GetPoint(dwg, *v, 10, p, why)) break;
                 mesh.vertex.push_back(p);
             } else if (v->HasMarker("AcDbFaceRecord")) {
                 std::vector<long> face;
@@ -366,9 +438,11 @@ unsigned int DXFReadPolyfaceMeshes(const TDXFDrawing& dwg, std::vector<TDXFPolyf
         if (why.empty() && mesh.vertex.size() < 3) why = "fewer than 3 vertices";
         if (why.empty() && mesh.face.empty()) why = "no faces";
         if (why.empty() && !haveLayer) why = "no layer";
+        // nv is at least 3 here: -nv cannot overflow, where the magnitude of
+        // the most negative number would.
         for (size_t f = 0; f < mesh.face.size() && why.empty(); f++)
             for (long n : mesh.face[f])
-                if (n == 0 || std::labs(n) > nv) {
+                if (n == 0 || n < -nv || n > nv) {
                     why = "face " + std::to_string(f + 1) + " names vertex " + std::to_string(n) + " of 1 to " +
                           std::to_string(nv);
                     break;
@@ -398,7 +472,7 @@ unsigned int DXFReadPoints(const TDXFDrawing& dwg, std::vector<TDXFPolygon>& out
         else if (!e.GetLayer(point.layer))
             why = "no layer";
         else
-            GetPoint(e, 10, p, why);
+            GetPoint(dwg, e, 10, p, why);
         if (!why.empty()) {
             LeaveOut(e, why);
             continue;
@@ -460,7 +534,9 @@ unsigned int DXFReadLWPolylines(const TDXFDrawing& dwg, std::vector<TDXFPolygon>
             continue;
         }
         // A lightweight polyline lies in the plane z = elevation.
-        for (auto& v : xy) poly.vertex.push_back(TPoint3D::Make(v.first, v.second, elevation));
+        for (auto& v : xy)
+            poly.vertex.push_back(TPoint3D::Make(dwg.Metres(v.first), dwg.Metres(v.second), dwg.Metres(elevation)));
+        poly.thickness = dwg.Metres(poly.thickness);
         out.push_back(std::move(poly));
     }
     return count;
@@ -478,6 +554,50 @@ std::vector<std::string> DXFReadLayerTable(const TDXFDrawing& dwg) {
         names.push_back(name->value);
     }
     return names;
+}
+
+// ---------------------------------------------------------------- what is not converted
+
+std::string DXFSkippedKindsNote(const TDXFDrawing& dwg, const TDXFPlaneKinds& kinds,
+                                const std::vector<std::string>* layers) {
+    std::vector<std::pair<std::string, unsigned long>> skipped;  // in order of first appearance
+    for (const TDXFEntity& e : dwg.entities) {
+        if (!InEntities(e) || e.type == "POINT" || e.type == "VERTEX" || e.type == "SEQEND") continue;
+        if (layers) {
+            std::string layer;
+            if (!e.GetLayer(layer) || std::find(layers->begin(), layers->end(), layer) == layers->end()) continue;
+        }
+        std::string kind = e.type;
+        if (e.type == "3DFACE") {
+            if (kinds.face3D) continue;
+        } else if (e.type == "LWPOLYLINE") {
+            if (kinds.poly2D) continue;
+        } else if (e.type == "POLYLINE") {
+            if (e.HasMarker("AcDb3dPolyline")) {
+                if (kinds.poly3D) continue;
+                kind += " (3-D)";
+            } else if (e.HasMarker("AcDbPolyFaceMesh")) {
+                if (kinds.polyFaceMesh) continue;
+                kind += " (polyface mesh)";
+            } else if (e.HasMarker("AcDbPolygonMesh")) {
+                kind += " (polygon mesh)";
+            } else {
+                kind += " (2-D)";
+            }
+        } else if (e.type == "INSERT") {
+            kind += " (block reference)";
+        }
+        auto it = std::find_if(skipped.begin(), skipped.end(), [&](const auto& k) { return k.first == kind; });
+        if (it == skipped.end())
+            skipped.emplace_back(kind, 1);
+        else
+            it->second++;
+    }
+    if (skipped.empty()) return "";
+    std::string note = "DXF entities not converted:";
+    for (size_t k = 0; k < skipped.size(); k++)
+        note += (k ? ", " : " ") + std::to_string(skipped[k].second) + " " + skipped[k].first;
+    return note + "\n";
 }
 
 // ---------------------------------------------------------------- polyface outline

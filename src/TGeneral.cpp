@@ -66,10 +66,17 @@ float MaxProbRayDistance(unsigned N, float r) {
 }
 
 // ---------------------------------------------------------------- level and power
+namespace {
+// dB between a source's power level and its level at 1 m: 10 log10(4 pi).
+const double kPowerToSPL1m = 10.992098640220963;
+}  // namespace
+
 float SPL2Power(float SPL) {
-    float level = SPL + (float)10.992098640220963;
+    float level = SPL + (float)kPowerToSPL1m;
     return (float)(std::pow(10.0, (double)level / 10.0) * 1e-12);
 }
+
+float SPLOfPower(float power) { return (float)(10.0 * std::log10((double)power / 1e-12) - kPowerToSPL1m); }
 
 float Power2SPL(float power) { return 10.0f * std::log10(power) - 11.0f + 120.0f; }
 

@@ -317,6 +317,7 @@ int ConvertDXF_RoomFile(const char* input, const char* output, int Poly2D, int P
         return 0;
     }
     dwg.PrintProblems();
+    printf("%s", dwg.UnitsNote().c_str());
 
     // Planes first: the layer section also lists the layers that entities
     // use but the layer table lacks.
@@ -348,6 +349,7 @@ int ConvertDXF_RoomFile(const char* input, const char* output, int Poly2D, int P
         printf("NUMERO DE 3DPolyFaceMesh: %d\n", DXFReadPolyfaceMeshes(dwg, meshes));
         MeshLines(meshes, nullptr, "", planes, &used);
     }
+    printf("%s", DXFSkippedKindsNote(dwg, {Poly2D != 0, Poly3D != 0, Face3D != 0, PolyFaceMesh != 0}).c_str());
 
     std::string text = "<LAYERS::PLANE>\n";
     std::set<std::string> listed;
@@ -381,6 +383,11 @@ int ConvertDXF_RoomFile(const char* input, const char* output, int Poly2D, int P
     unsigned int receivers = PointLines(points, "receivers", "receivers", kReceiverLine, text);
     text += "</RECEIVERS>\n";
     printf("Number of receivers imported: %d\n", receivers);
+    if (planes.empty()) {
+        // A project without planes is no room: refuse it rather than write it.
+        ErrorMessage("The drawing %s holds nothing that converts into a plane of the room: nothing written", input);
+        return 0;
+    }
 
     TOutputFile out;
     if (!out.Open(output)) return 0;
@@ -396,6 +403,7 @@ void ConvertDXF_LWPolyline(const char* input, const char* output) {
         return;
     }
     dwg.PrintProblems();
+    printf("%s", dwg.UnitsNote().c_str());
     std::vector<TDXFPolygon> polys;
     DXFReadLWPolylines(dwg, polys);
     TOutputFile out;
@@ -414,6 +422,14 @@ void ConvertDXF_Planes(const char* input, const char* output, const TLayer* Laye
     if (!LayerList || numLayers < 0) numLayers = 0;
     FILE* fid = utilOpenFile(input, "rt");
     if (!fid) return;
+    {
+        TDXFDrawing dwg;
+        dwg.Read(fid);
+        std::vector<std::string> layers;
+        for (int k = 0; k < numLayers; k++) layers.push_back(LayerList[k].nome);
+        printf("%s", dwg.UnitsNote().c_str());
+        printf("%s", DXFSkippedKindsNote(dwg, {Poly2D != 0, Poly3D != 0, Face3D != 0, PolyFaceMesh != 0}, &layers).c_str());
+    }
     TOutputFile out;
     if (!out.Open(output)) {
         fclose(fid);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ConfigText.h"
 #include "TDirectivity.h"
 
 const char* DirectivityName(const TDirectivity* dir) {
@@ -87,9 +88,20 @@ void TSourceLayer::SetDefaults(const char* name) {
         for (unsigned int b = 0; b < NumBands; b++) spectrum[b] = 1.0f;
 }
 
+float TSourceLayer::GainOfLevel(float level) { return (float)std::pow(10.0, (double)(level / 10.0f)); }
+
 void TSourceLayer::WriteOnFile(FILE* fid) const {
     fprintf(fid, "%s %s", layername, GetDirPatternName());
-    for (unsigned int b = 0; b < NumBands; b++) fprintf(fid, " %1.1f", 10.0 * log10((double)spectrum[b] + 1e-6));
+    for (unsigned int b = 0; b < NumBands; b++) {
+        const float gain = spectrum[b];
+        const std::string shown = ConfigFormat("%1.1f", 10.0 * log10((double)gain + 1e-6));
+        const float level = (float)(10.0 * log10((double)gain));
+        const std::string text = ConfigNumberText(shown, level, [gain](const std::string& t) {
+            float v;
+            return ConfigParse(t, v) && GainOfLevel(v) == gain;
+        });
+        fprintf(fid, " %s", text.c_str());
+    }
     fprintf(fid, "\n");
 }
 

@@ -1,5 +1,9 @@
 #include "TMaterial.h"
 
+#include <string>
+
+#include "ConfigText.h"
+
 TMaterial::TMaterial() : mem_created(false), NumBands(0), abs(nullptr), dif(nullptr), ColorID(0), avgabs(0.0f) {
     nome[0] = '\0';
 }
@@ -57,8 +61,15 @@ TMaterial::~TMaterial() {
 
 void TMaterial::WriteOnFile(FILE* fid) const {
     fprintf(fid, "%s ", nome);
-    for (unsigned int b = 0; b < NumBands; b++) fprintf(fid, "%1.2f ", abs[b]);
-    fprintf(fid, "%1.2f", NumBands > 0 ? dif[0] : 0.0f);
+    for (unsigned int b = 0; b < NumBands; b++) {
+        const float a = abs[b];
+        const std::string text = ConfigNumberText(ConfigFormat("%1.2f", a), a, [a](const std::string& t) {
+            float v;
+            return ConfigParse(t, v) && AbsorptionFromFile(v) == a;
+        });
+        fprintf(fid, "%s ", text.c_str());
+    }
+    fprintf(fid, "%s", ConfigFloatText("%1.2f", NumBands > 0 ? dif[0] : 0.0f).c_str());
     fprintf(fid, "\n");
 }
 

@@ -24,7 +24,8 @@ TPlane::TPlane()
       normal(),
       triangulo(nullptr),
       area(0.0),
-      IsExternal(false) {}
+      IsExternal(false),
+      FacesOut(false) {}
 
 TPlane::TPlane(int N) : TPlane() {
     if (N > 2) {
@@ -48,6 +49,7 @@ TPlane::TPlane(const TPlane* pl) : TPlane() {
     LayerID = pl->LayerID;
     hits = pl->hits;
     IsExternal = pl->IsExternal;
+    FacesOut = pl->FacesOut;
     if (pl->vertice != nullptr && pl->NumVert > 0) {
         vertice = new TPoint3D[pl->NumVert];
         mem_alloc = true;
@@ -68,7 +70,8 @@ TPlane::TPlane(const TPlane& other)
       normal(other.normal),
       triangulo(nullptr),
       area(other.area),
-      IsExternal(other.IsExternal) {
+      IsExternal(other.IsExternal),
+      FacesOut(other.FacesOut) {
     for (int r = 0; r < 3; r++)
         for (int c = 0; c < 3; c++) Mi[r][c] = other.Mi[r][c];
     if (other.vertice != nullptr && other.NumVert > 0) {
@@ -89,6 +92,7 @@ TPlane::TPlane(TPlane&& other) noexcept : TPlane() { swap(*this, other); }
 TPlane::~TPlane() {
     FreeArrays();
     IsExternal = false;
+    FacesOut = false;
 }
 
 TPlane& TPlane::operator=(TPlane p) noexcept {
@@ -110,6 +114,7 @@ void swap(TPlane& a, TPlane& b) noexcept {
     swap(a.triangulo, b.triangulo);
     swap(a.area, b.area);
     swap(a.IsExternal, b.IsExternal);
+    swap(a.FacesOut, b.FacesOut);
 }
 
 void TPlane::FreeArrays() {
@@ -132,19 +137,54 @@ void TPlane::Rebuild() {
 // ---------------------------------------------------------------- normal
 
 namespace {
-// Unit normal of A B C, divided once more by its length so that a degenerate
-// triangle gives NaN components rather than a zero vector.
-TVector UnitNormal(TPoint3D A, TPoint3D B, TPoint3D C) {
-    TVector n = Normal(TVector(B - A) / TVector(C - A));
+// Divides once more by the length, so that a zero vector gives NaN
+// components rather than a zero vector.
+TVector Unit(TVector n) {
+    n = Normal(n);
     return n / Module(n);
 }
+
+// Unit normal of the triangle A B C (NaN when it has no area).
+TVector UnitNormal(TPoint3D A, TPoint3D B, TPoint3D C) { return Unit(TVector(B - A) / TVector(C - A)); }
+
+// Below this sine a corner gives the direction of its plane only roughly.
+const double kClearCornerSine = 1e-3;
+// A vertex nearer than this fraction of the outline's size to the line of its
+// neighbour's edge is taken to lie on that line: about the resolution of the
+// single-precision local frame, and wide enough to include every vertex whose
+// edges have a cosine of exactly 1.
+const double kInLineTolerance = 1e-7;
 }  // namespace
 
+bool TPlane::ClearFirstCorner(TVector& corner, TVector& outline) const {
+    const TPoint3D V0 = vertice[0];
+    const TVector e1(vertice[1] - V0), e2(vertice[2] - vertice[1]);
+    corner = e1 / TVector(vertice[2] - V0);
+    // Twice the vector area of the outline (Newell's method), summed as a fan
+    // from V0: a polygon parallel to a coordinate plane gets exactly zero
+    // components across it.
+    outline = TVector(0, 0, 0);
+    for (unsigned i = 1; i + 1 < NumVert; i++)
+        outline = outline + TVector(vertice[i] - V0) / TVector(vertice[i + 1] - V0);
+    return corner.Module() >= kClearCornerSine * e1.Module() * e2.Module();
+}
+
 TVector TPlane::CalcNormal() {
-    if (NumVert > 2)
-        normal = UnitNormal(vertice[0], vertice[1], vertice[2]);
-    else
+    if (NumVert <= 2) {
         normal = TVector(0, 0, 0) / 0.0;  // every component NaN
+        return normal;
+    }
+    // The whole outline gives the orientation. A clear first corner gives the
+    // direction (the same one, to rounding, for a planar outline); a first
+    // corner that is nearly straight does not, and the outline gives it then.
+    TVector corner, outline;
+    if (ClearFirstCorner(corner, outline)) {
+        normal = UnitNormal(vertice[0], vertice[1], vertice[2]);
+        // A reflex first corner turns against the outline.
+        if (corner * outline < 0.0) normal = normal * -1.0;
+    } else {
+        normal = Unit(outline);
+    }
     return normal;
 }
 
@@ -208,6 +248,7 @@ void TPlane::InvertSequence() {
         for (long k = 0; k < n; k++) vertice[k] = old[(size_t)((((2 - k) % n) + n) % n)];
     }
     normal = normal * -1.0;
+    FacesOut = !FacesOut;
 }
 
 // ---------------------------------------------------------------- repair
@@ -232,29 +273,47 @@ int TPlane::CheckForErrors() {
                 j++;
         }
     }
-    // 3. A vertex exactly in line with its two neighbours, whether the outline
-    //    runs straight on or turns back, is dropped. A zero edge gives NaN and
-    //    removes nothing.
+    // 3. A vertex in line with its two neighbours, whether the outline runs
+    //    straight on or turns back, is dropped: the nearer of the two
+    //    neighbours lies within a small fraction of the outline's size of the
+    //    line of the edge to the farther one. A zero edge removes nothing.
+    double size = 0.0;
+    if (NumVert > 0) {
+        TPoint3D lo = vertice[0], hi = vertice[0];
+        for (unsigned i = 1; i < NumVert; i++) {
+            const TPoint3D& v = vertice[i];
+            lo = TPoint3D::Make(std::fmin(lo.x, v.x), std::fmin(lo.y, v.y), std::fmin(lo.z, v.z));
+            hi = TPoint3D::Make(std::fmax(hi.x, v.x), std::fmax(hi.y, v.y), std::fmax(hi.z, v.z));
+        }
+        size = Module(hi - lo);
+    }
     for (unsigned i = 0; i < NumVert;) {
         const unsigned n = NumVert;
         TVector u(vertice[i % n] - vertice[(i + 1) % n]);
         TVector v(vertice[(i + 2) % n] - vertice[(i + 1) % n]);
-        double a = std::fabs(u * v);
-        double b = u.Module() * v.Module();
-        if (std::fabs(a / b) == 1.0)
+        const double mu = u.Module(), mv = v.Module();
+        if (mu > 0.0 && mv > 0.0 && (u / v).Module() <= kInLineTolerance * size * std::fmax(mu, mv))
             RemoveVertex((i + 1) % n);
         else
             i++;
     }
     // 4.
     if (NumVert < 3) return 0;
-    // 5. Flattening onto the plane of the first three vertices.
+    // 5. Flattening onto the plane of the first corner when it is a clear
+    //    one (the first three vertices stay), else onto the plane through V0
+    //    across the outline's normal.
     const TPoint3D V0 = vertice[0];
-    const TVector N012 = Normal(TVector(vertice[1] - V0) / TVector(vertice[2] - V0));
-    for (unsigned k = 3; k < NumVert; k++) {
-        TVector N01P = Normal(TVector(vertice[k] - V0) / TVector(vertice[2] - V0));
-        float angle = (float)N012.Angle(N01P);
-        if (angle != 0.0f && angle != 180.0f) vertice[k] = CalcProjection(vertice[k], V0, N012);
+    TVector corner, outline;
+    if (ClearFirstCorner(corner, outline)) {
+        const TVector N012 = Normal(corner);
+        for (unsigned k = 3; k < NumVert; k++) {
+            TVector N01P = Normal(TVector(vertice[k] - V0) / TVector(vertice[2] - V0));
+            float angle = (float)N012.Angle(N01P);
+            if (angle != 0.0f && angle != 180.0f) vertice[k] = CalcProjection(vertice[k], V0, N012);
+        }
+    } else if (Module(outline) > 0.0) {
+        const TVector N = Normal(outline);
+        for (unsigned k = 1; k < NumVert; k++) vertice[k] = CalcProjection(vertice[k], V0, N);
     }
     return 1;
 }
@@ -332,11 +391,25 @@ void TPlane::Tecelagem() {
     NumTriang = 0;
     if (NumVert <= 2) return;
 
-    // Local frame: vx along the first edge, vz along the normal, vy = vz x vx,
-    // as the columns of M (not normalised).
+    // Local frame: vx in the plane, vz along the normal, vy = vz x vx, as the
+    // columns of M (not normalised). A clear first corner gives vx along the
+    // first edge and vz = vx x (V2 - V0), turned with the outline; otherwise
+    // vx runs to the vertex farthest from V0 and vz is the unit normal, which
+    // scales both frame coordinates alike.
     origem = vertice[0];
-    TVector vx(vertice[1] - vertice[0]);
-    TVector vz = vx / TVector(vertice[2] - vertice[0]);
+    TVector vx, vz, corner, whole;
+    if (ClearFirstCorner(corner, whole)) {
+        vx = TVector(vertice[1] - vertice[0]);
+        vz = vx / TVector(vertice[2] - vertice[0]);
+        if (vz * whole < 0.0) vz = vz * -1.0;
+    } else {
+        vz = normal;
+        for (unsigned n = 1; n < NumVert; n++) {
+            const TVector e(vertice[n] - vertice[0]);
+            if (e.Module() > vx.Module()) vx = e;
+        }
+        vx = vx - vz * (vx * vz);
+    }
     TVector vy = vz / vx;
     float M[3][3] = {{(float)vx.x, (float)vy.x, (float)vz.x},
                      {(float)vx.y, (float)vy.y, (float)vz.y},
@@ -410,17 +483,22 @@ int TPlane::Inner2D(TPoint3D P1, TPoint3D P2, TPoint3D P3, TPoint3D P) {
     return 1;
 }
 
-int TPlane::Inner(TPoint3D P3D) {
+TPoint3D TPlane::FramePoint(TPoint3D P3D) const { return ToFrame(Mi, P3D, origem); }
+
+int TPlane::Contains(TPoint3D P3D) const {
     if (NumVert <= 2) return -1;
-    const TPoint3D P = ToFrame(Mi, P3D, origem);
+    const TPoint3D P = FramePoint(P3D);
     for (unsigned t = 0; t < NumTriang; t++) {
         const TTriangle& tr = triangulo[t];
         // Only a triangle that really contains the point counts; one of zero
         // area (-1) contains nothing.
-        if (Inner2D(ToFrame(Mi, tr.p0, origem), ToFrame(Mi, tr.p1, origem), ToFrame(Mi, tr.p2, origem), P) == 1) {
-            hits++;
-            return (int)t;
-        }
+        if (Inner2D(FramePoint(tr.p0), FramePoint(tr.p1), FramePoint(tr.p2), P) == 1) return (int)t;
     }
     return -1;
+}
+
+int TPlane::Inner(TPoint3D P3D) {
+    const int t = Contains(P3D);
+    if (t >= 0) hits++;
+    return t;
 }

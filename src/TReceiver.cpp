@@ -15,8 +15,7 @@ TReceiver::TReceiver(TPoint3D loc, double raio, double AzRot, int layerID)
     : IR_Length(0), RecFactor(0.0f), NumCollectedRays(0), Radius(raio), ElevRotation(0.0), AzimRotation(AzRot),
       Position(loc), Headflag(false), LayerID(layerID), directivity(nullptr), recID(-1) {
     Name[0] = '\0';
-    if (Radius < 0.2) Radius = 0.2;
-    if (Radius > 0.9) Radius = 0.9;
+    Radius = ClampRadius(Radius);
     ReceiverFactor();
 }
 

@@ -37,27 +37,20 @@ bool TResult::Auralize(const char* SoundFile) {
         input.assign(MaxLength, 0.0f);
         if (!input.empty()) input[0] = 1.0f;
     } else {
+        // The file may have changed since the project was loaded: a recording
+        // that cannot be used now leaves the pair without audio.
         WaveHeader h;
         std::string error;
-        if (!wavReadHeader(SoundFile, h, error)) {
-            ErrorMessage("%s", error.c_str());
-            exit(1);
-        }
-        if (h.NumCh != 1) {
-            ErrorMessage("File %s has %d channels. Only MONO input files are supported.\n", SoundFile, (int)h.NumCh);
-            exit(1);
-        }
-        // A recording at another rate would play at the wrong speed.
-        if (h.SampleRate != (uint32_t)FSample) {
-            ErrorMessage("File %s has a sample rate of %u Hz, the project's is %u Hz: the source is not auralized.\n",
-                         SoundFile, (unsigned)h.SampleRate, (unsigned)FSample);
+        if (!wavCheckRecording(SoundFile, (unsigned)FSample, error) || !wavReadHeader(SoundFile, h, error)) {
+            ErrorMessage("%s\nThe pair is not auralized.\n", error.c_str());
             FreeAudio();
             return false;
         }
         input.assign(h.NumSamples, 0.0f);
         if (!wavReadSamples(SoundFile, input.data(), input.size(), h, error)) {
             ErrorMessage("%s", error.c_str());
-            exit(1);
+            FreeAudio();
+            return false;
         }
     }
 

@@ -174,16 +174,19 @@ void TRoom::DeleteAbsorption() {
 
 // ---------------------------------------------------------------- planes
 void TRoom::AddPlane(const TPlane* pl) {
+    planeIndex.Clear();
     TPlane* copy = new TPlane(pl);
     AppendOwned(plane, NumPlanes, &copy, 1);
 }
 
 void TRoom::DelPlane(int index) {
+    planeIndex.Clear();
     if ((unsigned int)index < NumPlanes) RemoveAt(plane, NumPlanes, (unsigned int)index);
 }
 
 void TRoom::CreatePlanes(TPlane** pl, unsigned int n) {
     if (n == 0) return;
+    planeIndex.Clear();
     TPlane** next = new TPlane*[n];
     for (unsigned int i = 0; i < n; i++) next[i] = new TPlane(pl[i]);
     DeletePlanes();
@@ -191,7 +194,10 @@ void TRoom::CreatePlanes(TPlane** pl, unsigned int n) {
     NumPlanes = n;
 }
 
-void TRoom::DeletePlanes() { FreeArray(plane, NumPlanes); }
+void TRoom::DeletePlanes() {
+    planeIndex.Clear();
+    FreeArray(plane, NumPlanes);
+}
 
 // ---------------------------------------------------------------- sources
 void TRoom::RenumberSources() {
@@ -542,10 +548,16 @@ void TRoom::gravatriangulos(const char* file) const {
 // ---------------------------------------------------------------- settings
 float TRoom::GetMaxTime() const { return (float)MaxLength / FSample; }
 
+bool TRoom::SamplesOfTime(float t, float fs, unsigned int& samples) {
+    const float product = fs * t;
+    if (!(product >= 0.0f) || product >= 4294967296.0f) return false;
+    samples = (unsigned int)product;
+    return true;
+}
+
 float TRoom::SetMaxTime(float t) {
-    double samples = (double)FSample * (double)t;
-    if (!(samples >= 0.0) || samples > 4294967295.0) return -1.0f;
-    unsigned int n = (unsigned int)(FSample * t);
+    unsigned int n;
+    if (!SamplesOfTime(t, FSample, n)) return -1.0f;
     if (n > MaxLength && ResultsCreated) {
         ErrorMessage("Increasing Impulse Response Length Not Possible YET!!");
         return -1.0f;

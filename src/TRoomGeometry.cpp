@@ -1,7 +1,10 @@
 // Which planes form the room's outer surface: probe rays cast from a grid of
 // points just outside each face of the planes' bounding box mark the first
-// plane they meet.
+// plane they meet, and the side they meet it from.
+#include <unistd.h>
+
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "TRoom.h"
@@ -36,6 +39,7 @@ void TRoom::GetExternalPlanes() {
         if (NumPlanes == 1) {
             printf("Room with a single plane!\n");
             plane[0]->IsExternal = true;
+            plane[0]->FacesOut = false;
         } else {
             printf("Room WITHOUT planes!\n");
         }
@@ -56,14 +60,20 @@ void TRoom::GetExternalPlanes() {
     }
     if (mx[0] - mn[0] == 0.0 || mx[1] - mn[1] == 0.0 || mx[2] - mn[2] == 0.0) {
         printf("All planes are coplanar -> Infinity Room Volume\n");
-        Volume = 1.7976931348623158e+307;
+        // A volume given in the settings stays.
+        if (!ForceVolumeFlag) Volume = 1.7976931348623158e+307;
     }
 
+    IndexPlanes();
     const unsigned int count = RoundRayCount(100);
     std::vector<TVector> dirs(count);
     CreateRaysDirections(count, dirs.data());
 
+    // The spinner only animates a terminal; a log gets the line once.
+    const bool spin = isatty(fileno(stdout)) != 0;
     static const char spinner[8] = {'|', '/', '-', '\\', '|', '/', '-', '\\'};
+    // Probes that met each plane's front (its normal towards the probe) and its back.
+    std::vector<unsigned int> front(NumPlanes, 0), back(NumPlanes, 0);
     std::vector<TPoint3D> probes;
     probes.reserve(21 * 21);
     for (int face = 0; face < 6; face++) {
@@ -88,17 +98,32 @@ void TRoom::GetExternalPlanes() {
                     probes.push_back(TPoint3D::Make(grid[0][ix], grid[1][iy], grid[2][iz]));
 
         for (size_t k = 0; k < probes.size(); k++) {
-            printf("\rPLEASE WAIT! CHECKING EXTERNAL WALLS ... %c", spinner[k % 8]);
+            if (spin) printf("\rPLEASE WAIT! CHECKING EXTERNAL WALLS ... %c", spinner[k % 8]);
             for (unsigned int d = 0; d < count; d++) {
                 TPoint3D hit;
                 double dist = 0.0;
-                const int P = NearestPlane(dirs[d], probes[k], NumPlanes, hit, dist);
+                const int P = planeIndex.Nearest(dirs[d], probes[k], NumPlanes, hit, dist);
                 if (P >= 0) {
                     plane[P]->IsExternal = true;
+                    plane[P]->hits++;
+                    if (plane[P]->normal * dirs[d] < 0.0)
+                        front[P]++;
+                    else
+                        back[P]++;
                     break;
                 }
             }
         }
     }
     printf("Done!\n");
+
+    // The side most of a plane's probes met it from is the outside of the room.
+    std::string outward;
+    for (unsigned int i = 0; i < NumPlanes; i++) {
+        plane[i]->FacesOut = front[i] > back[i];
+        if (plane[i]->FacesOut) outward += (outward.empty() ? "" : ", ") + std::to_string(i + 1);
+    }
+    if (!outward.empty())
+        printf("WARNING: the normals of plane(s) %s face out of the room; the volume is taken with them turned in.\n",
+               outward.c_str());
 }

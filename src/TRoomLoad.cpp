@@ -10,7 +10,6 @@
 #include "ConfigText.h"
 #include "TGeneral.h"
 #include "TRoom.h"
-#include "TWavTools.h"
 #include "util.h"
 
 namespace {
@@ -188,8 +187,12 @@ void TRoom::EnviromentSetupTXT(const char* file) {
     FSample = v;
 
     v = SettingValue(text, "MAX_TIME", SIM, &line);
-    if (v != -1.0f && (!(v > 0.0f) || (double)v * FSample >= 4294967295.0)) {
-        BadLine(text, line, "MAX_TIME must be a positive number of seconds");
+    unsigned int samples = 0;
+    if (v != -1.0f && !SamplesOfTime(v, FSample, samples)) {
+        BadLine(text, line, "MAX_TIME is out of range: the response would have more samples than it can hold");
+        v = -1.0f;
+    } else if (v != -1.0f && (!(v > 0.0f) || samples == 0)) {
+        BadLine(text, line, "MAX_TIME must be a positive number of seconds (one sample at least)");
         v = -1.0f;
     }
     if (v == -1.0f) {
@@ -198,11 +201,24 @@ void TRoom::EnviromentSetupTXT(const char* file) {
     }
     SetMaxTime(v);
 
-    v = SettingValue(text, "MAX_RAYTRAC_REF", SIM);
+    // Integer settings are refused (taken as absent) outside the range of
+    // the field they go to.
+    auto integer = [&text](const char* key, double low, double high) {
+        size_t at = 0;
+        float value = SettingValue(text, key, "SIMULATION", &at);
+        if (value != -1.0f && !((double)value > low - 1.0 && (double)value < high + 1.0)) {
+            BadLine(text, at, (std::string("the value of ") + key + " is out of range").c_str());
+            return -1.0f;
+        }
+        return value;
+    };
+    const double intLow = -2147483648.0, intHigh = 2147483647.0, unsignedHigh = 4294967295.0;
+
+    v = integer("MAX_RAYTRAC_REF", intLow, intHigh);
     MaxRayTracReflections = (int)v;
     if (MaxRayTracReflections == -1) printf("Setting MAX_RAYTRAC_REF = -1 (default)\n");
 
-    v = SettingValue(text, "ARTIFICIAL_TAIL", SIM);
+    v = integer("ARTIFICIAL_TAIL", intLow, intHigh);
     if (v == -1.0f) {
         ArtificialTailFlag = false;
         printf("Setting ARTIFICIAL_TAIL = 0 (default=OFF)\n");
@@ -211,7 +227,7 @@ void TRoom::EnviromentSetupTXT(const char* file) {
         printf("ARTIFICIAL_TAIL = %d\n", (int)v);
     }
 
-    v = SettingValue(text, "CLUSTER_ORDER", SIM);
+    v = integer("CLUSTER_ORDER", intLow, intHigh);
     if (v < 0.0f) {
         ClusterOrderGlobal = -1;
         printf("CLUSTER_ORDER not defined!\nAutomatic value will be set during simulation.\n");
@@ -222,13 +238,14 @@ void TRoom::EnviromentSetupTXT(const char* file) {
     v = SettingValue(text, "MODAL_SIM", SIM);
     ModalFlag = v < 0.0f ? false : v != 0.0f;
     AirAbsorptionFlag = 1;
-    v = SettingValue(text, "HIT_FILES", SIM);
+    // Negative values of the unsigned switches stand for absent.
+    v = integer("HIT_FILES", -INFINITY, unsignedHigh);
     HitFilesFlag = v < 0.0f ? 0 : (unsigned int)v;
-    v = SettingValue(text, "SAVE_LATE_RAYS", SIM);
+    v = integer("SAVE_LATE_RAYS", -INFINITY, unsignedHigh);
     SaveLateRaysFlag = v < 0.0f ? 0 : (unsigned int)v;
-    v = SettingValue(text, "SAVE_DIFFUSE_RAYS", SIM);
+    v = integer("SAVE_DIFFUSE_RAYS", -INFINITY, unsignedHigh);
     SaveDiffuseRaysFlag = v < 0.0f ? 0 : (unsigned int)v;
-    v = SettingValue(text, "SAVE_LOST_RAYS", SIM);
+    v = integer("SAVE_LOST_RAYS", -INFINITY, unsignedHigh);
     SaveLostRays = v < 0.0f ? 1 : (unsigned int)v;
 
     v = SettingValue(text, "AURALIZATION", SIM);
@@ -248,7 +265,7 @@ void TRoom::EnviromentSetupTXT(const char* file) {
         ForceVolumeFlag = 0;
     }
 
-    v = SettingValue(text, "DIFFUSE_PROCESSING", SIM);
+    v = integer("DIFFUSE_PROCESSING", -INFINITY, unsignedHigh);
     if (v < 0.0f) {
         DiffuseProcessing = 0;
     } else {
@@ -262,7 +279,8 @@ void TRoom::EnviromentSetupTXT(const char* file) {
         CalculateAirAbsCoefs((float)(Temperature + 273.15), (float)Pressure, (float)Humidity, NumBands, AirAbs);
     else
         for (unsigned int b = 0; b < NumBands; b++) AirAbs[b] = 0.0;
-    MaxLength = (unsigned int)(GetMaxTime() * FSample);
+    // MaxLength stays as SetMaxTime counted it: counting it once more from
+    // the time in seconds would lose a sample to rounding for many lengths.
     printf("========================================================\n");
 }
 
@@ -291,7 +309,7 @@ void TRoom::AddMaterialsTxt(const char* file) {
         bool ok = true;
         for (unsigned int b = 0; b < NumBands && ok; b++) {
             ok = ConfigParse(it[1 + b], mat->abs[b]);
-            if (mat->abs[b] >= 1.0f) mat->abs[b] = 0.999f;
+            mat->abs[b] = TMaterial::AbsorptionFromFile(mat->abs[b]);
         }
         float scattering = 0.0f;
         ok = ok && ConfigParse(it[1 + NumBands], scattering);
@@ -602,7 +620,7 @@ void TRoom::AddSourceLayersTxt(const char* file) {
         for (unsigned int b = 0; b < NumBands && ok; b++) {
             float level;
             ok = ConfigParse(it[2 + b], level);
-            if (ok) layer->spectrum[b] = (float)pow(10.0f, level / 10.0f);
+            if (ok) layer->spectrum[b] = TSourceLayer::GainOfLevel(level);
         }
         if (!ok) {
             BadLine(text, i, "a source layer level is not a number");
@@ -662,8 +680,7 @@ void TRoom::AddSourcesTxt(const char* file) {
             continue;
         }
         const std::string& layerName = it[7];
-        std::string item = items == 9 ? it[8] : std::string("NONE");
-        if (!AuralizationFlag) item = "NONE";
+        const std::string item = items == 9 ? it[8] : std::string("NONE");
         int layer = FindSourceLayer(layerName.c_str());
         if (layer < 0)
             LoadFailure("Layer [%s] associated to source [%d] is not defined in <LAYERS:SOURCE> section",
@@ -671,20 +688,13 @@ void TRoom::AddSourcesTxt(const char* file) {
         std::string soundPath = "NONE";
         if (item.find("NONE") == std::string::npos)
             soundPath = (std::filesystem::path(ProjectFolder) / item).string();
+        // Without auralization the recording is neither checked nor used, but
+        // the project keeps its name.
         TSource* src = new TSource(TPoint3D::Make(x, y, z), SPL2Power(spl), layer, (unsigned int)rays, elev, azim,
-                                   NumBands, soundPath.c_str());
+                                   NumBands, AuralizationFlag ? soundPath.c_str() : "NONE", FSample);
         added.items.push_back(src);
+        src->NamedSoundFile = soundPath;
         src->SetDirectivity(DirectivityFor(sourceLayer[layer]->GetDirectivity()));
-        if (src->SoundFileFlag) {
-            int rate = (int)wavGetSampleRate(src->SoundFile.c_str());
-            if ((float)rate != FSample) {
-                char fs[64];
-                snprintf(fs, sizeof fs, "%1.0f", FSample);
-                ErrorMessage("Soundfile %s sample rate (%d) differs from project sample rate (%s)\nOutput audio will be "
-                             "faster or slower!!",
-                             item.c_str(), rate, fs);
-            }
-        }
     }
     AppendOwnedItems(source, NumSources, added);
     RenumberSources();

@@ -7,8 +7,32 @@
 #include <string>
 #include <vector>
 
+#include "RayLegs.h"
 #include "TRoom.h"
 #include "util.h"
+
+namespace {
+
+// The estimate's rules for the shared leg loop: no receivers, at most 51
+// reflections.
+struct FreePathRules {
+    const TRoom& room;
+    float* scattered;
+    std::vector<unsigned>& planeHits;
+    double Emin;
+    float D;
+
+    void Receive(const Raio_st&, unsigned) {}
+    int Accept(int P, unsigned) const { return P; }
+    void Record(const Raio_st&, unsigned, int, double) {}
+    void Reflect(Raio_st& ray, int P, const TPoint3D& hit, unsigned) { room.PlaneInteraction(P, ray, hit, scattered); }
+    void Met(int P) { planeHits[(unsigned)P]++; }
+    bool Stop(const Raio_st& ray, unsigned n, int P) const {
+        return n > 50 || ray.dist > D || Emin > ray.GetEnergy() || P < 0;
+    }
+};
+
+}  // namespace
 
 float TRoom::MFP_Estimation() {
     const float D = (float)MaxLength / FSample * VSound;
@@ -18,35 +42,26 @@ float TRoom::MFP_Estimation() {
     for (unsigned int b = 0; b <= MAX_NUMBANDS; b++) ones[b] = 1.0f;
 
     IsRunning = true;
+    IndexPlanes();
     const TPoint3D centre = GetCenter();
     const unsigned int count = RoundRayCount(1002);
     std::vector<TVector> dirs(count);
     CreateRaysDirections(count, dirs.data());
+    std::vector<unsigned> planeHits(NumPlanes, 0u);
+    FreePathRules rules{*this, scattered, planeHits, (double)NumBands * std::pow(10.0, StopDecay / 10.0), D};
 
     float totalDistance = 0.0f;
     unsigned int totalReflections = 0;
     for (unsigned int i = 0; i < count; i++) {
         ray.Set(centre, dirs[i], 0, 0.0f, ones);
         ray.SetId((int)i);
-        const double Emin = (double)NumBands * std::pow(10.0, StopDecay / 10.0);
-        unsigned int excluded = NumPlanes;
-        unsigned int n = 0;
-        for (;;) {
-            TPoint3D hit;
-            double d = 0.0;
-            const int P = NearestPlane(ray.v, ray.p, excluded, hit, d);
-            if (P >= 0) {
-                PlaneInteraction(P, ray, hit, scattered);
-                n++;
-                excluded = (unsigned int)P;
-            }
-            if (n > 50 || ray.dist > D || Emin > ray.GetEnergy() || P < 0) break;
-        }
+        const unsigned int n = FollowRay(planeIndex, ray, rules);
         if (ray.dist > 0.0 && n > 0) {
             totalDistance += (float)ray.dist;
             totalReflections += n;
         }
     }
+    CountPlaneHits(planeHits);
     IsRunning = false;
 
     // Without a single reflection there is no estimate; 0 says so (as in a

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "RayLegs.h"
 #include "TRoom.h"
 #include "util.h"
 
@@ -31,6 +32,51 @@ int PathCount(float D, float mfp) {
     return (std::isfinite(n) && n < 2147483647.0) ? (int)n : 0;
 }
 
+// The modal ray's rules for the shared leg loop: one receiver, reached also
+// when passed beside the sphere; the ray's own plane must come first; after
+// that reflection the ray moves to the receiver's foot on the plane; only
+// late arrivals are recorded, straight into the pair's response.
+struct ModalRules {
+    const TRoom& room;
+    TResult* res;
+    TRay& arrival;
+    float* scattered;
+    std::vector<unsigned>& planeHits;
+    TPoint3D recPos;
+    TDirection startDir;
+    unsigned S, R, k;
+    float VS, MaxDistance;
+    double Emin;
+    bool lost = false;
+    double w = 0.0, dist = 0.0;
+    bool reached = false;
+
+    void Receive(const Raio_st& ray, unsigned) {
+        w = room.RayTracingReception(ray, (int)S, (int)R);
+        reached = w >= 0.0;
+        dist = Module(recPos - ray.p);
+    }
+    int Accept(int P, unsigned L) const { return (L == 0 && P != (int)k) ? -1 : P; }
+    void Record(const Raio_st& ray, unsigned L, int P, double best) {
+        if (P >= 0 && dist > best) reached = false;
+        if (!reached || L <= res->ClusterOrder) return;
+        const double index = std::round((dist + ray.dist) * VS);
+        if (!(index < (double)room.MaxLength)) return;
+        arrival.Set((unsigned)index, ray.e, InDegrees(ray.v * -1.0), L, (float)w, startDir);
+        arrival.SetId((int)k);
+        res->InsertRay(&arrival);
+    }
+    void Reflect(Raio_st& ray, int P, const TPoint3D& hit, unsigned L) {
+        room.PlaneInteraction(P, ray, hit, scattered);
+        if (L == 0) ray.p = room.plane[P]->CalcProjection(recPos);
+    }
+    void Met(int P) { planeHits[(unsigned)P]++; }
+    bool Stop(const Raio_st& ray, unsigned, int P) {
+        lost = P < 0;
+        return ray.dist > MaxDistance || Emin > ray.GetEnergy() || lost;
+    }
+};
+
 }  // namespace
 
 void TRoom::SimulateModes() {
@@ -45,6 +91,7 @@ void TRoom::SimulateModes() {
     const float MaxDistance = VSound * ((float)MaxLength / FSample);
     const double floorFactor = std::pow(10.0, StopDecay / 10.0);
     std::vector<TVector> dirs(NumPlanes);
+    std::vector<unsigned> planeHits(NumPlanes, 0u);
     Raio_st ray(NumBands);
     TRay arrival(NumBands);
     float e[MAX_NUMBANDS + 1] = {0.0f};
@@ -62,6 +109,7 @@ void TRoom::SimulateModes() {
             const double m = n.Module();
             dirs[i] = m > 0.0 ? n * (-1.0 / m) : n;
         }
+        IndexPlanes();  // the normals are recomputed above
         const int layer = src->LayerID;
         const float* gains =
             (layer >= 0 && (unsigned int)layer < NumSourceLayers) ? sourceLayer[layer]->spectrum : nullptr;
@@ -74,52 +122,18 @@ void TRoom::SimulateModes() {
         const double Emin = startEnergy * floorFactor;
 
         for (unsigned int R = 0; R < NR; R++) {
-            TResult* res = spcresult[R][S];
-            const TPoint3D recPos = receiver[R]->Position;
             for (unsigned int k = 0; k < NumRays; k++) {
                 if (dirs[k].Module() > 0.0) {
                     ray.Set(src->Position, dirs[k], 0, 0.0f, e);
                     ray.SetId((int)k);
-                    const TDirection startDir = InDegrees(dirs[k]);
-                    unsigned int excluded = NumPlanes;
-                    unsigned L = 0;
-                    for (;;) {
-                        const double w = RayTracingReception(ray, (int)S, (int)R);
-                        bool reached = w >= 0.0;
-                        const double dist = Module(recPos - ray.p);
-                        TPoint3D hit;
-                        double best = 0.0;
-                        int P = NearestPlane(ray.v, ray.p, excluded, hit, best);
-                        if (L == 0 && P != (int)k) P = -1;  // its own plane must come first
-                        if (P >= 0 && dist > best) reached = false;
-                        if (reached && L > res->ClusterOrder) {
-                            const double index = std::round((dist + ray.dist) * VS);
-                            if (index < (double)MaxLength) {
-                                arrival.Set((unsigned)index, ray.e, InDegrees(ray.v * -1.0), L, (float)w, startDir);
-                                arrival.SetId((int)k);
-                                res->InsertRay(&arrival);
-                            }
-                        }
-                        if (P >= 0) {
-                            PlaneInteraction(P, ray, hit, scattered);
-                            if (L == 0) ray.p = plane[P]->CalcProjection(recPos);
-                            L++;
-                            excluded = (unsigned int)P;
-                        }
-                        bool stop = ray.dist > MaxDistance;
-                        if (Emin > ray.GetEnergy()) stop = true;
-                        if (P < 0) {
-                            stop = true;
-                            lost++;
-                        }
-                        if (stop) {
-                            if (ray.dist > 0.0 && L != 0) {
-                                totalDist += (float)ray.dist;
-                                totalRefl += L;
-                                MeanFreePath = 0.8f * MeanFreePath + 0.2f * totalDist / (float)totalRefl;
-                            }
-                            break;
-                        }
+                    ModalRules rules{*this,      spcresult[R][S], arrival, scattered, planeHits,
+                                     receiver[R]->Position, InDegrees(dirs[k]), S, R, k, VS, MaxDistance, Emin};
+                    const unsigned L = FollowRay(planeIndex, ray, rules);
+                    if (rules.lost) lost++;
+                    if (ray.dist > 0.0 && L != 0) {
+                        totalDist += (float)ray.dist;
+                        totalRefl += L;
+                        MeanFreePath = 0.8f * MeanFreePath + 0.2f * totalDist / (float)totalRefl;
                     }
                 } else {
                     lost++;  // a degenerate plane gives no direction
@@ -140,5 +154,6 @@ void TRoom::SimulateModes() {
                (S < NS ? S : NS - 1) + 1, NS, NumRays + NR, lost, MeanFreePath, PathCount(MaxDistance, MeanFreePath));
         fflush(stdout);
     }
+    CountPlaneHits(planeHits);
     printf("\n");
 }

@@ -5,6 +5,8 @@
 #include <system_error>
 #include <vector>
 
+#include "ConfigText.h"
+#include "TGeneral.h"
 #include "TRoom.h"
 #include "util.h"
 
@@ -47,6 +49,12 @@ std::string SoundFileItem(const std::string& soundFile, const std::string& folde
     fs::path rel = abs.lexically_normal().lexically_relative(base.lexically_normal());
     if (rel.empty() || *rel.begin() == "..") return soundFile;
     return rel.string();
+}
+
+// x, y and z of a point, each followed by a blank.
+std::string PointText(const TPoint3D& p) {
+    return ConfigDoubleText("%1.2f", p.x) + " " + ConfigDoubleText("%1.2f", p.y) + " " +
+           ConfigDoubleText("%1.2f", p.z) + " ";
 }
 
 std::string FolderOf(const char* file) {
@@ -126,29 +134,43 @@ float TRoom::SaveSetup(const char* file) {
 }
 
 std::string TRoom::SetupText() const {
-    char text[2048];  // room for every value at its widest
-    snprintf(text, sizeof text,
-             "<ENVIRONMENT>\n"
-             "TEMPERATURE = %1.1f\n"
-             "PRESSURE = %1.2f\n"
-             "HUMIDITY = %1.1f\n"
-             "</ENVIRONMENT>\n"
-             "\n"
-             "<SIMULATION>\n"
-             "MAX_TIME = %1.2f\n"
-             "STOP_DECAY = %1.0f\n"
-             "SAMPLE_RATE = %1.0f\n"
-             "MAX_RAYTRAC_REF = %d\n"
-             "SAVE_LATE_RAYS = %d\n"
-             "DIFFUSE_PROCESSING = %d\n"
-             "SAVE_DIFFUSE_RAYS = %d\n"
-             "ARTIFICIAL_TAIL = %d\n"
-             "AURALIZATION = %d\n"
-             "</SIMULATION>\n"
-             "\n",
-             Temperature, Pressure, Humidity, GetMaxTime(), StopDecay, FSample, MaxRayTracReflections,
-             SaveLateRaysFlag, DiffuseProcessing, SaveDiffuseRaysFlag, ArtificialTailFlag ? 1 : 0,
-             AuralizationFlag ? 1 : 0);
+    // Every setting that the reader understands is written, each number in
+    // a form that reads back as the room's value.
+    std::string text;
+    auto line = [&text](const char* key, const std::string& value) {
+        text += key;
+        text += " = ";
+        text += value;
+        text += "\n";
+    };
+    text += "<ENVIRONMENT>\n";
+    line("TEMPERATURE", ConfigFloatText("%1.1f", (float)Temperature));
+    line("PRESSURE", ConfigFloatText("%1.2f", (float)Pressure));
+    line("HUMIDITY", ConfigFloatText("%1.1f", (float)Humidity));
+    text += "</ENVIRONMENT>\n\n";
+    text += "<SIMULATION>\n";
+    const float seconds = GetMaxTime(), fs = FSample;
+    const unsigned int length = MaxLength;
+    line("MAX_TIME",
+         ConfigNumberText(ConfigFormat("%1.2f", seconds), seconds, [fs, length](const std::string& t) {
+             float v;
+             unsigned int n;
+             return ConfigParse(t, v) && v > 0.0f && SamplesOfTime(v, fs, n) && n == length;
+         }));
+    line("STOP_DECAY", ConfigFloatText("%1.0f", StopDecay));
+    line("SAMPLE_RATE", ConfigFloatText("%1.0f", FSample));
+    line("MAX_RAYTRAC_REF", std::to_string(MaxRayTracReflections));
+    line("SAVE_LATE_RAYS", std::to_string(SaveLateRaysFlag));
+    line("DIFFUSE_PROCESSING", std::to_string(DiffuseProcessing));
+    line("SAVE_DIFFUSE_RAYS", std::to_string(SaveDiffuseRaysFlag));
+    line("ARTIFICIAL_TAIL", ArtificialTailFlag ? "1" : "0");
+    line("AURALIZATION", AuralizationFlag ? "1" : "0");
+    line("CLUSTER_ORDER", std::to_string(ClusterOrderGlobal));
+    line("HIT_FILES", std::to_string(HitFilesFlag));
+    line("SAVE_LOST_RAYS", std::to_string(SaveLostRays));
+    line("MODAL_SIM", ModalFlag ? "1" : "0");
+    if (ForceVolumeFlag) line("SET_VOLUME", ConfigFloatText("%1.2f", (float)Volume));
+    text += "</SIMULATION>\n\n";
     return text;
 }
 
@@ -167,13 +189,19 @@ void TRoom::SaveSources(const char* file) {
                 ErrorMessage("Source %d not saved because its source layer is not defined", (int)i + 1);
                 continue;
             }
-            fprintf(f, "%1.2f %1.2f %1.2f ", s->Position.x, s->Position.y, s->Position.z);
-            fprintf(f, "%d ", s->NumberOfRays);
-            fprintf(f, "%1.1f ", s->AzimRotation);
-            fprintf(f, "%1.1f ", s->ElevRotation);
-            fprintf(f, "%1.1f ", s->GetSPL());
+            const float power = s->GetPower();
+            const std::string level =
+                ConfigNumberText(ConfigFormat("%1.1f", s->GetSPL()), SPLOfPower(power), [power](const std::string& text) {
+                    float v;
+                    return ConfigParse(text, v) && SPL2Power(v) == power;
+                });
+            fprintf(f, "%s", PointText(s->Position).c_str());
+            fprintf(f, "%u ", s->NumberOfRays);
+            fprintf(f, "%s ", ConfigFloatText("%1.1f", s->AzimRotation).c_str());
+            fprintf(f, "%s ", ConfigFloatText("%1.1f", s->ElevRotation).c_str());
+            fprintf(f, "%s ", level.c_str());
             fprintf(f, "%s ", sourceLayer[s->LayerID]->GetLayerName());
-            fprintf(f, "%s\n", SoundFileItem(s->SoundFile, folder).c_str());
+            fprintf(f, "%s\n", SoundFileItem(s->NamedSoundFile, folder).c_str());
         }
     });
 }
@@ -192,9 +220,15 @@ void TRoom::SaveReceivers(const char* file) {
                 ErrorMessage("Receiver %d not saved because its receiver layer is not defined", (int)i + 1);
                 continue;
             }
-            fprintf(f, "%1.2f %1.2f %1.2f ", r->Position.x, r->Position.y, r->Position.z);
-            fprintf(f, "%1.1f ", r->Radius);
-            fprintf(f, "%1.1f ", r->AzimRotation);
+            const double radius = r->Radius;
+            const std::string radiusText =
+                ConfigNumberText(ConfigFormat("%1.1f", radius), radius, [radius](const std::string& text) {
+                    double v;
+                    return ConfigParse(text, v) && TReceiver::ClampRadius(v) == radius;
+                });
+            fprintf(f, "%s", PointText(r->Position).c_str());
+            fprintf(f, "%s ", radiusText.c_str());
+            fprintf(f, "%s ", ConfigDoubleText("%1.1f", r->AzimRotation).c_str());
             fprintf(f, "%s\n", receiverLayer[r->LayerID]->GetLayerName());
         }
     });
@@ -234,7 +268,8 @@ void TRoom::SavePlanes(const char* file) {
                 ErrorMessage("Plane %d not saved because it has no plane layer", (int)i + 1);
                 continue;
             }
-            p->WriteVertexes(f);
+            fprintf(f, "%d ", (int)p->NumVert);
+            for (unsigned int v = 0; v < p->NumVert; v++) fprintf(f, "%s", PointText(p->GetVertex(v)).c_str());
             fprintf(f, "%s\n", planeLayer[p->LayerID].nome);
         }
     });

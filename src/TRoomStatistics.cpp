@@ -86,14 +86,19 @@ double TRoom::CalculateVolumeGeometry() {
         Volume = 4.494232837155789e+300;
         return Volume;
     }
+    // Every external plane counts with its normal turned into the room, as
+    // the external-plane probes found its sides, so that the result does not
+    // depend on how its face was drawn. Triangles face along their plane's
+    // normal.
     double sum = 0.0;
     for (unsigned int i = 0; i < NumPlanes; i++) {
         const TPlane* pl = plane[i];
         if (!pl->IsExternal) continue;
+        const double side = pl->FacesOut ? -1.0 : 1.0;
         for (unsigned int t = 0; t < pl->NumTriang; t++) {
             const TTriangle& tr = pl->triangulo[t];
             const TVector c = TVector(tr.p0 + tr.p1 + tr.p2) / 3.0;
-            sum += c * (TVector(tr.p2 - tr.p0) / TVector(tr.p1 - tr.p0));
+            sum += side * (c * (TVector(tr.p2 - tr.p0) / TVector(tr.p1 - tr.p0)));
         }
     }
     Volume = std::fabs(sum / 6.0);

@@ -6,10 +6,6 @@
 
 #include "TRoom.h"
 
-namespace {
-const double kFarAway = 1.7976931348623158e+307;
-}
-
 const TMaterial* TRoom::PlaneMaterial(unsigned int P) const {
     const int layer = plane[P]->LayerID;
     if (layer < 0 || (unsigned int)layer >= NumPlaneLayers) return nullptr;
@@ -18,23 +14,16 @@ const TMaterial* TRoom::PlaneMaterial(unsigned int P) const {
     return material[mat];
 }
 
+void TRoom::IndexPlanes() { planeIndex.Build(plane, NumPlanes); }
+
+const PlaneIndex& TRoom::IndexedPlanes() {
+    if (!planeIndex.Built() || planeIndex.PlaneCount() != NumPlanes) IndexPlanes();
+    return planeIndex;
+}
+
 int TRoom::NearestPlane(TVector dir, TPoint3D pos, unsigned int excluded, TPoint3D& hit, double& distance) {
-    int found = -1;
-    distance = kFarAway;
-    for (unsigned int P = 0; P < NumPlanes; P++) {
-        if (P == excluded) continue;
-        TPlane* pl = plane[P];
-        if (pl->normal * dir == 0.0) continue;
-        const TPoint3D h = IntersectionLineAndPlane(dir, pos, pl->normal, pl->GetVertex(0));
-        const TVector ahead(h - pos);
-        if (!(dir * ahead > 0.0)) continue;
-        const double d = ahead.Module();
-        if (d < distance && pl->Inner(h) >= 0) {
-            distance = d;
-            found = (int)P;
-            hit = h;
-        }
-    }
+    const int found = IndexedPlanes().Nearest(dir, pos, excluded, hit, distance);
+    if (found >= 0) plane[found]->hits++;
     return found;
 }
 
@@ -68,7 +57,7 @@ unsigned int UsableBands(unsigned int roomBands, const Raio_st& ray, const TMate
 
 }  // namespace
 
-double TRoom::PlaneInteraction(int P, Raio_st& ray, TPoint3D p, float* scattEnergy) {
+double TRoom::PlaneInteraction(int P, Raio_st& ray, TPoint3D p, float* scattEnergy) const {
     MirrorOnPlane(ray, p, plane[P]->normal);
     ray.reflections += 1;
     // A plane without a material reflects everything and scatters nothing.
@@ -118,12 +107,17 @@ void TRoom::PlaneInteraction(int P, Raio_st& ray, TPoint3D p) {
 int TRoom::CheckVisibility(TPoint3D p, TPoint3D recpos) { return CheckVisibility(p, recpos, NumPlanes); }
 
 int TRoom::CheckVisibility(TPoint3D p, TPoint3D recpos, unsigned int excluded) {
-    const TVector u(recpos - p);
-    const float Dr = (float)u.Module();
-    TPoint3D hit;
-    double dp = 0.0;
-    if (NearestPlane(u, p, excluded, hit, dp) < 0) return 1;
-    return (Dr > (float)dp) ? 0 : 1;
+    return IndexedPlanes().Blocked(p, recpos, excluded) ? 0 : 1;
+}
+
+bool TRoom::ScatterReaches(unsigned int P, TPoint3D hit, const TVector& outgoing, TPoint3D recpos) const {
+    // The scattered energy leaves the plane on the side the reflected ray
+    // goes into; a receiver centre on the plane or behind it gets none.
+    const TVector n = plane[P]->normal;
+    const double side = TVector(recpos - hit) * n;
+    const double out = outgoing * n;
+    if (!((side > 0.0 && out > 0.0) || (side < 0.0 && out < 0.0))) return false;
+    return !planeIndex.Blocked(hit, recpos, P);
 }
 
 float TRoom::DiffuseAttenuation(TPoint3D hit, TPoint3D recpos, const TVector& specular, float& distance,

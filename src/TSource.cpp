@@ -13,17 +13,34 @@ bool SoundFileIsNone(const char* sndFile) {
     return sndFile == nullptr || strstr("NONE", sndFile) != nullptr;
 }
 
+namespace {
+
+// Empty when the recording can be used, else why not (the message to show).
+std::string RecordingProblem(const char* sndFile, float rate, const char* missing, const char* refused) {
+    char text[1200];
+    if (!utilFileExist(sndFile)) {
+        snprintf(text, sizeof text, missing, sndFile);
+        return text;
+    }
+    std::string why;
+    if (wavCheckRecording(sndFile, (unsigned)rate, why)) return std::string();
+    return why + "\n" + refused;
+}
+
+}  // namespace
+
 TSource::TSource()
     : power(105.0f), NumBands(0), LayerID(-1), srcID(-1), PowerDivider(1), ElevRotation(0.0f),
-      AzimRotation(0.0f), SoundFile("NONE"), SoundFileFlag(false), NumberOfRays(0), directivity(nullptr) {
+      AzimRotation(0.0f), SoundFile("NONE"), SoundFileFlag(false), NamedSoundFile("NONE"), NumberOfRays(0),
+      directivity(nullptr) {
     Name[0] = '\0';
 }
 
 TSource::TSource(TPoint3D loc, float Power, int layerID, unsigned int NRays, double Elev, double Azim,
-                 unsigned int NBands, const char* sndFile)
+                 unsigned int NBands, const char* sndFile, float rate)
     : power(Power), NumBands(NBands), LayerID(layerID), srcID(-1), PowerDivider(1), Position(loc),
       ElevRotation((float)Elev), AzimRotation((float)Azim), SoundFile("NONE"), SoundFileFlag(false),
-      NumberOfRays(0), directivity(nullptr) {
+      NamedSoundFile("NONE"), NumberOfRays(0), directivity(nullptr) {
     Name[0] = '\0';
     if (NRays < 12) {
         printf("Adjusting number of rays to minimum value: %d.\n", 12);
@@ -31,12 +48,12 @@ TSource::TSource(TPoint3D loc, float Power, int layerID, unsigned int NRays, dou
     }
     SetNumRays(NRays);
     if (SoundFileIsNone(sndFile)) return;
-    if (!utilFileExist(sndFile)) {
-        ErrorMessage("Soundfile %s NOT FOUND!\nNo auralization will be performed for this source.", sndFile);
-        return;
-    }
-    if (!WavIsCompatible(sndFile)) {
-        ErrorMessage("Soundfile not compatible. No signal output!");
+    NamedSoundFile = sndFile;
+    const std::string problem =
+        RecordingProblem(sndFile, rate, "Soundfile %s NOT FOUND!\nNo auralization will be performed for this source.",
+                         "Soundfile not compatible. No signal output!");
+    if (!problem.empty()) {
+        ErrorMessage("%s", problem.c_str());
         return;
     }
     SoundFileFlag = true;
@@ -46,7 +63,8 @@ TSource::TSource(TPoint3D loc, float Power, int layerID, unsigned int NRays, dou
 TSource::TSource(const TSource* src)
     : power(src->power), NumBands(src->NumBands), LayerID(src->LayerID), srcID(-1), PowerDivider(1),
       Position(src->Position), ElevRotation(src->ElevRotation), AzimRotation(src->AzimRotation),
-      SoundFile(src->SoundFile), SoundFileFlag(src->SoundFileFlag), NumberOfRays(src->NumberOfRays),
+      SoundFile(src->SoundFile), SoundFileFlag(src->SoundFileFlag), NamedSoundFile(src->NamedSoundFile),
+      NumberOfRays(src->NumberOfRays),
       directivity(src->directivity) {
     Name[0] = '\0';
 }
@@ -67,22 +85,21 @@ unsigned int TSource::SetNumRays(unsigned int NRays) {
     return NumberOfRays;
 }
 
-bool TSource::SetSoundFile(const char* sndFile) {
+bool TSource::SetSoundFile(const char* sndFile, float rate) {
     if (SoundFileIsNone(sndFile)) {
         SoundFileFlag = false;
         SoundFile = "NONE";
+        NamedSoundFile = "NONE";
         return true;
     }
-    if (!utilFileExist(sndFile)) {
-        ErrorMessage("Soundfile %s NOT FOUND!\n", sndFile);
-        return false;
-    }
-    if (!WavIsCompatible(sndFile)) {
-        ErrorMessage("Soundfile not compatible!\n");
+    const std::string problem = RecordingProblem(sndFile, rate, "Soundfile %s NOT FOUND!\n", "Soundfile not compatible!\n");
+    if (!problem.empty()) {
+        ErrorMessage("%s", problem.c_str());
         return false;
     }
     SoundFileFlag = true;
     SoundFile = sndFile;
+    NamedSoundFile = sndFile;
     return true;
 }
 

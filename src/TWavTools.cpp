@@ -356,6 +356,23 @@ bool WavIsCompatible(const char* SoundFile) {
     return ok;
 }
 
+bool wavCheckRecording(const char* fileName, unsigned rate, std::string& error) {
+    WaveHeader h;
+    if (!wavReadHeader(fileName, h, error)) return false;
+    error.clear();
+    auto fail = [&error](const std::string& line) { error += (error.empty() ? "" : "\n") + line; };
+    const std::string file = fileName;
+    if (h.PcmFormat != 1 && h.PcmFormat != 3) fail("Wave Format not Supported: " + std::to_string(h.PcmFormat));
+    if (h.BitsPerSample != 8 && h.BitsPerSample != 16 && h.BitsPerSample != 24 && h.BitsPerSample != 32)
+        fail("Bits per sample not supported: " + std::to_string(h.BitsPerSample));
+    if (h.NumCh != 1)
+        fail("File " + file + " has " + std::to_string(h.NumCh) + " channels. Only MONO input files are supported.");
+    if (h.SampleRate != rate)
+        fail("File " + file + " has a sample rate of " + std::to_string(h.SampleRate) + " Hz, the project's is " +
+             std::to_string(rate) + " Hz.");
+    return error.empty();
+}
+
 unsigned wavGetNumChannels(const char* SoundFile) { return getWavHeaderInfo(SoundFile).NumCh; }
 unsigned wavGetLength(const char* SoundFile) { return getWavHeaderInfo(SoundFile).NumSamples; }
 double wavGetSampleRate(const char* SoundFile) { return getWavHeaderInfo(SoundFile).SampleRate; }

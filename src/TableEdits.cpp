@@ -151,7 +151,7 @@ EditResult SoundFileEdit(TRoom& room, int row, const char* text) {
         return Refused(std::string("A sound file name may not hold blanks: ") + text);
     // The project file keeps the name relative to the project folder.
     std::string path = (std::filesystem::path(room.ProjectFolder) / text).string();
-    if (!s->SetSoundFile(path.c_str())) return Refused(std::string());
+    if (!s->SetSoundFile(path.c_str(), room.FSample)) return Refused(std::string());
     return Stored();
 }
 

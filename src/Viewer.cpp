@@ -38,6 +38,9 @@ void LayerColor(int layer) {
 }
 
 void FillPlane(const TPlane& pl, bool colourPerTriangle) {
+    // The plane's normal, so that the light shades each plane by the way it
+    // faces (planes of one colour would otherwise all look alike).
+    glNormal3d(pl.normal.x, pl.normal.y, pl.normal.z);
     for (unsigned t = 0; t < pl.NumTriang; t++) {
         if (colourPerTriangle && !viewer.colors.empty())
             LayerColor((int)(t % viewer.colors.size()));

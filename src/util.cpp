@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -18,10 +19,7 @@ namespace {
 
 const size_t kMessageSize = 512;
 
-void DefaultErrorHandler(const char* text) {
-    fprintf(stderr, "Error: %s\n", text);
-    fflush(stderr);
-}
+void DefaultErrorHandler(const char* text) { utilPrintErrorLine(stderr, text); }
 
 std::atomic<ErrorMessageHandler> g_handler{&DefaultErrorHandler};
 std::mutex g_messageLock;
@@ -177,6 +175,15 @@ void ErrorMessage(const char* format, ...) {
 int ErrorMessage(char* Msg) {
     ShowMessage(Msg ? Msg : "(null)");
     return 1;
+}
+
+void utilPrintErrorLine(FILE* out, const char* text) {
+    if (!text) text = "(null)";
+    // A text that opens with the word itself ("Error: ...", "Error writing
+    // ...") gets no second one.
+    const bool prefixed = strncmp(text, "Error", 5) == 0 && !isalpha((unsigned char)text[5]);
+    fprintf(out, "%s%s\n", prefixed ? "" : "Error: ", text);
+    fflush(out);
 }
 
 // ---------------------------------------------------------------- text files

@@ -51,6 +51,17 @@ inline std::string Drawing(const std::vector<std::string>& layers, const std::st
     return G(999, "test drawing") + Tables(layers) + Entities(body) + G(0, "EOF");
 }
 
+// A HEADER section that sets $INSUNITS (the drawing units) to insunits.
+inline std::string Header(const std::string& insunits) {
+    return G(0, "SECTION") + G(2, "HEADER") + G(9, "$ACADVER") + G(1, "AC1015") + G(9, "$INSUNITS") +
+           G(70, insunits) + G(9, "$MEASUREMENT") + G(70, "1") + G(0, "ENDSEC");
+}
+
+// A drawing with a HEADER section.
+inline std::string Drawing(const std::string& header, const std::vector<std::string>& layers, const std::string& body) {
+    return G(999, "test drawing") + header + Tables(layers) + Entities(body) + G(0, "EOF");
+}
+
 inline std::string Face(const std::string& layer, std::array<P, 4> c) {
     std::string s = Entity("3DFACE", layer, "AcDbFace");
     for (int k = 0; k < 4; k++) s += Xyz(10 + k, c[k]);
@@ -79,6 +90,15 @@ inline std::string Polyface(const std::string& layer, const std::vector<P>& v, c
         for (size_t k = 0; k < face.size(); k++) s += G(71 + (int)k, std::to_string(face[k]));
     }
     return s + G(0, "SEQEND") + G(5, "31") + G(100, "AcDbEntity") + G(8, layer);
+}
+
+// A flat (2-D) polyline of the POLYLINE entity.
+inline std::string Poly2DHeavy(const std::string& layer, const std::vector<P>& v) {
+    std::string s = Entity("POLYLINE", layer, "AcDb2dPolyline") + G(66, "     1") + Xyz(10, {0, 0, 0}) + G(70, "     1");
+    for (const P& p : v)
+        s += G(0, "VERTEX") + G(5, "23") + G(100, "AcDbEntity") + G(8, layer) + G(100, "AcDbVertex") +
+             G(100, "AcDb2dVertex") + Xyz(10, p);
+    return s + G(0, "SEQEND") + G(5, "32") + G(100, "AcDbEntity") + G(8, layer);
 }
 
 inline std::string LWPoly(const std::string& layer, const std::vector<P>& v, double elevation, double thickness) {

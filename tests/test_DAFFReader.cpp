@@ -57,6 +57,28 @@ int RecordOf(DAFFContentIR* ir, int record) {
     return (int)std::lround(h[1] * 64.0f) - 1;
 }
 
+// A file of the file header, a one-entry block table and an IR main header
+// (90 bytes): one channel, one-sample filters on a grid of alphaPoints x
+// betaPoints over the whole sphere, with the record count that grid has.
+std::vector<uint8_t> HeaderOnly(int32_t alphaPoints, int32_t betaPoints) {
+    std::vector<uint8_t> b(90, 0);
+    b[0] = 'F';
+    b[1] = 'W';
+    PutI32(b, 2, 170);
+    PutI32(b, 6, 1);
+    PutI32(b, 10, 1);
+    PutU64(b, 14, 30);
+    PutU64(b, 22, 60);
+    const int32_t fields[] = {0, 2, 1, (alphaPoints * (betaPoints - 2)) + 2, 1, -1, alphaPoints};
+    for (int i = 0; i < 7; ++i) PutI32(b, 30 + 4 * i, fields[i]);
+    PutF32(b, 58, 0.0f);
+    PutF32(b, 62, 360.0f);
+    PutI32(b, 66, betaPoints);
+    PutF32(b, 70, 0.0f);
+    PutF32(b, 74, 180.0f);
+    return b;
+}
+
 }  // namespace
 
 TEST(DAFFReader, WriterReproducesTheFormatFixturesByteForByte) {
@@ -315,6 +337,11 @@ TEST(DAFFReader, RefusesBrokenFilesWithTheirErrorCodes) {
         {"quantization 3", [mh](std::vector<uint8_t>& b) { PutI32(b, mh + 4, 3); }, DAFF_UNKNOWN_QUANTIZATION},
         {"no channels", [mh](std::vector<uint8_t>& b) { PutI32(b, mh + 8, 0); }, DAFF_INVALID_MAIN_HEADER_PARAMETER},
         {"filter too long", [mh](std::vector<uint8_t>& b) { PutI32(b, mh + 16, 0x7fffffff); }, DAFF_INVALID_MAIN_HEADER_PARAMETER},
+        // Counts the file cannot hold are refused before anything is built from them.
+        {"filter longer than the file", [mh](std::vector<uint8_t>& b) { PutI32(b, mh + 16, 1 << 20); }, DAFF_INVALID_MAIN_HEADER_PARAMETER},
+        {"records beyond the file", [mh](std::vector<uint8_t>& b) { PutI32(b, mh + 12, 0x7fffffff); }, DAFF_INVALID_MAIN_HEADER_PARAMETER},
+        {"huge grid on a header alone", [](std::vector<uint8_t>& b) { b = HeaderOnly(1, 0x7fffffff); }, DAFF_INVALID_MAIN_HEADER_PARAMETER},
+        {"cut in the descriptors", [dsc](std::vector<uint8_t>& b) { b.resize(dsc + 100); }, DAFF_FILE_CORRUPTED},
         {"orientation NaN", [mh](std::vector<uint8_t>& b) { PutF32(b, mh + 52, NAN); }, DAFF_INVALID_MAIN_HEADER_PARAMETER},
         {"alpha start 360", [mh](std::vector<uint8_t>& b) { PutF32(b, mh + 28, 360); }, DAFF_INVALID_ALPHA_ANGLES},
         {"alpha end NaN", [mh](std::vector<uint8_t>& b) { PutF32(b, mh + 32, NAN); }, DAFF_INVALID_ALPHA_ANGLES},

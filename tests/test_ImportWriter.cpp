@@ -9,6 +9,7 @@
 #include "TRoom.h"
 #include "TestTempDir.h"
 #include "TextLines.h"
+#include "dxf_fixtures.h"
 
 namespace {
 
@@ -144,6 +145,44 @@ TEST(ImportLayers, NamesThatCollideOrCannotBeWrittenAreRefused) {
         EXPECT_EQ(problem, error);
         EXPECT_FALSE(std::ifstream(out).good());
     }
+}
+
+// The import of a drawing in millimetres writes metres, says so once, and
+// names once what it leaves out of the chosen plane layers.
+TEST(ImportLayers, DrawingInMillimetresIsImportedInMetres) {
+    using namespace dxf;
+    TestTempDir dir;
+    const std::string drawing = dir.File(
+        "mm.dxf", Drawing(Header("4"), {"Wall A", "Speakers", "Mics", "Notes"},
+                          Face("Wall A", {{{0, 0, 0}, {4000, 0, 0}, {4000, 0, 2500}, {0, 0, 2500}}}) +
+                              Face("Wall A", {{{0, 0, 0}, {0, 3000, 0}, {0, 3000, 2500}, {0, 0, 2500}}}) +
+                              LWPoly("Wall A", {{0, 0, 0}, {1000, 0, 0}, {1000, 1000, 0}}, 0, 0) +
+                              LWPoly("Notes", {{0, 0, 0}, {1000, 0, 0}, {1000, 1000, 0}}, 0, 0) +
+                              Point("Speakers", {1000, 1500, 1200}) + Point("Mics", {3000, 1500, 1200})));
+    ImportChoice choice;
+    choice.sourceLayers = {"Speakers"};
+    choice.receiverLayers = {"Mics"};
+    choice.planeLayers = {"Wall A"};
+    std::string out = dir.File("Temporary.txt"), error;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(WriteImportProject(drawing, out, choice, error)) << error;
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.find("DXF drawing in millimetres ($INSUNITS 4): coordinates converted to metres\n"
+                           "DXF entities not converted: 1 LWPOLYLINE\n"),
+              0u)
+        << printed;
+    EXPECT_EQ(printed.find("INSUNITS", printed.find('\n')), std::string::npos) << printed;
+
+    TRoom room;
+    testing::internal::CaptureStdout();
+    LoadWholeProject(room, out);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(room.NumPlanes, 2u);
+    EXPECT_NEAR(room.plane[0]->PlaneArea() + room.plane[1]->PlaneArea(), 17.5, 1e-9);
+    ASSERT_EQ(room.NumSources, 1u);
+    ASSERT_EQ(room.NumReceivers, 1u);
+    EXPECT_EQ(room.source[0]->Position, TPoint3D::Make(1, 1.5, 1.2));
+    EXPECT_EQ(room.receiver[0]->Position, TPoint3D::Make(3, 1.5, 1.2));
 }
 
 TEST(ImportLayers, AnOutputThatCannotBeWrittenIsReported) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,58 +15,314 @@ const double kInf = std::numeric_limits<double>::infinity();
 
 TPoint3D P(double x, double y) { return TPoint3D::Make(x, y, 0.0); }
 
-std::vector<std::string> Texts(const std::vector<PlotLabel>& labels) {
+PlotAxis Axis(PlotAxisKind kind, const char* unit = "", int bands = 0) {
+    PlotAxis a;
+    a.kind = kind;
+    a.unit = unit;
+    a.bands = bands;
+    return a;
+}
+
+std::vector<std::string> Texts(const PlotTickSet& set) {
     std::vector<std::string> out;
-    for (const auto& l : labels) out.push_back(l.text);
+    for (const auto& t : set.ticks) out.push_back(t.text);
     return out;
 }
 
-TEST(PlotMath, XLabelsScaleBelowASpanOfOne) {
+using Strings = std::vector<std::string>;
+
+// A label drawn by the canvas's small font is about 5 pixels a character.
+int Width5(const std::string& s) { return 5 * (int)s.size(); }
+
+TEST(PlotMath, TicksSitOnRoundValuesWithTheDecimalsTheStepNeeds) {
+    const PlotAxis time = Axis(PlotAxisKind::Time), dB = Axis(PlotAxisKind::Linear, "dB");
     struct Case {
+        const char* what;
+        PlotAxis axis;
         double lo, hi;
-        size_t count;
-        const char* first;
-        const char* last;
+        int pixels;
+        bool horizontal;
+        const char* unit;
+        Strings texts;
     } cases[] = {
-        {0.0, 0.5, 20, "25.00", "500.00"},  // seconds shown as milliseconds
-        {0.0, 1.0, 20, "0.05", "1.00"},     // a span of exactly 1 is not scaled
-        {0.0, 20.0, 20, "1.00", "20.00"},
-        {-10.0, 10.0, 20, "-9.00", "10.00"},
+        {"responses of 0.2 s, in ms", time, 0.0, 0.19998, 600, true, "ms",
+         {"0", "20", "40", "60", "80", "100", "120", "140", "160", "180"}},
+        {"no drift such as 249.99", time, 0.2499, 0.3001, 600, true, "ms", {"250", "260", "270", "280", "290", "300"}},
+        {"a span of exactly 1 s stays in s", time, 0.0, 1.0, 600, true, "s",
+         {"0.0", "0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "1.0"}},
+        {"3 s of response", time, 0.0, 2.99998, 600, true, "s", {"0.0", "0.5", "1.0", "1.5", "2.0", "2.5"}},
+        {"levels in dB", dB, -106.34, 3.2, 300, false, "dB", {"-100", "-80", "-60", "-40", "-20", "0"}},
+        {"a small range repeats no label", Axis(PlotAxisKind::Linear), 0.085, 0.095, 300, false, "",
+         {"0.086", "0.088", "0.090", "0.092", "0.094"}},
+        {"pressure about zero", Axis(PlotAxisKind::Linear, "Pa"), -0.0123, 0.0456, 300, false, "Pa",
+         {"-0.01", "0.00", "0.01", "0.02", "0.03", "0.04"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.hi);
-        std::vector<std::string> t = Texts(PlotXLabels(c.lo, c.hi, 20));
-        ASSERT_EQ(t.size(), c.count);
-        EXPECT_EQ(t.front(), c.first);
-        EXPECT_EQ(t.back(), c.last);
+        SCOPED_TRACE(c.what);
+        const PlotTickSet set = PlotMakeTicks(c.axis, c.lo, c.hi, c.pixels, c.horizontal, 20, Width5);
+        EXPECT_EQ(set.unit, c.unit);
+        EXPECT_EQ(Texts(set), c.texts);
+        for (const PlotTick& t : set.ticks) {
+            EXPECT_GE(t.at, c.lo - 1e-12);
+            EXPECT_LE(t.at, c.hi + 1e-12);
+        }
     }
-    // Each label starts a fifth of a step before its value, in the band's middle height.
-    std::vector<PlotLabel> l = PlotXLabels(0.0, 20.0, 20);
-    EXPECT_FLOAT_EQ(l[0].x, 0.8f);
-    EXPECT_FLOAT_EQ(l[0].y, 0.3f);
 }
 
-TEST(PlotMath, YLabelsOfPositiveValuesCarryABlankAndStartFurtherRight) {
-    std::vector<PlotLabel> l = PlotYLabels(-10.0, 10.0, 20);
-    ASSERT_EQ(l.size(), 20u);
-    auto find = [&](const std::string& text) -> const PlotLabel* {
-        for (const auto& x : l)
-            if (x.text == text) return &x;
-        return nullptr;
-    };
-    struct Case {
-        const char* text;
-        float x;
-        float v;
-    } cases[] = {{" 1.00", 0.2f, 1.0f}, {" 10.00", 0.2f, 10.0f}, {"0.00", 0.05f, 0.0f}, {"-9.00", 0.05f, -9.0f}};
-    for (const Case& c : cases) {
-        const PlotLabel* p = find(c.text);
-        ASSERT_NE(p, nullptr) << c.text;
-        EXPECT_FLOAT_EQ(p->x, c.x);
-        EXPECT_FLOAT_EQ(p->y, c.v - 1.0f / 7.0f);
+// Whatever the span and the length of the axis: steps of 1, 2 or 5 times a
+// power of ten, labels apart by at least their half widths and a gap, and
+// at least two labels once the axis has room for two.
+TEST(PlotMath, TicksFitTheAxisLength) {
+    const double spans[] = {1e-4, 0.0123, 0.37, 1.0, 2.9, 47.0, 1234.5, 8e6};
+    const int lengths[] = {80, 150, 345, 700, 1900};
+    for (double span : spans) {
+        for (int pixels : lengths) {
+            for (bool horizontal : {true, false}) {
+                SCOPED_TRACE(::testing::Message() << span << " over " << pixels << (horizontal ? " across" : " up"));
+                const double lo = -0.3 * span, hi = 0.7 * span;
+                const PlotTickSet set =
+                    PlotMakeTicks(Axis(PlotAxisKind::Linear), lo, hi, pixels, horizontal, 20, Width5);
+                ASSERT_GE(set.ticks.size(), pixels >= 150 ? 2u : 1u);
+                if (set.ticks.size() < 2) continue;
+                EXPECT_LE(set.ticks.size(), 21u);
+                const double step = set.ticks[1].at - set.ticks[0].at;
+                const double mantissa = step / std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+                EXPECT_TRUE(std::fabs(mantissa - 1) < 1e-6 || std::fabs(mantissa - 2) < 1e-6 ||
+                            std::fabs(mantissa - 5) < 1e-6)
+                    << step;
+                for (size_t i = 1; i < set.ticks.size(); i++) {
+                    const double apart = (set.ticks[i].at - set.ticks[i - 1].at) / (hi - lo) * pixels;
+                    const double need = horizontal
+                                            ? (Width5(set.ticks[i].text) + Width5(set.ticks[i - 1].text)) / 2.0
+                                            : 10.0;
+                    EXPECT_GE(apart, need) << set.ticks[i].text;
+                    EXPECT_NE(set.ticks[i].text, set.ticks[i - 1].text);
+                }
+            }
+        }
     }
-    // y labels are never scaled, whatever the span.
-    EXPECT_EQ(Texts(PlotYLabels(0.0, 0.5, 20)).back(), " 0.50");
+}
+
+TEST(PlotMath, RoundStepsAndTheirLabels) {
+    struct Step {
+        double rough, nice, next;
+    } steps[] = {{0.0013, 0.002, 0.005}, {3, 5, 10}, {5, 5, 10}, {7, 10, 20}, {1, 1, 2}, {0.2, 0.2, 0.5}};
+    for (const Step& s : steps) {
+        EXPECT_NEAR(PlotNiceStep(s.rough), s.nice, s.nice * 1e-12) << s.rough;
+        EXPECT_NEAR(PlotNextNiceStep(s.nice), s.next, s.next * 1e-12) << s.nice;
+    }
+    struct Label {
+        double v, step;
+        const char* tick;
+        const char* hz;
+    } labels[] = {
+        {0.1 + 0.2, 0.1, "0.3", "0.3"},       {-1e-17, 0.1, "0.0", "0.0"},     {249.99999, 50, "250", "250"},
+        {2500, 500, "2500", "2.5k"},          {16000, 2000, "16000", "16k"},   {1100, 100, "1100", "1.1k"},
+        {0.045, 0.005, "0.045", "0.045"},     {-20, 20, "-20", "-20"},         {3e20, 1e20, "3e+20", "3e+17k"},
+    };
+    for (const Label& l : labels) {
+        EXPECT_EQ(PlotFormatTick(l.v, l.step), l.tick) << l.v;
+        EXPECT_EQ(PlotFormatHz(l.v, l.step), l.hz) << l.v;
+    }
+    struct Octave {
+        double f;
+        const char* name;
+    } octaves[] = {{31.25, "31.5"}, {62.5, "63"}, {125, "125"}, {250, "250"}, {500, "500"}, {1000, "1k"},
+                   {2000, "2k"},    {4000, "4k"}, {8000, "8k"},   {16000, "16k"}, {15.625, "16"}, {7.8125, "8"}};
+    for (const Octave& o : octaves) EXPECT_EQ(PlotOctaveName(o.f), o.name) << o.f;
+}
+
+const Strings kOctaves = {"63", "125", "250", "500", "1k", "2k", "4k", "8k", "16k"};
+
+// Whether the labels contain want as a run of neighbours.
+bool HasRun(const Strings& labels, const Strings& want) {
+    return std::search(labels.begin(), labels.end(), want.begin(), want.end()) != labels.end();
+}
+
+TEST(PlotMath, FrequencyAxisLabelsOctaveBands) {
+    const PlotAxis f = Axis(PlotAxisKind::LogFrequency);
+    // The spectrum of a response at 44.1 kHz: from the first bin to half the rate.
+    const double lo = std::log10(5.38), hi = std::log10(22045.0);
+    PlotTickSet set = PlotMakeTicks(f, lo, hi, 600, true, 20, Width5);
+    EXPECT_EQ(set.unit, "Hz");
+    EXPECT_TRUE(HasRun(Texts(set), kOctaves)) << ::testing::PrintToString(Texts(set));
+    for (const PlotTick& t : set.ticks) {
+        if (t.text == "1k") {
+            EXPECT_DOUBLE_EQ(t.at, 3.0);
+        }
+    }
+    // A narrow plot keeps every other band, 1 kHz among them.
+    set = PlotMakeTicks(f, lo, hi, 200, true, 20, Width5);
+    EXPECT_TRUE(HasRun(Texts(set), {"63", "250", "1k", "4k", "16k"})) << ::testing::PrintToString(Texts(set));
+    // Zoomed in to less than an octave: round frequencies.
+    set = PlotMakeTicks(f, std::log10(900.0), std::log10(1900.0), 600, true, 20, Width5);
+    EXPECT_TRUE(HasRun(Texts(set), {"1.0k", "1.1k", "1.2k"})) << ::testing::PrintToString(Texts(set));
+    EXPECT_DOUBLE_EQ(set.ticks[2].at, std::log10(1100.0));
+    // Zoomed out: every other octave while they fit, then decades (every
+    // other one on a short axis).
+    set = PlotMakeTicks(f, 0.0, 6.0, 300, true, 20, Width5);
+    EXPECT_EQ(Texts(set), (Strings{"4", "16", "63", "250", "1k", "4k", "16k", "64k", "256k"}));
+    set = PlotMakeTicks(f, 0.0, 6.0, 200, true, 20, Width5);
+    EXPECT_EQ(Texts(set), (Strings{"1", "10", "100", "1k", "10k", "100k", "1000k"}));
+    set = PlotMakeTicks(f, 0.0, 6.0, 150, true, 20, Width5);
+    EXPECT_EQ(Texts(set), (Strings{"1", "100", "10k", "1000k"}));
+}
+
+TEST(PlotMath, BandAxisLabelsTheBandCentres) {
+    const PlotAxis bands = Axis(PlotAxisKind::Bands, "", 9);
+    struct Case {
+        double lo, hi;
+        int pixels;
+        Strings texts;
+    } cases[] = {
+        {1, 9, 600, kOctaves},
+        {1, 9, 150, {"63", "250", "1k", "4k", "16k"}},  // every other band where they would crowd
+        {-15, 25, 1200, kOctaves},                      // zoomed out: the room's bands only
+        {4.5, 6.5, 600, {"1k", "2k"}},
+        {2.2, 2.8, 600, {}},                            // between two bands
+    };
+    for (const Case& c : cases) {
+        const PlotTickSet set = PlotMakeTicks(bands, c.lo, c.hi, c.pixels, true, 20, Width5);
+        EXPECT_EQ(set.unit, "Hz");
+        EXPECT_EQ(Texts(set), c.texts) << c.lo << ".." << c.hi << " over " << c.pixels;
+    }
+    // Ticks stand on the band numbers.
+    const PlotTickSet set = PlotMakeTicks(bands, 1, 9, 600, true, 20, Width5);
+    for (size_t b = 0; b < set.ticks.size(); b++) EXPECT_EQ(set.ticks[b].at, b + 1.0);
+}
+
+// One second of a decaying, oscillating response at 44.1 kHz.
+std::vector<TPoint3D> Response(unsigned n) {
+    std::vector<TPoint3D> p(n);
+    for (unsigned k = 0; k < n; k++) {
+        const double t = k / 44100.0;
+        p[k] = P(t, std::exp(-6.9 * t) * std::sin(2 * M_PI * 1234.5 * t));
+    }
+    return p;
+}
+
+// Pixel of an axis coordinate on an axis `pixels` long showing lo..hi (-1
+// and pixels stand for everything before and after it).
+long PixelOf(double v, double lo, double hi, int pixels) {
+    const double c = std::floor((v - lo) / (hi - lo) * pixels);
+    return c < 0 ? -1 : (c >= pixels ? pixels : (long)c);
+}
+
+TEST(PlotMath, CurvesAreDrawnByPixelColumns) {
+    const PlotAxis lin;
+    const std::vector<TPoint3D> p = Response(44100);
+    std::vector<PlotVertex> v;
+    std::vector<size_t> ends;
+    const int rows = 260;
+    struct Case {
+        double lo, hi;
+        int columns;
+    } cases[] = {{0, 1, 350}, {0, 1, 1}, {0.25, 0.5, 700}, {-2, 3, 1000}, {0.1, 0.1005, 350}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.lo << ".." << c.hi << " on " << c.columns);
+        PlotColumnStrips(p.data(), p.size(), lin, lin, P(c.lo, -1), P(c.hi, 1), c.columns, rows, v, ends);
+        ASSERT_EQ(ends.size(), 1u);
+        ASSERT_EQ(ends[0], v.size());
+        // At most four vertices a column (and one column either side).
+        EXPECT_LE(v.size(), 4u * (c.columns + 2));
+        // Each column spans the pixel rows from its lowest to its highest
+        // sample, on the column's centre.
+        std::map<long, std::pair<long, long>> want, got;
+        auto widen = [&](std::map<long, std::pair<long, long>>& m, double x, double y) {
+            const long col = PixelOf(x, c.lo, c.hi, c.columns), row = PixelOf(y, -1, 1, rows);
+            auto& r = m.emplace(col, std::make_pair(row, row)).first->second;
+            r = {std::min(r.first, row), std::max(r.second, row)};
+            return col;
+        };
+        for (const TPoint3D& q : p) widen(want, q.x, q.y);
+        for (size_t i = 0; i < v.size(); i++) {
+            if (i > 0) {
+                EXPECT_GE(v[i].x, v[i - 1].x);
+            }
+            const long col = widen(got, v[i].x, v[i].y);
+            if (col >= 0 && col < c.columns) {
+                EXPECT_NEAR((v[i].x - c.lo) / (c.hi - c.lo) * c.columns, col + 0.5, 1e-9);
+            }
+        }
+        EXPECT_EQ(got, want);
+    }
+    // Zoomed in to fewer samples than columns, every sample is a vertex.
+    PlotColumnStrips(p.data(), p.size(), lin, lin, P(0.1, -1), P(0.1005, 1), 350, rows, v, ends);
+    size_t inside = 0, samples = 0;
+    for (const PlotVertex& q : v) inside += q.x >= 0.1 && q.x <= 0.1005;
+    for (const TPoint3D& q : p) samples += q.x >= 0.1 && q.x <= 0.1005;
+    EXPECT_EQ(inside, samples);
+    EXPECT_GT(samples, 20u);
+}
+
+// Lines along pixel edges fall between two rows (or columns) and can vanish;
+// the strips run through pixel centres.
+TEST(PlotMath, CurveVerticesStandOnPixelCentres) {
+    // A flat stretch exactly on the edge between two pixel rows, then a drop.
+    const double edge = -1.0 + 2.0 * 100 / 260;
+    std::vector<TPoint3D> p;
+    for (int k = 0; k < 1000; k++) p.push_back(P(k / 1000.0, k < 600 ? edge : -0.9));
+    std::vector<PlotVertex> v;
+    std::vector<size_t> ends;
+    PlotColumnStrips(p.data(), p.size(), PlotAxis(), PlotAxis(), P(0, -1), P(1, 1), 350, 260, v, ends);
+    for (const PlotVertex& q : v) {
+        const double col = q.x * 350, row = (q.y + 1) / 2 * 260;
+        EXPECT_NEAR(col - std::floor(col), 0.5, 1e-9) << q.x;
+        EXPECT_NEAR(row - std::floor(row), 0.5, 1e-9) << q.y;
+    }
+    struct Centre {
+        double at, lo, hi;
+        int pixels;
+        double want;
+    } centres[] = {{0.6, 0, 1, 350, 210.5 / 350}, {0.0, 0, 1, 10, 0.05}, {-3, -4, 0, 4, -2.5}, {0.5, 0, 1, 0, 0.5}};
+    for (const Centre& c : centres) EXPECT_NEAR(PlotPixelCentre(c.at, c.lo, c.hi, c.pixels), c.want, 1e-12) << c.at;
+}
+
+TEST(PlotMath, CurveStripsEndAtPointsThatCannotBeDrawn) {
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+    const PlotAxis lin, logX = Axis(PlotAxisKind::LogFrequency);
+    struct Case {
+        const char* what;
+        PlotAxis x;
+        std::vector<TPoint3D> p;
+        std::vector<size_t> ends;
+    } cases[] = {
+        {"a decay that reaches minus infinity", lin, {P(0, 0), P(1, -20), P(2, -40), P(3, -inf), P(4, -inf)}, {3}},
+        {"a gap in the middle", lin, {P(0, 1), P(1, 2), P(2, nan), P(3, 2), P(4, 1)}, {2, 4}},
+        {"0 Hz on a logarithmic axis", logX, {P(0, -3), P(10, -2), P(100, -1), P(1000, 0)}, {3}},
+        {"nothing drawable", lin, {P(0, nan), P(inf, 1)}, {}},
+        {"no points", lin, {}, {}},
+    };
+    std::vector<PlotVertex> v;
+    std::vector<size_t> ends = {7};
+    for (const Case& c : cases) {
+        PlotColumnStrips(c.p.data(), c.p.size(), c.x, lin, P(0, -50), P(4, 50), 1000, 1000, v, ends);
+        EXPECT_EQ(ends, c.ends) << c.what;
+    }
+    // Vertices on a logarithmic axis are in decades.
+    PlotColumnStrips(cases[2].p.data(), 4, logX, lin, P(0, -50), P(4, 50), 1000, 1000, v, ends);
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_NEAR(v[0].x, 1.0, 0.004);
+    EXPECT_NEAR(v[2].x, 3.0, 0.004);
+}
+
+TEST(PlotMath, ExtentsOnALogarithmicAxisCountPositiveValues) {
+    const PlotAxis lin, logX = Axis(PlotAxisKind::LogFrequency);
+    std::vector<TPoint3D> p{P(0, -3), P(10, -2), P(100, 5), P(1000, 0)};
+    TPoint3D cmin, cmax, mn, mx;
+    PlotFiniteExtents(p.data(), p.size(), cmin, cmax);
+    PlotAxisExtents(p.data(), p.size(), cmin, cmax, logX, lin, mn, mx);
+    EXPECT_EQ(mn, P(1, -3));
+    EXPECT_EQ(mx, P(3, 5));
+    PlotAxisExtents(p.data(), p.size(), cmin, cmax, lin, lin, mn, mx);
+    EXPECT_EQ(mn, cmin);
+    EXPECT_EQ(mx, cmax);
+    // Nothing positive: no extents on that axis.
+    PlotAxisExtents(p.data(), 1, cmin, cmax, logX, lin, mn, mx);
+    EXPECT_EQ(mn.x, std::numeric_limits<double>::infinity());
+    EXPECT_EQ(mx.x, -std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(std::isnan(PlotToAxis(logX, 0.0)));
+    EXPECT_DOUBLE_EQ(PlotFromAxis(logX, PlotToAxis(logX, 250.0)), 250.0);
 }
 
 TEST(PlotMath, TickBaseIsTheMultipleOfTheStepTowardZero) {
@@ -86,8 +344,10 @@ TEST(PlotMath, EmptyOrInfiniteSpansHaveNoTicks) {
         SCOPED_TRACE(c.lo);
         EXPECT_FALSE(PlotTickSpacing(c.lo, c.hi, c.count).valid);
         EXPECT_TRUE(PlotTickPositions(PlotTickSpacing(c.lo, c.hi, c.count), 0, 21).empty());
-        EXPECT_TRUE(PlotXLabels(c.lo, c.hi, c.count).empty());
-        EXPECT_TRUE(PlotYLabels(c.lo, c.hi, c.count).empty());
+        for (PlotAxisKind kind : {PlotAxisKind::Linear, PlotAxisKind::Time, PlotAxisKind::LogFrequency,
+                                  PlotAxisKind::Bands})
+            for (bool horizontal : {true, false})
+                EXPECT_TRUE(PlotMakeTicks(Axis(kind), c.lo, c.hi, 300, horizontal, c.count).ticks.empty());
     }
 }
 

@@ -174,6 +174,12 @@ TEST(DXFEntities, PolyfaceMeshesWithBadCountsOrVertexNumbersAreLeftOut) {
         m.replace(m.find(" 72\n2\n"), 6, " 72\n" + nt + "\n");
         return m;
     };
+    // The first face's first vertex number replaced by text.
+    auto withFace = [&](const std::string& n) {
+        std::string m = Polyface("Floor", sq, faces);
+        m.replace(m.find(" 71\n1\n"), 6, " 71\n" + n + "\n");
+        return m;
+    };
     struct Case {
         const char* name;
         std::string mesh;
@@ -186,6 +192,7 @@ TEST(DXFEntities, PolyfaceMeshesWithBadCountsOrVertexNumbersAreLeftOut) {
         {"vertex number 0", Polyface("Floor", sq, {{1, 2, 0}, {-1, 3, 4}}), "names vertex 0"},
         {"vertex number beyond the vertices", Polyface("Floor", sq, {{1, 2, -3}, {-1, 3, 9}}), "names vertex 9"},
         {"negative vertex number beyond", Polyface("Floor", sq, {{1, 2, -3}, {-7, 3, 4}}), "names vertex -7"},
+        {"most negative vertex number", withFace("-9223372036854775808"), "names vertex -9223372036854775808"},
         {"two vertices", Polyface("Floor", {{0, 0, 0}, {1, 0, 0}}, {{1, 2, 1}}), "fewer than 3 vertices"},
     };
     for (const Case& c : cases) {
@@ -232,6 +239,114 @@ TEST(DXFEntities, LayerTableInFileOrder) {
     EXPECT_EQ(DXFReadLayerTable(s.dwg), (std::vector<std::string>{"0", "Walls", "sources"}));
     Scanned none = Scan(Entities("") + G(0, "EOF"));
     EXPECT_TRUE(DXFReadLayerTable(none.dwg).empty());
+}
+
+TEST(DXFUnits, LengthsOfEveryUnitComeInMetres) {
+    struct Case {
+        const char* insunits;  // nullptr: no header
+        double metres;         // per drawing unit
+    } cases[] = {
+        {nullptr, 1.0},  {"0", 1.0},        {"1", 0.0254},     {"2", 0.3048},      {"3", 1609.344},
+        {"4", 1e-3},     {"5", 1e-2},       {"6", 1.0},        {"7", 1e3},         {"8", 2.54e-8},
+        {"9", 2.54e-5},  {"10", 0.9144},    {"11", 1e-10},     {"12", 1e-9},       {"13", 1e-6},
+        {"14", 0.1},     {"15", 10.0},      {"16", 100.0},     {"17", 1e9},        {"18", 149597870700.0},
+        {"19", 9.4607304725808e15},         {"20", 3.0856775814913673e16},         {"21", 0.3048006096012192},
+        {"22", 0.0254000508001016},         {"23", 0.9144018288036576},            {"24", 1609.3472186944373},
+        {"25", 1.0},     {"-4", 1.0},       {"mm", 1.0},
+    };
+    const std::array<P, 4> sq = {{{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {0, 3, 0}}};
+    const std::string body = Point("P", {1, -2, 0.5}) + Face("F", sq) + Poly3D("L", {{0, 0, 0}, {4, 0, 0}, {4, 0, 3}}) +
+                             Polyface("M", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{1, 2, 3}}) +
+                             LWPoly("W", {{0, 0, 0}, {4, 0, 0}, {4, 3, 0}}, 1.5, 2.5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.insunits ? c.insunits : "no header");
+        Scanned s = Scan(Drawing(c.insunits ? Header(c.insunits) : "", {"P"}, body));
+        ASSERT_TRUE(s.ok);
+        const double f = c.metres;
+        std::vector<TDXFPolygon> pts, faces, polys, lw;
+        std::vector<TDXFPolyfaceMesh> meshes;
+        DXFReadPoints(s.dwg, pts);
+        DXFRead3DFaces(s.dwg, faces);
+        DXFRead3DPolylines(s.dwg, polys);
+        DXFReadPolyfaceMeshes(s.dwg, meshes);
+        DXFReadLWPolylines(s.dwg, lw);
+        ASSERT_TRUE(pts.size() == 1 && faces.size() == 1 && polys.size() == 1 && meshes.size() == 1 && lw.size() == 1);
+        EXPECT_DOUBLE_EQ(pts[0].vertex[0].x, f);
+        EXPECT_DOUBLE_EQ(pts[0].vertex[0].y, -2 * f);
+        EXPECT_DOUBLE_EQ(pts[0].vertex[0].z, 0.5 * f);
+        EXPECT_DOUBLE_EQ(faces[0].vertex[2].y, 3 * f);
+        EXPECT_DOUBLE_EQ(polys[0].vertex[2].z, 3 * f);
+        EXPECT_DOUBLE_EQ(meshes[0].vertex[1].x, f);
+        EXPECT_DOUBLE_EQ(lw[0].vertex[1].x, 4 * f);
+        EXPECT_DOUBLE_EQ(lw[0].vertex[1].z, 1.5 * f);  // the elevation
+        EXPECT_DOUBLE_EQ(lw[0].thickness, 2.5 * f);
+    }
+}
+
+TEST(DXFUnits, OneLineTellsHowTheCoordinatesWereTaken) {
+    struct Case {
+        std::string header;
+        const char* note;
+    } cases[] = {
+        {"", ""},
+        {Header("0"), ""},
+        {Header("6"), ""},
+        {Header("     4"), "DXF drawing in millimetres ($INSUNITS 4): coordinates converted to metres\n"},
+        {Header("13"), "DXF drawing in microns ($INSUNITS 13): coordinates converted to metres\n"},
+        {Header("2"), "DXF drawing in feet ($INSUNITS 2): coordinates converted to metres\n"},
+        {Header("99"), "DXF drawing units ($INSUNITS 99) are no length unit: coordinates taken as metres\n"},
+        {Header("mm"), "DXF header variable $INSUNITS has no valid value: coordinates taken as metres\n"},
+    };
+    for (const Case& c : cases) {
+        Scanned s = Scan(Drawing(c.header, {}, ""));
+        ASSERT_TRUE(s.ok);
+        EXPECT_EQ(s.dwg.UnitsNote(), c.note) << c.header;
+    }
+    // Units do not outlive the drawing they came with.
+    TDXFDrawing dwg;
+    FILE* mm = Stream(Drawing(Header("4"), {}, ""));
+    FILE* plain = Stream(Drawing({}, Point("P", {1, 2, 3})));
+    ASSERT_TRUE(dwg.Read(mm) && dwg.Read(plain));
+    fclose(mm);
+    fclose(plain);
+    EXPECT_EQ(dwg.units, 0);
+    std::vector<TDXFPolygon> pts;
+    DXFReadPoints(dwg, pts);
+    ASSERT_EQ(pts.size(), 1u);
+    EXPECT_EQ(pts[0].vertex[0], TPoint3D::Make(1, 2, 3));
+}
+
+TEST(DXFEntities, KindsLeftOutAreCountedInOneLine) {
+    const std::array<P, 4> sq = {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}};
+    const std::vector<P> tri = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+    const std::string insert = Entity("INSERT", "Walls", "AcDbBlockReference") + G(2, "Chair") + Xyz(10, {1, 1, 0});
+    const std::string body = insert + Entity("MESH", "Walls", "AcDbSubDMesh") + Entity("MESH", "Other", "AcDbSubDMesh") +
+                             LWPoly("Walls", tri, 0, 0) + Poly2DHeavy("Walls", tri) + Face("Walls", sq) +
+                             Poly3D("Walls", tri) + Polyface("Walls", tri, {{1, 2, 3}}) + Point("sources", {1, 1, 1}) +
+                             Entity("LINE", "Other", "AcDbLine") + Xyz(10, {0, 0, 0}) + Xyz(11, {1, 0, 0});
+    // A block's own entities are drawn only through an INSERT: not counted.
+    const std::string blocks = G(0, "SECTION") + G(2, "BLOCKS") + Entity("MESH", "Walls", "AcDbSubDMesh") + G(0, "ENDSEC");
+    Scanned s = Scan(G(999, "x") + blocks + Entities(body) + G(0, "EOF"));
+    ASSERT_TRUE(s.ok);
+    const std::vector<std::string> walls = {"Walls"}, sources = {"sources"};
+    struct Case {
+        const char* name;
+        TDXFPlaneKinds kinds;
+        const std::vector<std::string>* layers;
+        std::string note;
+    } cases[] = {
+        {"console kinds", {false, true, true, true}, nullptr,
+         "DXF entities not converted: 1 INSERT (block reference), 2 MESH, 1 LWPOLYLINE, 1 POLYLINE (2-D), 1 LINE\n"},
+        {"every kind", {true, true, true, true}, nullptr,
+         "DXF entities not converted: 1 INSERT (block reference), 2 MESH, 1 POLYLINE (2-D), 1 LINE\n"},
+        {"no kind", {false, false, false, false}, nullptr,
+         "DXF entities not converted: 1 INSERT (block reference), 2 MESH, 1 LWPOLYLINE, 1 POLYLINE (2-D), "
+         "1 3DFACE, 1 POLYLINE (3-D), 1 POLYLINE (polyface mesh), 1 LINE\n"},
+        {"one layer", {false, true, true, true}, &walls,
+         "DXF entities not converted: 1 INSERT (block reference), 1 MESH, 1 LWPOLYLINE, 1 POLYLINE (2-D)\n"},
+        {"points only", {false, true, true, true}, &sources, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DXFSkippedKindsNote(s.dwg, c.kinds, c.layers), c.note) << c.name;
 }
 
 TEST(DXFPolyface, OutlineTracing) {

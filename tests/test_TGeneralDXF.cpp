@@ -159,6 +159,7 @@ TEST_F(DXFConvert, RoomFileOfTheBoxRoomIsExactForLfAndCrLf) {
         EXPECT_EQ(ReadAll(out), expected);
         EXPECT_EQ(printed,
                   "NUMERO DE 3DPOLY: 1\nNUMERO DE 3DFace: 4\nNUMERO DE 3DPolyFaceMesh: 1\n"
+                  "DXF entities not converted: 1 LINE\n"
                   "Number of sources imported: 1\nNumber of receivers imported: 1\n");
         EXPECT_EQ(Listing(), std::vector<std::string>{"room.txt"});  // no temporary file left
     }
@@ -194,7 +195,7 @@ TEST_F(DXFConvert, RoomFileOfGeneratedDrawings) {
     struct Case {
         const char* input;
         int poly2D;
-        int planeLines;
+        int planeLines;  // -1: no room written
         const char* firstPlane;
         const char* printed;
     } cases[] = {
@@ -204,15 +205,24 @@ TEST_F(DXFConvert, RoomFileOfGeneratedDrawings) {
         {"ezdxf_polyface.dxf", 0, 14, "3 0.000 0.000 0.000 1.000 0.000 0.000 1.000 1.000 0.000 Floor",
          "NUMERO DE 3DPolyFaceMesh: 2\n"},
         {"ezdxf_lwpoly.dxf", 1, 1, "4 0.000 0.000 1.000 4.000 0.000 1.000 4.000 3.000 1.000 0.000 3.000 1.000 Plan", ""},
-        {"ezdxf_r12_faces.dxf", 0, 0, "", "no AcDbFace subclass marker"},
+        {"ezdxf_lwpoly.dxf", 0, -1, "", "DXF entities not converted: 1 LWPOLYLINE\n"},
+        {"ezdxf_r12_faces.dxf", 0, -1, "", "no AcDbFace subclass marker"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
         fs::path out = dir / "room.txt";
+        fs::remove(out);
+        g_errors.clear();
         testing::internal::CaptureStdout();
-        EXPECT_EQ(ConvertDXF_RoomFile(DataFile(c.input).c_str(), out.c_str(), c.poly2D, 1, 1, 1), 1);
+        EXPECT_EQ(ConvertDXF_RoomFile(DataFile(c.input).c_str(), out.c_str(), c.poly2D, 1, 1, 1), c.planeLines < 0 ? 0 : 1);
         std::string printed = testing::internal::GetCapturedStdout();
         EXPECT_NE(printed.find(c.printed), std::string::npos) << printed;
+        if (c.planeLines < 0) {
+            // A drawing that gives no planes is no room: refused, nothing written.
+            EXPECT_NE(g_errors.find("holds nothing that converts into a plane"), std::string::npos) << g_errors;
+            EXPECT_FALSE(fs::exists(out));
+            continue;
+        }
         std::string text = ReadAll(out);
         size_t b = text.find("<PLANES>\n") + 9, e = text.find("</PLANES>\n");
         std::string planes = text.substr(b, e - b);
@@ -239,6 +249,49 @@ TEST_F(DXFConvert, RoomFileMapsAndCompletesLayers) {
     EXPECT_NE(printed.find("\"<bad>\" cannot be written"), std::string::npos) << printed;
 }
 
+// A drawing in millimetres becomes a room in metres, whichever converter
+// reads it; the whole-drawing conversions say so once.
+TEST_F(DXFConvert, DrawingInMillimetresBecomesARoomInMetres) {
+    const std::string text =
+        Drawing(Header("4"), {"Walls", "sources", "receivers"},
+                Face("Walls", {{{0, 0, 0}, {4000, 0, 0}, {4000, 3000, 0}, {0, 3000, 0}}}) +
+                    Point("sources", {1234, 5678, 1500}) + Point("receivers", {2000, 3000, 1200}) +
+                    LWPoly("Plan", {{0, 0, 0}, {4000, 0, 0}, {4000, 3000, 0}}, 1000, 2500));
+    const std::string in = File("mm.dxf", text), out = (dir / "room.txt").string();
+    const std::string note = "DXF drawing in millimetres ($INSUNITS 4): coordinates converted to metres\n";
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(ConvertDXF_RoomFile(in.c_str(), out.c_str(), 1, 1, 1, 1), 1);
+    ConvertDXF_LWPolyline(in.c_str(), (dir / "list.txt").c_str());
+    std::string printed = testing::internal::GetCapturedStdout();
+    const std::string room = ReadAll(out);
+    EXPECT_NE(room.find("\n3 0.000 0.000 1.000 4.000 0.000 1.000 4.000 3.000 1.000 Plan\n"), std::string::npos) << room;
+    EXPECT_NE(room.find("\n4 0.000 0.000 0.000 4.000 0.000 0.000 4.000 3.000 0.000 0.000 3.000 0.000 Walls\n"),
+              std::string::npos);
+    EXPECT_NE(room.find("\n1.23 5.68 1.50 50000 0 0 94 sources NONE\n"), std::string::npos);
+    EXPECT_NE(room.find("\n2.00 3.00 1.20 0.4 0 receivers\n"), std::string::npos);
+    EXPECT_NE(ReadAll(dir / "list.txt").find("4.000000 0.000000 1.000000 Layer = Plan Thickness = 2.500000\n"),
+              std::string::npos);
+    size_t notes = 0;
+    for (size_t at = printed.find(note); at != std::string::npos; at = printed.find(note, at + 1)) notes++;
+    EXPECT_EQ(notes, 2u) << "once per conversion: " << printed;
+
+    FILE* stream = Stream(text);
+    ConvRun face = Convert(ConvertDXF_3DFACE, stream, "Walls");
+    ConvRun source = Convert(ConvertDXF_Source, stream, "sources");
+    fclose(stream);
+    EXPECT_EQ(face.out, "4 0.000 0.000 0.000 4.000 0.000 0.000 4.000 3.000 0.000 0.000 3.000 0.000 Walls\n");
+    EXPECT_EQ(source.out, "1.23 5.68 1.50 50000 0 0 94 sources NONE\n");
+
+    // The engine then measures the room in metres.
+    TRoom engine;
+    engine.WriteDefaultSections(out.c_str());
+    testing::internal::CaptureStdout();
+    LoadWholeProject(engine, out);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(engine.NumPlanes, 2u);
+    EXPECT_NEAR(engine.plane[1]->PlaneArea(), 12.0, 1e-9);
+}
+
 TEST_F(DXFConvert, BadDrawingsAreRefusedWithoutTouchingTheOutput) {
     const std::string good = ReadAll(DataFile("box_room.dxf"));
     struct Case {
@@ -252,7 +305,7 @@ TEST_F(DXFConvert, BadDrawingsAreRefusedWithoutTouchingTheOutput) {
         {"text that is no drawing", "hello\nworld\n", 0, "group code expected"},
         {"truncated in the middle", good.substr(0, good.size() / 2), 1, ""},
         {"truncated in a pair", good.substr(0, good.find("AcDbFace") + 3), 1, ""},
-        {"empty", "", 1, ""},
+        {"empty", "", 0, "holds nothing that converts into a plane"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,10 +351,12 @@ TEST_F(DXFConvert, TwoVertexPolylineEndsTheRoomConversionWithoutOutput) {
         testing::ExitedWithCode(1), "box: Existem polilinhas com 2 vertices");
     EXPECT_FALSE(fs::exists(out));
     EXPECT_TRUE(Listing().empty());
-    // Without 3-D polylines the drawing converts.
+    // Without 3-D polylines the drawing holds no planes: refused without the exit.
     testing::internal::CaptureStdout();
-    EXPECT_EQ(ConvertDXF_RoomFile(in.c_str(), out.c_str(), 0, 0, 1, 1), 1);
-    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ConvertDXF_RoomFile(in.c_str(), out.c_str(), 0, 0, 1, 1), 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("DXF entities not converted: 2 POLYLINE (3-D)\n"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(out));
 }
 
 TEST_F(DXFConvert, PerLayerDriverAndListing) {

@@ -22,7 +22,11 @@ TEST(TSourceLayer, ConfigurationLineHoldsBandLevelsInDecibels) {
     struct Case {
         float gain;
         const char* level;
-    } cases[] = {{1.0f, "0.0"}, {0.0f, "-60.0"}, {(float)pow(10.0, 0.3), "3.0"}, {10.0f, "10.0"}, {0.5f, "-3.0"}};
+    } cases[] = {{1.0f, "0.0"},
+                 {0.0f, "-60.0"},
+                 {TSourceLayer::GainOfLevel(3.0f), "3.0"},
+                 {10.0f, "10.0"},
+                 {0.5f, "-3.0103"}};  // "-3.0" would read back as 0.501
     for (const Case& c : cases) {
         TSourceLayer layer("SPK", &p.cardioid, 9);
         for (int b = 0; b < 9; b++) layer.spectrum[b] = c.gain;

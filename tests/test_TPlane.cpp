@@ -103,6 +103,10 @@ TEST(TPlane, CheckForErrorsRepairsTheOutline) {
         {"three in a line", {A, B, P(2, 0, 0)}, 0, {P(0, 0, 0)}},
         {"all equal", {A, A, A, A}, 0, {A}},
         {"corner off the plane", {A, B, C, P(0, 1, 0.1)}, 1, {A, B, C, D}},
+        {"nearly in line", {A, P(0.1, 0.1, 0), P(0.3, 0.3, 0), P(0.3, 0.3, 3), P(0, 0, 3)}, 1,
+         {A, P(0.3, 0.3, 0), P(0.3, 0.3, 3), P(0, 0, 3)}},
+        {"slightly off the line", {A, P(1, 1e-6, 0), P(2, 0, 0), P(2, 1, 0), D}, 1,
+         {A, P(1, 1e-6, 0), P(2, 0, 0), P(2, 1, 0), D}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,6 +128,68 @@ TEST(TPlane, CheckForErrorsRepairsTheOutline) {
     EXPECT_TRUE(std::isnan(flat.normal.z));
     EXPECT_EQ(flat.Inner(A), -1);
     EXPECT_EQ(flat.hits, 0u);
+}
+
+// The normal comes from the whole outline: a first corner that is nearly
+// straight or reflex does not decide it, and a clear convex one gives exactly
+// the normal of the first three vertices.
+TEST(TPlane, NormalAndAreaFollowTheWholeOutline) {
+    const double r = 1.0 / std::sqrt(2.0);
+    struct Case {
+        const char* name;
+        std::vector<TPoint3D> pts;
+        TVector normal;
+        double area;
+        TPoint3D inside;
+    };
+    const std::vector<Case> cases = {
+        {"wall whose first three vertices are nearly in line",
+         {P(0, 0, 0), P(0.1, 0.1, 0), P(0.3, 0.3, 0), P(0.3, 0.3, 3), P(0, 0, 3)}, TVector(r, -r, 0),
+         0.9 * std::sqrt(2.0), P(0.15, 0.15, 1.5)},
+        {"tilted wall whose first three vertices are nearly in line",
+         {P(1.1, 2.2, 0.3), P(1.2, 2.3, 0.4), P(1.4, 2.5, 0.6), P(1.4, 2.5, 3.6), P(1.1, 2.2, 3.3)}, TVector(r, -r, 0),
+         0.9 * std::sqrt(2.0), P(1.25, 2.35, 1.95)},
+        {"tilted outline whose first corner is barely bent",
+         {Tilted(0, 0), Tilted(1, 1e-5), Tilted(2, 0), Tilted(2, 1), Tilted(0, 1)}, TVector(-2, 2, -1) / 3.0,
+         2.0 - 1e-5, Tilted(1, 0.5)},
+        {"L-shaped hexagon from its reflex corner",
+         {P(2, 1, 0), P(1, 1, 0), P(1, 2, 0), P(0, 2, 0), P(0, 0, 0), P(2, 0, 0)}, TVector(0, 0, 1), 3.0,
+         P(0.5, 0.5, 0)},
+    };
+    for (const Case& c : cases) {
+        for (bool reversed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (reversed ? ", reversed" : ""));
+            std::vector<TPoint3D> pts = c.pts;
+            if (reversed) std::reverse(pts.begin(), pts.end());
+            const TVector expected = reversed ? c.normal * -1.0 : c.normal;
+            MessageCapture messages;
+            TPlane pl((int)pts.size(), pts.data());
+            EXPECT_TRUE(MessageCapture::Texts().empty());
+            EXPECT_NEAR(pl.normal * expected, 1.0, 1e-12);
+            EXPECT_NEAR(pl.PlaneArea(), c.area, 1e-6);  // triangle areas are single precision
+            EXPECT_GE(pl.Inner(c.inside), 0);
+            // The vertices that stay keep their places.
+            for (const TPoint3D& v : Vertices(pl)) {
+                double nearest = 1e300;
+                for (const TPoint3D& q : pts) nearest = std::fmin(nearest, Module(v - q));
+                EXPECT_LT(nearest, 1e-12);
+            }
+            for (unsigned t = 0; t < pl.NumTriang; t++) EXPECT_GT(pl.triangulo[t].TriangleNormal() * pl.normal, 0.0);
+        }
+    }
+
+    // A well-formed plane in general position keeps the normal of its first
+    // three vertices to the bit, and so its orientation.
+    std::vector<TPoint3D> tiltedL;
+    for (const TPoint3D& p : kLShape) tiltedL.push_back(Tilted(p.x, p.y));
+    for (const std::vector<TPoint3D>& pts : {tiltedL, kLShape}) {
+        TPlane pl((int)pts.size(), pts.data());
+        EXPECT_EQ(pl.normal, pl.CalcNormal(0));
+        std::vector<TPoint3D> rev(pts.rbegin(), pts.rend());
+        TPlane back((int)rev.size(), rev.data());
+        EXPECT_EQ(back.normal, back.CalcNormal(0));
+        EXPECT_NEAR(back.normal * pl.normal, -1.0, 1e-12);
+    }
 }
 
 TEST(TPlane, VertexAccessAndOrder) {
@@ -233,7 +299,7 @@ TEST(TPlane, TecelagemCoversThePolygon) {
         {"L-shaped hexagon", kLShape, true, 4, 3.0,
          {P(0.5, 1.5, 0), P(1.5, 0.5, 0), P(1, 1, 0), P(1, 1.5, 0), P(1.5, 1, 0), P(0.1, 0.1, -7)},
          {P(1.5, 1.5, 0), P(1.01, 1.01, 0), P(1.9, 1.9, 0)}},
-        {"L-shaped hexagon from its inner corner: normal against the outline's turn",
+        {"L-shaped hexagon from its inner corner",
          {P(2, 1, 0), P(1, 1, 0), P(1, 2, 0), P(0, 2, 0), P(0, 0, 0), P(2, 0, 0)}, true, 4, 3.0,
          {P(0.5, 1.5, 0), P(1.5, 0.5, 0)}, {P(1.5, 1.5, 0)}},
         {"collinear edge points kept",

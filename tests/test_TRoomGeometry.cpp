@@ -31,8 +31,12 @@ TEST(ExternalPlanes, EveryPlaneOfAClosedBoxIsExternalAndAnInnerReflectorIsNot) {
     room.GetExternalPlanes();
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(ExternalFlags(room), std::vector<bool>({true, true, true, true, true, true, false}));
-    EXPECT_EQ(out.rfind("PLEASE WAIT! CHECKING EXTERNAL WALLS ...\rPLEASE WAIT! CHECKING EXTERNAL WALLS ... |", 0), 0u);
-    EXPECT_EQ(out.substr(out.size() - 7), "\\Done!\n");
+    // Output that is not a terminal gets the line once, without the spinner;
+    // the box's planes face out of the room (the inner reflector does not count).
+    EXPECT_EQ(out,
+              "PLEASE WAIT! CHECKING EXTERNAL WALLS ...Done!\n"
+              "WARNING: the normals of plane(s) 1, 2, 3, 4, 5, 6 face out of the room; the volume is taken with them "
+              "turned in.\n");
     // The probes' inside tests count as hits before any run.
     for (unsigned i = 0; i < 6; i++) EXPECT_GT(room.plane[i]->hits, 0u) << i;
 }

@@ -168,6 +168,8 @@ TEST_F(LoadTest, UnusableSettingsAreReportedWithTheirLine) {
     } cases[] = {
         {"MAX_TIME = 0", 5},        {"MAX_TIME = -3", 5}, {"MAX_TIME = 1e30", 5},     {"SAMPLE_RATE = 22050", 5},
         {"SAMPLE_RATE = 0", 5},     {"TEMPERATURE =", 2}, {"TEMPERATURE = warm", 2}, {"TEMPERATURE", 2},
+        // Samples that would not fit the length, and less than one sample.
+        {"MAX_TIME = 97391.55", 5}, {"MAX_TIME = 0.00001", 5},
     };
     for (const Case& c : cases) {
         log.Clear();
@@ -184,6 +186,44 @@ TEST_F(LoadTest, UnusableSettingsAreReportedWithTheirLine) {
         std::string where = "Line " + std::to_string(c.fileLine) + " of " + file + " ignored";
         EXPECT_NE(log.Messages()[0].find(where), std::string::npos) << log.Messages()[0];
     }
+}
+
+TEST_F(LoadTest, IntegerSettingsOutsideTheirTypeAreRefusedWithTheirLine) {
+    struct Case {
+        const char* line;
+        std::function<double(const TRoom&)> field;
+        double expected;  // the default
+    } cases[] = {
+        {"MAX_RAYTRAC_REF = 5555555555", [](const TRoom& r) { return r.MaxRayTracReflections; }, -1},
+        {"MAX_RAYTRAC_REF = -5555555555", [](const TRoom& r) { return r.MaxRayTracReflections; }, -1},
+        {"ARTIFICIAL_TAIL = 1e12", [](const TRoom& r) { return r.ArtificialTailFlag; }, 0},
+        {"CLUSTER_ORDER = 3e9", [](const TRoom& r) { return r.ClusterOrderGlobal; }, -1},
+        {"HIT_FILES = 5e9", [](const TRoom& r) { return r.HitFilesFlag; }, 0},
+        {"SAVE_LATE_RAYS = 5e9", [](const TRoom& r) { return r.SaveLateRaysFlag; }, 0},
+        {"SAVE_DIFFUSE_RAYS = 5e9", [](const TRoom& r) { return r.SaveDiffuseRaysFlag; }, 0},
+        {"SAVE_LOST_RAYS = 5e9", [](const TRoom& r) { return r.SaveLostRays; }, 1},
+        {"DIFFUSE_PROCESSING = 5e9", [](const TRoom& r) { return r.DiffuseProcessing; }, 0},
+    };
+    for (const Case& c : cases) {
+        log.Clear();
+        TRoom r;
+        std::string file = Write(std::string("<SIMULATION>\nAURALIZATION = 0\n") + c.line + "\n</SIMULATION>\n");
+        testing::internal::CaptureStdout();
+        r.EnviromentSetupTXT(file.c_str());
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(c.field(r), c.expected) << c.line;
+        ASSERT_EQ(log.Messages().size(), 1u) << c.line;
+        EXPECT_NE(log.Messages()[0].find("Line 3 of " + file + " ignored"), std::string::npos) << log.Messages()[0];
+        EXPECT_NE(log.Messages()[0].find("out of range"), std::string::npos) << log.Messages()[0];
+    }
+    // The largest values of the types are taken.
+    std::string file = Write("<SIMULATION>\nMAX_RAYTRAC_REF = 2147483520\nHIT_FILES = 4294967040\n</SIMULATION>\n");
+    TRoom r;
+    testing::internal::CaptureStdout();
+    r.EnviromentSetupTXT(file.c_str());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(r.MaxRayTracReflections, 2147483520);
+    EXPECT_EQ(r.HitFilesFlag, 4294967040u);
 }
 
 TEST_F(LoadTest, BadElementLinesAreReportedAndPassedOver) {
@@ -289,18 +329,43 @@ TEST_F(LoadTest, SoundFilesAreJoinedToTheProjectFolder) {
         ASSERT_EQ(r.NumSources, 1u);
         EXPECT_EQ(r.source[0]->SoundFile, c.expected) << c.item;
     }
-    // A recording at another rate than the project's is reported and kept... when compatible.
-    log.Clear();
-    std::string file = folder + "/room48.txt";
-    WriteTextFile(file, "<SIMULATION>\nSAMPLE_RATE = 48000\nAURALIZATION = 1\n</SIMULATION>\n" + std::string(kScene) +
-                            "<SOURCES>\n1 2 1.5 1000 0 0 94 S voice.wav\n</SOURCES>\n");
-    TRoom r;
-    testing::internal::CaptureStdout();
-    LoadWholeProject(r, file);
-    testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(log.Has("Soundfile voice.wav sample rate (44100) differs from project sample rate (48000)\n"
-                        "Output audio will be faster or slower!!"));
-    EXPECT_TRUE(r.source[0]->SoundFileFlag);
+}
+
+TEST_F(LoadTest, RecordingsMustBeMonoAtTheProjectsRate) {
+    WriteTestWav(dir.File("voice.wav"), 44100);
+    WriteTestWav(dir.File("fast.wav"), 48000);
+    WriteTestWav(dir.File("stereo.wav"), 44100, 2);
+    struct Case {
+        const char* rate;
+        const char* item;
+        const char* message;  // nullptr: used without a message
+    } cases[] = {
+        {"48000", "fast.wav", nullptr},
+        {"44100", "voice.wav", nullptr},
+        {"48000", "voice.wav", "has a sample rate of 44100 Hz, the project's is 48000 Hz"},
+        {"44100", "fast.wav", "has a sample rate of 48000 Hz, the project's is 44100 Hz"},
+        {"44100", "stereo.wav", "has 2 channels. Only MONO input files are supported."},
+    };
+    for (const Case& c : cases) {
+        log.Clear();
+        std::string file = Write("<SIMULATION>\nSAMPLE_RATE = " + std::string(c.rate) + "\nAURALIZATION = 1\n" +
+                                 "</SIMULATION>\n" + kScene + "<SOURCES>\n1 2 1.5 1000 0 0 94 S " + c.item +
+                                 "\n</SOURCES>\n");
+        TRoom r;
+        testing::internal::CaptureStdout();
+        LoadWholeProject(r, file);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(r.NumSources, 1u);
+        const std::string what = std::string(c.item) + " at " + c.rate;
+        EXPECT_EQ(r.source[0]->SoundFileFlag, c.message == nullptr) << what;
+        EXPECT_EQ(r.source[0]->NamedSoundFile, dir.File(c.item)) << what << ": the project keeps its recording";
+        if (c.message) {
+            EXPECT_TRUE(log.Has(c.message)) << what;
+            EXPECT_EQ(r.source[0]->SoundFile, "NONE") << what;
+        } else {
+            EXPECT_TRUE(log.Messages().empty()) << what;
+        }
+    }
 }
 
 TEST_F(LoadTest, AppendingASecondFileKeepsPresentNames) {
@@ -413,6 +478,27 @@ TEST_F(LoadTest, LoadSequenceWithoutTheDirectivityPassStillLinksPatterns) {
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(run.NumReceiverLayers, 2u);
     EXPECT_EQ(run.NumReceivers, 2u);
+}
+
+TEST_F(LoadTest, AVolumeGivenInTheSettingsStaysForAFlatModel) {
+    // Two squares side by side on the floor: no extent along z.
+    std::string file = Write(
+        "<SIMULATION>\nMAX_TIME = 1\nAURALIZATION = 0\nSET_VOLUME = 50\n</SIMULATION>\n"
+        "<MATERIALS>\nM 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1\n</MATERIALS>\n"
+        "<LAYERS::PLANE>\nL M\n</LAYERS::PLANE>\n"
+        "<PLANES>\n4 0 0 0 1 0 0 1 1 0 0 1 0 L\n4 2 0 0 3 0 0 3 1 0 2 1 0 L\n</PLANES>\n");
+    testing::internal::CaptureStdout();
+    room.LoadFromTxtFile(file.c_str());
+    room.AcousticParameters();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("All planes are coplanar"), std::string::npos);
+    EXPECT_EQ(room.ForceVolumeFlag, 1);
+    EXPECT_EQ(room.Volume, 50.0);
+    EXPECT_EQ(room.CalculateVolumeGeometry(), 50.0);
+    // Sabine from the given volume: 0.161 V / A = 0.161 * 50 / 0.2, about
+    // 40 s, a little less with the air.
+    EXPECT_GT(room.T60[0][0], 35.0f);
+    EXPECT_LT(room.T60[0][0], 40.3f);
 }
 
 TEST_F(LoadTest, ScannerOperationsOnAnOpenFile) {

@@ -88,38 +88,37 @@ TEST(RoomAudio, NormalisedPairsMixAndSharedResponseGain) {
     }
 }
 
-// A recording at another sample rate would play at the wrong speed: the
-// pair is refused with a message and writes no audio.
-TEST(RoomAudio, RecordingOfAnotherRateIsRefused) {
-    TempFolder dir;
-    ErrorLog log;
-    TRoom room;
-    BuildGivenResponses(room, dir.Path());
-    WriteTestWav(dir.File("fast.wav"), 48000);
-    TSource* src = room.source[0];
-    src->SoundFile = dir.File("fast.wav");
-    src->SoundFileFlag = true;
-    TResult* pair = room.spcresult[0][0];
-    pair->globalIR[0][0] = 1.0f;
-    EXPECT_FALSE(pair->Auralize());
-    EXPECT_FALSE(pair->HasAudio());
-    EXPECT_TRUE(log.Has("sample rate of 48000 Hz, the project's is 44100 Hz"));
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(pair->SaveAudios(dir.File("S001-R001").c_str(), 1.0f));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "No audio was processed!!.\n");
-    EXPECT_FALSE(fs::exists(dir.File("S001-R001.wav")));
-}
-
-TEST(RoomAudioDeathTest, StereoRecordingEndsTheProcess) {
-    TempFolder dir;
-    TRoom room;
-    BuildGivenResponses(room, dir.Path());
-    std::vector<float> stereo(200, 0.1f);
-    ASSERT_TRUE(writeWAVData<float>(dir.File("stereo.wav").c_str(), stereo.data(), 100, 44100, 2));
-    room.source[0]->SoundFile = dir.File("stereo.wav");
-    room.source[0]->SoundFileFlag = true;
-    EXPECT_EXIT(room.spcresult[0][0]->Auralize(), testing::ExitedWithCode(1),
-                "has 2 channels. Only MONO input files are supported");
+// A recording at another sample rate would play at the wrong speed, and
+// only mono recordings are convolved (the file may have changed since the
+// project was loaded): the pair is refused with a message and writes no
+// audio; the process goes on.
+TEST(RoomAudio, UnusableRecordingIsRefused) {
+    struct Case {
+        const char* file;
+        unsigned rate, channels;
+        const char* message;
+    } cases[] = {{"fast.wav", 48000, 1, "sample rate of 48000 Hz, the project's is 44100 Hz"},
+                 {"stereo.wav", 44100, 2, "has 2 channels. Only MONO input files are supported"},
+                 {"gone.wav", 0, 0, "gone.wav"}};
+    for (const Case& c : cases) {
+        TempFolder dir;
+        ErrorLog log;
+        TRoom room;
+        BuildGivenResponses(room, dir.Path());
+        if (c.rate > 0) WriteTestWav(dir.File(c.file), c.rate, c.channels);
+        TSource* src = room.source[0];
+        src->SoundFile = dir.File(c.file);
+        src->SoundFileFlag = true;
+        TResult* pair = room.spcresult[0][0];
+        pair->globalIR[0][0] = 1.0f;
+        EXPECT_FALSE(pair->Auralize()) << c.file;
+        EXPECT_FALSE(pair->HasAudio()) << c.file;
+        EXPECT_TRUE(log.Has(c.message)) << c.file;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(pair->SaveAudios(dir.File("S001-R001").c_str(), 1.0f));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "No audio was processed!!.\n");
+        EXPECT_FALSE(fs::exists(dir.File("S001-R001.wav")));
+    }
 }
 
 // After an interrupted response calculation only the computed pairs are

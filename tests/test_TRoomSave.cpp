@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,98 @@ TEST_F(SaveTest, SavedProjectMatchesTheGoldenFileAndReadsBackTheSame) {
     EXPECT_TRUE(log.Messages().empty());
 }
 
+TEST_F(SaveTest, EverySettingAndSceneValueSurvivesSaveAndReload) {
+    const std::string project =
+        "<ENVIRONMENT>\nTEMPERATURE = 21.25\nPRESSURE = 0.987\nHUMIDITY = 47.35\n</ENVIRONMENT>\n"
+        "<SIMULATION>\nMAX_TIME = 1.23456\nSTOP_DECAY = -62.5\nSAMPLE_RATE = 48000\nMAX_RAYTRAC_REF = 25\n"
+        "SAVE_LATE_RAYS = 1\nDIFFUSE_PROCESSING = 1\nSAVE_DIFFUSE_RAYS = 1\nARTIFICIAL_TAIL = 1\nAURALIZATION = 0\n"
+        "CLUSTER_ORDER = 2\nHIT_FILES = 1\nSAVE_LOST_RAYS = 0\nSET_VOLUME = 61.5\nMODAL_SIM = 1\n</SIMULATION>\n"
+        "<MATERIALS>\nM 0.657 0.1 0.125 0.2 0.3 0.4 0.5 0.6 1.2 0.123\n</MATERIALS>\n"
+        "<LAYERS::PLANE>\nL M\n</LAYERS::PLANE>\n"
+        "<PLANES>\n3 0.125 0 0 1.0625 0 0 0 1.333 0.5 L\n</PLANES>\n"
+        "<LAYERS::SOURCE>\nS OMNI 3.25 -3.0103 0 0 0 0 0 0 -80\n</LAYERS::SOURCE>\n"
+        "<SOURCES>\n1.234 2.0005 1.5 1000 12.34 -7.5 85.37 S voice.wav\n</SOURCES>\n"
+        "<LAYERS::RECEIVER>\nR OMNI\n</LAYERS::RECEIVER>\n"
+        "<RECEIVERS>\n3.14159 1 1.2 0.25 33.3 R\n</RECEIVERS>\n";
+    const std::string in = dir.File("in.txt"), out = dir.File("out.txt"), again = dir.File("again.txt");
+    WriteTextFile(in, project);
+    TRoom first, back;
+    testing::internal::CaptureStdout();
+    LoadWholeProject(first, in);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(Save(first, out));
+    testing::internal::CaptureStdout();
+    LoadWholeProject(back, out);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(back.NumSources, 1u);
+    ASSERT_EQ(back.NumReceivers, 1u);
+    ASSERT_EQ(back.NumPlanes, 1u);
+
+    using Value = std::function<double(const TRoom&)>;
+    const std::vector<std::pair<const char*, Value>> values = {
+        {"temperature", [](const TRoom& r) { return r.Temperature; }},
+        {"pressure", [](const TRoom& r) { return r.Pressure; }},
+        {"humidity", [](const TRoom& r) { return r.Humidity; }},
+        {"response length", [](const TRoom& r) { return (double)r.MaxLength; }},
+        {"stop decay", [](const TRoom& r) { return (double)r.StopDecay; }},
+        {"sample rate", [](const TRoom& r) { return (double)r.FSample; }},
+        {"reflections", [](const TRoom& r) { return (double)r.MaxRayTracReflections; }},
+        {"late rays", [](const TRoom& r) { return (double)r.SaveLateRaysFlag; }},
+        {"diffuse processing", [](const TRoom& r) { return (double)r.DiffuseProcessing; }},
+        {"diffuse rays", [](const TRoom& r) { return (double)r.SaveDiffuseRaysFlag; }},
+        {"artificial tail", [](const TRoom& r) { return (double)r.ArtificialTailFlag; }},
+        {"auralization", [](const TRoom& r) { return (double)r.AuralizationFlag; }},
+        {"cluster order", [](const TRoom& r) { return (double)r.ClusterOrderGlobal; }},
+        {"hit files", [](const TRoom& r) { return (double)r.HitFilesFlag; }},
+        {"lost rays", [](const TRoom& r) { return (double)r.SaveLostRays; }},
+        {"forced volume", [](const TRoom& r) { return (double)r.ForceVolumeFlag; }},
+        {"volume", [](const TRoom& r) { return r.Volume; }},
+        {"modal", [](const TRoom& r) { return (double)r.ModalFlag; }},
+        {"absorption 63 Hz", [](const TRoom& r) { return (double)r.material[0]->abs[0]; }},
+        {"absorption 250 Hz", [](const TRoom& r) { return (double)r.material[0]->abs[2]; }},
+        {"absorption 16 kHz", [](const TRoom& r) { return (double)r.material[0]->abs[8]; }},
+        {"scattering", [](const TRoom& r) { return (double)r.material[0]->dif[0]; }},
+        {"vertex x", [](const TRoom& r) { return r.plane[0]->GetVertex(0).x; }},
+        {"vertex x'", [](const TRoom& r) { return r.plane[0]->GetVertex(1).x; }},
+        {"vertex y", [](const TRoom& r) { return r.plane[0]->GetVertex(2).y; }},
+        {"gain 63 Hz", [](const TRoom& r) { return (double)r.sourceLayer[0]->spectrum[0]; }},
+        {"gain 125 Hz", [](const TRoom& r) { return (double)r.sourceLayer[0]->spectrum[1]; }},
+        {"gain 16 kHz", [](const TRoom& r) { return (double)r.sourceLayer[0]->spectrum[8]; }},
+        {"source x", [](const TRoom& r) { return r.source[0]->Position.x; }},
+        {"source y", [](const TRoom& r) { return r.source[0]->Position.y; }},
+        {"rays", [](const TRoom& r) { return (double)r.source[0]->NumberOfRays; }},
+        {"source azimuth", [](const TRoom& r) { return (double)r.source[0]->AzimRotation; }},
+        {"source elevation", [](const TRoom& r) { return (double)r.source[0]->ElevRotation; }},
+        {"source power", [](const TRoom& r) { return (double)r.source[0]->GetPower(); }},
+        {"receiver x", [](const TRoom& r) { return r.receiver[0]->Position.x; }},
+        {"receiver radius", [](const TRoom& r) { return r.receiver[0]->Radius; }},
+        {"receiver azimuth", [](const TRoom& r) { return r.receiver[0]->AzimRotation; }},
+    };
+    for (const auto& v : values) EXPECT_EQ(v.second(back), v.second(first)) << v.first;
+    EXPECT_EQ(back.receiver[0]->Radius, 0.25);
+    EXPECT_EQ(back.source[0]->NamedSoundFile, dir.File("voice.wav"));
+    EXPECT_NE(ReadTextFile(out).find(" S voice.wav\n"), std::string::npos) << ReadTextFile(out);
+    // Saved once more, the project keeps its text.
+    ASSERT_TRUE(Save(back, again));
+    EXPECT_EQ(ReadTextFile(again), ReadTextFile(out));
+
+    // A response that a run lengthened to any count of samples reads back
+    // with that count.
+    for (unsigned int samples : {7u, 44101u, 59261u, 1234567u}) {
+        TRoom r;
+        r.FSample = 48000.0f;
+        r.MaxLength = samples;
+        const std::string file = dir.File("length.txt");
+        WriteTextFile(file, "");
+        r.SaveSetup(file.c_str());
+        TRoom read;
+        testing::internal::CaptureStdout();
+        read.EnviromentSetupTXT(file.c_str());
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(read.MaxLength, samples);
+    }
+}
+
 TEST_F(SaveTest, ElementLinesAndLeftOutElements) {
     TMaterial m("M", 9, 0.5f, 0.1f);
     room.AddMaterial(&m);
@@ -104,8 +197,8 @@ TEST_F(SaveTest, ElementLinesAndLeftOutElements) {
     ASSERT_TRUE(Save(room, file));
     std::string text = ReadTextFile(file);
     for (const char* expected :
-         {"<SOURCES>\n1.23 0.00 2.50 1002 90.0 0.0 94.0 SPK NONE\n</SOURCES>\n\n",
-          "<RECEIVERS>\n0.50 1.00 1.25 0.3 12.3 EAR\n</RECEIVERS>\n\n",
+         {"<SOURCES>\n1.234 0.00 2.50 1002 90.0 0.0 94.0 SPK NONE\n</SOURCES>\n\n",
+          "<RECEIVERS>\n0.50 1.00 1.255 0.35 12.34 EAR\n</RECEIVERS>\n\n",
           "<LAYERS::SOURCE>\nSPK OMNI 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0\n</LAYERS::SOURCE>\n\n",
           "<LAYERS::RECEIVER>\nEAR OMNI\n</LAYERS::RECEIVER>\n\n",
           "<MATERIALS>\nM 0.50 0.50 0.50 0.50 0.50 0.50 0.50 0.50 0.50 0.10\n</MATERIALS>\n\n",
@@ -125,10 +218,11 @@ TEST_F(SaveTest, SaveSetupWritesTheRoomsSettings) {
     std::string file = dir.File("setup.txt");
     room.SaveSetup(file.c_str());
     EXPECT_EQ(ReadTextFile(file),
-              "<ENVIRONMENT>\nTEMPERATURE = 21.2\nPRESSURE = 1.00\nHUMIDITY = 40.0\n</ENVIRONMENT>\n\n"
+              "<ENVIRONMENT>\nTEMPERATURE = 21.25\nPRESSURE = 1.00\nHUMIDITY = 40.0\n</ENVIRONMENT>\n\n"
               "<SIMULATION>\nMAX_TIME = 2.00\nSTOP_DECAY = -60\nSAMPLE_RATE = 44100\nMAX_RAYTRAC_REF = -1\n"
               "SAVE_LATE_RAYS = 0\nDIFFUSE_PROCESSING = 0\nSAVE_DIFFUSE_RAYS = 0\nARTIFICIAL_TAIL = 0\n"
-              "AURALIZATION = 1\n</SIMULATION>\n\n");
+              "AURALIZATION = 1\nCLUSTER_ORDER = 0\nHIT_FILES = 0\nSAVE_LOST_RAYS = 1\nMODAL_SIM = 0\n"
+              "</SIMULATION>\n\n");
 }
 
 TEST_F(SaveTest, TemplatesForNewProjects) {

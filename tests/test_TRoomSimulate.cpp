@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ProjectFiles.h"
+#include "ShoeBox.h"
 #include "SimulationRoom.h"
 #include "TRoom.h"
 
@@ -340,5 +341,43 @@ TEST(Simulation, EarlyHitLinesPairWithEarlyRayLines) {
             EXPECT_EQ((int)layerHits, rays[k].refl) << "every reflection so far was on the one wall layer";
         }
         EXPECT_FALSE(FileLines(dir.File(std::string("HITS-") + pair + ".txt")).empty()) << "late diffuse hits";
+    }
+}
+
+TEST(Simulation, ScatteredEnergyStaysInTheRoomItWasReflectedIn) {
+    // A 10 x 4 x 3 m box split at x = 5 by a single partition plane: two
+    // sealed rooms. Receiver 0 shares the source's half, receiver 1 is in
+    // the other half and must receive nothing, whether diffuse processing
+    // is on or off.
+    for (unsigned diffuse : {0u, 1u}) {
+        TempFolder dir;
+        SimulationSetup s;
+        s.X = 10;
+        s.Y = 4;
+        s.Z = 3;
+        s.sources = {P(2.5, 2, 1.5)};
+        s.rays = {1002};
+        s.receivers = {P(3.5, 1, 1), P(7.5, 2, 1.5)};
+        s.maxTime = 0.2f;
+        TRoom room;
+        BuildSimulationRoom(room, s, dir.Path());
+        TPlane partition = MakePlane({P(5, 0, 0), P(5, 4, 0), P(5, 4, 3), P(5, 0, 3)});
+        room.AddPlane(&partition);
+        room.DiffuseProcessing = diffuse;
+        room.SaveLateRaysFlag = 1;
+        Trace(room);
+        EXPECT_EQ(room.spcresult[1][0]->DirectSoundRay->reflections, 0) << diffuse;
+        room.ClearResults();
+        EXPECT_TRUE(FileLines(dir.File("RAYS-S001-R002-EARLY.txt")).empty()) << diffuse;
+        EXPECT_TRUE(FileLines(dir.File("RAYS-S001-R002.txt")).empty()) << diffuse;
+
+        // On the source's side the partition reflects and scatters as any wall.
+        unsigned scattered = 0;
+        for (const Line& l : RayLines(dir.File("RAYS-S001-R001-EARLY.txt")))
+            if (l.fd == 1.0f && l.refl > 0) scattered++;
+        if (diffuse) {
+            EXPECT_GT(scattered, 100u);
+        }
+        EXPECT_FALSE(FileLines(dir.File("RAYS-S001-R001.txt")).empty()) << diffuse;
     }
 }

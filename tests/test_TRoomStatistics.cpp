@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <regex>
@@ -123,6 +124,83 @@ TEST_F(StatisticsTest, SabineAndEyringWithAirAbsorptionMatchAHandCalculation) {
               "F.(Hz): 0063 0125 0250 0500 1000 2000 4000 8000 16000 \n"
               "Sabine: 1.46 1.46 1.45 1.43 1.41 1.35 1.17 0.78 0.36 \n"
               "Eyring: 1.39 1.38 1.37 1.36 1.34 1.29 1.12 0.76 0.36 \n");
+}
+
+// A 6 x 4 x 3 m box whose normals face the room, except the faces listed
+// (1-based), which are drawn the other way round.
+std::string BoxProject(const std::vector<int>& reversed) {
+    const std::vector<std::vector<double>> faces = {
+        {0, 0, 0, 6, 0, 0, 6, 4, 0, 0, 4, 0}, {0, 0, 3, 0, 4, 3, 6, 4, 3, 6, 0, 3}, {0, 0, 0, 0, 0, 3, 6, 0, 3, 6, 0, 0},
+        {0, 4, 0, 6, 4, 0, 6, 4, 3, 0, 4, 3}, {0, 0, 0, 0, 4, 0, 0, 4, 3, 0, 0, 3}, {6, 0, 0, 6, 0, 3, 6, 4, 3, 6, 4, 0},
+    };
+    std::string text =
+        "<SIMULATION>\nMAX_TIME = 1\nAURALIZATION = 0\n</SIMULATION>\n"
+        "<MATERIALS>\nM 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1\n</MATERIALS>\n"
+        "<LAYERS::PLANE>\nL M\n</LAYERS::PLANE>\n<PLANES>\n";
+    for (size_t f = 0; f < faces.size(); f++) {
+        std::vector<double> c = faces[f];
+        if (std::find(reversed.begin(), reversed.end(), (int)f + 1) != reversed.end())
+            for (int k = 0; k < 2; k++)
+                for (int a = 0; a < 3; a++) std::swap(c[3 * k + a], c[3 * (3 - k) + a]);
+        text += "4";
+        for (double v : c) text += " " + std::to_string(v);
+        text += " L\n";
+    }
+    return text + "</PLANES>\n";
+}
+
+TEST(Statistics, VolumeDoesNotDependOnHowTheFacesWereDrawn) {
+    struct Case {
+        std::vector<int> reversed;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {{}, nullptr},
+        {{2, 6}, "WARNING: the normals of plane(s) 2, 6 face out of the room; the volume is taken with them turned in.\n"},
+        {{1, 2, 3, 4, 5, 6},
+         "WARNING: the normals of plane(s) 1, 2, 3, 4, 5, 6 face out of the room; the volume is taken with them turned "
+         "in.\n"},
+    };
+    std::vector<float> sabine;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.reversed));
+        TempFolder dir;
+        const std::string file = dir.File("box.txt");
+        WriteTextFile(file, BoxProject(c.reversed));
+        TRoom room;
+        testing::internal::CaptureStdout();
+        room.LoadFromTxtFile(file.c_str());
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(room.NumPlanes, 6u);
+        const size_t warning = out.find("WARNING: the normals");
+        if (c.warning) {
+            EXPECT_NE(out.find(std::string("Done!\n") + c.warning), std::string::npos) << out;
+            EXPECT_EQ(out.find("WARNING: the normals", warning + 1), std::string::npos);
+        } else {
+            EXPECT_EQ(warning, std::string::npos) << out;
+        }
+        // The planes keep their orientation for the tracer.
+        const TVector floorNormal = room.plane[0]->normal;
+        EXPECT_EQ(floorNormal.z, std::count(c.reversed.begin(), c.reversed.end(), 1) ? -1.0 : 1.0);
+        for (unsigned i = 0; i < room.NumPlanes; i++) EXPECT_TRUE(room.plane[i]->IsExternal) << i;
+
+        EXPECT_NEAR(room.CalculateVolumeGeometry(), 72.0, 1e-9);
+        testing::internal::CaptureStdout();
+        room.AcousticParameters();
+        testing::internal::GetCapturedStdout();
+        // The reverberation times are those of the box as drawn first.
+        if (sabine.empty()) sabine.assign(room.T60[0], room.T60[0] + room.NumBands);
+        for (unsigned b = 0; b < room.NumBands; b++) EXPECT_NEAR(room.T60[0][b], sabine[b], 1e-6) << b;
+
+        // Rebuilding the plane array for one more plane, and turning a plane
+        // over as the plane browser does, leave the volume.
+        TPlane reflector = MakePlane({P(1, 1, 2), P(2, 1, 2), P(2, 2, 2), P(1, 2, 2)});
+        room.AddPlane(&reflector);
+        EXPECT_NEAR(room.CalculateVolumeGeometry(), 72.0, 1e-9);
+        room.plane[1]->InvertSequence();
+        room.plane[1]->Tecelagem();
+        EXPECT_NEAR(room.CalculateVolumeGeometry(), 72.0, 1e-9);
+    }
 }
 
 TEST(Statistics, ARoomWithoutPlanes) {

@@ -184,7 +184,34 @@ TEST_F(BoxTest, VisibilityThroughAndAroundAWall) {
     EXPECT_EQ(room.CheckVisibility(P(0.5, 1, 0), P(8, 1, 2), 0), 0);  // behind the partition
 }
 
-TEST(NearestPlane, TheLowerIndexWinsATieAndEveryInsideHitIsCounted) {
+TEST_F(BoxTest, ScatteredEnergyLeavesOnTheReflectedSideOnly) {
+    // A single-plane reflector at x = 5 (normal +x, y 1..4, z 0..4) and a
+    // partition at x = 8 from y = 0 to y = 2 behind it.
+    TPlane reflector = MakePlane({P(5, 1, 0), P(5, 4, 0), P(5, 4, 4), P(5, 1, 4)});
+    TPlane partition = MakePlane({P(8, 0, 0), P(8, 2, 0), P(8, 2, 4), P(8, 0, 4)});
+    room.AddPlane(&reflector);
+    room.AddPlane(&partition);
+    room.IndexPlanes();
+    const unsigned R = 6;
+    const TPoint3D hit = P(5, 2, 2);
+    struct Case {
+        TVector outgoing;
+        TPoint3D rec;
+        bool reaches;
+    };
+    const std::vector<Case> cases = {
+        {TVector(-1, 0, 0), P(2, 2, 2), true},     // in front, where the reflection goes
+        {TVector(-1, 0, 0), P(7, 2, 2), false},    // behind the plane, along the incoming ray
+        {TVector(-1, 0, 0), P(5, 0.5, 2), false},  // centre in the plane itself
+        {TVector(1, 0, 0), P(7, 3, 2), true},      // reflected off the back face
+        {TVector(1, 0, 0), P(9, 1, 2), false},     // the right side, but behind the partition
+        {TVector(1, 0, 0), P(2, 2, 2), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(room.ScatterReaches(R, hit, c.outgoing, c.rec), c.reaches) << c.rec.x << "," << c.rec.y;
+}
+
+TEST(NearestPlane, TheLowerIndexWinsATieAndThePlaneFoundIsCounted) {
     TRoom room;
     const std::vector<TPoint3D> sq = {P(-1, -1, 1), P(1, -1, 1), P(1, 1, 1), P(-1, 1, 1)};
     const std::vector<TPoint3D> low = {P(-1, -1, 0.5), P(1, -1, 0.5), P(1, 1, 0.5), P(-1, 1, 0.5)};
@@ -197,11 +224,13 @@ TEST(NearestPlane, TheLowerIndexWinsATieAndEveryInsideHitIsCounted) {
     double d = 0.0;
     EXPECT_EQ(room.NearestPlane(TVector(0, 0, 1), P(0, 0, 0), 3, hit, d), 2);
     EXPECT_DOUBLE_EQ(d, 0.5);
-    // Plane 0 was met first and counted; plane 1, no nearer, was not tested.
-    EXPECT_EQ(room.plane[0]->hits, 1u);
+    // Only the plane found counts: planes 0 and 1 lie beyond it.
+    EXPECT_EQ(room.plane[0]->hits, 0u);
     EXPECT_EQ(room.plane[1]->hits, 0u);
     EXPECT_EQ(room.plane[2]->hits, 1u);
     EXPECT_EQ(room.NearestPlane(TVector(0, 0, 1), P(0, 0, 0), 2, hit, d), 0);
+    EXPECT_EQ(room.plane[0]->hits, 1u);
+    EXPECT_EQ(room.plane[1]->hits, 0u);  // as near as plane 0, but a higher index
     EXPECT_EQ(room.NearestPlane(TVector(0, 0, -1), P(0, 0, 0), 3, hit, d), -1);  // all behind
     EXPECT_EQ(room.NearestPlane(TVector(1, 0, 0), P(0, 0, 0), 3, hit, d), -1);   // parallel
     EXPECT_EQ(room.NearestPlane(TVector(0, 0, 1), P(0, 0, 0.5), 3, hit, d), 0);  // start on plane 2

@@ -22,6 +22,7 @@ TEST(TracingSteps, ReceptionSearchReflectionAndVisibilityAllocateNothing) {
     int reflections = 0, visible = 0;
     double weights = 0.0;
 
+    room.IndexPlanes();  // built once, before the legs
     const long before = AllocationCount();
     for (int leg = 0; leg < 200; leg++) {
         for (unsigned r = 0; r < room.NumReceivers; r++) {

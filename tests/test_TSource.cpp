@@ -62,6 +62,8 @@ TEST(TSource, SoundFileRuleKeepsOnlyExistingCompatibleFiles) {
         TSource s = MakeSource(1000, caller);
         EXPECT_EQ(s.SoundFileFlag, c.kept) << c.name;
         EXPECT_EQ(s.SoundFile, c.kept ? c.name : std::string("NONE")) << c.name;
+        // A recording that cannot be used is still the project's.
+        EXPECT_EQ(s.NamedSoundFile, SoundFileIsNone(caller) ? std::string("NONE") : c.name) << c.name;
         EXPECT_STREQ(caller, c.name.c_str()) << "the caller's text is left alone";
         if (c.message) {
             EXPECT_TRUE(log.Has(c.message)) << c.name;

@@ -20,6 +20,7 @@
 #include "ChildProcess.h"
 #include "ProjectFiles.h"
 #include "TRoom.h"
+#include "VirtualDisplay.h"
 
 namespace fs = std::filesystem;
 
@@ -225,6 +226,15 @@ TEST_F(OrvexProject, Dxf2TxtStopsWhenTheDrawingCannotBeConverted) {
     r = Run({"-dxf2txt", folder.File("missing.dxf"), out});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(ReadTextFile(out), "earlier\n");
+
+    // A drawing that gives no planes (a flat outline only) is no room.
+    fs::remove(out);
+    r = Run({"-dxf2txt", std::string(ORVEX_TEST_DATA) + "/dxf/ezdxf_lwpoly.dxf", out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("DXF entities not converted: 1 LWPOLYLINE\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("holds nothing that converts into a plane"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("viewer"), std::string::npos) << "went on to the viewer: " << r.err;
+    EXPECT_FALSE(fs::exists(out));
 }
 
 TEST_F(OrvexProject, Dxf2TxtWritesTheProjectFileThenNeedsADisplay) {
@@ -254,6 +264,8 @@ TEST_F(OrvexProject, ViewWritesTheRoomInformationBeforeItNeedsADisplay) {
 
 TEST_F(OrvexProject, RunTracesOnTheWorkerAndWritesEveryResultFile) {
     ChildRun r = Run({project});
+    // A log gets the external-wall line once, without the spinner.
+    EXPECT_NE(r.out.find("PLEASE WAIT! CHECKING EXTERNAL WALLS ...Done!\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Press 'ESC' key to finish (interrupt) simulation.\n"), std::string::npos);
     EXPECT_NE(r.out.find("Room Cleared.\n"), std::string::npos);
     const size_t at = r.out.find("Processing Time: ");
@@ -329,80 +341,22 @@ TEST_F(OrvexProject, RayFilesReplayKeepsTheSavedHitFiles) {
 
 // ---------------------------------------------------------------- the viewer on a virtual display
 
-// An Xvfb server on a free display number, stopped at the end.
-class VirtualDisplay {
-public:
-    explicit VirtualDisplay(const std::string& folder) {
-        ChildOptions o;
-        o.stdoutFile = folder + "/display-number";
-        pid = StartChild({"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, o);
-        for (int k = 0; pid > 0 && k < 100 && name.empty(); k++) {
-            std::string number = ReadTextFile(o.stdoutFile);
-            if (number.find('\n') != std::string::npos) name = ":" + number.substr(0, number.find('\n'));
-            else PauseMs(100);
-        }
-    }
-    ~VirtualDisplay() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            WaitChildBounded(pid, 100, 50);
-        }
-    }
-    ChildOptions Env() const {
-        ChildOptions o;
-        o.setEnv = {"DISPLAY=" + name};
-        return o;
-    }
-    pid_t pid = -1;
-    std::string name;  // ":N", empty when the server did not start
-};
-
-// The colour of one pixel of a binary PPM picture, or -1s.
-std::array<int, 3> PixelOf(const std::string& ppm, int x, int y) {
-    std::array<int, 3> rgb = {-1, -1, -1};
-    int w = 0, h = 0, maxval = 0, used = 0;
-    if (sscanf(ppm.c_str(), "P6 %d %d %d%n", &w, &h, &maxval, &used) != 3 || maxval != 255) return rgb;
-    size_t at = (size_t)used + 1 + 3 * ((size_t)y * (size_t)w + (size_t)x);
-    if (x >= w || y >= h || at + 3 > ppm.size()) return rgb;
-    for (int k = 0; k < 3; k++) rgb[k] = (unsigned char)ppm[at + k];
-    return rgb;
-}
-
 TEST_F(OrvexProject, DisplayViewerTakesKeysAndRedraws) {
     for (const char* tool : {"Xvfb", "xdotool", "import"})
         if (!HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed: no display to test the viewer on";
     VirtualDisplay display(logs.Path());
     if (display.name.empty()) GTEST_SKIP() << "Xvfb did not start";
     ChildOptions env = display.Env();
-
-    ChildOptions viewerEnv = env;
-    // The GL driver keeps its context memory to the end of the process, which
-    // a sanitizer build would report as leaks.
-    viewerEnv.setEnv.push_back("ASAN_OPTIONS=detect_leaks=0");
-    viewerEnv.stdoutFile = logs.File("viewer.out");
-    viewerEnv.stderrFile = logs.File("viewer.err");
+    ChildOptions viewerEnv = display.WindowEnv(logs.Path());
     pid_t orvex = StartChild({kOrvex, "-view", project}, viewerEnv);
     ASSERT_GT(orvex, 0);
 
-    // The window's id, once it is mapped.
-    std::string window;
-    for (int k = 0; k < 200 && window.empty(); k++) {
-        int status = 0;
-        ASSERT_FALSE(ChildEnded(orvex, &status)) << "the viewer ended with " << status << ": "
-                                                 << ReadTextFile(viewerEnv.stderrFile);
-        ChildRun r = RunCaptured({"xdotool", "search", "--onlyvisible", "--name", "^ORVEX VIEWER$"}, logs.Path(), env);
-        if (r.status == 0 && !r.out.empty()) window = r.out.substr(0, r.out.find('\n'));
-        else PauseMs(100);
-    }
-    ASSERT_FALSE(window.empty()) << "no viewer window";
+    const std::string window = display.WaitForWindow("^ORVEX VIEWER$", orvex, logs.Path());
+    ASSERT_FALSE(window.empty()) << "no viewer window: " << ReadTextFile(viewerEnv.stderrFile);
     EXPECT_TRUE(Exists("SIM-INFO.txt"));
 
     // A corner of the window shows the background.
-    const std::string shot = logs.File("shot.ppm");
-    auto corner = [&]() {
-        RunChild({"import", "-window", window, "-depth", "8", "ppm:" + shot}, env);
-        return PixelOf(ReadTextFile(shot), 5, 5);
-    };
+    auto corner = [&]() { return PixelOf(display.Picture(window, logs.Path()), 5, 5); };
     auto waitFor = [&](std::array<int, 3> want) {
         std::array<int, 3> got = corner();
         for (int k = 0; k < 100 && got != want; k++) {
@@ -508,6 +462,9 @@ TEST_F(OrvexProject, TerminalRunEndsOnEscOrSignalAndRestoresTheTerminal) {
         ASSERT_GE(run.status, 0) << c.how << ": still running";
         EXPECT_TRUE(run.SettingsAsAtStart()) << c.how << ": terminal left in key mode";
         if (c.signal == 0) {
+            EXPECT_NE(run.text.find("\rPLEASE WAIT! CHECKING EXTERNAL WALLS ... |\rPLEASE WAIT! CHECKING EXTERNAL WALLS ... /"),
+                      std::string::npos)
+                << "the spinner animates a terminal";
             EXPECT_EQ(run.status, 0) << run.text;
             EXPECT_NE(run.text.find("Room Cleared."), std::string::npos) << run.text;
             EXPECT_NE(run.text.find("Processing Time: "), std::string::npos);

@@ -114,6 +114,25 @@ TEST(ErrorMessage, DefaultHandlerWritesToStandardError) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: boom 1\n");
 }
 
+TEST(ErrorMessage, DefaultHandlerWritesOnePrefix) {
+    struct Case {
+        const char* text;
+        const char* line;
+    } cases[] = {
+        {"Error: Material 'M' was not found.", "Error: Material 'M' was not found.\n"},
+        {"Error writing x.txt: nothing written", "Error writing x.txt: nothing written\n"},
+        {"Error", "Error\n"},
+        {"Errors in line 3", "Error: Errors in line 3\n"},
+        {"error: lower case", "Error: error: lower case\n"},
+        {"No Error here", "Error: No Error here\n"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        ErrorMessage("%s", c.text);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+    }
+}
+
 TEST(TextFiles, OpenReportsReadingOrWriting) {
     CaptureErrors cap;
     EXPECT_EQ(utilOpenFile("/nonexistent/dir/file.txt", "rt"), nullptr);

@@ -63,16 +63,119 @@ TEST_F(PlotCanvas, DrawsAKnownCurveOverTheGrid) {
     // Background: the margins are cleared white.
     EXPECT_TRUE(Near(px.AtView(5, 5), 255, 255, 255, 0));
     EXPECT_TRUE(Near(px.AtView(kW - 3, kH / 2), 255, 255, 255, 0));
-    // The curve in its colour between two grid lines (the grid is every 0.5).
-    EXPECT_TRUE(Around(px, Pixel(2.25, 2.25), 0, 0, 255, 60));
-    EXPECT_TRUE(Around(px, Pixel(7.75, 7.75), 0, 0, 255, 60));
+    // The grid stands on the round ticks, every 2 on both axes here.
+    const std::vector<std::string> even = {"0", "2", "4", "6", "8", "10"};
+    for (const PlotTickSet* set : {&plot->GetXTicks(), &plot->GetYTicks()}) {
+        std::vector<std::string> texts;
+        for (const PlotTick& t : set->ticks) texts.push_back(t.text);
+        EXPECT_EQ(texts, even);
+        EXPECT_EQ(set->unit, "");
+    }
+    // The curve in its colour between two grid lines.
+    EXPECT_TRUE(Around(px, Pixel(2.5, 2.5), 0, 0, 255, 60));
+    EXPECT_TRUE(Around(px, Pixel(7.5, 7.5), 0, 0, 255, 60));
     // A grid line away from the curve is grey, and the space between lines white.
-    EXPECT_TRUE(Around(px, Pixel(5.0, 8.25), 128, 128, 128, 40));
-    EXPECT_TRUE(Near(px.AtView(Pixel(5.25, 8.25).x, Pixel(5.25, 8.25).y), 255, 255, 255, 0));
+    EXPECT_TRUE(Around(px, Pixel(6.0, 8.5), 128, 128, 128, 40));
+    EXPECT_TRUE(Near(px.AtView(Pixel(5.0, 8.5).x, Pixel(5.0, 8.5).y), 255, 255, 255, 0));
     // A hidden curve is not drawn.
     plot->SetGraphViewStatus(0, false);
     px = Render();
-    EXPECT_FALSE(Around(px, Pixel(2.25, 2.25), 0, 0, 255, 60));
+    EXPECT_FALSE(Around(px, Pixel(2.5, 2.5), 0, 0, 255, 60));
+    EXPECT_EQ(GuiAssertionCount(), 0);
+}
+
+// Window columns from one pixel to another in which the rows around the
+// curve (row rowOf(x)) show neither the colour in full nor the grid, which
+// lies over the curves.
+template <typename F>
+std::vector<int> ColumnsWithout(const GuiPixels& px, wxPoint from, wxPoint to, F rowOf, int r, int g, int b) {
+    std::vector<int> missing;
+    for (int x = from.x; x <= to.x; x++) {
+        bool found = false;
+        for (int y = rowOf(x) - 2; y <= rowOf(x) + 2 && !found; y++)
+            found = Near(px.AtView(x, y), r, g, b, 60) || Near(px.AtView(x, y), 128, 128, 128, 40);
+        if (!found) missing.push_back(x);
+    }
+    return missing;
+}
+
+// A response of tens of thousands of samples, many to a pixel, is drawn as a
+// solid line in full colour at any zoom: a steady decay, then a flat stretch
+// that lies on the edge between two pixel rows.
+TEST_F(PlotCanvas, DenseCurvesAreDrawnSolid) {
+    const unsigned n = 44100;
+    const double edge = -60.0 + 60.0 * 87 / 260;  // a row edge of the plot area from -60 to 0
+    auto level = [&](double t) { return t < 0.5 ? -60.0 * t : edge; };
+    std::vector<float> x(n), y(n);
+    for (unsigned k = 0; k < n; k++) {
+        x[k] = (float)k / 44100.0f;
+        y[k] = (float)level(x[k]);
+    }
+    plot->AddGraph(x.data(), y.data(), n);
+    plot->SetGraphColor(0, TPoint3D(0.0f, 0.0f, 1.0f));
+    GuiPump();
+    ASSERT_EQ(plot->GetClientSize(), wxSize(kW, kH));
+    plot->SetYRange(-60.0f, 0.0f);
+    const double ranges[][2] = {{0.0, 1.0}, {0.0, 0.25}, {0.55, 0.8}};
+    for (const auto& range : ranges) {
+        SCOPED_TRACE(range[0]);
+        plot->SetXRange((float)range[0], (float)range[1]);
+        GuiPixels px = Render();
+        ASSERT_EQ(plot->height, 260);
+        // Away from the drop at 0.5 and from the ends of the view.
+        const double pad = 0.02 * (range[1] - range[0]);
+        for (const auto& part : {std::make_pair(range[0] + pad, std::min(0.49, range[1] - pad)),
+                                 std::make_pair(std::max(0.51, range[0] + pad), range[1] - pad)}) {
+            if (part.first >= part.second) continue;
+            const wxPoint from = Pixel(part.first, 0), to = Pixel(part.second, 0);
+            auto rowOf = [&](int col) {
+                const double t = part.first + (part.second - part.first) * (col - from.x) / (double)(to.x - from.x);
+                return Pixel(t, level(t)).y;
+            };
+            const std::vector<int> missing = ColumnsWithout(px, from, to, rowOf, 0, 0, 255);
+            EXPECT_TRUE(missing.empty()) << missing.size() << " columns without the curve from " << part.first
+                                         << ", the first at x = " << (missing.empty() ? 0 : missing[0]);
+        }
+    }
+    EXPECT_EQ(GuiAssertionCount(), 0);
+}
+
+// A spectrum on a logarithmic frequency axis: 0 Hz has no place on it, the
+// ranges are given in Hz, the labels name octave bands and both axes their
+// unit; labels wider than the left margin widen it.
+TEST_F(PlotCanvas, LogarithmicFrequencyAxis) {
+    std::vector<float> f(4096), level(4096);
+    for (unsigned i = 0; i < f.size(); i++) {
+        f[i] = 22050.0f * i / 4096;
+        level[i] = -0.001f * (float)i / 4096;  // labels such as "-0.0005"
+    }
+    plot->AddGraph(f.data(), level.data(), (unsigned)f.size());
+    PlotAxis hz, dB;
+    hz.kind = PlotAxisKind::LogFrequency;
+    dB.unit = "dB";
+    plot->SetAxes(hz, dB);
+    EXPECT_FLOAT_EQ((float)plot->GetXRange().x, f[1]);
+    EXPECT_FLOAT_EQ((float)plot->GetXRange().y, f.back());
+    EXPECT_DOUBLE_EQ(plot->Crop_max.x, std::log10((double)f.back()));
+    // A range from 0 Hz starts at the lowest frequency drawn.
+    EXPECT_FLOAT_EQ((float)plot->SetXRange(0.0f, 1000.0f).x, f[1]);
+    EXPECT_FLOAT_EQ((float)plot->GetXRange().y, 1000.0f);
+    plot->SetXRange(20.0f, 20000.0f);
+    GuiPixels px = Render();
+    std::vector<std::string> texts;
+    for (const PlotTick& t : plot->GetXTicks().ticks) texts.push_back(t.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"31.5", "63", "125", "250", "500", "1k", "2k", "4k", "8k", "16k"}));
+    EXPECT_EQ(plot->GetXTicks().unit, "Hz");
+    EXPECT_EQ(plot->GetYTicks().unit, "dB");
+    EXPECT_GT(plot->margin_left, 35);
+    EXPECT_EQ(plot->width, kW - 5 - plot->margin_left - plot->margin_right);
+    // The 1 kHz grid line stands where the mouse finds 1 kHz.
+    const wxPoint k1 = Pixel(3.0, plot->Crop_max.y - 0.1 * (plot->Crop_max.y - plot->Crop_min.y));
+    EXPECT_TRUE(Around(px, k1, 128, 128, 128, 40));
+    EXPECT_NEAR(plot->view2world(plot->world2view(TPoint3D::Make(3.0, 0.0, 0.0))).x, 3.0, 0.01);
+    // Back to a linear axis: the view fits the data again.
+    plot->SetAxes(PlotAxis(), dB);
+    EXPECT_EQ(plot->GetXRange(), TPoint3D(0.0f, f.back(), 0.0f));
     EXPECT_EQ(GuiAssertionCount(), 0);
 }
 
@@ -221,7 +324,7 @@ TEST_F(GuiTest, RefusedPixelFormatFallsBack) {
 // keep their decimal point in labels and in the files the engine writes.
 TEST_F(GuiTest, StartUpKeepsTheCLocale) {
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
-    EXPECT_EQ(PlotXLabels(0.0, 0.01, 20).front().text, "0.50");
+    EXPECT_EQ(PlotFormatTick(0.5, 0.1), "0.5");
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -16,6 +17,58 @@
 namespace {
 
 wxColour CellColour(wxGrid* g, int r, int c) { return g->GetCellBackgroundColour(r, c); }
+
+// Draws the canvas's frame and saves it as a PNG picture in the build folder
+// (to look at); returns its pixels.
+GuiPixels Snapshot(GL_Plot2D* canvas, const std::string& name) {
+    EXPECT_TRUE(canvas->RenderFrame());
+    const wxSize size = canvas->GetClientSize();
+    EXPECT_TRUE(size.x > 0 && size.y > 0);
+    if (size.x <= 0 || size.y <= 0) return GuiPixels();
+    GuiPixels px = GuiReadBackBuffer(size.x, size.y);
+    wxImage image(px.width, px.height);
+    for (int y = 0; y < px.height; y++)
+        for (int x = 0; x < px.width; x++) {
+            const unsigned char* p = px.AtView(x, y);
+            image.SetRGB(x, y, p[0], p[1], p[2]);
+        }
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
+    EXPECT_TRUE(image.SaveFile(wxString(ORVEX_BINARY_DIR "/" + name), wxBITMAP_TYPE_PNG));
+    return px;
+}
+
+// The pieces of text in a row band of the picture (rows counted from the
+// bottom): runs of columns with dark pixels, apart by at least 4 clear
+// columns. Characters of one label stand closer than that.
+std::vector<std::pair<int, int>> TextRuns(const GuiPixels& px, int rowFrom, int rowTo) {
+    std::vector<std::pair<int, int>> runs;
+    int clear = 1000;
+    for (int x = 0; x < px.width; x++) {
+        bool ink = false;
+        for (int r = rowFrom; r < rowTo && !ink; r++) {
+            const unsigned char* p = &px.rgb[3 * ((size_t)r * px.width + x)];
+            ink = p[0] < 110 && p[1] < 110 && p[2] < 110;
+        }
+        if (!ink) {
+            clear++;
+            continue;
+        }
+        if (clear >= 4)
+            runs.push_back({x, x});
+        else
+            runs.back().second = x;
+        clear = 0;
+    }
+    return runs;
+}
+
+std::vector<std::string> Labels(const PlotTickSet& set) {
+    std::vector<std::string> out;
+    for (const PlotTick& t : set.ticks) out.push_back(t.text);
+    return out;
+}
+
+const std::vector<std::string> kOctaves = {"63", "125", "250", "500", "1k", "2k", "4k", "8k", "16k"};
 
 class PlotWindow : public MainWindowTest {
 protected:
@@ -83,6 +136,11 @@ protected:
 TEST_F(PlotWindow, CurvesFollowTheReceiversChannels) {
     Run();
     EXPECT_EQ(win->Notebook2->GetSelection(), 1);
+    // The run ends showing the view chosen during it: normalised decays.
+    ASSERT_EQ(win->graphChoice->GetSelection(), 3);
+    for (int n = 0; n < 3; n++) EXPECT_EQ(Curve(win->My2DPlot, n)->data[0].y, 0.0) << n;
+    EXPECT_EQ(win->My2DPlot->GetYRange(), TPoint3D(-100.0f, 0.0f, 0.0f));
+    SelectView(0);
     const wxColour expected[3] = {wxColour(0, 0, 255), wxColour(0, 128, 0), wxColour(255, 0, 0)};
     const unsigned L = win->sala->MaxLength;
     for (GL_Plot2D* canvas : {win->My2DPlot, win->PlotParam}) {
@@ -124,17 +182,70 @@ TEST_F(PlotWindow, CurvesFollowTheReceiversChannels) {
         EXPECT_TRUE(grid->IsReadOnly(0, 1));
     }
 
-    // Opening the project again plots the saved responses.
+    // Opening the project again plots the saved responses in the views the
+    // two choices name.
+    SelectView(4);
+    SelectParameter(5);
     win->LoadRoom(project.c_str());
     ASSERT_TRUE(win->sala->ResultsCreated);
-    EXPECT_EQ(win->My2DPlot->getNumGraphs(), 3u);
-    EXPECT_EQ(win->PlotParam->getNumGraphs(), 3u);
+    ASSERT_EQ(win->My2DPlot->getNumGraphs(), 3u);
+    ASSERT_EQ(win->PlotParam->getNumGraphs(), 3u);
+    EXPECT_EQ(Curve(win->My2DPlot, 0)->Length, 4096u);
+    EXPECT_EQ(win->My2DPlot->XAxis.kind, PlotAxisKind::LogFrequency);
+    for (unsigned b = 0; b < win->sala->NumBands; b++)
+        EXPECT_FLOAT_EQ(Curve(win->PlotParam, 1)->data[b].y, Pair(0, 1).Param[b].D50) << b;
     // A new project shows no curves of the old one.
     wxCommandEvent none;
     win->ProjectStatus = 1;
     win->OnNewProject(none);
     EXPECT_EQ(win->My2DPlot->getNumGraphs(), 0u);
     EXPECT_EQ(win->PlotParam->getNumGraphs(), 0u);
+}
+
+// The frequency view, the band parameters, the decay curves and the
+// pressure as a user sees them, saved as pictures in the build folder: labels apart from each
+// other (octave bands on the frequency axes) and the unit of every axis.
+TEST_F(PlotWindow, PlotsAreReadable) {
+    // The size of a maximised window on a common screen (the virtual X
+    // server has no window manager to maximise it).
+    win->SetSize(wxSize(1280, 1000));
+    win->Layout();
+    GuiPump();
+    Run();
+    SelectParameter(5);
+    struct Plot {
+        int view;  // of the responses; -1: the parameters page
+        const char* picture;
+        const char* xUnit;
+        const char* yUnit;
+        bool octaves;
+    } plots[] = {{4, "plot_frequency_response.png", "Hz", "dB", true},
+                 {-1, "plot_parameters_D50.png", "Hz", "%", true},
+                 {2, "plot_decay_curves.png", "ms", "dB", false},
+                 {0, "plot_pressure.png", "ms", "Pa", false}};
+    for (const Plot& p : plots) {
+        SCOPED_TRACE(p.picture);
+        GL_Plot2D* canvas = p.view < 0 ? win->PlotParam : win->My2DPlot;
+        if (p.view >= 0) SelectView(p.view);
+        win->Notebook2->ChangeSelection(p.view < 0 ? 2 : 1);
+        GuiPump();
+        ASSERT_TRUE(GuiWaitShown(canvas));
+        const GuiPixels px = Snapshot(canvas, p.picture);
+        ASSERT_GT(px.height, 20);
+        const std::vector<std::string> x = Labels(canvas->GetXTicks());
+        if (p.octaves) {
+            EXPECT_NE(std::search(x.begin(), x.end(), kOctaves.begin(), kOctaves.end()), x.end())
+                << ::testing::PrintToString(x);
+        }
+        EXPECT_EQ(canvas->GetXTicks().unit, p.xUnit);
+        EXPECT_EQ(canvas->GetYTicks().unit, p.yUnit);
+        // The row of x labels: one piece of text per label and the unit,
+        // none of them running into the next.
+        const std::vector<std::pair<int, int>> runs = TextRuns(px, 8, 20);
+        EXPECT_EQ(runs.size(), x.size() + 1);
+        for (const auto& r : runs) EXPECT_LE(r.second - r.first, 25) << "text from x = " << r.first;
+    }
+    EXPECT_EQ(Labels(win->PlotParam->GetXTicks()), kOctaves);
 }
 
 // A click on a pair's cell hides all the pair's channels and greys the cell;
@@ -206,11 +317,11 @@ TEST_F(PlotWindow, ViewsOfTheResponses) {
     }
     EXPECT_GT(win->My2DPlot->GetXRange().y, 20000.0f);
 
-    // Back to a time view: the frequency range is clamped to the time data
-    // span plus twice that span.
+    // Back to a time view: a frequency range means nothing in time, so the
+    // view fits the responses.
     SelectView(1);
     EXPECT_FLOAT_EQ(win->My2DPlot->GetXRange().x, 0.0f);
-    EXPECT_FLOAT_EQ(win->My2DPlot->GetXRange().y, 3 * span);
+    EXPECT_FLOAT_EQ(win->My2DPlot->GetXRange().y, span);
     EXPECT_FLOAT_EQ(Curve(win->My2DPlot, 0)->data[0].y,
                     10.0f * std::log10(std::fabs(Pair(0, 0).globalIR[0][0]) + 1e-7f));
 

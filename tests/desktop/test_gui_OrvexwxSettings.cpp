@@ -115,7 +115,7 @@ TEST_F(SettingsWindow, TypedTextsAreWrittenIntoTheirOwnSettingOnly) {
 
 // An edit of a setting that the project file holds, or of an option box,
 // marks the project changed, shows it in the title and makes quitting ask;
-// the number of rays (not in the file), a value written as before and
+// the number of rays (not in the file), the same value typed in another form and
 // stepping through the vertices do not.
 TEST_F(SettingsWindow, EditsOfWhatTheFileHoldsMakeQuitAsk) {
     const auto tick = [](wxCheckBox* box) {
@@ -131,7 +131,8 @@ TEST_F(SettingsWindow, EditsOfWhatTheFileHoldsMakeQuitAsk) {
         bool changes;
     } cases[] = {
         {"temperature", [this] { Type(win->input_temperature, "30"); }, true},
-        {"temperature written as before", [this] { Type(win->input_temperature, "20.04"); }, false},
+        {"temperature typed in another form", [this] { Type(win->input_temperature, "20.00"); }, false},
+        {"temperature a hundredth away", [this] { Type(win->input_temperature, "20.01"); }, true},
         {"energy decay", [this] { Type(win->input_stopdecay, "-45"); }, true},
         {"number of rays", [this] { Type(win->input_numrays, "5000"); }, false},
         {"auralization box", [this, tick] { tick(win->CheckBox5); }, true},

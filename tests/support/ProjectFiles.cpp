@@ -46,7 +46,7 @@ std::string WithCrLf(const std::string& text) {
     return out;
 }
 
-void WriteTestWav(const std::string& path, unsigned int rate) {
+void WriteTestWav(const std::string& path, unsigned int rate, unsigned int channels) {
     std::ofstream f(path, std::ios::binary);
     auto u32 = [&f](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [&f](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
@@ -56,14 +56,14 @@ void WriteTestWav(const std::string& path, unsigned int rate) {
     f.write("WAVEfmt ", 8);
     u32(16);
     u16(1);  // PCM
-    u16(1);  // mono
+    u16((uint16_t)channels);
     u32(rate);
-    u32(rate * 2);
-    u16(2);
+    u32(rate * 2 * channels);
+    u16((uint16_t)(2 * channels));
     u16(16);
     f.write("data", 4);
-    u32(samples * 2);
-    for (uint32_t i = 0; i < samples; i++) u16((uint16_t)(i * 100));
+    u32(samples * 2 * channels);
+    for (uint32_t i = 0; i < samples * channels; i++) u16((uint16_t)(i * 100));
 }
 
 namespace {

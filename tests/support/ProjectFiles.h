@@ -37,8 +37,8 @@ std::string WrittenText(const T& element) {
     return s;
 }
 
-// A short mono 16-bit PCM WAV file of the given sample rate.
-void WriteTestWav(const std::string& path, unsigned int rate);
+// A short 16-bit PCM WAV file of the given sample rate (mono unless stated).
+void WriteTestWav(const std::string& path, unsigned int rate, unsigned int channels = 1);
 
 // While alive, every ErrorMessage text is kept (in order) instead of shown.
 class ErrorLog {

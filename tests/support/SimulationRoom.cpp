@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "ConcertHall.h"
 #include "ShoeBox.h"
 #include "TLayer.h"
 #include "TMaterial.h"
@@ -40,7 +41,9 @@ void AddPanels(TRoom& room, const SimulationSetup& s, int layer) {
 }  // namespace
 
 void BuildSimulationRoom(TRoom& room, const SimulationSetup& s, const std::string& folder) {
-    if (s.panels <= 1) {
+    if (s.hall) {
+        BuildConcertHall(room, s.abs, s.dif);
+    } else if (s.panels <= 1) {
         BuildShoeBox(room, s.X, s.Y, s.Z, s.abs, s.dif);
     } else {
         TMaterial mat("wall", room.NumBands, s.abs, s.dif);

@@ -20,6 +20,9 @@ struct SimulationSetup {
     int clusterOrder = 2;
     // Each wall split into panels x panels planes (1: six planes).
     unsigned panels = 1;
+    // The concert hall of ConcertHall.h instead of the box (X, Y, Z and
+    // panels unused).
+    bool hall = false;
 };
 
 void BuildSimulationRoom(TRoom& room, const SimulationSetup& setup, const std::string& folder);
