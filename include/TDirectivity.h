@@ -104,8 +104,10 @@ public:
     static bool IsPatternKeyword(const char* name);
     // Whether a file is a DAFF file that can serve as a directivity of
     // NBands bands: false, with the reason, for one that loading would
-    // refuse (and end the process over).
-    static bool CheckDAFFFile(const char* file, unsigned int NBands, std::string& problem);
+    // refuse (and end the process over); exitStatus, when given, receives
+    // the status that loading would end the process with.
+    static bool CheckDAFFFile(const char* file, unsigned int NBands, std::string& problem,
+                              int* exitStatus = nullptr);
     // Index of the first largest |sample| of the channel's response; 0 for
     // contents without impulse responses.
     unsigned int GetDelay(float azim, float elev, unsigned int ch);

@@ -32,9 +32,16 @@ class ConfigText;
 // the message through ErrorMessage; what() carries the same text. The reader
 // that throws adds nothing to the room; what earlier readers read stays, so
 // the room is consistent and its owner may keep it, empty it or delete it.
+// A console run ends with ExitStatus(): 1, or the status that the process
+// ended with before (a DAFF file's reader error, for instance).
 class TLoadError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit TLoadError(const std::string& text, int exitStatus = 1)
+        : std::runtime_error(text), exitStatus_(exitStatus) {}
+    int ExitStatus() const { return exitStatus_; }
+
+private:
+    int exitStatus_;
 };
 
 // Which settings template a new project file gets: the console program's
@@ -251,6 +258,10 @@ private:
     // working directory) or else relative to the project folder, an analytic
     // pattern, or OMNI in place of a file found in neither (after a message).
     TDirectivity* LoadDirectivity(const char* name);
+    // The file that a directivity name stands for: the name as written or
+    // relative to the project folder; "" for a pattern keyword or a file
+    // found in neither place.
+    std::string DirectivityFile(const char* name) const;
     TDirectivity* DirectivityFor(TDirectivity* held);
     void RenumberSources();
     void RenumberReceivers();

@@ -84,14 +84,17 @@ DAFFRefusal RefusalOf(DAFFReader* reader, int err, const char* file, unsigned in
 
 }  // namespace
 
-bool TDirectivity::CheckDAFFFile(const char* file, unsigned int NBands, std::string& problem) {
+bool TDirectivity::CheckDAFFFile(const char* file, unsigned int NBands, std::string& problem, int* exitStatus) {
+    if (exitStatus) *exitStatus = 1;
     if (file == nullptr || !utilFileExist(file)) {
         problem = std::string("No DAFF file ") + (file ? file : "") + ".";
         return false;
     }
     DAFFReader* reader = DAFFReader::create();
     const int err = reader->openFile(file);
-    problem = RefusalOf(reader, err, file, NBands).message;
+    const DAFFRefusal refusal = RefusalOf(reader, err, file, NBands);
+    problem = refusal.message;
+    if (exitStatus && !problem.empty()) *exitStatus = refusal.exitCode;
     if (err == DAFF_NO_ERROR) reader->closeFile();
     delete reader;
     return problem.empty();
