@@ -84,7 +84,8 @@ public:
     bool OpenSaveDlg();
     // The project's folder as an absolute path, for the file dialogs.
     wxString ProjectFolderPath() const;
-    void LoadRoom(const char* file);
+    // False, with the project as it was, when the file was refused.
+    bool LoadRoom(const char* file);
     // True when the project file was replaced by the room's new text.
     bool SaveRoom(const char* file);
     void RefreshTables();

@@ -189,38 +189,32 @@ bool OrvexwxFrame::SaveRoom(const char* file) {
     return saved;
 }
 
-void OrvexwxFrame::LoadRoom(const char* file) {
-    if (RefuseWhileRunning()) return;
+bool OrvexwxFrame::LoadRoom(const char* file) {
+    if (RefuseWhileRunning()) return false;
+    // The file is read into a room of its own that replaces the project only
+    // once every section was read: a file that a reader refuses (the reader
+    // has shown why) leaves the window with its project, tables and title.
+    std::unique_ptr<TRoom> loaded(new TRoom());
+    try {
+        loaded->PathSetup(file);
+        loaded->EnviromentSetupTXT(file);
+        loaded->AddMaterialsTxt(file);
+        loaded->AddPlaneLayersTxt(file);
+        loaded->AssociatePlaneLayersTxT(file);
+        loaded->AddPlanesTxT(file);
+        loaded->AddDirectivitiesTxt(file);
+        loaded->AddSourceLayersTxt(file);
+        loaded->AddReceiverLayersTxt(file);
+        loaded->AddSourcesTxt(file);
+        loaded->AddReceiversTxt(file);
+        loaded->ReadColorLayers(file);
+    } catch (const TLoadError&) {
+        return false;
+    }
     MyGLCanvas->view.DrawRoom = false;
     delete sala;
-    sala = new TRoom();
+    sala = loaded.release();
     MyGLCanvas->SetRoom(sala);
-
-    try {
-        sala->PathSetup(file);
-        sala->EnviromentSetupTXT(file);
-        sala->AddMaterialsTxt(file);
-        sala->AddPlaneLayersTxt(file);
-        sala->AssociatePlaneLayersTxT(file);
-        sala->AddPlanesTxT(file);
-        sala->AddDirectivitiesTxt(file);
-        sala->AddSourceLayersTxt(file);
-        sala->AddReceiverLayersTxt(file);
-        sala->AddSourcesTxt(file);
-        sala->AddReceiversTxt(file);
-        sala->ReadColorLayers(file);
-    } catch (const TLoadError&) {
-        // The reader has shown its message; the window goes on with an
-        // untitled empty project.
-        delete sala;
-        sala = new TRoom();
-        MyGLCanvas->SetRoom(sala);
-        ClearPlots();
-        RefreshTables();
-        ProjectStatus = 0;
-        AdjustTitle();
-        return;
-    }
 
     sala->GetExternalPlanes();
     sala->CalculateVolumeGeometry();
@@ -250,6 +244,7 @@ void OrvexwxFrame::LoadRoom(const char* file) {
     MenuItem3->Enable(true);
     ProjectStatus = 1;
     AdjustTitle();
+    return true;
 }
 
 // A hand-over file lives in a private folder that goes with the dialog's
@@ -266,7 +261,7 @@ void OrvexwxFrame::OnImportClicked(wxCommandEvent&) {
         // The imported project replaces the open one: its changes are
         // offered for saving first.
         if (!ConfirmDiscardChanges()) return;
-        LoadRoom(file);
+        if (!LoadRoom(file)) return;
         sala->PathSetup("Temporary.txt");
     } else {
         // The result matrix was made for the old source and receiver
@@ -304,7 +299,7 @@ void OrvexwxFrame::OpenRoomDesigner(wxCommandEvent&) {
     // The designed room replaces the project: its changes are offered for
     // saving first.
     if (!ConfirmDiscardChanges()) return;
-    LoadRoom(handOver->Path().c_str());
+    if (!LoadRoom(handOver->Path().c_str())) return;
     sala->PathSetup("Temporary.txt");
     // As after an import: the title names the hand-over file and says that
     // the project still has to be saved.

@@ -235,18 +235,39 @@ TEST_F(MainWindow, TitleFollowsTheProjectStatus) {
     }
 }
 
-TEST_F(MainWindow, AProjectWithAFatalErrorLeavesTheWindowWithAnEmptyProject) {
-    LoadFixture();
+// A file that a reader refuses is told in a box; the window keeps the project
+// it had, changed or not, with its tables and its title.
+TEST_F(MainWindow, AProjectWithAFatalErrorLeavesTheWindowItsProjectAndTitle) {
     std::string broken = kProject;
     broken.replace(broken.find("WALLS PLASTER"), 13, "WALLS NOPE");
     const std::string path = dir.File("broken.txt", broken);
-    win->LoadRoom(path.c_str());
-    GuiPump(2);
-    ASSERT_NE(win->sala, nullptr);
-    EXPECT_EQ(win->sala->NumPlanes + win->sala->NumMaterials + win->sala->NumSources, 0u);
-    EXPECT_EQ(win->ProjectStatus, 0);
-    EXPECT_EQ(win->GetTitle(), wxT("ORVEX - Untitled Project"));
-    EXPECT_EQ(win->MaterialGrid->GetNumberRows(), 0);
+    for (bool changed : {false, true}) {
+        LoadFixture();
+        if (changed) {
+            ASSERT_TRUE(EditCell(win->MaterialGrid, 0, 0, wxT("GYPSUM")));
+            ASSERT_EQ(win->ProjectStatus, 2);
+        }
+        const TRoom* before = win->sala;
+        const wxString title = win->GetTitle();
+        const int status = win->ProjectStatus;
+        DialogCatcher catcher;
+        OrvexInstallErrorBox();
+        EXPECT_FALSE(win->LoadRoom(path.c_str()));
+        GuiPump(2);
+        ASSERT_EQ(catcher.seen.size(), 1u) << changed;
+        EXPECT_EQ(catcher.seen[0].message,
+                  "Error: Material 'NOPE' associated to layer 'WALLS' was not found in the material list.");
+        EXPECT_EQ(win->sala, before);
+        EXPECT_EQ(win->MyGLCanvas->sala, before);
+        EXPECT_EQ(win->sala->NumPlanes, 3u);
+        EXPECT_EQ(win->sala->NumSources, 1u);
+        EXPECT_EQ(win->ProjectStatus, status);
+        EXPECT_EQ(win->GetTitle(), title);
+        EXPECT_EQ(win->GetTitle(), changed ? wxT("ORVEX - hall.txt *modified") : wxT("ORVEX - hall.txt"));
+        ASSERT_EQ(win->MaterialGrid->GetNumberRows(), 2);
+        EXPECT_EQ(win->MaterialGrid->GetCellValue(0, 0), changed ? wxT("GYPSUM") : wxT("PLASTER"));
+        EXPECT_EQ(win->sala->ProjectName, std::string("hall.txt"));
+    }
 }
 
 TEST_F(MainWindow, LoadedProjectFillsTheTablesWithTheirTexts) {
