@@ -98,8 +98,10 @@ OrvexwxFrame::OrvexwxFrame(wxWindow* parent, wxWindowID)
       colorDlg(nullptr),
       LinScale(true),
       EnableInterfaceUpdate(true) {
-    Create(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-           wxDEFAULT_FRAME_STYLE | wxMAXIMIZE);
+    // The frame starts with the size of the screen's work area, which is the
+    // maximised layout also where no window manager maximises it.
+    const wxRect area = wxGetClientDisplayRect();
+    Create(parent, wxID_ANY, wxEmptyString, area.GetPosition(), area.GetSize(), wxDEFAULT_FRAME_STYLE | wxMAXIMIZE);
     BuildMenus();
     StatusBar1 = new wxStatusBar(this, wxID_ANY, wxSTB_DEFAULT_STYLE);
     int widths[1] = {-1};

@@ -172,6 +172,59 @@ TEST_F(MainWindow, StartsUntitledWithEveryPageAndItsInitialControls) {
     EXPECT_EQ(GuiAssertionCount(), 0);
 }
 
+// Without a window manager the frame takes the screen's work area on its
+// own. Every control is at least as large as its content asks and every
+// table column as wide as its label.
+TEST_F(MainWindow, FillsTheScreenAndShowsEveryLabelWhole) {
+    const wxRect area = wxGetClientDisplayRect();
+    EXPECT_EQ(win->GetSize(), area.GetSize());
+    EXPECT_GE(win->Notebook1->GetSize().x, area.width / 3);
+    EXPECT_GE(win->Notebook2->GetSize().x, area.width / 3);
+    LoadFixture();
+    const std::function<void(wxWindow*)> check = [&check](wxWindow* w) {
+        for (wxWindow* child : w->GetChildren()) {
+            if (auto* g = dynamic_cast<wxGrid*>(child)) {
+                const wxFont font = g->GetLabelFont();
+                for (int c = 0; c < g->GetNumberCols(); c++) {
+                    int width = 0, height = 0;
+                    g->GetTextExtent(g->GetColLabelValue(c), &width, &height, nullptr, nullptr, &font);
+                    EXPECT_GT(g->GetColSize(c), width) << g->GetName() << " " << g->GetColLabelValue(c);
+                }
+                continue;
+            }
+            if (dynamic_cast<wxButton*>(child) || dynamic_cast<wxSpinCtrl*>(child) ||
+                dynamic_cast<wxStaticText*>(child) || dynamic_cast<wxChoice*>(child) ||
+                dynamic_cast<wxCheckBox*>(child)) {
+                const wxSize best = child->GetBestSize(), size = child->GetSize();
+                EXPECT_TRUE(size.x >= best.x && size.y >= best.y)
+                    << child->GetClassInfo()->GetClassName() << " \"" << child->GetLabel() << "\" " << size.x << "x"
+                    << size.y << " < " << best.x << "x" << best.y;
+            }
+            check(child);
+        }
+    };
+    for (size_t i = 0; i < 4; i++) {
+        win->Notebook1->SetSelection(i);
+        GuiPump();
+        check(win->Notebook1->GetPage(i));
+    }
+}
+
+// Each page of the left notebook as the screen shows it, saved as a picture
+// in the build folder (one picture a process: the screen is read once).
+class MainWindowPicture : public MainWindow, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MainWindowPicture, SavedInTheBuildFolder) {
+    const char* pages[] = {"main_window_simulation.png", "main_window_geometry.png", "main_window_sources.png",
+                           "main_window_receivers.png"};
+    LoadFixture();
+    win->Notebook1->SetSelection(GetParam());
+    GuiPump();
+    EXPECT_TRUE(GuiSaveWindowPicture(win, std::string(ORVEX_BINARY_DIR "/") + pages[GetParam()]));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, MainWindowPicture, ::testing::Range(0, 4));
+
 TEST_F(MainWindow, MenusAndTheAboutBox) {
     wxMenuBar* bar = win->GetMenuBar();
     ASSERT_EQ(bar->GetMenuCount(), 3u);
