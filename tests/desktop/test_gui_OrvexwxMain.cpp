@@ -922,6 +922,47 @@ TEST_F(MenuCommands, StandardRoomsReplaceTheProjectOnlyWhenApplied) {
     EXPECT_EQ(GuiAssertionCount(), 0);
 }
 
+// New, Open and Standard Rooms ask about a changed project only: answered
+// Yes, a save dialog that is cancelled leaves the window and the project as
+// they were; an unchanged project is replaced without a question.
+TEST_F(MenuCommands, ReplacingCommandsAskOnlyWhenThereIsSomethingToLose) {
+    ScopedTmpDir scope(dir.Path(), dir.Path());
+    const char* question = "The actual project was changed.\n Save it?";
+    const auto apply = [](wxDialog* d) { Click(static_cast<RoomDesigner*>(d)->Button1); };
+    struct Case {
+        const char* menu;
+        const char* item;
+        std::vector<std::string> unchanged;  // the dialogs that an unchanged project sees
+    } cases[] = {{"File", "New Project", {}},
+                 {"File", "Open", {"Open Orvex Project file"}},
+                 {"Rooms", "Standard Rooms", {"designer"}}};
+    for (const Case& c : cases) {
+        LoadFixture();
+        ASSERT_TRUE(EditCell(win->MaterialGrid, 0, 0, wxT("GYPSUM")));
+        TRoom* room = win->sala;
+        const std::vector<Table> before = ModelTables(win);
+        {
+            CommandDialogs dialogs;
+            dialogs.answer = wxID_YES;
+            dialogs.fill = apply;
+            Choose(c.menu, c.item);
+            ASSERT_GE(dialogs.seen.size(), 2u) << c.item;
+            EXPECT_EQ(dialogs.seen[dialogs.seen.size() - 2], question) << c.item;
+            EXPECT_EQ(dialogs.seen.back(), "Save Orvex Project") << c.item;
+        }
+        EXPECT_EQ(win->sala, room) << c.item;
+        EXPECT_EQ(ModelTables(win), before) << c.item;
+        EXPECT_EQ(win->ProjectStatus, 2) << c.item;
+        EXPECT_EQ(win->GetTitle(), wxT("ORVEX - hall.txt *modified")) << c.item;
+
+        LoadFixture();
+        CommandDialogs dialogs;
+        dialogs.fill = apply;
+        Choose(c.menu, c.item);
+        EXPECT_EQ(dialogs.seen, c.unchanged) << c.item;
+    }
+}
+
 // The save dialog opens in the project's folder, wherever the working
 // directory is.
 TEST_F(MenuCommands, SaveDialogOpensInTheProjectsFolder) {
