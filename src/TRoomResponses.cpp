@@ -56,28 +56,34 @@ bool TRoom::ReceiverReady(unsigned int R) const {
 }
 
 // ---------------------------------------------------------------- after tracing
-bool TRoom::ProcessEveryPair(const std::function<void(TResult&)>& work) {
+bool TRoom::ProcessEveryPair(const std::function<bool(TResult&)>& work) {
     ResumeRunning();
     PercentageStatus = 50.0f;
+    RunStopped = false;
     bool complete = false;
     if (MatrixReady()) {
-        bool interrupted = false;
         unsigned int done = 0;
-        for (unsigned int S = 0; S < NumSources && !interrupted; S++) {
+        for (unsigned int S = 0; S < NumSources && !RunStopped; S++) {
             for (unsigned int R = 0; R < NumReceivers; R++) {
                 printf("\n=========== Processing SRC [%.2d] - REC [%.2d] =============\n", S + 1, R + 1);
+                bool finished = false;
                 try {
-                    work(*spcresult[R][S]);
+                    finished = work(*spcresult[R][S]);
                 } catch (const std::exception& e) {
                     fflush(stdout);
                     FailRun(e.what());
                     return false;
                 }
-                done++;
-                PercentageStatus = 50.0f + 50.0f * (float)(S * NumReceivers + R + 1) / (float)(NumSources * NumReceivers);
-                if (!IsRunning && PercentageStatus < 100.0f) {
-                    ErrorMessage("Interrupted by the user! Results not calculated!!");
-                    interrupted = true;
+                if (finished) {
+                    done++;
+                    PercentageStatus =
+                        50.0f + 50.0f * (float)(S * NumReceivers + R + 1) / (float)(NumSources * NumReceivers);
+                }
+                // A stop after the last pair has interrupted nothing.
+                if (!finished || (!IsRunning && PercentageStatus < 100.0f)) {
+                    // The caller asked for it: told, not an error.
+                    printf("\nInterrupted by the user! Results not calculated!!\n");
+                    RunStopped = true;
                     break;
                 }
             }
@@ -90,13 +96,22 @@ bool TRoom::ProcessEveryPair(const std::function<void(TResult&)>& work) {
 
 void TRoom::CalculateResponses() {
     const bool complete = ProcessEveryPair([this](TResult& pair) {
+        // The run flag is checked between the steps, and within the
+        // clustering and the synthesis: a stop ends the pair at its next
+        // step, without a response.
         pair.ProcessDirectSound((int)NumPlaneLayers);
+        if (!IsRunning) return false;
+        pair.WatchRunFlag(&IsRunning);
         printf("\rClustering early reflections up order %d:\n", (int)pair.ClusterOrder);
-        pair.Cluster();
-        printf(" Done!\n");
-        printf("Calculating impulse response:\n");
-        pair.GetImpulseResponses();
-        pair.ResponsesReady = true;
+        bool finished = pair.Cluster();
+        if (finished) {
+            printf(" Done!\n");
+            printf("Calculating impulse response:\n");
+            finished = pair.GetImpulseResponses();
+        }
+        pair.WatchRunFlag(nullptr);
+        pair.ResponsesReady = finished;
+        return finished;
     });
     // Only the ray files of a finished run are whole: only they may be
     // replayed.
