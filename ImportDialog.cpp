@@ -3,12 +3,15 @@
 
 #include "DialogSupport.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include <wx/artprov.h>
+#include <wx/image.h>
+#include <wx/settings.h>
 #include <wx/dnd.h>
 #include <wx/filedlg.h>
 #include <wx/intl.h>
@@ -42,9 +45,33 @@ wxEND_EVENT_TABLE()
 
 namespace {
 
-wxBitmapButton* MakeArrow(wxWindow* parent, long id, const wxArtID& art, const char* name) {
-    return new wxBitmapButton(parent, id, wxArtProvider::GetBitmap(art, wxART_BUTTON), wxDefaultPosition,
-                              wxSize(25, 40), wxBU_AUTODRAW, wxDefaultValidator, name);
+// An arrow of 16 x 16 pixels in the button text colour on a clear ground,
+// pointing left or right: it does not depend on the icon theme having one.
+wxBitmap ArrowBitmap(bool pointsLeft) {
+    const int n = 16;
+    wxImage image(n, n);
+    image.InitAlpha();
+    const wxColour ink = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT);
+    for (int y = 0; y < n; y++)
+        for (int x = 0; x < n; x++) {
+            // Pointing right: a shaft over the left half, a head whose height
+            // shrinks to the tip at the right edge.
+            const int dy = std::abs(2 * y - (n - 1));  // twice the distance from the middle row
+            const bool shaft = x >= 1 && x < 8 && dy <= 3;
+            const bool head = x >= 7 && x <= 14 && dy <= 2 * (14 - x) + 1;
+            const int column = pointsLeft ? n - 1 - x : x;
+            image.SetRGB(column, y, ink.Red(), ink.Green(), ink.Blue());
+            image.SetAlpha(column, y, shaft || head ? 255 : 0);
+        }
+    return wxBitmap(image);
+}
+
+wxBitmapButton* MakeArrow(wxWindow* parent, long id, bool pointsLeft, const char* name) {
+    // 40 pixels high and as wide as the theme needs to show the whole arrow.
+    wxBitmapButton* button = new wxBitmapButton(parent, id, ArrowBitmap(pointsLeft), wxDefaultPosition,
+                                                wxDefaultSize, wxBU_AUTODRAW, wxDefaultValidator, name);
+    button->SetMinSize(wxSize(std::max(25, button->GetBestSize().x), 40));
+    return button;
 }
 
 // A layer name as shown: UTF-8 when it is valid UTF-8, else its bytes read
@@ -59,7 +86,8 @@ wxString ShownName(const std::string& name) {
 
 ImportDialog::ImportDialog(wxWindow* parent, wxWindowID id, const wxPoint&, const wxSize&)
     : NewFile(true), DragSrc(nullptr) {
-    Create(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxSTAY_ON_TOP);
+    Create(parent, id, _("Import DXF Drawing"), wxDefaultPosition, wxDefaultSize,
+           wxDEFAULT_DIALOG_STYLE | wxSTAY_ON_TOP);
     SetClientSize(wxSize(1024, 768));
     wxFlexGridSizer* outer = new wxFlexGridSizer(1, 3, 0, 0);
 
@@ -87,14 +115,14 @@ ImportDialog::ImportDialog(wxWindow* parent, wxWindowID id, const wxPoint&, cons
     wxFlexGridSizer* middle = new wxFlexGridSizer(1, 3, 0, 0);
     wxFlexGridSizer* arrowsLeft = new wxFlexGridSizer(7, 1, 0, 0);
     arrowsLeft->Add(25, 21, 1, wxALL, 5);
-    BitmapButton1 = MakeArrow(Panel2, ID_BITMAPBUTTON1, wxART_GO_BACK, "ID_BITMAPBUTTON1");
+    BitmapButton1 = MakeArrow(Panel2, ID_BITMAPBUTTON1, true, "ID_BITMAPBUTTON1");
     arrowsLeft->Add(BitmapButton1, 1, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
-    BitmapButton2 = MakeArrow(Panel2, ID_BITMAPBUTTON2, wxART_GO_FORWARD, "ID_BITMAPBUTTON2");
+    BitmapButton2 = MakeArrow(Panel2, ID_BITMAPBUTTON2, false, "ID_BITMAPBUTTON2");
     arrowsLeft->Add(BitmapButton2, 1, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
     arrowsLeft->Add(25, 141, 1, wxALL, 5);
-    BitmapButton3 = MakeArrow(Panel2, ID_BITMAPBUTTON3, wxART_GO_BACK, "ID_BITMAPBUTTON3");
+    BitmapButton3 = MakeArrow(Panel2, ID_BITMAPBUTTON3, true, "ID_BITMAPBUTTON3");
     arrowsLeft->Add(BitmapButton3, 1, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
-    BitmapButton4 = MakeArrow(Panel2, ID_BITMAPBUTTON4, wxART_GO_FORWARD, "ID_BITMAPBUTTON4");
+    BitmapButton4 = MakeArrow(Panel2, ID_BITMAPBUTTON4, false, "ID_BITMAPBUTTON4");
     arrowsLeft->Add(BitmapButton4, 1, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
     arrowsLeft->AddStretchSpacer(1);
     middle->Add(arrowsLeft, 1, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
@@ -121,9 +149,9 @@ ImportDialog::ImportDialog(wxWindow* parent, wxWindowID id, const wxPoint&, cons
 
     wxFlexGridSizer* arrowsRight = new wxFlexGridSizer(4, 1, 0, 0);
     arrowsRight->Add(25, 21, 1, wxALL, 5);
-    BitmapButton5 = MakeArrow(Panel2, ID_BITMAPBUTTON5, wxART_GO_FORWARD, "ID_BITMAPBUTTON5");
+    BitmapButton5 = MakeArrow(Panel2, ID_BITMAPBUTTON5, false, "ID_BITMAPBUTTON5");
     arrowsRight->Add(BitmapButton5, 1, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
-    BitmapButton6 = MakeArrow(Panel2, ID_BITMAPBUTTON6, wxART_GO_BACK, "ID_BITMAPBUTTON6");
+    BitmapButton6 = MakeArrow(Panel2, ID_BITMAPBUTTON6, true, "ID_BITMAPBUTTON6");
     arrowsRight->Add(BitmapButton6, 1, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
     arrowsRight->AddStretchSpacer(1);
     middle->Add(arrowsRight, 1, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);

@@ -2,8 +2,12 @@
 // conversions, checks and default elements are the engine's (TableEdits);
 // here they meet the tables, the questions and the refreshes.
 
+#include <filesystem>
+#include <string>
+
 #include <wx/colordlg.h>
 #include <wx/combobox.h>
+#include <wx/filedlg.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 
@@ -80,7 +84,10 @@ bool OrvexwxFrame::ApplyTableEdit(wxGrid* grid, ModelTable table, wxGridEvent& e
                          event.GetString());
             return false;
         default:
-            ProjectStatus = 2;
+            // The cell shows what the room holds (a clamped coefficient, a
+            // name with its blanks replaced, the level of the stored power).
+            grid->SetCellValue(row, col, EngineText(CellText(*sala, table, row, col).c_str()));
+            if (result.outcome == EditOutcome::Stored) MarkModified();
             return true;
     }
 }
@@ -106,8 +113,45 @@ void OrvexwxFrame::OnSourceGridChanged(wxGridEvent& event) {
 }
 
 void OrvexwxFrame::OnRecLGridChanged(wxGridEvent& event) {
+    const int row = event.GetRow();
+    if (event.GetCol() == 1 && RecLayerGrid->GetCellValue(row, 1) == kLoadDirectivity) {
+        // The entry names no directivity: the cell keeps its directivity
+        // until a file has been chosen, outside the table's own event.
+        event.Veto();
+        if (!RefuseWhileRunning()) CallAfter([this, row] { LoadReceiverDirectivity(row); });
+        return;
+    }
     if (ApplyTableEdit(RecLayerGrid, ModelTable::ReceiverTypes, event)) FillReceiverGrid();
     event.Skip();
+}
+
+void OrvexwxFrame::LoadReceiverDirectivity(int row) {
+    if (sala == nullptr || row < 0 || (unsigned)row >= sala->NumReceiverLayers || RefuseWhileRunning()) return;
+    wxFileDialog dlg(this, _("Load directivity from DAFF file"), ProjectFolderPath(), wxEmptyString,
+                     _("DAFF files (*.daff)|*.daff"), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dlg.ShowModal() == wxID_CANCEL || dlg.GetPath().empty()) return;
+    const wxString chosen = dlg.GetPath();
+    const wxScopedCharBuffer bytes = chosen.fn_str();
+    const std::filesystem::path file(std::string(bytes.data(), bytes.length()));
+    // The project names a file of its own folder by its name, any other by
+    // its whole path; the name is one item of the project file.
+    std::error_code ec;
+    const bool inProject = std::filesystem::equivalent(file.parent_path(), std::string(sala->ProjectFolder), ec);
+    const std::string name = inProject ? file.filename().string() : file.string();
+    std::string problem;
+    if (name.find_first_of(" \t") != std::string::npos)
+        problem = "A directivity file name may not hold blanks: " + name;
+    else
+        TDirectivity::CheckDAFFFile(file.string().c_str(), sala->NumBands, problem);
+    if (!problem.empty()) {
+        wxMessageBox(EngineText(problem.c_str()), _("Error"), wxOK | wxICON_ERROR | wxCENTRE, this);
+        return;
+    }
+    sala->AddDirectivity(name.c_str());
+    const EditResult result = ApplyCellEdit(*sala, ModelTable::ReceiverTypes, row, 1, name.c_str());
+    // Every type's list offers the new directivity.
+    FillReceiverLayerGrid();
+    if (result.outcome == EditOutcome::Stored) MarkModified();
 }
 
 void OrvexwxFrame::OnReceiverGridChanged(wxGridEvent& event) {
@@ -124,9 +168,9 @@ void OrvexwxFrame::OnPlaneLGridLeftClick(wxGridEvent& event) {
             const wxColour c = colorDlg->GetColourData().GetColour();
             sala->planeLayer[row].SetColor(c.Red(), c.Green(), c.Blue());
             FillPlaneLayerGrid();
+            MarkModified();
         }
     }
-    ProjectStatus = 2;
     event.Skip();
 }
 
@@ -156,18 +200,19 @@ bool OrvexwxFrame::AskEraseResults(const wxString& question) {
 
 void OrvexwxFrame::OnAddMaterial(wxCommandEvent&) {
     if (RefuseWhileRunning()) return;
-    AddDefaultElement(*sala, ModelTable::Materials);
+    const bool added = AddDefaultElement(*sala, ModelTable::Materials);
     FillMaterialTable();
     FillPlaneLayerGrid();
-    ProjectStatus = 2;
+    if (added) MarkModified();
 }
 
 void OrvexwxFrame::OnDelMaterial(wxCommandEvent&) {
     if (RefuseWhileRunning()) return;
     // The plane-layer table's material choices lose the deleted name.
-    if (DeleteElement(*sala, ModelTable::Materials, MaterialGrid->GetGridCursorRow())) FillPlaneLayerGrid();
+    const bool deleted = DeleteElement(*sala, ModelTable::Materials, MaterialGrid->GetGridCursorRow());
+    if (deleted) FillPlaneLayerGrid();
     FillMaterialTable();
-    ProjectStatus = 2;
+    if (deleted) MarkModified();
 }
 
 void OrvexwxFrame::OnAddPlaneLayer(wxCommandEvent&) {
@@ -176,10 +221,10 @@ void OrvexwxFrame::OnAddPlaneLayer(wxCommandEvent&) {
         wxMessageBox(_("A plane layer needs a material: add a material first."));
         return;
     }
-    AddDefaultElement(*sala, ModelTable::PlaneLayers);
+    const bool added = AddDefaultElement(*sala, ModelTable::PlaneLayers);
     FillPlaneLayerGrid();
     SelectLastRow(PlaneLayerGrid);
-    ProjectStatus = 2;
+    if (added) MarkModified();
 }
 
 void OrvexwxFrame::OnDelPlaneLayer(wxCommandEvent&) {
@@ -187,20 +232,21 @@ void OrvexwxFrame::OnDelPlaneLayer(wxCommandEvent&) {
     const int row = FirstSelectedRow(PlaneLayerGrid);
     if (row >= 0 && (unsigned)row < sala->NumPlaneLayers) {
         const wxString name = EngineText(sala->planeLayer[row].nome);
-        if (!DeleteElement(*sala, ModelTable::PlaneLayers, row))
+        const bool deleted = DeleteElement(*sala, ModelTable::PlaneLayers, row);
+        if (!deleted)
             wxMessageBox(wxString::Format(wxT("Layer %s cannot be removed while being used in plane(s)"), name));
         FillPlaneLayerGrid();
+        if (deleted) MarkModified();
     }
     MyGLCanvas->UpdateColors();
-    ProjectStatus = 2;
 }
 
 void OrvexwxFrame::OnAddSrcLayer(wxCommandEvent&) {
     if (RefuseWhileRunning()) return;
-    AddDefaultElement(*sala, ModelTable::SourceTypes);
+    const bool added = AddDefaultElement(*sala, ModelTable::SourceTypes);
     FillSourceLayerGrid();
     SelectLastRow(SrcLayerGrid);
-    ProjectStatus = 2;
+    if (added) MarkModified();
 }
 
 void OrvexwxFrame::OnDelSrcLayer(wxCommandEvent&) {
@@ -209,15 +255,15 @@ void OrvexwxFrame::OnDelSrcLayer(wxCommandEvent&) {
     if (row < 0) return;
     const bool deleted = DeleteElement(*sala, ModelTable::SourceTypes, row);
     FillSourceLayerGrid();
-    if (deleted) ProjectStatus = 2;
+    if (deleted) MarkModified();
 }
 
 void OrvexwxFrame::OnAddSource(wxCommandEvent&) {
     if (RefuseWhileRunning()) return;
     if (!AskEraseResults(_("Adding new source, the results will be erased!\n Continue?"))) return;
-    AddDefaultElement(*sala, ModelTable::Sources);
+    const bool added = AddDefaultElement(*sala, ModelTable::Sources);
     FillSourceGrid();
-    ProjectStatus = 2;
+    if (added) MarkModified();
 }
 
 void OrvexwxFrame::OnDelSource(wxCommandEvent&) {
@@ -225,17 +271,17 @@ void OrvexwxFrame::OnDelSource(wxCommandEvent&) {
     const int row = SourceGrid->GetGridCursorRow();
     if (row < 0 || (unsigned)row >= sala->NumSources) return;
     if (!AskEraseResults(_("You are removing a source, the results will be erased!\n Continue?"))) return;
-    DeleteElement(*sala, ModelTable::Sources, row);
+    const bool deleted = DeleteElement(*sala, ModelTable::Sources, row);
     FillSourceGrid();
-    ProjectStatus = 2;
+    if (deleted) MarkModified();
 }
 
 void OrvexwxFrame::OnAddRecLayer(wxCommandEvent&) {
     if (RefuseWhileRunning()) return;
-    AddDefaultElement(*sala, ModelTable::ReceiverTypes);
+    const bool added = AddDefaultElement(*sala, ModelTable::ReceiverTypes);
     FillReceiverLayerGrid();
     SelectLastRow(RecLayerGrid);
-    ProjectStatus = 2;
+    if (added) MarkModified();
 }
 
 void OrvexwxFrame::OnDelRecLayer(wxCommandEvent&) {
@@ -243,19 +289,20 @@ void OrvexwxFrame::OnDelRecLayer(wxCommandEvent&) {
     const int row = FirstSelectedRow(RecLayerGrid);
     if (row >= 0 && (unsigned)row < sala->NumReceiverLayers) {
         const wxString name = EngineText(sala->receiverLayer[row]->GetLayerName());
-        if (!DeleteElement(*sala, ModelTable::ReceiverTypes, row))
+        const bool deleted = DeleteElement(*sala, ModelTable::ReceiverTypes, row);
+        if (!deleted)
             wxMessageBox(wxString::Format(wxT("Layer %s cannot be removed while being used in receiver(s)"), name));
         FillReceiverLayerGrid();
+        if (deleted) MarkModified();
     }
-    ProjectStatus = 2;
 }
 
 void OrvexwxFrame::OnAddReceiver(wxCommandEvent&) {
     if (RefuseWhileRunning()) return;
     if (!AskEraseResults(_("Adding new receiver, the results will be erased!\n Continue?"))) return;
-    AddDefaultElement(*sala, ModelTable::Receivers);
+    const bool added = AddDefaultElement(*sala, ModelTable::Receivers);
     FillReceiverGrid();
-    ProjectStatus = 2;
+    if (added) MarkModified();
 }
 
 void OrvexwxFrame::OnDelReceiver(wxCommandEvent&) {
@@ -263,7 +310,7 @@ void OrvexwxFrame::OnDelReceiver(wxCommandEvent&) {
     const int row = ReceiverGrid->GetGridCursorRow();
     if (row < 0 || (unsigned)row >= sala->NumReceivers) return;
     if (!AskEraseResults(_("You are removing a receiver, the results will be erased!\n Continue?"))) return;
-    DeleteElement(*sala, ModelTable::Receivers, row);
+    const bool deleted = DeleteElement(*sala, ModelTable::Receivers, row);
     FillReceiverGrid();
-    ProjectStatus = 2;
+    if (deleted) MarkModified();
 }

@@ -98,8 +98,10 @@ OrvexwxFrame::OrvexwxFrame(wxWindow* parent, wxWindowID)
       colorDlg(nullptr),
       LinScale(true),
       EnableInterfaceUpdate(true) {
-    Create(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-           wxDEFAULT_FRAME_STYLE | wxMAXIMIZE);
+    // The frame starts with the size of the screen's work area, which is the
+    // maximised layout also where no window manager maximises it.
+    const wxRect area = wxGetClientDisplayRect();
+    Create(parent, wxID_ANY, wxEmptyString, area.GetPosition(), area.GetSize(), wxDEFAULT_FRAME_STYLE | wxMAXIMIZE);
     BuildMenus();
     StatusBar1 = new wxStatusBar(this, wxID_ANY, wxSTB_DEFAULT_STYLE);
     int widths[1] = {-1};
@@ -199,6 +201,8 @@ void OrvexwxFrame::BindEvents() {
     const long fields[] = {ID_TEXT_DECAY,   ID_TEXT_HUMIDITY, ID_TEXT_IR_DUR, ID_TEXT_MAX_REF,
                            ID_TEXT_NUMRAYS, ID_TEXT_PRESSURE, ID_TEXT_SRATE,  ID_TEXT_TEMPERATURE};
     for (long id : fields) Bind(wxEVT_TEXT, &OrvexwxFrame::OnSettingFieldText, this, (int)id);
+    for (long id : {ID_CHECKBOX1, ID_CHECKBOX2, ID_CHECKBOX3, ID_CHECKBOX4, ID_CHECKBOX5})
+        Bind(wxEVT_CHECKBOX, &OrvexwxFrame::OnOptionBoxClick, this, (int)id);
     Bind(wxEVT_CLOSE_WINDOW, &OrvexwxFrame::OnClose, this);
     BindPlotEvents();
     BindTableEvents();
@@ -220,6 +224,11 @@ void OrvexwxFrame::AdjustTitle() {
             break;
     }
     SetTitle(title);
+}
+
+void OrvexwxFrame::MarkModified() {
+    ProjectStatus = 2;
+    AdjustTitle();
 }
 
 void OrvexwxFrame::OnAbout(wxCommandEvent&) {

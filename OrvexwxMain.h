@@ -32,6 +32,9 @@ wxString wxbuildinfo(wxbuildinfoformat format);
 // when it is valid UTF-8, else Latin-1.
 wxString EngineText(const char* text);
 
+// The last entry of a receiver type's directivity list: it loads a DAFF file.
+extern const wxChar* const kLoadDirectivity;
+
 // Identifiers of the "Quit" and "About" menu items (the toolkit's standard
 // exit and about identifiers).
 extern const long FILE_QUIT;
@@ -63,6 +66,9 @@ public:
 
     // ------------------------------------------------------------ frame
     void AdjustTitle();
+    // An edit changed what Save would write: the project is changed, and
+    // the title says so.
+    void MarkModified();
     void OnAbout(wxCommandEvent& event);
     void OnEditorCreated(wxGridEditorCreatedEvent& event);
     void OnBoolCellLClick(wxGridEvent& event);
@@ -76,7 +82,10 @@ public:
     void OnOpenFile(wxCommandEvent& event);
     void OnSaveFile(wxCommandEvent& event);
     bool OpenSaveDlg();
-    void LoadRoom(const char* file);
+    // The project's folder as an absolute path, for the file dialogs.
+    wxString ProjectFolderPath() const;
+    // False, with the project as it was, when the file was refused.
+    bool LoadRoom(const char* file);
     // True when the project file was replaced by the room's new text.
     bool SaveRoom(const char* file);
     void RefreshTables();
@@ -99,6 +108,10 @@ public:
     void OnTimer(wxTimerEvent& event);
     // Brings the responses page to the front and plots the room's results.
     void ShowRunResults();
+    // How a run ended, where the user looks: the status bar (and textinfo).
+    void ShowRunOutcome(const wxString& outcome);
+    // A line of the status bar (it replaces a setting field's refusal).
+    void ShowStatus(const wxString& text);
     // Import and designer: load or append the hand-over file.
     void OnImportClicked(wxCommandEvent& event);
     void OpenRoomDesigner(wxCommandEvent& event);
@@ -117,6 +130,8 @@ public:
     void InterfaceControls(bool enable);
     // A text change of one setting field: writes that field only.
     void OnSettingFieldText(wxCommandEvent& event);
+    // A click on one of the five option boxes: writes the boxes.
+    void OnOptionBoxClick(wxCommandEvent& event);
 
     // ------------------------------------------------------------ plane browser and view options
     void InvertPlaneSequence(wxCommandEvent& event);
@@ -151,6 +166,9 @@ public:
     void OnSourceGridChanged(wxGridEvent& event);
     void OnRecLGridChanged(wxGridEvent& event);
     void OnReceiverGridChanged(wxGridEvent& event);
+    // "Load ..." in a receiver type's directivity list: a DAFF file chosen
+    // in a file dialog, and usable, becomes the type's directivity.
+    void LoadReceiverDirectivity(int row);
     void OnPlaneLGridLeftClick(wxGridEvent& event);
     void OnPlaneLGridEditorHidden(wxGridEvent& event);
     void OnPlaneLGridEditorCreated(wxGridEvent& event);
@@ -270,6 +288,7 @@ private:
     // Shows a refusal in the status bar; "" takes a shown one away.
     void ShowSettingRefusal(const wxString& refusal);
     void EchoSettings();
+    void ApplyOptionBoxes();
     bool ApplyingSettings = false;     // a field is being written into the room
     bool SettingRefusalShown = false;  // the status bar shows a field's refusal
 };

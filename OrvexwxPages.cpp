@@ -1,5 +1,6 @@
 // The two notebooks of the main window and every page, box and control on them.
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -41,9 +42,13 @@ void SetupTable(wxGrid* g, wxGrid::wxGridSelectionModes mode) {
     g->SetDefaultCellAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
 }
 
+// A column is at least as wide as its label.
 void Column(wxGrid* g, int col, const wxString& label, int width, bool isFloat) {
     g->SetColLabelValue(col, label);
-    g->SetColSize(col, width);
+    int textWidth = 0, textHeight = 0;
+    const wxFont font = g->GetLabelFont();
+    g->GetTextExtent(label, &textWidth, &textHeight, nullptr, nullptr, &font);
+    g->SetColSize(col, std::max(width, textWidth + 12));
     if (isFloat) g->SetColFormatFloat(col, 1, 2);
 }
 
@@ -51,8 +56,10 @@ void Column(wxGrid* g, int col, const wxString& label, int width, bool isFloat) 
 wxBoxSizer* ButtonRow(wxWindow* parent, wxButton*& add, long addId, const wxString& addLabel, wxButton*& del,
                       long delId, const wxString& delLabel, bool addEnabled) {
     wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
-    add = new wxButton(parent, addId, addLabel, wxDefaultPosition, wxSize(120, 25));
-    del = new wxButton(parent, delId, delLabel, wxDefaultPosition, wxSize(120, 25));
+    // At least 120 pixels wide, wider for a longer label.
+    add = new wxButton(parent, addId, addLabel);
+    del = new wxButton(parent, delId, delLabel);
+    for (wxButton* b : {add, del}) b->SetMinSize(wxSize(std::max(120, b->GetBestSize().x), -1));
     add->Enable(addEnabled);
     del->Enable(false);
     row->Add(add, 0, wxALL, 0);
@@ -141,7 +148,7 @@ wxPanel* OrvexwxFrame::BuildSimulationPage(wxNotebook* book) {
     options->Add(optGrid, 1, kStd, 10);
 
     wxBoxSizer* run = new wxBoxSizer(wxVERTICAL);
-    Button1 = new wxButton(page, ID_BUTTON1, _("Start Simulation"), wxDefaultPosition, wxSize(120, 40), 0,
+    Button1 = new wxButton(page, ID_BUTTON1, _("Start Simulation"), wxDefaultPosition, wxSize(-1, 40), 0,
                            wxDefaultValidator, wxT("ID_BUTTON1"));
     Button1->Disable();
     progress = new wxGauge(page, wxID_ANY, 100, wxDefaultPosition, wxSize(280, 25), wxGA_HORIZONTAL,
@@ -168,17 +175,16 @@ wxPanel* OrvexwxFrame::BuildGeometryPage(wxNotebook* book, int leftWidth) {
     wxWindow* pb = planes->GetStaticBox();
     wxFlexGridSizer* pg = new wxFlexGridSizer(2, 3, 5, 5);
     wxFlexGridSizer* c1 = new wxFlexGridSizer(1, 2, 5, 5);
-    c1->Add(new wxStaticText(pb, wxID_ANY, _("Plane ID"), wxDefaultPosition, wxSize(70, 30)));
-    SpinPlaneId = new wxSpinCtrl(pb, ID_SpinPlaneId, wxT("0"), wxDefaultPosition, wxSize(70, 30), wxSP_ARROW_KEYS, 0,
+    c1->Add(new wxStaticText(pb, wxID_ANY, _("Plane ID")), 0, wxALIGN_CENTER_VERTICAL);
+    SpinPlaneId = new wxSpinCtrl(pb, ID_SpinPlaneId, wxT("0"), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0,
                                  100, 0, wxT("ID_SpinPlaneId"));
     SpinPlaneId->SetValue(wxT("1"));
     c1->Add(SpinPlaneId);
     pg->Add(c1);
-    pg->Add(30, 30);
+    pg->Add(10, 30);
     wxFlexGridSizer* c3 = new wxFlexGridSizer(1, 3, 3, 3);
-    c3->Add(new wxStaticText(pb, wxID_ANY, _("Layer"), wxDefaultPosition, wxSize(50, 30), wxALIGN_CENTRE), 0,
-            wxALIGN_CENTER_VERTICAL);
-    ListBoxLayer = new wxChoice(pb, ID_LISTBOXLAYER, wxDefaultPosition, wxSize(250, 30), 0, nullptr, 0,
+    c3->Add(new wxStaticText(pb, wxID_ANY, _("Layer")), 0, wxALIGN_CENTER_VERTICAL);
+    ListBoxLayer = new wxChoice(pb, ID_LISTBOXLAYER, wxDefaultPosition, wxSize(150, -1), 0, nullptr, 0,
                                 wxDefaultValidator, wxT("ID_LISTBOXLAYER"));
     c3->Add(ListBoxLayer, 0, wxALIGN_CENTER_VERTICAL);
     BtnInvPlane = new wxButton(pb, ID_BTN_INV, _("Invert"), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
@@ -186,22 +192,23 @@ wxPanel* OrvexwxFrame::BuildGeometryPage(wxNotebook* book, int leftWidth) {
     c3->Add(BtnInvPlane, 0, wxALIGN_CENTER_VERTICAL);
     pg->Add(c3);
     wxFlexGridSizer* c4 = new wxFlexGridSizer(2, 2, 5, 5);
-    c4->Add(new wxStaticText(pb, wxID_ANY, _("Vertex ID"), wxDefaultPosition, wxSize(70, 30)));
-    ListVertex = new wxSpinCtrl(pb, ID_LISTVERTEX, wxT("0"), wxDefaultPosition, wxSize(70, 30), wxSP_ARROW_KEYS, 0,
+    c4->Add(new wxStaticText(pb, wxID_ANY, _("Vertex ID")), 0, wxALIGN_CENTER_VERTICAL);
+    ListVertex = new wxSpinCtrl(pb, ID_LISTVERTEX, wxT("0"), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0,
                                 100, 0, wxT("ID_LISTVERTEX"));
     c4->Add(ListVertex);
-    c4->Add(new wxStaticText(pb, wxID_ANY, _("Vertexes:"), wxDefaultPosition, wxSize(70, 30)));
-    NumVertPlane = new wxTextCtrl(pb, wxID_ANY, wxT("0"), wxDefaultPosition, wxSize(70, 30));
+    c4->Add(new wxStaticText(pb, wxID_ANY, _("Vertexes:")), 0, wxALIGN_CENTER_VERTICAL);
+    NumVertPlane = new wxTextCtrl(pb, wxID_ANY, wxT("0"), wxDefaultPosition, wxSize(70, -1));
     NumVertPlane->Disable();
     c4->Add(NumVertPlane);
     pg->Add(c4);
-    pg->Add(30, 30);
+    pg->Add(10, 30);
     wxFlexGridSizer* c6 = new wxFlexGridSizer(2, 3, 5, 5);
     const wxString axes[3] = {wxT("X"), wxT("Y"), wxT("Z")};
     for (int i = 0; i < 3; i++)
-        c6->Add(new wxStaticText(pb, wxID_ANY, axes[i], wxDefaultPosition, wxSize(15, 20)), 0, wxALIGN_CENTER);
+        c6->Add(new wxStaticText(pb, wxID_ANY, axes[i]), 0, wxALIGN_CENTER);
     for (int i = 0; i < 3; i++) {
-        vertex[i] = new wxTextCtrl(pb, wxID_ANY, wxT("0.00"));
+        // They show a vertex; nothing reads them back.
+        vertex[i] = new wxTextCtrl(pb, wxID_ANY, wxT("0.00"), wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
         c6->Add(vertex[i], 0, wxALIGN_CENTER);
     }
     pg->Add(c6);
@@ -355,7 +362,7 @@ wxPanel* OrvexwxFrame::BuildPlotPage(wxNotebook* book, int rightWidth, int canva
         for (const wxChar* n : names) items.Add(n);
     }
     wxChoice* choice = new wxChoice(sb, parameters ? ID_GRAPHCHCPARAM : ID_GRAPHCHC, wxDefaultPosition,
-                                    wxSize(250, 30), items);
+                                    wxSize(250, -1), items);
     choice->SetSelection(0);
     selection->Add(choice, 0, wxALL, 2);
     wxGrid* pairs = new wxGrid(sb, parameters ? ID_SRPLOTCTRPARAM : ID_SRPLOTCTR, wxDefaultPosition,

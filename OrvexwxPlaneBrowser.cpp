@@ -75,7 +75,6 @@ void OrvexwxFrame::OnVertexChange(wxCommandEvent&) {
     vertex[0]->ChangeValue(wxString::Format(wxT("%.2f"), v.x));
     vertex[1]->ChangeValue(wxString::Format(wxT("%.2f"), v.y));
     vertex[2]->ChangeValue(wxString::Format(wxT("%.2f"), v.z));
-    ProjectStatus = 2;
 }
 
 void OrvexwxFrame::OnPlaneLayerChange(wxCommandEvent&) {
@@ -93,8 +92,8 @@ void OrvexwxFrame::OnPlaneLayerChange(wxCommandEvent&) {
             sala->planeLayer[p->LayerID].NumPlanes--;
         sala->planeLayer[chosen].NumPlanes++;
         p->LayerID = chosen;
+        MarkModified();
     }
-    ProjectStatus = 2;
 }
 
 void OrvexwxFrame::InvertPlaneSequence(wxCommandEvent&) {
@@ -104,7 +103,7 @@ void OrvexwxFrame::InvertPlaneSequence(wxCommandEvent&) {
     if (p == nullptr || p->NumVert < 3) return;
     p->InvertSequence();
     p->Tecelagem();
-    ProjectStatus = 2;
+    MarkModified();
 }
 
 void OrvexwxFrame::ShowGeometryPage() { Notebook1->ChangeSelection(1); }

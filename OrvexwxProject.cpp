@@ -12,6 +12,7 @@
 #include <wx/file.h>
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/wfstream.h>
@@ -97,7 +98,8 @@ void OrvexwxFrame::OnSaveFile(wxCommandEvent&) { OpenSaveDlg(); }
 
 bool OrvexwxFrame::OpenSaveDlg() {
     if (RefuseWhileRunning()) return false;
-    wxFileDialog dlg(this, _("Save Orvex Project"), wxEmptyString, EngineText(sala->ProjectName.c_str()),
+    // The dialog opens in the project's folder.
+    wxFileDialog dlg(this, _("Save Orvex Project"), ProjectFolderPath(), EngineText(sala->ProjectName.c_str()),
                      kProjectWildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dlg.ShowModal() == wxID_CANCEL) return false;
     const wxString path = dlg.GetPath();
@@ -122,6 +124,12 @@ bool OrvexwxFrame::OpenSaveDlg() {
         return false;
     }
     return SaveRoom(name.data());
+}
+
+wxString OrvexwxFrame::ProjectFolderPath() const {
+    wxFileName folder = wxFileName::DirName(wxString(sala->ProjectFolder.c_str(), *wxConvFileName));
+    folder.MakeAbsolute();
+    return folder.GetPath();
 }
 
 // The room is written to a temporary file beside the project file, which
@@ -181,38 +189,32 @@ bool OrvexwxFrame::SaveRoom(const char* file) {
     return saved;
 }
 
-void OrvexwxFrame::LoadRoom(const char* file) {
-    if (RefuseWhileRunning()) return;
+bool OrvexwxFrame::LoadRoom(const char* file) {
+    if (RefuseWhileRunning()) return false;
+    // The file is read into a room of its own that replaces the project only
+    // once every section was read: a file that a reader refuses (the reader
+    // has shown why) leaves the window with its project, tables and title.
+    std::unique_ptr<TRoom> loaded(new TRoom());
+    try {
+        loaded->PathSetup(file);
+        loaded->EnviromentSetupTXT(file);
+        loaded->AddMaterialsTxt(file);
+        loaded->AddPlaneLayersTxt(file);
+        loaded->AssociatePlaneLayersTxT(file);
+        loaded->AddPlanesTxT(file);
+        loaded->AddDirectivitiesTxt(file);
+        loaded->AddSourceLayersTxt(file);
+        loaded->AddReceiverLayersTxt(file);
+        loaded->AddSourcesTxt(file);
+        loaded->AddReceiversTxt(file);
+        loaded->ReadColorLayers(file);
+    } catch (const TLoadError&) {
+        return false;
+    }
     MyGLCanvas->view.DrawRoom = false;
     delete sala;
-    sala = new TRoom();
+    sala = loaded.release();
     MyGLCanvas->SetRoom(sala);
-
-    try {
-        sala->PathSetup(file);
-        sala->EnviromentSetupTXT(file);
-        sala->AddMaterialsTxt(file);
-        sala->AddPlaneLayersTxt(file);
-        sala->AssociatePlaneLayersTxT(file);
-        sala->AddPlanesTxT(file);
-        sala->AddDirectivitiesTxt(file);
-        sala->AddSourceLayersTxt(file);
-        sala->AddReceiverLayersTxt(file);
-        sala->AddSourcesTxt(file);
-        sala->AddReceiversTxt(file);
-        sala->ReadColorLayers(file);
-    } catch (const TLoadError&) {
-        // The reader has shown its message; the window goes on with an
-        // untitled empty project.
-        delete sala;
-        sala = new TRoom();
-        MyGLCanvas->SetRoom(sala);
-        ClearPlots();
-        RefreshTables();
-        ProjectStatus = 0;
-        AdjustTitle();
-        return;
-    }
 
     sala->GetExternalPlanes();
     sala->CalculateVolumeGeometry();
@@ -242,46 +244,49 @@ void OrvexwxFrame::LoadRoom(const char* file) {
     MenuItem3->Enable(true);
     ProjectStatus = 1;
     AdjustTitle();
+    return true;
 }
 
 // A hand-over file lives in a private folder that goes with the dialog's
 // object: the loaded project is named as the working directory's
-// "Temporary.txt", where its results are written until it is saved.
+// "Temporary.txt", where its results are written until it is saved. An
+// import that is cancelled changes nothing.
 void OrvexwxFrame::OnImportClicked(wxCommandEvent&) {
     if (RefuseWhileRunning()) return;
     std::unique_ptr<HandOverFile> handOver;
     if (DXFFrame->OpenFile() && DXFFrame->ShowModal() == wxID_OK) handOver = DXFFrame->TakeHandOver();
-    if (handOver && !handOver->Path().empty()) {
-        const char* file = handOver->Path().c_str();
-        if (DXFFrame->NewFile || ProjectStatus == 0) {
-            LoadRoom(file);
-            sala->PathSetup("Temporary.txt");
-            AdjustTitle();
-        } else {
-            // The result matrix was made for the old source and receiver
-            // counts: it goes before the room grows.
-            if (sala->ResultsCreated) sala->ClearResults();
-            ClearPlots();
-            try {
-                sala->AddMaterialsTxt(file);
-                sala->AddPlaneLayersTxt(file);
-                sala->AddPlanesTxT(file);
-                sala->AddDirectivitiesTxt(file);
-                sala->AddReceiverLayersTxt(file);
-                sala->AddReceiversTxt(file);
-                sala->AddSourceLayersTxt(file);
-                sala->AddSourcesTxt(file);
-            } catch (const TLoadError&) {
-                // Shown by the reader; the sections read before it stay.
-            }
-            sala->GetExternalPlanes();
-            RefreshTables();
-            MyGLCanvas->SetRoom(sala);
-            MyGLCanvas->view.DrawRoom = true;
-            Button1->Enable(sala->NumSources > 0 && sala->NumReceivers > 0);
+    if (!handOver || handOver->Path().empty()) return;
+    const char* file = handOver->Path().c_str();
+    if (DXFFrame->NewFile || ProjectStatus == 0) {
+        // The imported project replaces the open one: its changes are
+        // offered for saving first.
+        if (!ConfirmDiscardChanges()) return;
+        if (!LoadRoom(file)) return;
+        sala->PathSetup("Temporary.txt");
+    } else {
+        // The result matrix was made for the old source and receiver
+        // counts: it goes before the room grows.
+        if (sala->ResultsCreated) sala->ClearResults();
+        ClearPlots();
+        try {
+            sala->AddMaterialsTxt(file);
+            sala->AddPlaneLayersTxt(file);
+            sala->AddPlanesTxT(file);
+            sala->AddDirectivitiesTxt(file);
+            sala->AddReceiverLayersTxt(file);
+            sala->AddReceiversTxt(file);
+            sala->AddSourceLayersTxt(file);
+            sala->AddSourcesTxt(file);
+        } catch (const TLoadError&) {
+            // Shown by the reader; the sections read before it stay.
         }
+        sala->GetExternalPlanes();
+        RefreshTables();
+        MyGLCanvas->SetRoom(sala);
+        MyGLCanvas->view.DrawRoom = true;
+        Button1->Enable(sala->NumSources > 0 && sala->NumReceivers > 0);
     }
-    ProjectStatus = 2;
+    MarkModified();
 }
 
 void OrvexwxFrame::OpenRoomDesigner(wxCommandEvent&) {
@@ -294,12 +299,11 @@ void OrvexwxFrame::OpenRoomDesigner(wxCommandEvent&) {
     // The designed room replaces the project: its changes are offered for
     // saving first.
     if (!ConfirmDiscardChanges()) return;
-    LoadRoom(handOver->Path().c_str());
+    if (!LoadRoom(handOver->Path().c_str())) return;
     sala->PathSetup("Temporary.txt");
-    // As after an import: the title names the hand-over file, the status
-    // says that the project still has to be saved.
-    AdjustTitle();
-    ProjectStatus = 2;
+    // As after an import: the title names the hand-over file and says that
+    // the project still has to be saved.
+    MarkModified();
     MyGLCanvas->SetRoom(sala);
     MyGLCanvas->view.DrawRoom = true;
     MyGLCanvas->Refresh(true);

@@ -170,15 +170,22 @@ void OrvexwxFrame::ShowSettingRefusal(const wxString& refusal) {
     }
 }
 
+void OrvexwxFrame::ShowStatus(const wxString& text) {
+    StatusBar1->SetStatusText(text);
+    SettingRefusalShown = false;
+}
+
 void OrvexwxFrame::OnSettingFieldText(wxCommandEvent& event) {
     // A field written while the fields are being applied (the engine's error
     // box runs an event loop) must not start another pass.
     if (sala == nullptr || ApplyingSettings) return;
     if (EnableInterfaceUpdate) {
         ApplyingSettings = true;
+        const std::string before = sala->SetupText();
         for (int s = 0; s < kSettings; s++)
             if ((this->*kFields[s].control)->GetId() == event.GetId()) ApplySettingField(s, nullptr);
         ApplyingSettings = false;
+        if (sala->SetupText() != before) MarkModified();
         // Typing passes through values the room cannot take ("-" before
         // "-5", "0" before "0.5"): the reason is shown, not a box.
         ShowSettingRefusal(FirstSettingRefusal());
@@ -199,17 +206,29 @@ bool OrvexwxFrame::UpdateRoomFromInterface(wxString* refusal) {
                 first = why;
             }
         }
-        sala->DiffuseProcessing = CheckBox1->GetValue() ? 1 : 0;
-        sala->SaveLateRaysFlag = CheckBox2->GetValue() ? 1 : 0;
-        sala->ArtificialTailFlag = CheckBox3->GetValue();
-        sala->SaveDiffuseRaysFlag = CheckBox4->GetValue() ? 1 : 0;
-        sala->AuralizationFlag = CheckBox5->GetValue();
+        ApplyOptionBoxes();
         ApplyingSettings = false;
         ShowSettingRefusal(first);
         if (refusal != nullptr) *refusal = first;
     }
     EchoSettings();
     return taken;
+}
+
+void OrvexwxFrame::ApplyOptionBoxes() {
+    sala->DiffuseProcessing = CheckBox1->GetValue() ? 1 : 0;
+    sala->SaveLateRaysFlag = CheckBox2->GetValue() ? 1 : 0;
+    sala->ArtificialTailFlag = CheckBox3->GetValue();
+    sala->SaveDiffuseRaysFlag = CheckBox4->GetValue() ? 1 : 0;
+    sala->AuralizationFlag = CheckBox5->GetValue();
+}
+
+void OrvexwxFrame::OnOptionBoxClick(wxCommandEvent&) {
+    // The boxes are disabled while a run uses the room.
+    if (sala == nullptr || ApplyingSettings || !EnableInterfaceUpdate) return;
+    const std::string before = sala->SetupText();
+    ApplyOptionBoxes();
+    if (sala->SetupText() != before) MarkModified();
 }
 
 void OrvexwxFrame::EchoSettings() {

@@ -13,6 +13,9 @@ const wxString kStartLabel = wxT("Start Simulation");
 const wxString kStopLabel = wxT("Stop Simulation");
 const wxString kStoppingLabel = wxT("Stopping");
 const int kTimerInterval = 1000;  // ms
+// While an interrupted run ends, the window looks for its end more often:
+// the worker stops at the next step of its current pair.
+const int kStoppingInterval = 100;  // ms
 }  // namespace
 
 // A run counts as active until its worker has ended: after an interruption
@@ -62,6 +65,8 @@ void OrvexwxFrame::OnButton1Click(wxCommandEvent&) {
         RunState = RunStopping;
         Button1->SetLabel(kStoppingLabel);
         Button1->Disable();
+        ShowStatus(_("Stopping the simulation ..."));
+        timer->Start(kStoppingInterval, wxTIMER_CONTINUOUS);
         return;
     }
     if (SimulationActive()) return;
@@ -101,6 +106,7 @@ void OrvexwxFrame::OnButton1Click(wxCommandEvent&) {
     RunState = RunRunning;
     Button1->SetLabel(kStopLabel);
     InterfaceControls(false);
+    ShowStatus(_("Simulation running ..."));
     timer->Start(kTimerInterval, wxTIMER_CONTINUOUS);
 }
 
@@ -128,23 +134,33 @@ void OrvexwxFrame::OnTimer(wxTimerEvent&) {
     timer->Stop();
     const bool interrupted = RunState == RunStopping;
     ShowRunEnded();
-    if (interrupted) return;  // an interrupted run is neither saved nor plotted
+    if (interrupted) {
+        // The user's own stop: told as such. An interrupted run is neither
+        // saved nor plotted.
+        ShowRunOutcome(_("Simulation stopped by the user: no results were saved."));
+        return;
+    }
 
     progress->SetValue((int)sala->PercentageStatus.load());
-    textinfo->Clear();
     if (sala->LastRunFailed()) {
         // The engine has reported why; the run's pairs hold no responses.
-        textinfo->AppendText(wxT("Simulation failed"));
+        ShowRunOutcome(_("Simulation failed"));
         return;
     }
     if (sala->PercentageStatus.load() < 100.0f) {
         // The engine ended the run early (its own message told why).
-        textinfo->AppendText(wxT("Simulation not completed"));
+        ShowRunOutcome(_("Simulation not completed"));
         return;
     }
     sala->SaveResults();
     ShowRunResults();
-    textinfo->AppendText(wxT("Simulation finished"));
+    ShowRunOutcome(_("Simulation finished"));
+}
+
+void OrvexwxFrame::ShowRunOutcome(const wxString& outcome) {
+    textinfo->Clear();
+    textinfo->AppendText(outcome);
+    ShowStatus(outcome);
 }
 
 void OrvexwxFrame::ShowRunResults() {

@@ -101,6 +101,8 @@ RoomDesigner::RoomDesigner(wxWindow* parent, wxWindowID, const wxPoint&, const w
     wxStaticBoxSizer* views = new wxStaticBoxSizer(wxVERTICAL, this, _("Orthographic Views"));
     StaticBitmap1 = new wxStaticBitmap(views->GetStaticBox(), ID_STATICBITMAP1, LoadPicture(), wxDefaultPosition,
                                        wxDefaultSize, 0, wxT("ID_STATICBITMAP1"));
+    // The place keeps the picture's size when there is none to show.
+    StaticBitmap1->SetMinSize(wxSize(300, 360));
     views->Add(StaticBitmap1, 1, wxALL | wxALIGN_CENTER, 5);
     pictureColumn->Add(views, 0, wxEXPAND, 0);
     grid->Add(pictureColumn, 1, wxALL | wxALIGN_CENTER, 5);

@@ -4,6 +4,7 @@
 #include <fftw3.h>
 
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "MathFunctions.h"
@@ -108,6 +109,12 @@ public:
     void SetPatternName(const char* name);
     // True for the names of the analytic patterns ("OMNI", "CARDIOID", ...).
     static bool IsPatternKeyword(const char* name);
+    // Whether a file is a DAFF file that can serve as a directivity of
+    // NBands bands: false, with the reason, for one that loading would
+    // refuse (and end the process over); exitStatus, when given, receives
+    // the status that loading would end the process with.
+    static bool CheckDAFFFile(const char* file, unsigned int NBands, std::string& problem,
+                              int* exitStatus = nullptr);
     // Index of the first largest |sample| of the channel's response; 0 for
     // contents without impulse responses.
     unsigned int GetDelay(float azim, float elev, unsigned int ch);

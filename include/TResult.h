@@ -1,6 +1,7 @@
 #ifndef ORVEX_TRESULT_H
 #define ORVEX_TRESULT_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <memory>
@@ -239,12 +240,21 @@ public:
     // parameter tables and the audio output add their members here, each
     // topic implemented in its own source file.
 
+    // ---- stopping
+    // The run flag that the clustering and the synthesis watch: once it reads
+    // false they end at their next step (an order, a block or a group of the
+    // clustering; a ray read back, the scaling, the tail or a band of the
+    // synthesis) and report that they did not finish. Null (the default):
+    // they always finish.
+    void WatchRunFlag(const std::atomic<bool>* running) { RunFlag = running; }
+
     // ---- clustering, synthesis and parameter tables
     // Groups the early reflections of each order into blocks (index gaps of
     // more than 10 samples) and groups of close directions, and appends one
     // representative per group, with the group's summed energies, to the late
-    // ray file; closes the pair's ray and hit files.
-    void Cluster();
+    // ray file; closes the pair's ray and hit files. False when the watched
+    // run flag stopped it before every order was done.
+    bool Cluster();
     // Positions in a block-sorted entry list where blocks start, followed by
     // the list's length.
     static std::vector<unsigned> ClusterBlockStarts(const std::vector<class TSubRay>& sorted);
@@ -258,9 +268,10 @@ public:
                                                             const TClusterLimits& limits = TClusterLimits());
 
     // Synthesis of the summed responses from the late ray file (when the pair
-    // recorded anything) and from the late responses.
-    void GetImpulseResponses();
-    void GetImpulseResponsesfromRAYS(const char* rayfilename);
+    // recorded anything) and from the late responses. False when the watched
+    // run flag stopped it: the summed responses are then left as they were.
+    bool GetImpulseResponses();
+    bool GetImpulseResponsesfromRAYS(const char* rayfilename);
     void GetGlobalIR();
     void AddArtificialTail_LateRays();
     void AddArtificialTail();
@@ -328,6 +339,8 @@ private:
     std::vector<long> EarlyHitLineStarts;  // file position of every early hit line, while clustering
     unsigned NoiseSeed = 0;
     bool NoiseSeedFixed = false;
+    const std::atomic<bool>* RunFlag = nullptr;  // see WatchRunFlag
+    bool StopRequested() const { return RunFlag != nullptr && !RunFlag->load(std::memory_order_relaxed); }
 
 
 private:

@@ -36,9 +36,16 @@ class ConfigText;
 // the message through ErrorMessage; what() carries the same text. The reader
 // that throws adds nothing to the room; what earlier readers read stays, so
 // the room is consistent and its owner may keep it, empty it or delete it.
+// A console run ends with ExitStatus(): 1, or the status that the process
+// ended with before (a DAFF file's reader error, for instance).
 class TLoadError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit TLoadError(const std::string& text, int exitStatus = 1)
+        : std::runtime_error(text), exitStatus_(exitStatus) {}
+    int ExitStatus() const { return exitStatus_; }
+
+private:
+    int exitStatus_;
 };
 
 // Which settings template a new project file gets: the console program's
@@ -231,6 +238,8 @@ public:
     void PathSetup(const char* ConfigFile);
     bool SaveRoom(const char* file);
     float SaveSetup(const char* file);
+    // The settings sections as SaveSetup writes them.
+    std::string SetupText() const;
     void SaveSourceLayers(const char* file);
     void SaveSources(const char* file);
     void SaveReceiverLayers(const char* file);
@@ -253,6 +262,10 @@ private:
     // working directory) or else relative to the project folder, an analytic
     // pattern, or OMNI in place of a file found in neither (after a message).
     TDirectivity* LoadDirectivity(const char* name);
+    // The file that a directivity name stands for: the name as written or
+    // relative to the project folder; "" for a pattern keyword or a file
+    // found in neither place.
+    std::string DirectivityFile(const char* name) const;
     TDirectivity* DirectivityFor(TDirectivity* held);
     void RenumberSources();
     void RenumberReceivers();
@@ -478,9 +491,13 @@ public:
     // The per-pair step after tracing, on the worker: sets IsRunning again
     // (unless a stop is pending that the tracer did not see), then per pair
     // the direct sound, the clustering and the response synthesis with
-    // progress 50 to 100; ends after the current pair when interrupted and
-    // clears IsRunning at the end (the finished signal).
+    // progress 50 to 100; a stop ends the current pair at its next step,
+    // without a response, and the phase with it. Clears IsRunning at the end
+    // (the finished signal).
     void CalculateResponses();
+    // True when a stop of the caller ended the last per-pair step before
+    // every pair was done: the pairs without a response were not calculated.
+    bool StoppedByCaller() const { return RunStopped.load(); }
     // Every pair's responses and parameters from its saved late ray file,
     // as the run that saved it computed them. Needs the ray files of a run
     // that finished with SAVE_LATE_RAYS on (the run records that in
@@ -524,19 +541,23 @@ private:
     // missing (receivers first).
     bool RequirePairs() const;
     // Runs work on every pair, sources first, as the phase after the
-    // tracing (progress from 50 to 100 %); an interruption ends it after the
-    // current pair, with a message unless that pair was the last. The run
-    // flag is cleared at the end. A failure (an exception) of a pair's work
-    // ends the run as failed. True when every pair was worked. With more
-    // than one run thread the pairs are worked on at once, their text
-    // printed whole and in pair order.
-    bool ProcessEveryPair(const std::function<void(TResult&)>& work);
-    // Both return the number of pairs worked.
-    unsigned int ProcessPairsInTurn(const std::function<void(TResult&)>& work);
-    unsigned int ProcessPairsInParallel(const std::function<void(TResult&)>& work, unsigned int threads);
-    // Progress after pair k (in pair order); false when the run has been
-    // stopped before its last pair (told with tell).
-    bool PairDone(unsigned int k, bool tell);
+    // tracing (progress from 50 to 100 %); work returns false when a stop
+    // cut the pair short. A stop ends the phase after the current pair
+    // (unless that pair was the last and finished) and is told on standard
+    // output. A failure (an exception) of a pair's work ends the run as
+    // failed. The run flag is cleared at the end. True when every pair was
+    // worked. With more than one run thread the pairs are worked on at once,
+    // their text printed whole and in pair order; a stop cuts every pair
+    // under way short.
+    bool ProcessEveryPair(const std::function<bool(TResult&)>& work);
+    std::atomic<bool> RunStopped{false};
+    // Both return the number of pairs that finished.
+    unsigned int ProcessPairsInTurn(const std::function<bool(TResult&)>& work);
+    unsigned int ProcessPairsInParallel(const std::function<bool(TResult&)>& work, unsigned int threads);
+    // Progress after pair k (in pair order) when it finished; false when
+    // the phase ends there (the pair was cut short, or a stop came before
+    // the last pair).
+    bool PairDone(unsigned int k, bool finished);
     // "RAYS-INFO.txt" in the project folder: what a finished run that saved
     // its late rays decided per pair (clustering order, direct rays) and per
     // source (traced rays), which its ray files do not hold.

@@ -39,7 +39,66 @@ fftw_complex* AllocTransform(size_t n, const char* file) {
     return p;
 }
 
+// Why an opened DAFF file cannot serve as a directivity of NBands bands,
+// and the exit status that a project needing it ends with; an empty message
+// when it can.
+struct DAFFRefusal {
+    std::string message;
+    int exitCode = 0;
+};
+
+DAFFRefusal RefusalOf(DAFFReader* reader, int err, const char* file, unsigned int NBands) {
+    char text[512];
+    if (err == DAFF_FILE_FORMAT_VERSION_UNSUPPORTED || (err == DAFF_NO_ERROR && reader->getFileFormatVersion() != 170)) {
+        std::snprintf(text, sizeof text, "Wrong DAFF File version: %d\nOnly DAFF File Version 170 implemented.\n",
+                      reader->getFileFormatVersion());
+        return {text, 1};
+    }
+    if (err != DAFF_NO_ERROR) {
+        std::snprintf(text, sizeof text, "DAFF Error: %s for file %s\n", DAFFUtils::StrError(err).c_str(), file);
+        return {text, ExitCodeOf(err)};
+    }
+    if (reader->getContentType() == DAFF_MAGNITUDE_PHASE_SPECTRUM)
+        return {"DAFF_MAGNITUDE_PHASE_SPECTRUM NOT IMPLEMENTED\n", 1};
+    if (reader->getContentType() != DAFF_MAGNITUDE_SPECTRUM) return {};
+    const DAFFContentMS* content = reader->getContentMS();
+    const int count = content->getNumFrequencies();
+    if (count < (int)NBands) {
+        std::snprintf(text, sizeof text, "Number of bands (%d) in DAFF file is less than %d!. Aborting!", count,
+                      (int)NBands);
+        return {text, 1};
+    }
+    // Each band needs a file frequency at or above its centre.
+    const std::vector<float> freqs = content->getFrequencies();
+    DAFFRefusal missing;
+    for (unsigned int B = 0; B < NBands; ++B) {
+        bool found = false;
+        for (float f : freqs) found = found || BandCentre(B) <= f;
+        if (found) continue;
+        std::snprintf(text, sizeof text, "Band %f not found in DAFF File!\n", BandCentre(B));
+        missing.message += text;
+        missing.exitCode = -1;
+    }
+    return missing;
+}
+
 }  // namespace
+
+bool TDirectivity::CheckDAFFFile(const char* file, unsigned int NBands, std::string& problem, int* exitStatus) {
+    if (exitStatus) *exitStatus = 1;
+    if (file == nullptr || !utilFileExist(file)) {
+        problem = std::string("No DAFF file ") + (file ? file : "") + ".";
+        return false;
+    }
+    DAFFReader* reader = DAFFReader::create();
+    const int err = reader->openFile(file);
+    const DAFFRefusal refusal = RefusalOf(reader, err, file, NBands);
+    problem = refusal.message;
+    if (exitStatus && !problem.empty()) *exitStatus = refusal.exitCode;
+    if (err == DAFF_NO_ERROR) reader->closeFile();
+    delete reader;
+    return problem.empty();
+}
 
 // ---------------------------------------------------------------- construction
 
@@ -115,14 +174,10 @@ bool TDirectivity::Load(const char* Name) {
 void TDirectivity::LoadDirectivityPatternDAFF(const char* sInputFile) {
     pDAFF = DAFFReader::create();
     int err = pDAFF->openFile(sInputFile);
-    if (err == DAFF_FILE_FORMAT_VERSION_UNSUPPORTED || (err == DAFF_NO_ERROR && pDAFF->getFileFormatVersion() != 170)) {
-        ErrorMessage("Wrong DAFF File version: %d\nOnly DAFF File Version 170 implemented.\n",
-                     pDAFF->getFileFormatVersion());
-        exit(1);
-    }
-    if (err != DAFF_NO_ERROR) {
-        ErrorMessage("DAFF Error: %s for file %s\n", DAFFUtils::StrError(err).c_str(), sInputFile);
-        exit(ExitCodeOf(err));
+    const DAFFRefusal refusal = RefusalOf(pDAFF, err, sInputFile, NumBands);
+    if (!refusal.message.empty()) {
+        ErrorMessage("%s", refusal.message.c_str());
+        exit(refusal.exitCode);
     }
     PatternType = DIRECTIVITY_DAFF;
     std::snprintf(PatternName, sizeof PatternName, "%s", sInputFile);
@@ -147,10 +202,6 @@ void TDirectivity::LoadDirectivityPatternDAFF(const char* sInputFile) {
     case DAFF_MAGNITUDE_SPECTRUM: {
         pContentMS = pDAFF->getContentMS();
         DaffNumFreqs = pContentMS->getNumFrequencies();
-        if (DaffNumFreqs < (int)NumBands) {
-            ErrorMessage("Number of bands (%d) in DAFF file is less than %d!. Aborting!", DaffNumFreqs, (int)NumBands);
-            exit(1);
-        }
         DaffFreqs = pContentMS->getFrequencies();
         IRLength = 1;
         FFTSize = -1;
@@ -160,10 +211,6 @@ void TDirectivity::LoadDirectivityPatternDAFF(const char* sInputFile) {
         DAFFType = 1;
         break;
     }
-    case DAFF_MAGNITUDE_PHASE_SPECTRUM:
-        utilPrintf("DAFF_MAGNITUDE_PHASE_SPECTRUM NOT IMPLEMENTED\n");
-        utilFlushOutput();
-        exit(1);
     default:
         utilPrintf("Directivity Type (DAFF): NOT_DEFINED !!\n");
         DAFFType = -1;
@@ -174,7 +221,8 @@ void TDirectivity::LoadDirectivityPatternDAFF(const char* sInputFile) {
     }
 
     if (DAFFType == 1) {
-        // Each band takes the lowest file frequency at or above its centre.
+        // Each band takes the lowest file frequency at or above its centre
+        // (every band has one: the file was checked above).
         for (unsigned int B = 0; B < NumBands; ++B) {
             float fB = BandCentre(B);
             for (size_t n = 0; n < DaffFreqs.size(); ++n)
@@ -183,15 +231,6 @@ void TDirectivity::LoadDirectivityPatternDAFF(const char* sInputFile) {
                     break;
                 }
         }
-        bool missing = false;
-        for (unsigned int B = 0; B < NumBands; ++B)
-            if (freqIndex[B] < 0) {
-                char centre[64];
-                std::snprintf(centre, sizeof centre, "%f", BandCentre(B));
-                ErrorMessage("Band %s not found in DAFF File!\n", centre);
-                missing = true;
-            }
-        if (missing) exit(-1);
     }
     Spectrum.assign(DaffNumFreqs > 0 ? DaffNumFreqs : 1, 0.0f);
     SetFrontValues();

@@ -166,7 +166,7 @@ void TResult::CopyClusterHit(unsigned line, int count, const TRay& ray) {
     fprintf(HitFile, "\n");
 }
 
-void TResult::Cluster() {
+bool TResult::Cluster() {
     bool earlyHolds = false;
     if (EarlyRayFile != nullptr) {
         fflush(EarlyRayFile);
@@ -176,7 +176,7 @@ void TResult::Cluster() {
         DirectSoundIndex = MaxLength - 1;
         // Without a direct sound nothing was counted, but the early
         // reflections on file still belong to the response.
-        if (!earlyHolds) return;
+        if (!earlyHolds) return true;
         utilPrintf("Warning: no direct sound counted; clustering the early reflections on file.\n");
     }
 
@@ -184,6 +184,7 @@ void TResult::Cluster() {
         fclose(EarlyRayFile);
         EarlyRayFile = nullptr;
     }
+    bool stopped = false;
     FilePtr early(utilOpenFile(EarlyFileName.c_str(), "rt"));
     EarlyHitLines = 0;
     EarlyHitLayers = 0;
@@ -235,7 +236,7 @@ void TResult::Cluster() {
         TRay ray(NumBands);
         std::vector<float> sums(NumBands);
 
-        for (int REF = 0; REF <= maxRef; REF++) {
+        for (int REF = 0; REF <= maxRef && !stopped; REF++) {
             utilPrintf("\rClustering reflections of order %d ...", REF);
             std::vector<TSubRay> entries;
             auto found = byOrder.find(REF);
@@ -247,7 +248,8 @@ void TResult::Cluster() {
             std::stable_sort(entries.begin(), entries.end(), SubRayCmp_Index);
             const std::vector<unsigned> starts = ClusterBlockStarts(entries);
 
-            for (size_t blk = 0; blk + 1 < starts.size(); blk++) {
+            for (size_t blk = 0; blk + 1 < starts.size() && !stopped; blk++) {
+                if ((stopped = StopRequested())) break;
                 const std::vector<TSubRay> block(entries.begin() + starts[blk], entries.begin() + starts[blk + 1]);
                 if (block.size() == 1) {
                     records.Get(block[0].FileListIndex, ray);
@@ -258,6 +260,7 @@ void TResult::Cluster() {
                 }
                 const auto groups = ClusterGroups(block);
                 for (size_t g = 0; g < groups.size(); g++) {
+                    if ((stopped = StopRequested())) break;
                     // The members as a ray file of their own would give them
                     // back: rounded to the line's precision.
                     std::fill(sums.begin(), sums.end(), 0.0f);
@@ -300,5 +303,6 @@ void TResult::Cluster() {
         HitFileCreated = 0;
         EarlyHitLineStarts.clear();
     }
-    ClusterDone = true;
+    ClusterDone = !stopped;
+    return ClusterDone;
 }

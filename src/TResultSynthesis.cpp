@@ -42,19 +42,19 @@ void TResult::SetNoiseSeed(unsigned seed) {
     NoiseSeedFixed = true;
 }
 
-void TResult::GetImpulseResponses() {
+bool TResult::GetImpulseResponses() {
     // Saved late rays are read back by name: make sure everything written so
     // far is in the file.
     if (RayFileOpen && RayFile != nullptr) fflush(RayFile);
     if (LateRefCount + EarlyRefCount == 0 && !FileHoldsData(RayFileName.c_str())) {
         utilPrintf("Warning: no arrival reached receiver %d from source %d; its impulse response stays empty.\n",
                receiver ? receiver->recID + 1 : 0, source ? source->srcID + 1 : 0);
-        return;
+        return true;
     }
-    GetImpulseResponsesfromRAYS(RayFileName.c_str());
+    return GetImpulseResponsesfromRAYS(RayFileName.c_str());
 }
 
-void TResult::GetImpulseResponsesfromRAYS(const char* rayfilename) {
+bool TResult::GetImpulseResponsesfromRAYS(const char* rayfilename) {
     utilPrintf("Creating Impulse Responses from Reflections ...\n");
     struct EarlyGuard {
         TResult* r;
@@ -68,7 +68,7 @@ void TResult::GetImpulseResponsesfromRAYS(const char* rayfilename) {
         if (f != nullptr) {
             TRay ray(NumBands);
             int status;
-            while ((status = ray.Read(f)) != 0) {
+            while (!StopRequested() && (status = ray.Read(f)) != 0) {
                 if (status < 0) continue;  // reported by the reader
                 NumReflections++;
                 InsertRay(&ray);
@@ -76,6 +76,7 @@ void TResult::GetImpulseResponsesfromRAYS(const char* rayfilename) {
             fclose(f);
         }
     }
+    if (StopRequested()) return false;
 
     // Scaling: air impedance, air absorption over the distance travelled and
     // the receiver's size.
@@ -91,6 +92,7 @@ void TResult::GetImpulseResponsesfromRAYS(const char* rayfilename) {
         }
     }
     utilPrintf(" Done.\n");
+    if (StopRequested()) return false;
 
     if (NoiseTail) AddArtificialTail_LateRays();
 
@@ -99,6 +101,7 @@ void TResult::GetImpulseResponsesfromRAYS(const char* rayfilename) {
     std::vector<float> fir(BaseLength > 0 ? BaseLength : 1);
     float num[12], den[12], gain[4];
     for (unsigned b = 0; b < NumBands; b++) {
+        if (StopRequested()) return false;
         GetOctaveIIRParamButter(num, den, gain, b, FSample);
         OctaveBandDesign(fir.data(), BaseLength, octaveFreqs[b]);
         for (unsigned c = 0; c < NumChannels; c++) {
@@ -118,6 +121,7 @@ void TResult::GetImpulseResponsesfromRAYS(const char* rayfilename) {
     if (source != nullptr && source->directivity != nullptr) D += source->directivity->GetFrontDelay();
     if (receiver != nullptr && receiver->directivity != nullptr) D += receiver->directivity->GetFrontDelay();
     RemoveFrontDelay(D);
+    return true;
 }
 
 void TResult::RemoveFrontDelay(unsigned D) {

@@ -275,16 +275,25 @@ int TRoom::GetDirectivityID(const char* name) const {
     return -1;
 }
 
-TDirectivity* TRoom::LoadDirectivity(const char* name) {
+std::string TRoom::DirectivityFile(const char* name) const {
     namespace fs = std::filesystem;
-    if (TDirectivity::IsPatternKeyword(name) || utilFileExist(name)) return new TDirectivity(name, NumBands);
+    if (TDirectivity::IsPatternKeyword(name)) return std::string();
+    if (utilFileExist(name)) return name;
     // A DAFF file named relative to the project folder rather than the
-    // working directory is found there; the entry keeps the name as written.
+    // working directory is found there.
     std::error_code ec;
     const fs::path written(name);
     const fs::path inProject = fs::path(ProjectFolder) / written;
-    if (written.is_relative() && !ProjectFolder.empty() && fs::is_regular_file(inProject, ec)) {
-        TDirectivity* dir = new TDirectivity(inProject.string().c_str(), NumBands);
+    if (written.is_relative() && !ProjectFolder.empty() && fs::is_regular_file(inProject, ec)) return inProject.string();
+    return std::string();
+}
+
+TDirectivity* TRoom::LoadDirectivity(const char* name) {
+    const std::string file = DirectivityFile(name);
+    if (TDirectivity::IsPatternKeyword(name) || file == name) return new TDirectivity(name, NumBands);
+    // The entry keeps the name as written.
+    if (!file.empty()) {
+        TDirectivity* dir = new TDirectivity(file.c_str(), NumBands);
         dir->SetPatternName(name);
         return dir;
     }

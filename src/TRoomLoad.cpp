@@ -596,6 +596,18 @@ void TRoom::AddDirectivitiesTxt(const char* file) {
             if (ConfigItemCount(text.lines[i]) == 2 && it.size() == 2) note(it[1]);
         }
     }
+    // A DAFF file that the directivity could not use ends the load before
+    // anything is added, with the message and status of the refusal.
+    for (const std::string& name : names) {
+        const std::string daff = DirectivityFile(name.c_str());
+        std::string problem;
+        int status = 1;
+        if (!daff.empty() && GetDirectivityID(name.c_str()) < 0 &&
+            !TDirectivity::CheckDAFFFile(daff.c_str(), NumBands, problem, &status)) {
+            ErrorMessage("%s", problem.c_str());
+            throw TLoadError(problem, status);
+        }
+    }
     for (const std::string& name : names) AddDirectivity(name.c_str());
 }
 

@@ -62,9 +62,10 @@ bool TRoom::ReceiverReady(unsigned int R) const {
 // ---------------------------------------------------------------- after tracing
 unsigned int TRoom::RunThreads() const { return Threads != 0 ? Threads : RunThreadCount(); }
 
-bool TRoom::ProcessEveryPair(const std::function<void(TResult&)>& work) {
+bool TRoom::ProcessEveryPair(const std::function<bool(TResult&)>& work) {
     ResumeRunning();
     PercentageStatus = 50.0f;
+    RunStopped = false;
     bool complete = false;
     if (MatrixReady()) {
         const unsigned int pairs = NumSources * NumReceivers;
@@ -77,58 +78,63 @@ bool TRoom::ProcessEveryPair(const std::function<void(TResult&)>& work) {
             FailRun(e.what());
             return false;
         }
+        if (RunStopped) {
+            // The caller asked for it: told, not an error.
+            printf("\nInterrupted by the user! Results not calculated!!\n");
+        }
     }
     IsRunning = false;
     return complete;
 }
 
-bool TRoom::PairDone(unsigned int k, bool tell) {
-    PercentageStatus = 50.0f + 50.0f * (float)(k + 1) / (float)(NumSources * NumReceivers);
-    if (!IsRunning && PercentageStatus < 100.0f) {
-        if (tell) ErrorMessage("Interrupted by the user! Results not calculated!!");
-        return false;
-    }
-    return true;
+bool TRoom::PairDone(unsigned int k, bool finished) {
+    if (finished) PercentageStatus = 50.0f + 50.0f * (float)(k + 1) / (float)(NumSources * NumReceivers);
+    // A stop after the last pair has interrupted nothing.
+    return finished && !(!IsRunning && PercentageStatus < 100.0f);
 }
 
-unsigned int TRoom::ProcessPairsInTurn(const std::function<void(TResult&)>& work) {
+unsigned int TRoom::ProcessPairsInTurn(const std::function<bool(TResult&)>& work) {
     unsigned int done = 0;
     for (unsigned int k = 0; k < NumSources * NumReceivers; k++) {
         const unsigned int S = k / NumReceivers, R = k % NumReceivers;
         utilPrintf("\n=========== Processing SRC [%.2d] - REC [%.2d] =============\n", S + 1, R + 1);
-        work(*spcresult[R][S]);
-        done++;
-        if (!PairDone(k, true)) break;
+        const bool finished = work(*spcresult[R][S]);
+        if (finished) done++;
+        if (!PairDone(k, finished)) {
+            RunStopped = true;
+            break;
+        }
     }
     return done;
 }
 
 // The pairs in their order go to whichever thread is free; each pair's text
 // is captured, and the pairs are handed over in order (their text printed,
-// the progress raised) by whichever thread finds the next one finished. A
-// stop lets no further pair start; the pairs under way end as their work
-// decides and are handed over, in order, before the interruption is told.
-// The run's text thus reads as one thread's.
-unsigned int TRoom::ProcessPairsInParallel(const std::function<void(TResult&)>& work, unsigned int threads) {
+// the progress raised) by whichever thread finds the next one done. A stop
+// lets no further pair start and cuts the pairs under way short at their
+// next step; they are handed over, in order, before the interruption is
+// told. The run's text thus reads as one thread's.
+unsigned int TRoom::ProcessPairsInParallel(const std::function<bool(TResult&)>& work, unsigned int threads) {
     const unsigned int pairs = NumSources * NumReceivers;
+    enum : char { kWaiting, kFinished, kCut, kFailed };
     std::vector<std::unique_ptr<TOutputCapture>> text(pairs);
-    std::vector<char> finished(pairs, 0);
+    std::vector<char> state(pairs, kWaiting);  // under handOver
     std::atomic<unsigned int> next{0};
     std::mutex handOver;
     unsigned int handed = 0;  // pairs handed over, under handOver
     bool going = true;        // no stop seen at a hand-over, under handOver
     std::atomic<bool> skipped{false};  // a pair was not started for a stop
-    // Hands over the finished pairs that follow the last one handed over;
-    // at the end also those after pairs that never started.
-    auto handFinished = [&](bool end) {
+    // Hands over the pairs done that follow the last one handed over; at
+    // the end also those after pairs that never started.
+    auto handDone = [&](bool end) {
         for (; handed < pairs; handed++) {
-            if (!finished[handed]) {
+            if (state[handed] == kWaiting) {
                 if (end) continue;
                 break;
             }
             text[handed]->Flush();
             text[handed].reset();
-            going = PairDone(handed, false) && going;
+            if (state[handed] != kFailed && !PairDone(handed, state[handed] == kFinished)) going = false;
         }
     };
     TThreadPool pool(threads);
@@ -148,38 +154,48 @@ unsigned int TRoom::ProcessPairsInParallel(const std::function<void(TResult&)>& 
                 text[k].reset(new TOutputCapture);
                 text[k]->Open();
                 utilPrintf("\n=========== Processing SRC [%.2d] - REC [%.2d] =============\n", S + 1, R + 1);
+                bool finished = false;
                 try {
-                    work(*spcresult[R][S]);
+                    finished = work(*spcresult[R][S]);
                 } catch (...) {
                     text[k]->Close();
                     std::lock_guard<std::mutex> lock(handOver);
-                    finished[k] = 1;
+                    state[k] = kFailed;
                     throw;
                 }
                 text[k]->Close();
                 std::lock_guard<std::mutex> lock(handOver);
-                finished[k] = 1;
-                handFinished(false);
+                state[k] = finished ? kFinished : kCut;
+                handDone(false);
             }
         });
     } catch (...) {
-        handFinished(true);
+        handDone(true);
         throw;
     }
-    handFinished(true);
-    if (!going || skipped) ErrorMessage("Interrupted by the user! Results not calculated!!");
-    return (unsigned int)std::count(finished.begin(), finished.end(), 1);
+    handDone(true);
+    if (!going || skipped) RunStopped = true;
+    return (unsigned int)std::count(state.begin(), state.end(), (char)kFinished);
 }
 
 void TRoom::CalculateResponses() {
     const bool complete = ProcessEveryPair([this](TResult& pair) {
+        // The run flag is checked between the steps, and within the
+        // clustering and the synthesis: a stop ends the pair at its next
+        // step, without a response.
         pair.ProcessDirectSound((int)NumPlaneLayers);
+        if (!IsRunning) return false;
+        pair.WatchRunFlag(&IsRunning);
         utilPrintf("\rClustering early reflections up order %d:\n", (int)pair.ClusterOrder);
-        pair.Cluster();
-        utilPrintf(" Done!\n");
-        utilPrintf("Calculating impulse response:\n");
-        pair.GetImpulseResponses();
-        pair.ResponsesReady = true;
+        bool finished = pair.Cluster();
+        if (finished) {
+            utilPrintf(" Done!\n");
+            utilPrintf("Calculating impulse response:\n");
+            finished = pair.GetImpulseResponses();
+        }
+        pair.WatchRunFlag(nullptr);
+        pair.ResponsesReady = finished;
+        return finished;
     });
     // Only the ray files of a finished run are whole: only they may be
     // replayed.

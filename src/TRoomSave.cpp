@@ -128,41 +128,50 @@ bool TRoom::SaveRoom(const char* file) {
 float TRoom::SaveSetup(const char* file) {
     FILE* f = OpenSection(file);
     if (!f) return 0.0f;
-    // Every setting that the reader understands is written, each number in
-    // a form that reads back as the room's value.
-    fprintf(f, "<ENVIRONMENT>\n");
-    fprintf(f, "TEMPERATURE = %s\n", ConfigFloatText("%1.1f", (float)Temperature).c_str());
-    fprintf(f, "PRESSURE = %s\n", ConfigFloatText("%1.2f", (float)Pressure).c_str());
-    fprintf(f, "HUMIDITY = %s\n", ConfigFloatText("%1.1f", (float)Humidity).c_str());
-    fprintf(f, "</ENVIRONMENT>\n");
-    fprintf(f, "\n");
-    fprintf(f, "<SIMULATION>\n");
-    const float seconds = GetMaxTime(), fs = FSample;
-    const unsigned int length = MaxLength;
-    const std::string maxTime =
-        ConfigNumberText(ConfigFormat("%1.2f", seconds), seconds, [fs, length](const std::string& text) {
-            float t;
-            unsigned int n;
-            return ConfigParse(text, t) && t > 0.0f && SamplesOfTime(t, fs, n) && n == length;
-        });
-    fprintf(f, "MAX_TIME = %s\n", maxTime.c_str());
-    fprintf(f, "STOP_DECAY = %s\n", ConfigFloatText("%1.0f", StopDecay).c_str());
-    fprintf(f, "SAMPLE_RATE = %s\n", ConfigFloatText("%1.0f", FSample).c_str());
-    fprintf(f, "MAX_RAYTRAC_REF = %d\n", MaxRayTracReflections);
-    fprintf(f, "SAVE_LATE_RAYS = %u\n", SaveLateRaysFlag);
-    fprintf(f, "DIFFUSE_PROCESSING = %u\n", DiffuseProcessing);
-    fprintf(f, "SAVE_DIFFUSE_RAYS = %u\n", SaveDiffuseRaysFlag);
-    fprintf(f, "ARTIFICIAL_TAIL = %d\n", ArtificialTailFlag ? 1 : 0);
-    fprintf(f, "AURALIZATION = %d\n", AuralizationFlag ? 1 : 0);
-    fprintf(f, "CLUSTER_ORDER = %d\n", ClusterOrderGlobal);
-    fprintf(f, "HIT_FILES = %u\n", HitFilesFlag);
-    fprintf(f, "SAVE_LOST_RAYS = %u\n", SaveLostRays);
-    fprintf(f, "MODAL_SIM = %d\n", ModalFlag ? 1 : 0);
-    if (ForceVolumeFlag) fprintf(f, "SET_VOLUME = %s\n", ConfigFloatText("%1.2f", (float)Volume).c_str());
-    fprintf(f, "</SIMULATION>\n");
-    fprintf(f, "\n");
+    fputs(SetupText().c_str(), f);
     fclose(f);
     return 0.0f;
+}
+
+std::string TRoom::SetupText() const {
+    // Every setting that the reader understands is written, each number in
+    // a form that reads back as the room's value.
+    std::string text;
+    auto line = [&text](const char* key, const std::string& value) {
+        text += key;
+        text += " = ";
+        text += value;
+        text += "\n";
+    };
+    text += "<ENVIRONMENT>\n";
+    line("TEMPERATURE", ConfigFloatText("%1.1f", (float)Temperature));
+    line("PRESSURE", ConfigFloatText("%1.2f", (float)Pressure));
+    line("HUMIDITY", ConfigFloatText("%1.1f", (float)Humidity));
+    text += "</ENVIRONMENT>\n\n";
+    text += "<SIMULATION>\n";
+    const float seconds = GetMaxTime(), fs = FSample;
+    const unsigned int length = MaxLength;
+    line("MAX_TIME",
+         ConfigNumberText(ConfigFormat("%1.2f", seconds), seconds, [fs, length](const std::string& t) {
+             float v;
+             unsigned int n;
+             return ConfigParse(t, v) && v > 0.0f && SamplesOfTime(v, fs, n) && n == length;
+         }));
+    line("STOP_DECAY", ConfigFloatText("%1.0f", StopDecay));
+    line("SAMPLE_RATE", ConfigFloatText("%1.0f", FSample));
+    line("MAX_RAYTRAC_REF", std::to_string(MaxRayTracReflections));
+    line("SAVE_LATE_RAYS", std::to_string(SaveLateRaysFlag));
+    line("DIFFUSE_PROCESSING", std::to_string(DiffuseProcessing));
+    line("SAVE_DIFFUSE_RAYS", std::to_string(SaveDiffuseRaysFlag));
+    line("ARTIFICIAL_TAIL", ArtificialTailFlag ? "1" : "0");
+    line("AURALIZATION", AuralizationFlag ? "1" : "0");
+    line("CLUSTER_ORDER", std::to_string(ClusterOrderGlobal));
+    line("HIT_FILES", std::to_string(HitFilesFlag));
+    line("SAVE_LOST_RAYS", std::to_string(SaveLostRays));
+    line("MODAL_SIM", ModalFlag ? "1" : "0");
+    if (ForceVolumeFlag) line("SET_VOLUME", ConfigFloatText("%1.2f", (float)Volume));
+    text += "</SIMULATION>\n\n";
+    return text;
 }
 
 void TRoom::SaveSourceLayers(const char* file) {

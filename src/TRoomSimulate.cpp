@@ -124,7 +124,10 @@ void TRoom::AcknowledgeStop() {
 }
 
 void TRoom::ProcessPairs() {
-    ProcessEveryPair([this](TResult& pair) { pair.ProcessDirectSound((int)NumPlaneLayers); });
+    ProcessEveryPair([this](TResult& pair) {
+        pair.ProcessDirectSound((int)NumPlaneLayers);
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------- tracer

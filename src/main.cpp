@@ -194,8 +194,8 @@ int main(int argc, char** argv) {
     int status;
     try {
         status = RunCommand(cmd, argc, argv);
-    } catch (const TLoadError&) {
-        status = 1;  // the reader has shown its message
+    } catch (const TLoadError& e) {
+        status = e.ExitStatus();  // the reader has shown its message
     }
     // Still there when a mode could not run to its end. The worker of a run
     // has been joined, so ending main ends the program with the same status

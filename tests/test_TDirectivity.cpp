@@ -285,6 +285,30 @@ TEST_F(TDirectivityDeathTest, UnusableFilesEndTheProcess) {
     EXPECT_EXIT(TDirectivity(corrupt.c_str(), kBands), ::testing::ExitedWithCode(12),
                 "DAFF Error: File corrupted for file .*cut.daff");
     EXPECT_EXIT(TDirectivity(mpsPath.c_str(), kBands), ::testing::ExitedWithCode(1), "");
+
+    // The check tells each of these beforehand, with the same reason, and
+    // ends nothing.
+    const struct {
+        std::string file;
+        std::string problem;  // "" where only the refusal is checked
+    } checks[] = {
+        {top, "Band 16000.000000 not found in DAFF File!\n"},
+        {fewPath, "Number of bands (5) in DAFF file is less than 9!. Aborting!"},
+        {old, "Wrong DAFF File version: 105\nOnly DAFF File Version 170 implemented.\n"},
+        {corrupt, "DAFF Error: File corrupted for file " + corrupt + "\n"},
+        {mpsPath, "DAFF_MAGNITUDE_PHASE_SPECTRUM NOT IMPLEMENTED\n"},
+        {(dir / "none.daff").string(), ""},
+        {kSample, ""},
+    };
+    for (const auto& c : checks) {
+        std::string problem;
+        const bool usable = TDirectivity::CheckDAFFFile(c.file.c_str(), kBands, problem);
+        EXPECT_EQ(usable, c.file == kSample) << c.file;
+        if (!c.problem.empty()) {
+            EXPECT_EQ(problem, c.problem);
+        }
+        EXPECT_EQ(problem.empty(), usable) << c.file;
+    }
     EXPECT_EXIT(
         {
             TDirectivity d("CARDIOID", kBands);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -354,6 +355,28 @@ TEST(Cluster, RepresentativeIsTheLineAsReadBack) {
         const auto hits = ReadTextLines(pair.LateHitFile());
         ASSERT_EQ(hits.size(), 2u);
         EXPECT_NE(hits[1].find(" 3 0.500000 " + std::to_string(c.hitLine * 10 + 10) + " "), std::string::npos) << hits[1];
+    }
+}
+
+// A watched run flag that reads false ends the clustering before its next
+// order: no representative is written and the clustering reports that it
+// did not finish; its files are closed all the same.
+TEST(Cluster, StoppedRunEndsBeforeTheNextOrder) {
+    for (bool running : {true, false}) {
+        SCOPED_TRACE(running);
+        ScopedAppData appdata;
+        PairFixture pair;
+        for (const Arrival& a : kEarly) Record(*pair.result, a);
+        RecordDirect(*pair.result, kDirect);
+        pair.result->ProcessDirectSound(0);
+        std::atomic<bool> flag{running};
+        pair.result->WatchRunFlag(&flag);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(pair.result->Cluster(), running);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(ReadRayLines(pair.LateRayFile()).size(), running ? 5u : 0u);
+        EXPECT_EQ(pair.result->RayFileOpen, 0);
+        EXPECT_EQ(appdata.Leftovers(), 0u);
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -121,6 +122,28 @@ TEST_F(Synthesis, EmptyPairStaysZeroWithItsWarning) {
     EXPECT_NE(out.find("Warning: no arrival reached receiver 1 from source 1"), std::string::npos);
     EXPECT_EQ(out.find("Creating Impulse Responses"), std::string::npos);
     EXPECT_EQ(pair.result->GetMaxIRAmplitude(), 0.0f);
+}
+
+// A watched run flag that reads false ends the synthesis at its next step:
+// it reports that it did not finish and the summed response stays empty.
+TEST_F(Synthesis, StoppedRunLeavesTheResponseEmpty) {
+    for (bool running : {true, false}) {
+        SCOPED_TRACE(running);
+        PairFixture pair;
+        TRay ray(PairFixture::kBands);
+        BandRay(ray, 441, 0, 4, 1.0f);
+        pair.result->AcumulateDirectSound(&ray);
+        BandRay(ray, 900, 3, 4, 1.0f);
+        pair.result->SaveRay(&ray, 1);
+        testing::internal::CaptureStdout();
+        pair.result->ProcessDirectSound(0);
+        pair.result->Cluster();
+        std::atomic<bool> flag{running};
+        pair.result->WatchRunFlag(&flag);
+        EXPECT_EQ(pair.result->GetImpulseResponses(), running);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(pair.result->GetMaxIRAmplitude() > 0.0f, running);
+    }
 }
 
 TEST_F(Synthesis, FixedSeedRepeatsTheArtificialTail) {

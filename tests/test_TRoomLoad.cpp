@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ConfigText.h"
+#include "DAFFWriter.h"
 #include "ProjectFiles.h"
 #include "RoomLoading.h"
 #include "TRoom.h"
@@ -432,6 +433,55 @@ TEST_F(LoadTest, DirectivityFilesAreFoundInTheProjectFolderAndKeptWhenMissing) {
     ASSERT_TRUE(room.SaveRoom(saved.c_str()));
     testing::internal::GetCapturedStdout();
     EXPECT_NE(ReadTextFile(saved).find("NEAR head.daff\nFAR gone/missing.daff\n"), std::string::npos);
+}
+
+// A DAFF file that a directivity cannot use ends the load with the refusal's
+// message and the status a console run ended with before; nothing of the
+// file's directivities is added.
+TEST_F(LoadTest, AnUnusableDAFFFileEndsTheLoadWithItsReason) {
+    DAFFSpectrumFile few;
+    few.frequencies = {125, 500, 1000, 2000, 16000};
+    std::filesystem::path folder(dir.Path());
+    const auto put = [&folder](const char* name, const std::vector<uint8_t>& bytes) {
+        FILE* f = std::fopen((folder / name).string().c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    put("few.daff", BuildDAFF(few));
+    std::vector<uint8_t> cut = BuildDAFF(DAFFIRFile::Recipe(1));
+    cut.resize(cut.size() - 3);
+    put("cut.daff", cut);
+    const struct {
+        const char* daff;
+        const char* message;
+        int status;
+    } cases[] = {{"few.daff", "Number of bands (5) in DAFF file is less than 9!. Aborting!", 1},
+                 {"cut.daff", "DAFF Error: File corrupted for file ", 12}};
+    for (const auto& c : cases) {
+        log.Clear();
+        const std::string file =
+            Write(Project("<LAYERS::SOURCE>\nS OMNI 0 0 0 0 0 0 0 0 0\n</LAYERS::SOURCE>\n<LAYERS::RECEIVER>\nR " +
+                          std::string(c.daff) + "\n</LAYERS::RECEIVER>\n"));
+        TRoom r;
+        int status = 0;
+        std::string thrown;
+        testing::internal::CaptureStdout();
+        r.PathSetup(file.c_str());
+        r.EnviromentSetupTXT(file.c_str());
+        try {
+            r.AddDirectivitiesTxt(file.c_str());
+        } catch (const TLoadError& e) {
+            thrown = e.what();
+            status = e.ExitStatus();
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_NE(thrown.find(c.message), std::string::npos) << c.daff << ": " << thrown;
+        EXPECT_EQ(status, c.status) << c.daff;
+        ASSERT_FALSE(log.Messages().empty()) << c.daff;
+        EXPECT_EQ(log.Messages().back(), thrown) << c.daff;
+        EXPECT_EQ(r.NumDirectivities, 0u) << c.daff;
+    }
 }
 
 TEST_F(LoadTest, AFolderIsRefusedAsAProjectFile) {

@@ -55,6 +55,7 @@ TEST(SimulationWorker, FinishedRunClearsTheFlagAndIsJoined) {
     EXPECT_NE(out.find("Processing SRC [01] - REC [02]"), std::string::npos);
     EXPECT_GT(DirectRays(room, 0), 0);
     EXPECT_TRUE(log.Messages().empty());
+    EXPECT_FALSE(room.StoppedByCaller());
 
     // A new run on a fresh matrix joins the ended worker first.
     testing::internal::CaptureStdout();
@@ -116,23 +117,43 @@ TEST(SimulationWorker, StopRightAfterStartIsNeverLost) {
     }
 }
 
-TEST(SimulationWorker, StopBeforeThePairStepEndsItAfterOnePair) {
-    TempFolder dir;
-    ErrorLog log;
-    TRoom room;
-    BuildShortRun(room, dir.Path());
-    testing::internal::CaptureStdout();
-    room.CreateResults();
-    room.Simulate();
-    room.StopSimulation();  // after the last ray, before the pair step
-    EXPECT_FALSE(room.ResumeRunning());
-    EXPECT_FALSE(room.IsRunning);
-    room.ProcessPairs();
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(log.Has("Interrupted by the user! Results not calculated!!"));
-    EXPECT_FLOAT_EQ(room.PercentageStatus, 75.0f);
-    EXPECT_EQ(out.find("REC [02]"), std::string::npos);
-    EXPECT_FALSE(room.IsRunning);
+// A stop that is pending when the per-pair step starts ends it within the
+// first pair and is told, not reported as an error. The direct-sound pass
+// is one step, so its first pair is done; the responses check the stop
+// between their steps and end the first pair after its direct sound, before
+// the clustering, without a response.
+TEST(SimulationWorker, StopBeforeThePairStepEndsItWithinTheFirstPair) {
+    struct Case {
+        bool responses;
+        float percent;
+    } cases[] = {{false, 75.0f}, {true, 50.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.responses);
+        TempFolder dir;
+        ErrorLog log;
+        TRoom room;
+        BuildShortRun(room, dir.Path());
+        testing::internal::CaptureStdout();
+        room.CreateResults();
+        room.Simulate();
+        room.StopSimulation();  // after the last ray, before the pair step
+        EXPECT_FALSE(room.ResumeRunning());
+        EXPECT_FALSE(room.IsRunning);
+        if (c.responses)
+            room.CalculateResponses();
+        else
+            room.ProcessPairs();
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("Processing SRC [01] - REC [01]"), std::string::npos);
+        EXPECT_EQ(out.find("Clustering early reflections"), std::string::npos);
+        EXPECT_NE(out.find("Interrupted by the user! Results not calculated!!"), std::string::npos);
+        EXPECT_TRUE(log.Messages().empty());
+        EXPECT_TRUE(room.StoppedByCaller());
+        EXPECT_FALSE(room.spcresult[0][0]->ResponsesReady);
+        EXPECT_FLOAT_EQ(room.PercentageStatus, c.percent);
+        EXPECT_EQ(out.find("REC [02]"), std::string::npos);
+        EXPECT_FALSE(room.IsRunning);
+    }
 }
 
 TEST(SimulationWorker, DestroyingTheRoomWaitsForTheWorker) {

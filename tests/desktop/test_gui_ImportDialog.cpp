@@ -68,6 +68,42 @@ TEST_F(ImportDialogTest, ListsTheLayerTableAndMovesTheSelectedNames) {
     EXPECT_FALSE(dlg->CheckBox3->GetValue());
 }
 
+// The dialog has a title; its six buttons show arrows drawn the way they
+// move (left into a role list, right back out of it for the left lists;
+// the other way round on the right). The dialog is saved as a picture in
+// the build folder (to look at).
+TEST_F(ImportDialogTest, TitleAndArrowsTellWhatTheyDo) {
+    EXPECT_FALSE(dlg->GetTitle().empty());
+    const auto pixels = [](wxBitmapButton* b) {
+        const wxImage image = b->GetBitmapLabel().ConvertToImage();
+        EXPECT_TRUE(image.IsOk());
+        return image;
+    };
+    // The head holds more of an arrow than the shaft: the half of the
+    // picture with more ink is the side the arrow points to.
+    const auto pointsLeft = [](const wxImage& image) {
+        int left = 0, right = 0;
+        for (int y = 0; y < image.GetHeight(); y++)
+            for (int x = 0; x < image.GetWidth(); x++)
+                if (image.HasAlpha() && image.GetAlpha(x, y) > 128) (2 * x < image.GetWidth() ? left : right)++;
+        return left > right;
+    };
+    const struct {
+        wxBitmapButton* button;
+        bool left;
+    } arrows[] = {{dlg->BitmapButton1, true},  {dlg->BitmapButton2, false}, {dlg->BitmapButton3, true},
+                  {dlg->BitmapButton4, false}, {dlg->BitmapButton5, false}, {dlg->BitmapButton6, true}};
+    for (const auto& a : arrows) {
+        EXPECT_EQ(pointsLeft(pixels(a.button)), a.left) << a.button->GetName();
+        EXPECT_GE(a.button->GetSize().x, a.button->GetBestSize().x) << a.button->GetName();
+    }
+    ASSERT_TRUE(dlg->OpenFile(wxString::FromUTF8((kData + "small_crlf.dxf").c_str())));
+    dlg->Show();
+    ASSERT_TRUE(GuiWaitShown(dlg));
+    EXPECT_TRUE(GuiSaveWindowPicture(dlg, ORVEX_BINARY_DIR "/import_dialog.png"));
+    dlg->Hide();
+}
+
 // Started from "/", Import writes its file only into a private folder under
 // TMPDIR, returns OK, and the folder goes with the hand-over object.
 TEST_F(ImportDialogTest, ImportWritesTheProjectIntoAPrivateFolderOnly) {

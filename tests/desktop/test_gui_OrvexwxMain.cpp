@@ -1,5 +1,6 @@
 #include <cmath>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -11,6 +12,7 @@
 #include <wx/uiaction.h>
 
 #include "DialogCatcher.h"
+#include "DAFFWriter.h"
 #include "DialogTest.h"
 #include "GLPane.h"
 #include "GLPlot2D.h"
@@ -170,6 +172,59 @@ TEST_F(MainWindow, StartsUntitledWithEveryPageAndItsInitialControls) {
     EXPECT_EQ(GuiAssertionCount(), 0);
 }
 
+// Without a window manager the frame takes the screen's work area on its
+// own. Every control is at least as large as its content asks and every
+// table column as wide as its label.
+TEST_F(MainWindow, FillsTheScreenAndShowsEveryLabelWhole) {
+    const wxRect area = wxGetClientDisplayRect();
+    EXPECT_EQ(win->GetSize(), area.GetSize());
+    EXPECT_GE(win->Notebook1->GetSize().x, area.width / 3);
+    EXPECT_GE(win->Notebook2->GetSize().x, area.width / 3);
+    LoadFixture();
+    const std::function<void(wxWindow*)> check = [&check](wxWindow* w) {
+        for (wxWindow* child : w->GetChildren()) {
+            if (auto* g = dynamic_cast<wxGrid*>(child)) {
+                const wxFont font = g->GetLabelFont();
+                for (int c = 0; c < g->GetNumberCols(); c++) {
+                    int width = 0, height = 0;
+                    g->GetTextExtent(g->GetColLabelValue(c), &width, &height, nullptr, nullptr, &font);
+                    EXPECT_GT(g->GetColSize(c), width) << g->GetName() << " " << g->GetColLabelValue(c);
+                }
+                continue;
+            }
+            if (dynamic_cast<wxButton*>(child) || dynamic_cast<wxSpinCtrl*>(child) ||
+                dynamic_cast<wxStaticText*>(child) || dynamic_cast<wxChoice*>(child) ||
+                dynamic_cast<wxCheckBox*>(child)) {
+                const wxSize best = child->GetBestSize(), size = child->GetSize();
+                EXPECT_TRUE(size.x >= best.x && size.y >= best.y)
+                    << child->GetClassInfo()->GetClassName() << " \"" << child->GetLabel() << "\" " << size.x << "x"
+                    << size.y << " < " << best.x << "x" << best.y;
+            }
+            check(child);
+        }
+    };
+    for (size_t i = 0; i < 4; i++) {
+        win->Notebook1->SetSelection(i);
+        GuiPump();
+        check(win->Notebook1->GetPage(i));
+    }
+}
+
+// Each page of the left notebook as the screen shows it, saved as a picture
+// in the build folder (one picture a process: the screen is read once).
+class MainWindowPicture : public MainWindow, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MainWindowPicture, SavedInTheBuildFolder) {
+    const char* pages[] = {"main_window_simulation.png", "main_window_geometry.png", "main_window_sources.png",
+                           "main_window_receivers.png"};
+    LoadFixture();
+    win->Notebook1->SetSelection(GetParam());
+    GuiPump();
+    EXPECT_TRUE(GuiSaveWindowPicture(win, std::string(ORVEX_BINARY_DIR "/") + pages[GetParam()]));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, MainWindowPicture, ::testing::Range(0, 4));
+
 TEST_F(MainWindow, MenusAndTheAboutBox) {
     wxMenuBar* bar = win->GetMenuBar();
     ASSERT_EQ(bar->GetMenuCount(), 3u);
@@ -233,18 +288,39 @@ TEST_F(MainWindow, TitleFollowsTheProjectStatus) {
     }
 }
 
-TEST_F(MainWindow, AProjectWithAFatalErrorLeavesTheWindowWithAnEmptyProject) {
-    LoadFixture();
+// A file that a reader refuses is told in a box; the window keeps the project
+// it had, changed or not, with its tables and its title.
+TEST_F(MainWindow, AProjectWithAFatalErrorLeavesTheWindowItsProjectAndTitle) {
     std::string broken = kProject;
     broken.replace(broken.find("WALLS PLASTER"), 13, "WALLS NOPE");
     const std::string path = dir.File("broken.txt", broken);
-    win->LoadRoom(path.c_str());
-    GuiPump(2);
-    ASSERT_NE(win->sala, nullptr);
-    EXPECT_EQ(win->sala->NumPlanes + win->sala->NumMaterials + win->sala->NumSources, 0u);
-    EXPECT_EQ(win->ProjectStatus, 0);
-    EXPECT_EQ(win->GetTitle(), wxT("ORVEX - Untitled Project"));
-    EXPECT_EQ(win->MaterialGrid->GetNumberRows(), 0);
+    for (bool changed : {false, true}) {
+        LoadFixture();
+        if (changed) {
+            ASSERT_TRUE(EditCell(win->MaterialGrid, 0, 0, wxT("GYPSUM")));
+            ASSERT_EQ(win->ProjectStatus, 2);
+        }
+        const TRoom* before = win->sala;
+        const wxString title = win->GetTitle();
+        const int status = win->ProjectStatus;
+        DialogCatcher catcher;
+        OrvexInstallErrorBox();
+        EXPECT_FALSE(win->LoadRoom(path.c_str()));
+        GuiPump(2);
+        ASSERT_EQ(catcher.seen.size(), 1u) << changed;
+        EXPECT_EQ(catcher.seen[0].message,
+                  "Error: Material 'NOPE' associated to layer 'WALLS' was not found in the material list.");
+        EXPECT_EQ(win->sala, before);
+        EXPECT_EQ(win->MyGLCanvas->sala, before);
+        EXPECT_EQ(win->sala->NumPlanes, 3u);
+        EXPECT_EQ(win->sala->NumSources, 1u);
+        EXPECT_EQ(win->ProjectStatus, status);
+        EXPECT_EQ(win->GetTitle(), title);
+        EXPECT_EQ(win->GetTitle(), changed ? wxT("ORVEX - hall.txt *modified") : wxT("ORVEX - hall.txt"));
+        ASSERT_EQ(win->MaterialGrid->GetNumberRows(), 2);
+        EXPECT_EQ(win->MaterialGrid->GetCellValue(0, 0), changed ? wxT("GYPSUM") : wxT("PLASTER"));
+        EXPECT_EQ(win->sala->ProjectName, std::string("hall.txt"));
+    }
 }
 
 TEST_F(MainWindow, LoadedProjectFillsTheTablesWithTheirTexts) {
@@ -391,7 +467,9 @@ TEST_F(MainWindow, PlaneBrowserStepsThroughPlanesAndVertices) {
     const TPoint3D v = win->sala->plane[2]->GetVertex(2);
     EXPECT_EQ(win->vertex[0]->GetValue(), wxString::Format(wxT("%.2f"), v.x));
     EXPECT_EQ(win->vertex[2]->GetValue(), wxString::Format(wxT("%.2f"), v.z));
-    EXPECT_EQ(win->ProjectStatus, 2);
+    EXPECT_EQ(win->ProjectStatus, 1) << "looking at a vertex changes nothing";
+    for (wxTextCtrl* field : win->vertex) EXPECT_FALSE(field->IsEditable()) << "nothing reads the fields back";
+    EXPECT_EQ(win->GetTitle(), wxT("ORVEX - hall.txt"));
 }
 
 TEST_F(MainWindow, InvertTwiceRestoresTheVertexOrder) {
@@ -514,7 +592,7 @@ TEST_F(MainWindow, SettingFieldsWriteTheRoom) {
     }
     EXPECT_EQ(win->sala->ClusterOrderGlobal, -1);
     EXPECT_NE(win->textinfo->GetValue().Find(wxT("Temperature = 12.00\n")), wxNOT_FOUND);
-    EXPECT_EQ(win->ProjectStatus, 0);
+    EXPECT_EQ(win->ProjectStatus, 2) << "the typed settings are changes to be saved";
 
     win->InterfaceControls(false);
     EXPECT_FALSE(win->input_temperature->IsEnabled());
@@ -718,7 +796,7 @@ TEST_F(MenuCommands, ImportLoadsANewProjectOrAppendsToTheOpenOne) {
     Choose("File", "Import");
     EXPECT_EQ(dialogs.seen, (std::vector<std::string>{"Import from DXF file", "import"}));
     EXPECT_EQ(win->ProjectStatus, 2);
-    EXPECT_EQ(win->GetTitle(), wxT("ORVEX - Temporary.txt"));
+    EXPECT_EQ(win->GetTitle(), wxT("ORVEX - Temporary.txt *modified"));
     EXPECT_EQ(win->sala->NumPlanes, 3u);
     std::vector<Table> t = ModelTables(win);
     EXPECT_EQ(Column(t[0], 0), (std::vector<std::string>{"DEFAULT_MAT"}));
@@ -743,7 +821,7 @@ TEST_F(MenuCommands, ImportLoadsANewProjectOrAppendsToTheOpenOne) {
     EXPECT_EQ(dialogs.seen, (std::vector<std::string>{"Import from DXF file", "import"}));
     EXPECT_FALSE(win->sala->ResultsCreated) << "results made for the old source and receiver counts";
     EXPECT_EQ(win->ProjectStatus, 2);
-    EXPECT_EQ(win->GetTitle(), wxT("ORVEX - hall.txt"));
+    EXPECT_EQ(win->GetTitle(), wxT("ORVEX - hall.txt *modified"));
     EXPECT_EQ(win->sala->NumPlanes, 6u);
     t = ModelTables(win);
     const size_t added[6] = {1, 2, 1, 2, 1, 1};
@@ -762,7 +840,7 @@ TEST_F(MenuCommands, ImportLoadsANewProjectOrAppendsToTheOpenOne) {
     // A run can be prepared for the grown room.
     EXPECT_TRUE(win->sala->CreateResults());
 
-    // A cancelled file dialog changes nothing but the status.
+    // A cancelled file dialog changes nothing, the status included.
     win->ProjectStatus = 1;
     TRoom* room = win->sala;
     dialogs.seen.clear();
@@ -770,8 +848,34 @@ TEST_F(MenuCommands, ImportLoadsANewProjectOrAppendsToTheOpenOne) {
     EXPECT_EQ(dialogs.seen, (std::vector<std::string>{"Import from DXF file"}));
     EXPECT_EQ(win->sala, room);
     EXPECT_EQ(ModelTables(win), t);
-    EXPECT_EQ(win->ProjectStatus, 2);
+    EXPECT_EQ(win->ProjectStatus, 1);
     EXPECT_EQ(GuiAssertionCount(), 0);
+}
+
+// A drawing imported as a new project replaces a changed project only after
+// the question: Cancel keeps the project and its changes.
+TEST_F(MenuCommands, ImportAsANewProjectAsksBeforeReplacingAChangedOne) {
+    ScopedTmpDir scope(dir.Path(), dir.Path());
+    struct Case {
+        int answer;
+        bool replaced;
+    } cases[] = {{wxID_CANCEL, false}, {wxID_NO, true}};
+    for (const Case& c : cases) {
+        LoadFixture();
+        win->MarkModified();
+        TRoom* room = win->sala;
+        CommandDialogs dialogs;
+        dialogs.answer = c.answer;
+        dialogs.paths = {kDrawing};
+        dialogs.fill = [](wxDialog* d) { ImportSmallDrawing(d, false); };
+        Choose("File", "Import");
+        EXPECT_EQ(dialogs.seen, (std::vector<std::string>{"Import from DXF file", "import",
+                                                          "The actual project was changed.\n Save it?"}))
+            << c.answer;
+        EXPECT_EQ(win->sala != room, c.replaced) << c.answer;
+        EXPECT_EQ(win->GetTitle(), c.replaced ? wxT("ORVEX - Temporary.txt *modified") : wxT("ORVEX - hall.txt *modified"))
+            << c.answer;
+    }
 }
 
 TEST_F(MenuCommands, StandardRoomsReplaceTheProjectOnlyWhenApplied) {
@@ -799,7 +903,7 @@ TEST_F(MenuCommands, StandardRoomsReplaceTheProjectOnlyWhenApplied) {
             continue;
         }
         EXPECT_EQ(win->ProjectStatus, 2);
-        EXPECT_EQ(win->GetTitle(), wxT("ORVEX - Temporary.txt"));
+        EXPECT_EQ(win->GetTitle(), wxT("ORVEX - Temporary.txt *modified"));
         ASSERT_EQ(win->sala->NumPlanes, 17u);
         double length = 0.0;
         for (unsigned i = 0; i < win->sala->NumPlanes; i++)
@@ -816,6 +920,116 @@ TEST_F(MenuCommands, StandardRoomsReplaceTheProjectOnlyWhenApplied) {
         EXPECT_EQ(win->MyGLCanvas->sala, win->sala);
     }
     EXPECT_EQ(GuiAssertionCount(), 0);
+}
+
+// New, Open and Standard Rooms ask about a changed project only: answered
+// Yes, a save dialog that is cancelled leaves the window and the project as
+// they were; an unchanged project is replaced without a question.
+TEST_F(MenuCommands, ReplacingCommandsAskOnlyWhenThereIsSomethingToLose) {
+    ScopedTmpDir scope(dir.Path(), dir.Path());
+    const char* question = "The actual project was changed.\n Save it?";
+    const auto apply = [](wxDialog* d) { Click(static_cast<RoomDesigner*>(d)->Button1); };
+    struct Case {
+        const char* menu;
+        const char* item;
+        std::vector<std::string> unchanged;  // the dialogs that an unchanged project sees
+    } cases[] = {{"File", "New Project", {}},
+                 {"File", "Open", {"Open Orvex Project file"}},
+                 {"Rooms", "Standard Rooms", {"designer"}}};
+    for (const Case& c : cases) {
+        LoadFixture();
+        ASSERT_TRUE(EditCell(win->MaterialGrid, 0, 0, wxT("GYPSUM")));
+        TRoom* room = win->sala;
+        const std::vector<Table> before = ModelTables(win);
+        {
+            CommandDialogs dialogs;
+            dialogs.answer = wxID_YES;
+            dialogs.fill = apply;
+            Choose(c.menu, c.item);
+            ASSERT_GE(dialogs.seen.size(), 2u) << c.item;
+            EXPECT_EQ(dialogs.seen[dialogs.seen.size() - 2], question) << c.item;
+            EXPECT_EQ(dialogs.seen.back(), "Save Orvex Project") << c.item;
+        }
+        EXPECT_EQ(win->sala, room) << c.item;
+        EXPECT_EQ(ModelTables(win), before) << c.item;
+        EXPECT_EQ(win->ProjectStatus, 2) << c.item;
+        EXPECT_EQ(win->GetTitle(), wxT("ORVEX - hall.txt *modified")) << c.item;
+
+        LoadFixture();
+        CommandDialogs dialogs;
+        dialogs.fill = apply;
+        Choose(c.menu, c.item);
+        EXPECT_EQ(dialogs.seen, c.unchanged) << c.item;
+    }
+}
+
+// The save dialog opens in the project's folder, wherever the working
+// directory is.
+TEST_F(MenuCommands, SaveDialogOpensInTheProjectsFolder) {
+    TestTempDir elsewhere;
+    ScopedTmpDir scope(elsewhere.Path(), elsewhere.Path());
+    LoadFixture();
+    class FolderHook : public wxModalDialogHook {
+    public:
+        std::string folder;
+        FolderHook() { Register(); }
+        ~FolderHook() override { Unregister(); }
+
+    protected:
+        int Enter(wxDialog* dialog) override {
+            if (auto* file = dynamic_cast<wxFileDialog*>(dialog)) folder = file->GetDirectory().utf8_string();
+            return wxID_CANCEL;
+        }
+        void Exit(wxDialog*) override {}
+    } hook;
+    Choose("File", "Save");
+    ASSERT_FALSE(hook.folder.empty());
+    EXPECT_TRUE(std::filesystem::equivalent(hook.folder, dir.Path())) << hook.folder;
+}
+
+// "Load ..." in a receiver type's directivity list opens a file dialog: a
+// usable DAFF file becomes the type's directivity (named by its file name in
+// the project's folder) and reaches its receivers; a file the program could
+// not use is refused with the reason and changes nothing; Cancel changes
+// nothing.
+TEST_F(MenuCommands, LoadEntryOfAReceiverTypeTakesADAFFFile) {
+    DAFFSpectrumFile head = DAFFSpectrumFile::Recipe();
+    head.channels = 2;
+    WriteDAFF(dir.File("head.daff"), BuildDAFF(head));
+    DAFFSpectrumFile few = DAFFSpectrumFile::Recipe();
+    few.frequencies = {125, 500, 1000, 2000, 16000};
+    WriteDAFF(dir.File("few.daff"), BuildDAFF(few));
+    struct Case {
+        std::string file;  // "" cancels the dialog
+        const char* shown;
+        unsigned channels;
+        const char* refusal;
+    } cases[] = {
+        {"", "CARDIOID", 1, nullptr},
+        {dir.Path() + "/few.daff", "CARDIOID", 1, "Number of bands (5) in DAFF file is less than 9!. Aborting!"},
+        {dir.Path() + "/head.daff", "head.daff", 2, nullptr},
+    };
+    for (const Case& c : cases) {
+        LoadFixture();
+        CommandDialogs dialogs;
+        if (!c.file.empty()) dialogs.paths = {c.file};
+        EXPECT_FALSE(EditCell(win->RecLayerGrid, 0, 1, kLoadDirectivity)) << "the entry itself is no directivity";
+        GuiPump(3);
+        ASSERT_GE(dialogs.seen.size(), 1u) << c.file;
+        EXPECT_EQ(dialogs.seen[0], "Load directivity from DAFF file");
+        EXPECT_EQ(win->RecLayerGrid->GetCellValue(0, 1), wxString::FromUTF8(c.shown)) << c.file;
+        EXPECT_STREQ(win->sala->receiverLayer[0]->GetDirPatternName(), c.shown) << c.file;
+        EXPECT_EQ(win->sala->receiver[1]->GetNumChannels(), c.channels) << c.file;
+        EXPECT_EQ(win->ProjectStatus, c.refusal == nullptr && !c.file.empty() ? 2 : 1) << c.file;
+        if (c.refusal != nullptr) {
+            ASSERT_EQ(dialogs.seen.size(), 2u);
+            EXPECT_EQ(dialogs.seen[1], c.refusal);
+        }
+    }
+    // The saved project names the file.
+    CommandDialogs saving;
+    ASSERT_TRUE(win->SaveRoom((dir.Path() + "/hall.txt").c_str()));
+    EXPECT_NE(TestTempDir::Read(dir.Path() + "/hall.txt").find("LISTENER head.daff\n"), std::string::npos);
 }
 
 // Open, Save and Open again from the menu: the tables show the same texts,

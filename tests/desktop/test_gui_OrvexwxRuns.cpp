@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/modalhook.h>
@@ -9,6 +10,7 @@
 
 #include "BoxProject.h"
 #include "CapturedErrors.h"
+#include "DAFFWriter.h"
 #include "DialogCatcher.h"
 #include "GLPane.h"
 #include "GuiTest.h"
@@ -96,6 +98,7 @@ TEST_F(RunWindow, RunCompletesAndSavesItsResults) {
     EXPECT_TRUE(win->Button1->IsEnabled());
     EXPECT_TRUE(win->input_numrays->IsEnabled());
     EXPECT_EQ(win->textinfo->GetValue(), wxT("Simulation finished"));
+    EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT("Simulation finished"));
     EXPECT_TRUE(ResultFile());
     EXPECT_EQ(win->Notebook2->GetSelection(), 1);
 
@@ -372,7 +375,7 @@ protected:
     }
 };
 
-const char* const kInterrupted = "Interrupted by the user! Results not calculated!!";
+const wxString kStoppedText = wxT("Simulation stopped by the user: no results were saved.");
 
 // A stop during the tracing also stops the responses that the engine
 // computes after an interrupted tracing: the worker ends after its current
@@ -390,7 +393,8 @@ TEST_F(PairsRunWindow, StopDuringTheTracingEndsTheRunAfterOnePair) {
     }
     ASSERT_EQ(win->RunState, OrvexwxFrame::RunIdle);
     EXPECT_LT(PairsWithResponses(room), 8u);
-    EXPECT_TRUE(errors.Contains(kInterrupted));
+    EXPECT_EQ(errors.Count(), 0) << "the user's own stop is no error: " << errors.Last();
+    EXPECT_EQ(win->StatusBar1->GetStatusText(), kStoppedText);
     EXPECT_EQ(win->Button1->GetLabel(), wxT("Start Simulation"));
     EXPECT_TRUE(win->input_numrays->IsEnabled());
     EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/S001-R001.txt"));
@@ -403,7 +407,7 @@ TEST_F(PairsRunWindow, ClosingDuringTheTracingEndsTheRunAfterOnePair) {
     EXPECT_TRUE(win->Close(false));
     EXPECT_FALSE(room->WorkerActive());
     EXPECT_LT(PairsWithResponses(room), 8u);
-    EXPECT_TRUE(errors.Contains(kInterrupted));
+    EXPECT_EQ(errors.Count(), 0) << errors.Last();
     GuiPump(3);
     win = nullptr;
 }
@@ -439,6 +443,64 @@ TEST_F(RunWindow, SaveStopsAtARefusedSetting) {
     ASSERT_EQ(catcher.seen.size(), 1u);
     EXPECT_EQ(catcher.seen[0].message, "Number of Rays: the count must be from 0 to 4294967295");
     EXPECT_EQ(TestTempDir::Read(path), before);
+}
+
+}  // namespace
+
+namespace {
+
+// A lively box heard through a directivity whose responses last 2 s, with
+// the late arrivals saved to the pair's ray file: the responses add such a
+// response for each of some 36000 late arrivals, so the one pair takes far
+// longer than 10 s when nothing stops it.
+std::string LongPairProject(const TestTempDir& dir) {
+    DAFFIRFile head = DAFFIRFile::Recipe(1);
+    head.filterLength = 88200;
+    head.grid.alphaPoints = 4;
+    head.grid.betaPoints = 3;
+    head.filter = [](const DAFFRecordInfo&, int, std::vector<float>& h) { h[0] = 1.0f; };
+    const std::string headFile = dir.File("long.daff");
+    EXPECT_TRUE(WriteDAFF(headFile, BuildDAFF(head)));
+    std::string project = BoxProject("LISTENER " + headFile + "\n");
+    for (auto [from, to] : {std::pair<std::string, std::string>{"MAX_TIME = 0.2", "MAX_TIME = 2.0"},
+                            {"SAVE_LATE_RAYS = 0", "SAVE_LATE_RAYS = 1"},
+                            {"PLASTER 0.30 0.30 0.30 0.30 0.30 0.30 0.30 0.30 0.30",
+                             "PLASTER 0.10 0.10 0.10 0.10 0.10 0.10 0.10 0.10 0.10"}})
+        project.replace(project.find(from), from.size(), to);
+    return dir.File("long.txt", project);
+}
+
+// Stop while a long pair is computed: the worker ends at the next step of
+// that pair, within seconds, and the status bar says that the user stopped
+// the run; nothing is reported as an error and nothing is saved.
+TEST_F(RunWindow, StopDuringALongPairEndsTheRunWithinSeconds) {
+    win->LoadRoom(LongPairProject(dir).c_str());
+    win->input_numrays->SetValue(wxT("20000"));
+    GuiPump(2);
+    CapturedErrors errors;
+    DialogCatcher dialogs;
+    Press();
+    ASSERT_EQ(win->RunState, OrvexwxFrame::RunRunning);
+    EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT("Simulation running ..."));
+    win->timer->Stop();  // the test gives the ticks itself
+    TRoom* room = win->sala;
+    for (int i = 0; i < 120000 && room->PercentageStatus.load() < 50.0f && room->WorkerActive(); i++)
+        wxMilliSleep(1);
+    ASSERT_TRUE(room->WorkerActive()) << "the responses are under way";
+
+    Press();
+    ASSERT_EQ(win->RunState, OrvexwxFrame::RunStopping);
+    EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT("Stopping the simulation ..."));
+    for (int i = 0; i < 1000 && room->WorkerActive(); i++) wxMilliSleep(10);
+    ASSERT_FALSE(room->WorkerActive()) << "the worker is still busy 10 s after the stop";
+    Tick();
+    ASSERT_EQ(win->RunState, OrvexwxFrame::RunIdle);
+    EXPECT_FALSE(room->spcresult[0][0]->ResponsesReady);
+    EXPECT_EQ(win->StatusBar1->GetStatusText(), kStoppedText);
+    EXPECT_EQ(win->Button1->GetLabel(), wxT("Start Simulation"));
+    EXPECT_EQ(errors.Count(), 0) << errors.Last();
+    EXPECT_TRUE(dialogs.seen.empty());
+    EXPECT_FALSE(ResultFile());
 }
 
 }  // namespace

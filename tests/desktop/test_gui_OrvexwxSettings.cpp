@@ -1,3 +1,4 @@
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -91,7 +92,7 @@ TEST_F(SettingsWindow, TypedTextsAreWrittenIntoTheirOwnSettingOnly) {
     }
     EXPECT_TRUE(catcher.seen.empty());  // typing never opens a box
     EXPECT_EQ(win->sala->ClusterOrderGlobal, -1);
-    EXPECT_EQ(win->ProjectStatus, 1);
+    EXPECT_EQ(win->ProjectStatus, 2) << "typed settings are changes to be saved";
     EXPECT_NE(win->textinfo->GetValue().Find(wxT("Temperature = 12.00\n")), wxNOT_FOUND);
     EXPECT_NE(win->textinfo->GetValue().Find(wxT("Max. Time = 0.25\n")), wxNOT_FOUND);
 
@@ -109,7 +110,62 @@ TEST_F(SettingsWindow, TypedTextsAreWrittenIntoTheirOwnSettingOnly) {
     EXPECT_TRUE(refusal.empty());
     EXPECT_EQ(win->sala->Temperature, 12.0);
     EXPECT_EQ(win->sala->ArtificialTailFlag, !tail);
-    EXPECT_EQ(win->ProjectStatus, 1);
+    EXPECT_EQ(win->ProjectStatus, 2);
+}
+
+// An edit of a setting that the project file holds, or of an option box,
+// marks the project changed, shows it in the title and makes quitting ask;
+// the number of rays (not in the file), the same value typed in another form and
+// stepping through the vertices do not.
+TEST_F(SettingsWindow, EditsOfWhatTheFileHoldsMakeQuitAsk) {
+    const auto tick = [](wxCheckBox* box) {
+        box->SetValue(!box->GetValue());
+        wxCommandEvent ev(wxEVT_CHECKBOX, box->GetId());
+        ev.SetEventObject(box);
+        ev.SetInt(box->GetValue());
+        box->GetEventHandler()->ProcessEvent(ev);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+        bool changes;
+    } cases[] = {
+        {"temperature", [this] { Type(win->input_temperature, "30"); }, true},
+        {"temperature typed in another form", [this] { Type(win->input_temperature, "20.00"); }, false},
+        {"temperature a hundredth away", [this] { Type(win->input_temperature, "20.01"); }, true},
+        {"energy decay", [this] { Type(win->input_stopdecay, "-45"); }, true},
+        {"number of rays", [this] { Type(win->input_numrays, "5000"); }, false},
+        {"auralization box", [this, tick] { tick(win->CheckBox5); }, true},
+        {"vertex", [this] {
+             win->ListVertex->SetValue(2);
+             wxSpinEvent ev(wxEVT_SPINCTRL, win->ListVertex->GetId());
+             ev.SetEventObject(win->ListVertex);
+             win->ListVertex->GetEventHandler()->ProcessEvent(ev);
+         }, false},
+    };
+    for (const Case& c : cases) {
+        Load();
+        ASSERT_EQ(win->ProjectStatus, 1);
+        c.edit();
+        EXPECT_EQ(win->ProjectStatus, c.changes ? 2 : 1) << c.what;
+        EXPECT_EQ(win->GetTitle(), c.changes ? wxT("ORVEX - hall.txt *modified") : wxT("ORVEX - hall.txt")) << c.what;
+        DialogCatcher catcher;
+        catcher.answer = wxID_CANCEL;
+        EXPECT_EQ(win->ConfirmDiscardChanges(), !c.changes) << c.what;
+        EXPECT_EQ(catcher.seen.size(), c.changes ? 1u : 0u) << c.what;
+    }
+
+    // The typed temperature: "Quit" asks, and Cancel keeps the window.
+    Load();
+    Type(win->input_temperature, "30");
+    DialogCatcher catcher;
+    catcher.answer = wxID_CANCEL;
+    wxCommandEvent quit(wxEVT_MENU, FILE_QUIT);
+    win->GetEventHandler()->ProcessEvent(quit);
+    ASSERT_EQ(catcher.seen.size(), 1u);
+    EXPECT_EQ(catcher.seen[0].message, "The actual project was changed.\n Save it?");
+    EXPECT_FALSE(wxPendingDelete.Member(win));
+    EXPECT_EQ(win->sala->Temperature, 30.0);
 }
 
 TEST_F(SettingsWindow, AFieldTheRoomCannotTakeStopsTheStartWithOneBox) {

@@ -106,6 +106,9 @@ TEST_F(RoomDesignerTest, AMissingPictureLeavesItsPlaceEmptyWithoutAMessage) {
         RoomDesigner::PictureFolder.clear();
         EXPECT_EQ(0, log.errors) << content;
         EXPECT_FALSE(other->StaticBitmap1->GetBitmap().IsOk()) << content;
+        // The place keeps the picture's size.
+        EXPECT_GE(other->StaticBitmap1->GetSize().x, 300) << content;
+        EXPECT_GE(other->StaticBitmap1->GetSize().y, 360) << content;
         EXPECT_EQ(17u, other->room->NumPlanes);
         other->Destroy();
         GuiPump(2);

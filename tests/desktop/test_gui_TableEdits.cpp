@@ -45,23 +45,25 @@ TEST_F(TableWindow, CellEditsReachTheRoomAndRefusedTextsGiveTheOldTextBack) {
         int row, col;
         const char* text;
         bool accepted;
-        const char* shown;    // cell text afterwards
+        const char* shown;    // cell text afterwards: what the room holds
         const char* message;  // the window's message, if any
     } cases[] = {
-        {win->MaterialGrid, 0, 1, "1.5", true, "1.5", ""},
+        {win->MaterialGrid, 0, 1, "1.5", true, "1.00", ""},  // clamped
         {win->MaterialGrid, 1, 0, "PLASTER", false, "CARPET", "Duplicated material: PLASTER"},
         {win->SrcLayerGrid, 0, 0, "HORN", false, "SPEAKER", "Duplicated source type: HORN"},
-        {win->SrcLayerGrid, 0, 3, "3", true, "3", ""},
+        {win->SrcLayerGrid, 0, 3, "3", true, "3.00", ""},
+        {win->SourceGrid, 0, 5, "94", true, "93.99", ""},  // the level of the stored power
         {win->SourceGrid, 0, 5, "inf", false, "93.99", "Not a finite number: inf"},
         {win->SourceGrid, 0, 7, "missing.wav", false, "NONE", ""},
         {win->ReceiverGrid, 0, 3, "nan", false, "30.00", "Not a finite number: nan"},
         {win->RecLayerGrid, 1, 1, "Load ...", false, "OMNI", ""},
-        {win->PlaneLayerGrid, 0, 0, "Side walls", true, "Side walls", ""},
+        {win->PlaneLayerGrid, 0, 0, "Side walls", true, "Side_walls", ""},
     };
     for (const Case& c : cases) {
         catcher.seen.clear();
         win->ProjectStatus = 1;
         EXPECT_EQ(Edit(c.grid, c.row, c.col, c.text), c.accepted) << c.text;
+        GuiPump(2);  // "Load ..." opens its file dialog afterwards; no file is given
         EXPECT_EQ(c.grid->GetCellValue(c.row, c.col), wxString(c.shown)) << c.text;
         EXPECT_EQ(win->ProjectStatus, c.accepted ? 2 : 1) << c.text;
         if (*c.message) {
@@ -90,16 +92,17 @@ TEST_F(TableWindow, ColourCellOpensTheColourDialogAndOtherCellsDoNot) {
     TPlaneLayer& layer = win->sala->planeLayer[1];
     const int before[3] = {layer.cor[0], layer.cor[1], layer.cor[2]};
 
+    // Clicks that change nothing leave the project unchanged.
+    win->ProjectStatus = 1;
     catcher.answer = wxID_CANCEL;
     LeftClick(win->PlaneLayerGrid, 1, 2);
     EXPECT_EQ(catcher.seen.size(), 1u);
     for (int k = 0; k < 3; k++) EXPECT_EQ(layer.cor[k], before[k]);
-    EXPECT_EQ(win->ProjectStatus, 2);
+    EXPECT_EQ(win->ProjectStatus, 1);
 
-    win->ProjectStatus = 1;
     LeftClick(win->PlaneLayerGrid, 1, 0);
     EXPECT_EQ(catcher.seen.size(), 1u) << "no dialog for the name cell";
-    EXPECT_EQ(win->ProjectStatus, 2);
+    EXPECT_EQ(win->ProjectStatus, 1);
 
     catcher.answer = wxID_OK;
     LeftClick(win->PlaneLayerGrid, 1, 2);
@@ -109,6 +112,7 @@ TEST_F(TableWindow, ColourCellOpensTheColourDialogAndOtherCellsDoNot) {
     EXPECT_EQ(layer.cor[1], chosen.Green());
     EXPECT_EQ(layer.cor[2], chosen.Blue());
     EXPECT_EQ(win->PlaneLayerGrid->GetCellBackgroundColour(1, 2), wxColour(chosen.Red(), chosen.Green(), chosen.Blue()));
+    EXPECT_EQ(win->ProjectStatus, 2);
 }
 
 TEST_F(TableWindow, AddButtonsCreateDefaultElementsAndQuestionsGuardTheResults) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include <wx/glcanvas.h>
@@ -37,6 +38,9 @@ struct GuiPixels {
 GuiPixels GuiReadBackBuffer(int width, int height);
 // Writes the pixels as a binary PPM picture (for looking at a failing frame).
 bool GuiSavePpm(const GuiPixels& px, const char* path);
+// Copies the window as the screen shows it into a PNG picture (to look at);
+// true when the picture was written.
+bool GuiSaveWindowPicture(wxWindow* w, const std::string& path);
 
 // Base of the window tests: skipped without a display; every assertion of wx
 // during the test fails it.

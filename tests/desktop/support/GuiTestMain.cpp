@@ -5,6 +5,9 @@
 #include <thread>
 
 #include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/image.h>
 #include <wx/evtloop.h>
 #include <wx/log.h>
 
@@ -85,6 +88,27 @@ bool GuiSavePpm(const GuiPixels& px, const char* path) {
     std::fprintf(f, "P6 %d %d 255\n", px.width, px.height);
     for (int y = 0; y < px.height; y++) std::fwrite(px.AtView(0, y), 1, 3 * (size_t)px.width, f);
     return std::fclose(f) == 0;
+}
+
+bool GuiSaveWindowPicture(wxWindow* w, const std::string& path) {
+    w->Raise();
+    w->Refresh();
+    w->Update();
+    // The toolkit paints on its own frame clock: a few rounds let it catch up.
+    for (int i = 0; i < 10; i++) {
+        GuiPump();
+        wxMilliSleep(30);
+    }
+    const wxRect r = w->GetScreenRect();
+    if (r.width <= 0 || r.height <= 0) return false;
+    wxBitmap picture(r.width, r.height);
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(picture);
+        memory.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+    }
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
+    return picture.ConvertToImage().SaveFile(wxString::FromUTF8(path.c_str()), wxBITMAP_TYPE_PNG);
 }
 
 void GuiTest::SetUp() {
