@@ -11,6 +11,7 @@
 
 #include "../tests/support/ConcertHall.cpp"
 #include "../tests/support/ShoeBox.cpp"
+#include "BenchSupport.h"
 #include "TRoom.h"
 
 namespace {
@@ -85,18 +86,9 @@ void BM_PlaneIndexNearestHall(benchmark::State& state) {
     const std::vector<HallLeg> legs = ConcertHallLegs(room, 100000);
     room.IndexPlanes();
     const PlaneIndex& index = room.GetPlaneIndex();
-    size_t i = 0;
-    long found = 0;
-    for (auto _ : state) {
-        const HallLeg& leg = legs[i];
-        TPoint3D hit;
-        double d = 0.0;
-        found += index.Nearest(leg.dir, leg.pos, leg.excluded, hit, d) >= 0;
-        if (++i == legs.size()) i = 0;
-    }
-    benchmark::DoNotOptimize(found);
-    state.counters["planes"] = room.NumPlanes;
-    state.counters["rays/s"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+    NearestPlanes(state, room, legs, [&index](const HallLeg& leg, TPoint3D& hit, double& d) {
+        return index.Nearest(leg.dir, leg.pos, leg.excluded, hit, d);
+    });
 }
 BENCHMARK(BM_PlaneIndexNearestHall);
 

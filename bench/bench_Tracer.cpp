@@ -67,25 +67,6 @@ void BM_TracerBox486(benchmark::State& state) { Tracer(state, Box(9), 0); }
 void BM_TracerHall(benchmark::State& state) { Tracer(state, Hall(), 0); }
 void BM_TracerHallDiffuse(benchmark::State& state) { Tracer(state, Hall(), 1); }
 
-// Closest-plane searches alone, on the legs of rays traced in a room: the
-// room's own search (the plane index) or the reference test of every plane.
-template <class Search>
-void NearestPlanes(benchmark::State& state, TRoom& room, TPoint3D start, Search search) {
-    const std::vector<HallLeg> legs = RoomLegs(room, start, 100000);
-    size_t i = 0;
-    long found = 0;
-    for (auto _ : state) {
-        const HallLeg& leg = legs[i];
-        TPoint3D hit;
-        double d = 0.0;
-        found += search(leg, hit, d) >= 0;
-        if (++i == legs.size()) i = 0;
-    }
-    benchmark::DoNotOptimize(found);
-    state.counters["planes"] = room.NumPlanes;
-    state.counters["rays/s"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
-}
-
 // The hall, or the box of BM_TracerShoebox with each wall split into
 // state.range(0) x state.range(0) panels.
 void SearchRoom(benchmark::State& state, TRoom& room, TPoint3D& start, bool hall, Scratch& dir) {
@@ -94,30 +75,25 @@ void SearchRoom(benchmark::State& state, TRoom& room, TPoint3D& start, bool hall
     start = s.sources[0];
 }
 
-void BM_NearestPlane(benchmark::State& state, bool hall) {
+// Closest-plane searches alone, on the legs of rays traced in a room: the
+// room's own search (the plane index) or the reference test of every plane.
+template <bool EveryPlane>
+void BM_Nearest(benchmark::State& state, bool hall) {
     Scratch dir;
     TRoom room;
     TPoint3D start;
     SearchRoom(state, room, start, hall, dir);
-    NearestPlanes(state, room, start, [&room](const HallLeg& leg, TPoint3D& hit, double& d) {
-        return room.NearestPlane(leg.dir, leg.pos, leg.excluded, hit, d);
-    });
+    NearestPlanes(state, room, RoomLegs(room, start, 100000),
+                  [&room](const HallLeg& leg, TPoint3D& hit, double& d) {
+                      if (EveryPlane) return NearestByEveryPlane(room, leg.dir, leg.pos, leg.excluded, hit, d);
+                      return room.NearestPlane(leg.dir, leg.pos, leg.excluded, hit, d);
+                  });
 }
 
-void BM_NearestEveryPlane(benchmark::State& state, bool hall) {
-    Scratch dir;
-    TRoom room;
-    TPoint3D start;
-    SearchRoom(state, room, start, hall, dir);
-    NearestPlanes(state, room, start, [&room](const HallLeg& leg, TPoint3D& hit, double& d) {
-        return NearestByEveryPlane(room, leg.dir, leg.pos, leg.excluded, hit, d);
-    });
-}
-
-void BM_NearestPlaneHall(benchmark::State& state) { BM_NearestPlane(state, true); }
-void BM_NearestEveryPlaneHall(benchmark::State& state) { BM_NearestEveryPlane(state, true); }
-void BM_NearestPlaneBox(benchmark::State& state) { BM_NearestPlane(state, false); }
-void BM_NearestEveryPlaneBox(benchmark::State& state) { BM_NearestEveryPlane(state, false); }
+void BM_NearestPlaneHall(benchmark::State& state) { BM_Nearest<false>(state, true); }
+void BM_NearestEveryPlaneHall(benchmark::State& state) { BM_Nearest<true>(state, true); }
+void BM_NearestPlaneBox(benchmark::State& state) { BM_Nearest<false>(state, false); }
+void BM_NearestEveryPlaneBox(benchmark::State& state) { BM_Nearest<true>(state, false); }
 
 // Visibility tests alone: from the start of each leg traced in the hall to
 // each receiver in turn, the plane the leg starts on left out.
