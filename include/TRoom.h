@@ -621,9 +621,9 @@ private:
     bool PrepareTrace();
     // Ray count, direction tables and launch energies of source S.
     void LaunchSource(unsigned int S, SourceLaunch& launch);
-    // Starts ray RAY of source S in the work set; false for a geodesic ray
+    // Starts ray RAY of the work set's source w.S; false for a geodesic ray
     // that an aimed ray already takes (not traced).
-    bool LaunchRay(RayWork& w, const SourceLaunch& launch, unsigned int S, unsigned int RAY) const;
+    bool LaunchRay(RayWork& w, const SourceLaunch& launch, unsigned int RAY) const;
     // Which receivers the leg from the ray's position passes.
     void ReceiveLeg(RayWork& w, bool planeWave) const;
     // The specular arrivals of a leg that ends on plane P (-1: none) at distance.

@@ -186,7 +186,6 @@ void TRoom::DelPlane(int index) {
 
 void TRoom::CreatePlanes(TPlane** pl, unsigned int n) {
     if (n == 0) return;
-    planeIndex.Clear();
     TPlane** next = new TPlane*[n];
     for (unsigned int i = 0; i < n; i++) next[i] = new TPlane(pl[i]);
     DeletePlanes();

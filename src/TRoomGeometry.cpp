@@ -102,10 +102,9 @@ void TRoom::GetExternalPlanes() {
             for (unsigned int d = 0; d < count; d++) {
                 TPoint3D hit;
                 double dist = 0.0;
-                const int P = planeIndex.Nearest(dirs[d], probes[k], NumPlanes, hit, dist);
+                const int P = NearestPlane(dirs[d], probes[k], NumPlanes, hit, dist);
                 if (P >= 0) {
                     plane[P]->IsExternal = true;
-                    plane[P]->hits++;
                     if (plane[P]->normal * dirs[d] < 0.0)
                         front[P]++;
                     else

@@ -97,6 +97,13 @@ void TRoom::SimulateModes() {
     float e[MAX_NUMBANDS + 1] = {0.0f};
     float scattered[MAX_NUMBANDS + 1] = {0.0f};
 
+    for (unsigned int i = 0; i < NumPlanes; i++) {
+        TVector n = plane[i]->CalcNormal();
+        const double m = n.Module();
+        dirs[i] = m > 0.0 ? n * (-1.0 / m) : n;
+    }
+    IndexPlanes();  // the normals are recomputed above
+
     const unsigned int NS = NumSources, NR = NumReceivers;
     for (unsigned int S = 0; S < NS; S++) {
         TSource* src = source[S];
@@ -104,12 +111,6 @@ void TRoom::SimulateModes() {
         unsigned totalRefl = 0;
         NumRays = NumPlanes;
         printf("NumRays = %d\n", NumRays);
-        for (unsigned int i = 0; i < NumPlanes; i++) {
-            TVector n = plane[i]->CalcNormal();
-            const double m = n.Module();
-            dirs[i] = m > 0.0 ? n * (-1.0 / m) : n;
-        }
-        IndexPlanes();  // the normals are recomputed above
         const int layer = src->LayerID;
         const float* gains =
             (layer >= 0 && (unsigned int)layer < NumSourceLayers) ? sourceLayer[layer]->spectrum : nullptr;

@@ -233,21 +233,18 @@ struct TRoom::ArrivalLog {
     std::vector<float> spectra;
     std::vector<unsigned> hits;  // per entry, the ray's reflections per plane layer (hit files)
     std::vector<RayEnd> ends;
-    std::vector<size_t> endsAt;  // entries made up to the end of each ray
     TRay arrival;                // an entry rebuilt for its hand-over
 
     ArrivalLog(unsigned bands, unsigned rays) : arrival(bands) {
         entries.reserve(1024);
         spectra.reserve(1024 * bands);
         ends.reserve(rays);
-        endsAt.reserve(rays);
     }
     void Clear() {
         entries.clear();
         spectra.clear();
         hits.clear();
         ends.clear();
-        endsAt.clear();
     }
     void Keep(const TRay& a, unsigned int R, unsigned int order, bool direct, bool lateHitLine,
               const std::vector<unsigned>& layerHits, float cosProduct) {
@@ -270,7 +267,6 @@ struct TRoom::ArrivalLog {
     }
     void End(const RayEnd& end) {
         ends.push_back(end);
-        endsAt.push_back(entries.size());
     }
 };
 
@@ -344,7 +340,7 @@ void TRoom::LaunchSource(unsigned int S, SourceLaunch& launch) {
     launch.Emin = startEnergy * std::pow(10.0, StopDecay / 10.0);
 }
 
-bool TRoom::LaunchRay(RayWork& w, const SourceLaunch& launch, unsigned int S, unsigned int RAY) const {
+bool TRoom::LaunchRay(RayWork& w, const SourceLaunch& launch, unsigned int RAY) const {
     if (!w.layerHits.empty()) std::fill(w.layerHits.begin(), w.layerHits.end(), 0u);
     const TVector dir = RAY < launch.E ? launch.aimed[RAY] : launch.geodesic[RAY - launch.E];
     // A geodesic direction that an aimed ray already takes is not traced again.
@@ -353,9 +349,8 @@ bool TRoom::LaunchRay(RayWork& w, const SourceLaunch& launch, unsigned int S, un
         for (unsigned int k = 0; k < launch.E; k++)
             if (launch.aimedDir[k] == g) return false;
     }
-    w.S = S;
     w.RAY = RAY;
-    w.ray.Set(source[S]->Position, dir, 0, 0.0f, launch.emission);
+    w.ray.Set(source[w.S]->Position, dir, 0, 0.0f, launch.emission);
     w.ray.SetId((int)RAY);
     w.startDir = Degrees(dir);
     w.cosProduct = 1.0f;
@@ -465,7 +460,7 @@ void TRoom::DeliverArrival(unsigned int S, TRay& arrival, unsigned int R, unsign
 TRoom::RayEnd TRoom::TraceRay(RayWork& w, const SourceLaunch& launch, bool planeWave, unsigned int RAY, float D) {
     RayEnd end;
     end.RAY = RAY;
-    if (!LaunchRay(w, launch, w.S, RAY)) return end;
+    if (!LaunchRay(w, launch, RAY)) return end;
     TracerRules rules{*this, w, launch, planeWave, D};
     end.n = FollowRay(planeIndex, w.ray, rules);
     end.traced = true;
