@@ -220,24 +220,24 @@ std::string DirectivityText(const TRoom& room, const char* pattern) {
     return id < 0 ? std::string() : room.directivity[id]->GetPatternName();
 }
 
+// The name of element id of a named table, or nothing when there is none.
+std::string NameAt(const TRoom& room, ModelTable table, long id) {
+    return id >= 0 && (unsigned long)id < RowCount(room, table) ? RowName(room, table, (unsigned)id) : std::string();
+}
+
 std::string MaterialCell(const TRoom& room, int row, int col) {
     const TMaterial* m = room.material[row];
-    if (col == 0) return m->nome;
     if (col >= 1 && col <= 9) return (unsigned)(col - 1) < m->NumBands ? Number(m->abs[col - 1]) : std::string();
     if (col == 10 && m->NumBands > 0) return Number(m->dif[0]);
     return std::string();
 }
 
 std::string PlaneLayerCell(const TRoom& room, int row, int col) {
-    const TPlaneLayer& layer = room.planeLayer[row];
-    if (col == 0) return layer.nome;
-    if (col == 1 && layer.MatID >= 0 && (unsigned)layer.MatID < room.NumMaterials) return room.material[layer.MatID]->nome;
-    return std::string();
+    return col == 1 ? NameAt(room, ModelTable::Materials, room.planeLayer[row].MatID) : std::string();
 }
 
 std::string SourceTypeCell(const TRoom& room, int row, int col) {
     const TSourceLayer* layer = room.sourceLayer[row];
-    if (col == 0) return layer->GetLayerName();
     if (col == 1) return DirectivityText(room, layer->GetDirPatternName());
     if (col >= 2 && col <= 10 && (unsigned)(col - 2) < layer->GetNumBands())
         return Number(10.0 * std::log10((double)layer->spectrum[col - 2]));
@@ -253,10 +253,7 @@ std::string SourceCell(const TRoom& room, int row, int col) {
         case 3: return Number(s->AzimRotation);
         case 4: return Number(s->ElevRotation);
         case 5: return Number(Power2SPL(s->GetPower()));
-        case 6:
-            return s->LayerID >= 0 && (unsigned)s->LayerID < room.NumSourceLayers
-                       ? room.sourceLayer[s->LayerID]->GetLayerName()
-                       : std::string();
+        case 6: return NameAt(room, ModelTable::SourceTypes, s->LayerID);
         case 7: return s->SoundFile;
         default: return std::string();
     }
@@ -269,10 +266,7 @@ std::string ReceiverCell(const TRoom& room, int row, int col) {
         case 1: return Number(r->Position.y);
         case 2: return Number(r->Position.z);
         case 3: return Number(r->AzimRotation);
-        case 4:
-            return r->LayerID >= 0 && (unsigned)r->LayerID < room.NumReceiverLayers
-                       ? room.receiverLayer[r->LayerID]->GetLayerName()
-                       : std::string();
+        case 4: return NameAt(room, ModelTable::ReceiverTypes, r->LayerID);
         default: return std::string();
     }
 }
@@ -281,13 +275,14 @@ std::string ReceiverCell(const TRoom& room, int row, int col) {
 
 std::string CellText(const TRoom& room, ModelTable table, int row, int col) {
     if (row < 0 || (unsigned)row >= RowCount(room, table)) return std::string();
+    // The first column of a named table is the element's name.
+    if (col == 0 && table != ModelTable::Sources && table != ModelTable::Receivers) return RowName(room, table, row);
     switch (table) {
         case ModelTable::Materials: return MaterialCell(room, row, col);
         case ModelTable::PlaneLayers: return PlaneLayerCell(room, row, col);
         case ModelTable::SourceTypes: return SourceTypeCell(room, row, col);
         case ModelTable::Sources: return SourceCell(room, row, col);
         case ModelTable::ReceiverTypes:
-            if (col == 0) return room.receiverLayer[row]->GetLayerName();
             return col == 1 ? DirectivityText(room, room.receiverLayer[row]->GetDirPatternName()) : std::string();
         case ModelTable::Receivers: return ReceiverCell(room, row, col);
     }
