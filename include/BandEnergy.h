@@ -40,7 +40,7 @@ unsigned BandMatchWindow(double centreHz, double sampleRate);
 class TBandEnergyMatch {
 public:
     // Gains are held within [0, kMaxGain].
-    static constexpr float kMaxGain = 10.0f;
+    static constexpr float kMaxGain = 1000.0f;
 
     TBandEnergyMatch() = default;
     // kernel: the filter's energy-time kernel; window: samples per match

@@ -99,6 +99,11 @@ public:
     // Ends the process when the directivity holds magnitudes (DAFFType 1).
     void GetDirectionalIR(float azim, float elev, unsigned int ch, float* output);
     int GetIRLength() const { return IRLength; }
+    // The record of an impulse-response file that GetDirectionalIR uses for
+    // the direction; -1 for other contents.
+    int NearestRecord(float azim, float elev) const;
+    // Records of an impulse-response file, 0 for other contents.
+    int GetNumRecords() const;
     int GetNumChannels() const { return NumChannels; }
     int GetPatternType() const { return PatternType; }
     int GetFFTSize() const { return FFTSize; }

@@ -56,4 +56,13 @@ float GetRT(float* EDC, unsigned Length, float THR);
 // Always a quiet NaN.
 float GetEDT(float* EDC, unsigned Length);
 
+// The parameters of a response of `length` samples at the sample rate fs:
+// out[b] for octave band b (centre 62.5 * 2^b Hz, cut out with a
+// baseLength-tap FIR band-pass) for b below numBands, and out[numBands] over
+// all bands. C80 and D50 count from sample directIndex. The A-weighted level
+// of a band is its level with the band's A-weighting; over all bands, the
+// energy sum of the bands'.
+void GetResponseParams(const float* response, unsigned length, unsigned directIndex, float fs, unsigned baseLength,
+                       unsigned numBands, TMonoParams* out);
+
 #endif

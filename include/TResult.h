@@ -163,6 +163,17 @@ class TResult {
     std::vector<float> ArrivalEnergy;  // scratch: one arrival's energies per channel and band
     std::vector<float> TapScratch;     // scratch: one sample's directional taps
     std::vector<double> TapPower;      // scratch: their power spectrum
+    // With directional impulse responses: the share of a spectrum of
+    // SpectrumLength bins that each band's filter passes (per band), and the
+    // band energies that the responses of each record of the directivity
+    // give a pulse of unit energy (record, channel, band; negative until
+    // known). With one impulse-response directivity the arrivals are weighted
+    // by these as they come, so that every arrival brings its own direction's
+    // energy to each channel.
+    std::vector<std::vector<double>> BandShares;
+    std::vector<float> RecordGain;
+    unsigned GainChannels = 0;
+    bool SumsWeighted = false;
     float energiatotal;
     std::vector<float> BGain;          // per band: 1 / 2^b
     std::vector<std::vector<float>> Audio;  // per channel: auralized audio
@@ -204,7 +215,7 @@ public:
     // becomes a positive pulse (or taps) of its own in DirectTaps. The band
     // weights (one set per band, SpectrumLength values each) are needed with
     // directional impulse responses only.
-    void ComposePressures(const std::vector<std::vector<double>>* bandWeights = nullptr);
+    void ComposePressures();
     // Sign (+1 or -1) of sample n of the pair's response.
     float SampleSign(unsigned n) const;
 
@@ -404,13 +415,27 @@ private:
     // dropping what falls at or beyond MaxLength.
     void AddTaps(std::vector<float>& target, unsigned start, const float* src, unsigned len, float x);
     bool MagnitudesOnly() const;
+    // Samples over which the arrivals' energy of a band is spread before it
+    // becomes pressure: a quarter of the band's period of bandwidth, which
+    // the band cannot resolve, so that where the rays of one path fell to the
+    // sample does not change the band's response.
+    unsigned EnergySpread(unsigned band) const;
+    // Spreads x (energies, `length` samples) evenly over M samples around
+    // each sample; run is work space.
+    static void SpreadEnergy(float* x, unsigned length, unsigned M, std::vector<double>& run);
     // Channels of energy a sum keeps per band: the receiver's when its
     // magnitudes weight the arrivals, else one.
     unsigned SumChannels() const;
     // Emits the taps of every sample of `sums` into IR, and the energy each
-    // brings into the band filters into Expected. The band weights give the
-    // share of a response's spectrum that each band filter passes.
-    void EmitSums(const TArrivalSums& sums, const std::vector<std::vector<double>>& bandWeights);
+    // brings into the band filters into Expected.
+    void EmitSums(const TArrivalSums& sums);
+    // Of the taps in TapScratch (len samples, their power spectrum in
+    // TapPower): their energy, and per band the share of it that the band's
+    // filter passes against what it passes of a single pulse.
+    double TapShares(unsigned len, std::vector<double>& share) const;
+    // The band energies (per channel and band) that the directivity's record
+    // for the arrival's directions gives a pulse of unit energy.
+    const float* RecordGains(const float* dirs);
     // Directional taps of one sample for channel c into taps (returns their
     // count), with its strongest arrival's directions.
     unsigned SampleTaps(const float* dirs, unsigned c, bool power);

@@ -346,6 +346,15 @@ void TDirectivity::GetDirectionalIR(float azim, float elev, unsigned int ch, flo
     output[0] = 1.0f;
 }
 
+int TDirectivity::NearestRecord(float azim, float elev) const {
+    if (DAFFType != 0 || !pContentIR) return -1;
+    int record = 0;
+    pContentIR->getNearestNeighbour(DAFF_OBJECT_VIEW, azim, elev, record);
+    return record;
+}
+
+int TDirectivity::GetNumRecords() const { return DAFFType == 0 && pContentIR ? pContentIR->getNumberOfRecords() : 0; }
+
 int TDirectivity::BandBin(unsigned int B) const {
     double fs = pContentIR ? pContentIR->getSamplerate() : 0.0;
     if (!(fs > 0.0)) return 0;

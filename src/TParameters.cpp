@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <vector>
 
 #include "MathFunctions.h"
+#include "TFilter.h"
 #include "util.h"
 
 namespace {
@@ -140,4 +142,47 @@ float GetCenterTime(float* IR, unsigned Length) {
         den += e;
     }
     return den > 0.0f ? num / den : 0.0f;
+}
+
+// ---------------------------------------------------------------- response parameters
+namespace {
+
+// A-weighting per octave band from 62.5 Hz, dB.
+const float AWeighting[9] = {-26.2f, -16.1f, -8.6f, -3.2f, 0.0f, 1.2f, 1.0f, -1.1f, -6.6f};
+
+float AWeight(unsigned band) { return band < 9 ? AWeighting[band] : 0.0f; }
+
+// The whole-band parameters of one response x (length samples); curve is a
+// work buffer of the same length.
+void FillParams(TMonoParams& p, float* x, float* curve, unsigned length, unsigned directIndex, float fs) {
+    GetDecayCurve(x, curve, length);
+    p.T20 = GetRevTime(curve, length, -20.0f) / fs;
+    p.T30 = GetRevTime(curve, length, -30.0f) / fs;
+    p.T60 = GetRevTime(curve, length, -60.0f) / fs;
+    p.EDT = GetDecayTime(curve, length, 0.0f, -10.0f) / fs;
+    p.C80 = GetC80(x, length, directIndex, fs);
+    p.D50 = GetD50(x, length, directIndex, fs);
+    p.CT = 1000.0f * GetCenterTime(x, length) / fs;
+    p.SPL = curve[0] + 94.0f;
+}
+
+}  // namespace
+
+void GetResponseParams(const float* response, unsigned length, unsigned directIndex, float fs, unsigned baseLength,
+                       unsigned numBands, TMonoParams* out) {
+    if (length == 0) return;
+    std::vector<float> x(response, response + length), curve(length);
+    FillParams(out[numBands], x.data(), curve.data(), length, directIndex, fs);
+
+    std::vector<float> band(baseLength > 0 ? baseLength : 1);
+    double sumA = 0.0;
+    for (unsigned b = 0; b < numBands; b++) {
+        x.assign(response, response + length);
+        OctaveBandDesign(band.data(), baseLength, (float)(62.5 * std::ldexp(1.0, (int)b) / (fs / 2.0)));
+        Filter(x.data(), length, band.data(), baseLength);
+        FillParams(out[b], x.data(), curve.data(), length, directIndex, fs);
+        out[b].SPL_A = AWeight(b) + out[b].SPL;
+        sumA += std::pow(10.0, out[b].SPL_A / 10.0);
+    }
+    out[numBands].SPL_A = (float)(10.0 * std::log10(sumA));
 }

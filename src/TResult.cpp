@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "BandEnergy.h"
 #include "TDirectivity.h"
+#include "TFilter.h"
 #include "TGeneral.h"
 #include "TRay.h"
 #include "TReceiver.h"
@@ -154,6 +156,22 @@ TResult::TResult(const TResultParam* params, TReceiver* rec, TSource* src) {
         Sums.Reset(MaxLength, SumChannels(), NumBands);
         TapScratch.assign(SpectrumLength, 0.0f);
         TapPower.assign(SpectrumLength, 0.0);
+        // What each band's filter passes of a spectrum of SpectrumLength bins.
+        std::vector<float> fir(BaseLength > 0 ? BaseLength : 1);
+        for (unsigned b = 0; b < NumBands; b++) {
+            OctaveBandDesign(fir.data(), BaseLength, octaveFreqs[b]);
+            BandShares.push_back(BandWeights(fir.data(), BaseLength, SpectrumLength));
+        }
+        // One impulse-response directivity: its records' band gains, learnt
+        // as arrivals come from them.
+        TDirectivity* S = source->directivity;
+        TDirectivity* R = receiver->directivity;
+        if (S != nullptr && R != nullptr && (S->DAFFType == 0) != (R->DAFFType == 0)) {
+            SumsWeighted = true;
+            GainChannels = R->DAFFType == 0 ? NumChannels : 1;
+            const int records = R->DAFFType == 0 ? R->GetNumRecords() : S->GetNumRecords();
+            RecordGain.assign((size_t)(records > 0 ? records : 0) * GainChannels * NumBands, -1.0f);
+        }
     }
 }
 
@@ -222,15 +240,21 @@ void TResult::InsertRay(const TRay* ray) {
     // response shapes it when the sums become pressures.
     const unsigned channels = SumChannels();
     if (s1) S->GetMagnitudes(sa, se, 0, SourceSpectrum.data());
+    // With one directional impulse response, the band energies it gives the
+    // arrival's direction.
+    const float dirs[4] = {a, e, sa, se};
+    const float* gain = SumsWeighted ? RecordGains(dirs) : nullptr;
     for (unsigned c = 0; c < channels; c++) {
         if (r1) R->GetMagnitudes(a, e, c, ReceiverSpectrum.data());
         float* out = ArrivalEnergy.data() + (size_t)c * NumBands;
+        const float* g = gain ? gain + (size_t)(GainChannels > 1 ? c : 0) * NumBands : nullptr;
         for (unsigned b = 0; b < NumBands; b++) {
             float x = ray->spectrum[b];
             if (s1) x *= SourceSpectrum[b];
             // A receiver's magnitudes are pressure factors when the source's
             // are too, energy factors before a source's impulse response.
             if (r1) x *= s1 ? ReceiverSpectrum[b] * ReceiverSpectrum[b] : ReceiverSpectrum[b];
+            if (SumsWeighted) x *= g ? g[b] : 0.0f;
             out[b] = x;
         }
     }

@@ -19,11 +19,6 @@
 
 namespace {
 
-// A-weighting per octave band from 62.5 Hz, dB.
-const float AWeighting[9] = {-26.2f, -16.1f, -8.6f, -3.2f, 0.0f, 1.2f, 1.0f, -1.1f, -6.6f};
-
-float AWeight(unsigned band) { return band < 9 ? AWeighting[band] : 0.0f; }
-
 void Append(std::string& out, const char* format, ...) {
     char buffer[256];
     va_list args;
@@ -54,20 +49,6 @@ bool WriteAll(FILE* f, const char* filename, const std::string& text) {
     return ok;
 }
 
-// The whole-band parameters of one response x (length samples); curve is a
-// work buffer of the same length.
-void FillParams(TMonoParams& p, float* x, float* curve, unsigned length, unsigned directIndex, float fs) {
-    GetDecayCurve(x, curve, length);
-    p.T20 = GetRevTime(curve, length, -20.0f) / fs;
-    p.T30 = GetRevTime(curve, length, -30.0f) / fs;
-    p.T60 = GetRevTime(curve, length, -60.0f) / fs;
-    p.EDT = GetDecayTime(curve, length, 0.0f, -10.0f) / fs;
-    p.C80 = GetC80(x, length, directIndex, fs);
-    p.D50 = GetD50(x, length, directIndex, fs);
-    p.CT = 1000.0f * GetCenterTime(x, length) / fs;
-    p.SPL = curve[0] + 94.0f;
-}
-
 }  // namespace
 
 void TResult::AverageChannels(float* out) const {
@@ -82,7 +63,7 @@ void TResult::GetMonoParams() {
     if (NumChannels > 1)
         utilPrintf("\nWarning: Calculating acoustic parameters over multichannel responses!\nUsing average of all channels\n");
     if (MaxLength == 0 || NumChannels == 0) return;
-    std::vector<float> response(MaxLength), curve(MaxLength);
+    std::vector<float> response(MaxLength);
     AverageChannels(response.data());
 
     bool empty = true;
@@ -96,19 +77,7 @@ void TResult::GetMonoParams() {
         return;
     }
 
-    FillParams(Param[NumBands], response.data(), curve.data(), MaxLength, DirectSoundIndex, FSample);
-
-    std::vector<float> band(BaseLength > 0 ? BaseLength : 1);
-    double sumA = 0.0;
-    for (unsigned b = 0; b < NumBands; b++) {
-        AverageChannels(response.data());
-        OctaveBandDesign(band.data(), BaseLength, octaveFreqs[b]);
-        Filter(response.data(), MaxLength, band.data(), BaseLength);
-        FillParams(Param[b], response.data(), curve.data(), MaxLength, DirectSoundIndex, FSample);
-        Param[b].SPL_A = AWeight(b) + Param[b].SPL;
-        sumA += std::pow(10.0, Param[b].SPL_A / 10.0);
-    }
-    Param[NumBands].SPL_A = (float)(10.0 * std::log10(sumA));
+    GetResponseParams(response.data(), MaxLength, DirectSoundIndex, FSample, BaseLength, NumBands, Param.data());
 }
 
 void TResult::SaveParams(const char* filename) {

@@ -6,6 +6,7 @@
 // Arrivals in different samples are just as independent: each sample gets a
 // sign of its own, so that their pressures add as energies in every band.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -61,8 +62,11 @@ bool TResult::MagnitudesOnly() const {
 }
 
 unsigned TResult::SumChannels() const {
+    const TDirectivity* S = source ? source->directivity : nullptr;
     const TDirectivity* R = receiver ? receiver->directivity : nullptr;
-    return (R != nullptr && R->DAFFType == 1 && NumChannels > 0) ? NumChannels : 1;
+    // Only responses on both sides leave the channels to the taps.
+    const bool both = S != nullptr && R != nullptr && S->DAFFType == 0 && R->DAFFType == 0;
+    return (both || NumChannels == 0) ? 1 : NumChannels;
 }
 
 float TResult::SampleSign(unsigned n) const {
@@ -77,6 +81,23 @@ float TResult::SampleSign(unsigned n) const {
     h *= 0x846CA68Bu;
     h ^= h >> 16;
     return (h & 0x80000000u) ? -1.0f : 1.0f;
+}
+
+unsigned TResult::EnergySpread(unsigned band) const {
+    const double bandwidth = 62.5 * std::ldexp(1.0, (int)band) * 0.7071;
+    const double m = FSample / (4.0 * bandwidth);
+    return m < 1.0 ? 1u : (unsigned)std::lround(m);
+}
+
+void TResult::SpreadEnergy(float* x, unsigned length, unsigned M, std::vector<double>& run) {
+    if (M <= 1 || length == 0) return;
+    run.resize((size_t)length + 1);
+    run[0] = 0.0;
+    for (unsigned n = 0; n < length; n++) run[n + 1] = run[n] + x[n];
+    for (unsigned n = 0; n < length; n++) {
+        const unsigned lo = n >= M / 2 ? n - M / 2 : 0, hi = std::min(length, lo + M);
+        x[n] = (float)((run[hi] - run[lo]) / (double)M);
+    }
 }
 
 // ---------------------------------------------------------------- directional taps
@@ -132,53 +153,122 @@ unsigned TResult::SampleTaps(const float* dirs, unsigned c, bool power) {
     return len;
 }
 
-void TResult::EmitSums(const TArrivalSums& sums, const std::vector<std::vector<double>>& bandWeights) {
-    const unsigned samples = (unsigned)sums.strongest.size();
+double TResult::TapShares(unsigned len, std::vector<double>& share) const {
+    double energy = 0.0;
+    for (unsigned t = 0; t < len; t++) energy += (double)TapScratch[t] * TapScratch[t];
+    for (unsigned b = 0; b < NumBands; b++) {
+        share[b] = 0.0;
+        if (b >= BandShares.size() || !(energy > 0.0)) continue;
+        const std::vector<double>& w = BandShares[b];
+        double passed = 0.0, gain = 0.0;
+        for (unsigned k = 0; k < SpectrumLength && k < w.size(); k++) {
+            passed += TapPower[k] * w[k];
+            gain += w[k];
+        }
+        if (gain > 0.0) share[b] = passed / (gain * energy);
+    }
+    return energy;
+}
+
+const float* TResult::RecordGains(const float* dirs) {
+    const TDirectivity* R = receiver->directivity;
+    const bool byReceiver = R->DAFFType == 0;
+    const int record = byReceiver ? R->NearestRecord(dirs[0], dirs[1]) : source->directivity->NearestRecord(dirs[2], dirs[3]);
+    const size_t stride = (size_t)GainChannels * NumBands;
+    if (record < 0 || (size_t)(record + 1) * stride > RecordGain.size()) return nullptr;
+    float* g = RecordGain.data() + (size_t)record * stride;
+    if (g[0] < 0.0f) {
+        std::vector<double> share(NumBands);
+        for (unsigned c = 0; c < GainChannels; c++) {
+            const double energy = TapShares(SampleTaps(dirs, c, true), share);
+            for (unsigned b = 0; b < NumBands; b++) g[(size_t)c * NumBands + b] = (float)(energy * share[b]);
+        }
+    }
+    return g;
+}
+
+void TResult::EmitSums(const TArrivalSums& sums) {
+    const unsigned samples = std::min((unsigned)sums.strongest.size(), MaxLength);
     const size_t stride = (size_t)sums.channels * sums.bands;
-    for (unsigned n = 0; n < samples && n < MaxLength; n++) {
-        if (!(sums.strongest[n] > 0.0f)) continue;
-        const float sign = SampleSign(n);
-        const float* dirs = sums.dirs.data() + (size_t)n * 4;
+    // Each band's energies spread as the magnitudes' are (EnergySpread).
+    std::vector<std::vector<float>> spread((size_t)sums.channels * NumBands, std::vector<float>(samples, 0.0f));
+    std::vector<double> run(samples + 1);
+    for (unsigned k = 0; k < sums.channels; k++)
+        for (unsigned b = 0; b < NumBands; b++) {
+            std::vector<float>& e = spread[(size_t)k * NumBands + b];
+            for (unsigned n = 0; n < samples; n++) e[n] = sums.energy[(size_t)n * stride + (size_t)k * sums.bands + b];
+            SpreadEnergy(e.data(), samples, EnergySpread(b), run);
+        }
+    // Every sample takes the directions of the nearest sample with an
+    // arrival (the earlier of two as near).
+    const unsigned none = (unsigned)-1;
+    std::vector<unsigned> owner(samples, none);
+    unsigned last = none;
+    for (unsigned n = 0; n < samples; n++) {
+        if (sums.strongest[n] > 0.0f) last = n;
+        owner[n] = last;
+    }
+    last = none;
+    for (unsigned n = samples; n-- > 0;) {
+        if (sums.strongest[n] > 0.0f) last = n;
+        if (last != none && (owner[n] == none || last - n < n - owner[n])) owner[n] = last;
+    }
+
+    // The taps of the current owner per channel, their energy and the share
+    // of it that each band's filter passes.
+    std::vector<std::vector<float>> taps(NumChannels);
+    std::vector<std::vector<double>> share(NumChannels, std::vector<double>(NumBands, 0.0));
+    std::vector<double> energy(NumChannels, 0.0);
+    unsigned current = none;
+    for (unsigned m = 0; m < samples; m++) {
+        if (owner[m] == none) continue;
+        bool any = false;
+        for (size_t i = 0; i < spread.size() && !any; i++) any = spread[i][m] > 0.0f;
+        if (!any) continue;
+        if (owner[m] != current) {
+            current = owner[m];
+            const float* dirs = sums.dirs.data() + (size_t)current * 4;
+            for (unsigned c = 0; c < NumChannels; c++) {
+                const unsigned len = SampleTaps(dirs, c, true);
+                taps[c].assign(TapScratch.begin(), TapScratch.begin() + len);
+                energy[c] = TapShares(len, share[c]);
+            }
+        }
+        const float sign = SampleSign(m);
         for (unsigned c = 0; c < NumChannels; c++) {
-            const unsigned len = SampleTaps(dirs, c, true);
-            const float* e = sums.energy.data() + (size_t)n * stride + (size_t)(sums.channels > 1 ? c : 0) * sums.bands;
-            double tapEnergy = 0.0;
-            for (unsigned t = 0; t < len; t++) tapEnergy += (double)TapScratch[t] * TapScratch[t];
+            const unsigned k = sums.channels > 1 ? c : 0;
             for (unsigned b = 0; b < NumBands; b++) {
-                if (!(e[b] > 0.0f)) continue;
-                AddTaps(IR[c][b], n, TapScratch.data(), len, sign * std::sqrt(e[b]));
-                if (!(tapEnergy > 0.0) || b >= bandWeights.size()) continue;
-                // What the band filter passes of these taps, against what it
-                // passes of a single pulse of their energy.
-                const std::vector<double>& w = bandWeights[b];
-                double passed = 0.0, gain = 0.0;
-                for (unsigned k = 0; k < SpectrumLength && k < w.size(); k++) {
-                    passed += TapPower[k] * w[k];
-                    gain += w[k];
-                }
-                if (!(gain > 0.0)) continue;
-                const double share = passed / (gain * tapEnergy);
+                const double e = spread[(size_t)k * NumBands + b][m];
+                if (!(e > 0.0)) continue;
+                // Weighted sums hold what the band passes (as of single
+                // pulses): the taps are scaled to pass just that.
+                const double passed = energy[c] * share[c][b];
+                if (SumsWeighted && !(passed > 0.0)) continue;
+                const double amplitude = SumsWeighted ? std::sqrt(e / passed) : std::sqrt(e);
+                AddTaps(IR[c][b], m, taps[c].data(), (unsigned)taps[c].size(), (float)(sign * amplitude));
                 std::vector<float>& x = Expected[c][b];
-                for (unsigned t = 0; t < len && n + t < MaxLength; t++)
-                    x[n + t] += (float)((double)e[b] * TapScratch[t] * TapScratch[t] * share);
+                const double weight = amplitude * amplitude * share[c][b];
+                for (unsigned t = 0; t < taps[c].size() && m + t < MaxLength; t++)
+                    x[m + t] += (float)(weight * taps[c][t] * taps[c][t]);
             }
         }
     }
 }
 
 // ---------------------------------------------------------------- composition
-void TResult::ComposePressures(const std::vector<std::vector<double>>* bandWeights) {
+void TResult::ComposePressures() {
     if (MagnitudesOnly()) {
+        std::vector<double> run(MaxLength + 1);
         for (unsigned c = 0; c < IR.size(); c++)
             for (unsigned b = 0; b < NumBands; b++) {
                 std::vector<float>& x = IR[c][b];
+                SpreadEnergy(x.data(), MaxLength, EnergySpread(b), run);
                 for (unsigned n = 0; n < MaxLength; n++)
                     if (x[n] > 0.0f) x[n] = SampleSign(n) * std::sqrt(x[n]);
             }
     } else {
-        static const std::vector<std::vector<double>> none;
         Expected.assign(NumChannels, std::vector<std::vector<float>>(NumBands, std::vector<float>(MaxLength, 0.0f)));
-        EmitSums(Sums, bandWeights ? *bandWeights : none);
+        EmitSums(Sums);
         Sums.Clear();
     }
 
@@ -187,17 +277,23 @@ void TResult::ComposePressures(const std::vector<std::vector<double>>* bandWeigh
     DirectTapStart = DirectSample;
     if (!HasDirect || DirectSums.Empty() || !(DirectSums.strongest[0] > 0.0f)) return;
     DirectTaps.assign(NumChannels, std::vector<std::vector<float>>(NumBands));
+    std::vector<double> share(NumBands, 1.0);
     for (unsigned c = 0; c < NumChannels; c++) {
         unsigned len = 1;
-        if (MagnitudesOnly())
+        double energy = 1.0;
+        if (MagnitudesOnly()) {
             TapScratch.assign(1, 1.0f);
-        else
-            len = SampleTaps(DirectSums.dirs.data(), c, false);
+        } else {
+            len = SampleTaps(DirectSums.dirs.data(), c, SumsWeighted);
+            if (SumsWeighted) energy = TapShares(len, share);
+        }
         const float* e = DirectSums.energy.data() + (size_t)(DirectSums.channels > 1 ? c : 0) * DirectSums.bands;
         for (unsigned b = 0; b < NumBands; b++) {
             std::vector<float>& d = DirectTaps[c][b];
             d.assign(len, 0.0f);
-            const float p = std::sqrt(e[b] > 0.0f ? e[b] : 0.0f);
+            const double passed = energy * share[b];
+            if (!(e[b] > 0.0f) || !(passed > 0.0)) continue;
+            const float p = (float)std::sqrt(e[b] / passed);
             for (unsigned t = 0; t < len; t++) d[t] = TapScratch[t] * p;
         }
     }

@@ -87,21 +87,18 @@ bool TResult::GetImpulseResponsesfromRAYS(const char* rayfilename) {
     }
     if (StopRequested()) return false;
 
-    // The band filters, their energy kernels and, where directional impulse
-    // responses shape the arrivals, the share of each band in a spectrum.
+    // The band filters and their energy kernels.
     const bool weighted = !MagnitudesOnly();
     const unsigned firLength = BaseLength > 0 ? BaseLength : 0;
     std::vector<TSynthesisBand> bands(NumBands);
-    std::vector<std::vector<double>> weights;
     for (unsigned b = 0; b < NumBands; b++) {
         TSynthesisBand& band = bands[b];
         band.fir.assign(BaseLength > 0 ? BaseLength : 1, 0.0f);
         OctaveBandDesign(band.fir.data(), BaseLength, octaveFreqs[b]);
         band.match.Prepare(TBandKernel::FromResponse(band.fir.data(), firLength, (int)(firLength / 2)),
                            BandMatchWindow(octaveFreqs[b] * FSample / 2.0, FSample), MaxLength);
-        if (weighted) weights.push_back(BandWeights(band.fir.data(), firLength, SpectrumLength));
     }
-    ComposePressures(weighted ? &weights : nullptr);
+    ComposePressures();
 
     // Scaling: air impedance, air absorption over the distance travelled and
     // the receiver's size; the energies the filters expect by its square.

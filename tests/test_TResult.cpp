@@ -132,11 +132,24 @@ TEST(TResult, MagnitudeDirectivitiesSumEnergiesPerSampleAndComposeOnePulse) {
     EXPECT_EQ(r.GetEarlyRefCount(), 2u);
     EXPECT_EQ(r.GetMaxFirstIndex(), 70u);
 
+    // Each band's energy is spread over a few samples (the 16 kHz band's
+    // over none), keeps its total and takes the samples' signs.
     r.ComposePressures();
-    for (unsigned b = 0; b < kBands; b++) {
-        EXPECT_FLOAT_EQ(r.GetLateIR(0, b)[40], r.SampleSign(40) * std::sqrt(late.spectrum[b] + twin.spectrum[b]));
-        EXPECT_FLOAT_EQ(r.GetLateIR(0, b)[70], r.SampleSign(70) * std::sqrt(early.spectrum[b]));
-        EXPECT_EQ(r.GetLateIR(0, b)[60], 0.0f);
+    const unsigned top = kBands - 1;
+    EXPECT_FLOAT_EQ(r.GetLateIR(0, top)[40], r.SampleSign(40) * std::sqrt(late.spectrum[top] + twin.spectrum[top]));
+    EXPECT_FLOAT_EQ(r.GetLateIR(0, top)[70], r.SampleSign(70) * std::sqrt(early.spectrum[top]));
+    EXPECT_EQ(r.GetLateIR(0, top)[60], 0.0f);
+    // The bands from 1 kHz spread over at most 16 samples, within the 100.
+    for (unsigned b = 4; b < kBands; b++) {
+        double sum = 0.0;
+        for (unsigned n = 0; n < 100; n++) {
+            const float x = r.GetLateIR(0, b)[n];
+            if (x != 0.0f) {
+                EXPECT_EQ(x > 0.0f, r.SampleSign(n) > 0.0f) << b << " " << n;
+            }
+            sum += (double)x * x;
+        }
+        EXPECT_NEAR(sum, late.spectrum[b] + twin.spectrum[b] + early.spectrum[b], 1e-5 * sum) << b;
     }
 }
 
@@ -180,31 +193,30 @@ TEST(TResult, EarlyArrivalWithoutEarlyResponsesIsNotWrittenAnywhere) {
     EXPECT_FALSE(r.HasEarlyResponses());
 }
 
-// With a directional impulse response, each sample's summed energy becomes
-// the taps of its strongest arrival's directions, times the square root of
-// that energy and the sample's sign.
+// With a directional impulse response, each sample becomes the taps of its
+// strongest arrival's directions, with the sample's sign: in the 16 kHz band,
+// whose energy is not spread, the taps themselves at the arrivals' samples.
 TEST(TResult, ImpulseResponseDirectivitiesComposeTheirTapsUpToTheEnd) {
     TempFolder dir;
     std::vector<float> hs = {1.0f, -0.5f, 0.25f};
     std::vector<float> hr = {0.5f, 0.0f, 0.0f, 2.0f};
     std::string sfile = WriteIR(dir, "s.daff", hs);
     std::string rfile = WriteIR(dir, "r.daff", hr, 2);
-    const unsigned len = 20;
+    const unsigned len = 20, top = kBands - 1;
     struct Case {
         bool srcIR, recIR;
     } cases[] = {{false, true}, {true, false}, {true, true}};
     for (const Case& c : cases) {
         Pair p(c.srcIR ? sfile : "OMNI", c.recIR ? rfile : "OMNI", 2, len);
         TResult& r = *p.result;
-        // What the directivities themselves give for the arrival's directions.
         std::vector<float> s(c.srcIR ? p.srcDir.GetIRLength() : 1, 1.0f), h[2];
         if (c.srcIR) p.srcDir.GetDirectionalIR(0, 0, 0, s.data());
         for (unsigned ch = 0; ch < r.GetNumChannels(); ch++) {
             h[ch].assign(c.recIR ? p.recDir.GetIRLength() : 1, 1.0f);
             if (c.recIR) p.recDir.GetDirectionalIR(30, 10, ch, h[ch].data());
         }
-        // Late at 17 (the response ends at 20), early at 2, and at 2 a weaker
-        // twin from elsewhere: its energy counts, its directions do not.
+        // Late at 17 (the response ends at 20), early at 2 with a weaker
+        // twin from elsewhere: the stronger one's directions shape the sample.
         TRay late = Arrival(17, 3, 0.5f), early = Arrival(2, 1, 0.5f), twin = Arrival(2, 1, 0.25f, 0.9f);
         twin.dir = Dir(200.0f, -40.0f);
         r.CreateEarlyResponses();
@@ -216,17 +228,51 @@ TEST(TResult, ImpulseResponseDirectivitiesComposeTheirTapsUpToTheEnd) {
             std::vector<float> conv(s.size() + h[ch].size() - 1, 0.0f);
             for (size_t i = 0; i < s.size(); i++)
                 for (size_t j = 0; j < h[ch].size(); j++) conv[i + j] += s[i] * h[ch][j];
-            for (unsigned b = 0; b < kBands; b++) {
-                const float g17 = r.SampleSign(17) * std::sqrt(late.spectrum[b]);
-                const float g2 = r.SampleSign(2) * std::sqrt(early.spectrum[b] + twin.spectrum[b]);
-                for (unsigned k = 0; k < len; k++) {
-                    float want = k >= 17 && k - 17 < conv.size() ? g17 * conv[k - 17] : 0.0f;
-                    want += k >= 2 && k - 2 < conv.size() ? g2 * conv[k - 2] : 0.0f;
-                    EXPECT_NEAR(r.GetLateIR(ch, b)[k], want, 1e-5f) << c.srcIR << c.recIR << " ch" << ch << " b" << b << " k" << k;
-                }
+            const std::vector<float>& ir = r.GetLateIR(ch, top);
+            // The amplitude of each sample from its first tap.
+            const float a2 = ir[2] / conv[0], a17 = ir[17] / conv[0];
+            EXPECT_EQ(a2 > 0.0f, r.SampleSign(2) > 0.0f);
+            EXPECT_EQ(a17 > 0.0f, r.SampleSign(17) > 0.0f);
+            for (unsigned k = 0; k < len; k++) {
+                float want = k >= 17 && k - 17 < conv.size() ? a17 * conv[k - 17] : 0.0f;
+                want += k >= 2 && k - 2 < conv.size() ? a2 * conv[k - 2] : 0.0f;
+                EXPECT_NEAR(ir[k], want, 1e-5f) << c.srcIR << c.recIR << " ch" << ch << " k" << k;
             }
         }
     }
+}
+
+// Two arrivals from opposite sides reach each ear with their own side's
+// energy, whether they share a sample or not: the taps of a shared sample are
+// its strongest arrival's, their level is what both bring.
+TEST(TResult, EachArrivalBringsItsOwnDirectionsEnergyToEachEar) {
+    TempFolder dir;
+    DAFFIRFile head = DAFFIRFile::Recipe(2);
+    head.filterLength = 4;
+    head.filter = [](const DAFFRecordInfo& r, int ch, std::vector<float>& h) {
+        const bool left = r.alpha > 0.0f && r.alpha < 180.0f;
+        h[0] = (left == (ch == 0)) ? 1.0f : 0.1f;
+    };
+    const std::string file = dir.File("head.daff");
+    ASSERT_TRUE(WriteDAFF(file, BuildDAFF(head)));
+    auto energies = [&](unsigned second) {
+        Pair p("OMNI", file, 0, 200);
+        TRay a = Arrival(40, 2, 1.0f), b = Arrival(second, 2, 0.5f);
+        a.dir = Dir(90.0f, 0.0f);
+        b.dir = Dir(270.0f, 0.0f);
+        p.result->InsertRay(&a);
+        p.result->InsertRay(&b);
+        p.result->ComposePressures();
+        std::vector<double> e(2, 0.0);
+        for (unsigned c = 0; c < 2; c++)
+            for (float x : p.result->GetLateIR(c, kBands - 1)) e[c] += (double)x * x;
+        return e;
+    };
+    const std::vector<double> shared = energies(40), apart = energies(90);
+    for (unsigned c = 0; c < 2; c++) EXPECT_NEAR(shared[c], apart[c], 1e-4 * apart[c]) << "ear " << c;
+    // Left ear: all of the left arrival and a hundredth of the right one's
+    // energy; the right ear the other way round.
+    EXPECT_NEAR(shared[0] / shared[1], (1.0 + 0.5 * 0.01) / (0.01 + 0.5), 1e-3);
 }
 
 TEST(TResult, DirectSoundKeepsTheFirstStrongestRayAndSumsAllEnergies) {

@@ -83,41 +83,44 @@ TEST_F(Synthesis, DirectSoundIsTheScaledBandFilterAtItsSample) {
     }
 }
 
-// A late arrival becomes the band's FIR band-pass centred on its sample,
-// with the sample's sign, in every channel: alone in its windows it keeps
-// the energy it carries.
-TEST_F(Synthesis, LateArrivalIsTheSignedBandFilterInEveryChannel) {
-    const unsigned n0 = 900, band = 3;
+// A late arrival keeps its energy in its band, in every channel alike, and
+// stays where it arrived: the band's energy spreads over a quarter of the
+// band's period around it, then its filter's ringing.
+TEST_F(Synthesis, LateArrivalKeepsItsBandEnergyAroundItsSampleInEveryChannel) {
+    const unsigned n0 = 2000;
     const float energy = 4.0f;
-    PairOptions options;
-    options.order = 0;
-    options.receiverChannels = 2;
-    options.baseLength = 2047;
-    options.maxLength = 8192;
-    PairFixture pair(options);
-    ASSERT_EQ(pair.result->GetNumChannels(), 2u);
-    TRay ray(PairFixture::kBands);
-    BandRay(ray, n0, 2, band, energy);
-    pair.result->SaveRay(&ray, 1);  // a saved late ray, nothing counted
-    Synthesise(*pair.result);
+    for (unsigned band : {0u, 3u, 8u}) {
+        SCOPED_TRACE(band);
+        PairOptions options;
+        options.order = 0;
+        options.receiverChannels = 2;
+        options.baseLength = 2047;
+        options.maxLength = 8192;
+        PairFixture pair(options);
+        ASSERT_EQ(pair.result->GetNumChannels(), 2u);
+        TRay ray(PairFixture::kBands);
+        BandRay(ray, n0, 2, band, energy);
+        pair.result->SaveRay(&ray, 1);  // a saved late ray, nothing counted
+        Synthesise(*pair.result);
 
-    std::vector<float> h(options.baseLength);
-    OctaveBandDesign(h.data(), options.baseLength, 62.5f * (float)std::pow(2.0, band) / 22050.0f);
-    const unsigned half = options.baseLength / 2;
-    const double amplitude =
-        pair.result->SampleSign(n0) * std::sqrt(energy) * kRhoV * pair.receiver->GetReceiverFactor();
-    double peak = 0.0;
-    for (float v : h) peak = std::max(peak, std::fabs(amplitude * v));
-    for (unsigned c = 0; c < 2; c++) {
-        double have = 0.0, want = 0.0;
-        for (unsigned n = 0; n < options.maxLength; n++) {
-            const double expected =
-                n + half >= n0 && n + half - n0 < options.baseLength ? amplitude * h[n + half - n0] : 0.0;
-            ASSERT_NEAR(pair.result->globalIR[c][n], expected, 0.03 * peak) << "channel " << c << " sample " << n;
-            have += (double)pair.result->globalIR[c][n] * pair.result->globalIR[c][n];
-            want += expected * expected;
+        std::vector<float> h(options.baseLength);
+        OctaveBandDesign(h.data(), options.baseLength, 62.5f * (float)std::pow(2.0, band) / 22050.0f);
+        double gain = 0.0;
+        for (float v : h) gain += (double)v * v;
+        const double amplitude = std::sqrt(energy) * kRhoV * pair.receiver->GetReceiverFactor();
+        for (unsigned c = 0; c < 2; c++) {
+            EXPECT_EQ(pair.result->globalIR[c], pair.result->globalIR[0]);
+            double sum = 0.0, centre = 0.0;
+            for (unsigned n = 0; n < options.maxLength; n++) {
+                const double e = (double)pair.result->globalIR[c][n] * pair.result->globalIR[c][n];
+                sum += e;
+                centre += e * n;
+            }
+            EXPECT_NEAR(sum / (amplitude * amplitude * gain), 1.0, 0.03) << "channel " << c;
+            // Within half the spread, a quarter of the band's period.
+            const double spread = 44100.0 / (4.0 * 62.5 * std::pow(2.0, band) * 0.7071);
+            EXPECT_NEAR(centre / sum, (double)n0, 10.0 + 0.5 * spread) << "channel " << c;
         }
-        EXPECT_NEAR(have / want, 1.0, 0.02) << "channel " << c;
     }
 }
 

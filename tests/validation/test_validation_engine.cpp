@@ -39,6 +39,7 @@
 
 #include "DAFFWriter.h"
 #include "ProjectFiles.h"
+#include "TParameters.h"
 #include "TRoom.h"
 #include "TWavTools.h"
 
@@ -232,6 +233,120 @@ TEST(Validation, ReverberationTimeOfAUniformBoxFollowsEyring) {
         const double m = IsoAirAttenuationDb(f, 20.0, 50.0, 1.0) / (10.0 * std::log10(std::exp(1.0)));
         const double expected = EyringT60(V, S, p.alpha, m);
         EXPECT_NEAR(t30[b], expected, 0.10 * expected) << "band " << f << " Hz";
+    }
+}
+
+// ---------------------------------------------------------------- energy and decay at any ray count
+namespace {
+
+// The octave bands' shares of a white spectrum, as the engine splits the
+// source's power: each band by its width within 44 Hz to half the sample
+// rate.
+std::vector<double> WhiteShares(double fs) {
+    std::vector<double> w;
+    double covered = 0.0;
+    for (int b = 0; b < 9; b++) {
+        const double fc = 62.5 * std::pow(2.0, b);
+        w.push_back(std::min(fc * M_SQRT2, fs / 2) - fc / M_SQRT2);
+        covered += w.back();
+    }
+    for (double& x : w) x /= covered;
+    return w;
+}
+
+// Energy decay of a rectangular room whose walls reflect specularly and all
+// absorb alpha, with the energy attenuation m (1/m) of air: every direction
+// of travel meets the walls at its own rate, so the room decays as the mean
+// of their exponentials (the slowest, along the walls, last). Schroeder's
+// curve of that decay up to `length` seconds; its T30 in seconds.
+double SpecularBoxT30(const Box& box, double alpha, double m, double c, double length) {
+    const double dt = 1e-3;
+    const unsigned steps = (unsigned)(length / dt);
+    std::vector<double> energy(steps, 0.0);
+    // Directions of one octant (the others mirror it), uniform on the sphere:
+    // uniform in cos(theta) and in phi.
+    const unsigned n = 120;
+    for (unsigned i = 0; i < n; i++)
+        for (unsigned j = 0; j < n; j++) {
+            const double z = (i + 0.5) / n, phi = (j + 0.5) / n * M_PI / 2, s = std::sqrt(1 - z * z);
+            const double rate = c * (-std::log(1 - alpha) * (s * std::cos(phi) / box.X + s * std::sin(phi) / box.Y + z / box.Z) + m);
+            for (unsigned k = 0; k < steps; k++) energy[k] += std::exp(-rate * k * dt);
+        }
+    std::vector<float> edc(steps);
+    double sum = 0.0;
+    for (unsigned k = steps; k-- > 0;) {
+        sum += energy[k];
+        edc[k] = (float)(10.0 * std::log10(sum));
+    }
+    return GetRevTime(edc.data(), steps, -30.0f) * dt;
+}
+
+}  // namespace
+
+// A box whose walls all absorb the same, without scattering: at every ray
+// count the response carries the energy of classical room acoustics (the
+// direct sound and the diffuse field's 4/R of the source's power), and from
+// 20 000 rays on its T30 is the specular box's decay. Eyring's formula,
+// which assumes a diffuse field, is 25 to 30 % shorter here: a specular box
+// keeps its rays along the walls longest.
+TEST(Validation, UniformBoxCarriesTheDiffuseFieldEnergyAndTheSpecularDecayAtEveryRayCount) {
+    Project p;
+    p.alpha = 0.1;
+    p.scattering = 0.0;
+    p.diffuse = 0;
+    p.maxTime = 2.0;
+    // Six receivers: T30 is checked as their mean, as a measurement would take it.
+    p.receivers = {"5 3 1.2 0.5 0 MIC", "4.5 1.5 1.8 0.5 0 MIC", "6 4 1.5 0.5 0 MIC",
+                   "1.2 4 1 0.5 0 MIC",  "3.5 0.9 2.2 0.5 0 MIC", "6.2 0.8 0.8 0.5 0 MIC"};
+    const int receivers = 6;
+    const double spl1m = 90.0, c = 331.4 + 0.6 * 20.0, fs = 44100.0;
+    const double V = p.box.X * p.box.Y * p.box.Z;
+    const double S = 2 * (p.box.X * p.box.Y + p.box.X * p.box.Z + p.box.Y * p.box.Z);
+    const double src[3] = {2, 2.5, 1.5};
+    const double rec[6][3] = {{5, 3, 1.2}, {4.5, 1.5, 1.8}, {6, 4, 1.5}, {1.2, 4, 1}, {3.5, 0.9, 2.2}, {6.2, 0.8, 0.8}};
+    const std::vector<double> share = WhiteShares(fs);
+    std::vector<double> m(9), specular(9);
+    for (int b = 0; b < 9; b++) {
+        m[b] = IsoAirAttenuationDb(62.5 * std::pow(2.0, b), 20.0, 50.0, 1.0) / (10.0 * std::log10(std::exp(1.0)));
+        if (b >= 3 && b <= 6) specular[b] = SpecularBoxT30(p.box, p.alpha, m[b], c, p.maxTime);
+    }
+    for (unsigned rays : {5000u, 20000u, 80000u}) {
+        SCOPED_TRACE(rays);
+        Sandbox box;
+        p.sources = {"2 2.5 1.5 " + std::to_string(rays) + " 0 0 90 SPK NONE"};
+        WriteTextFile(box.ProjectFile(), ProjectText(p));
+        TRoom room;
+        testing::internal::CaptureStdout();
+        RunProject(room, box.ProjectFile());
+        testing::internal::GetCapturedStdout();
+        std::vector<double> t30(9, 0.0);
+        for (int R = 0; R < receivers; R++) {
+            char name[32];
+            snprintf(name, sizeof name, "PARAMS-S001-R%.3d.txt", R + 1);
+            const std::vector<std::vector<double>> rows = TableRows(box.ProjectDir() / name);
+            ASSERT_GE(rows.size(), 8u);
+            const double r = std::sqrt(std::pow(rec[R][0] - src[0], 2) + std::pow(rec[R][1] - src[1], 2) +
+                                       std::pow(rec[R][2] - src[2], 2));
+            // Direct sound through air plus the diffuse field, per band and
+            // over all bands.
+            double total = 0.0;
+            for (int b = 0; b < 9; b++) {
+                const double a = p.alpha + 4.0 * m[b] * V / S, roomConstant = S * a / (1.0 - a);
+                const double e = share[b] * (std::exp(-m[b] * r) / (r * r) + 16.0 * M_PI / roomConstant);
+                total += e;
+                // The band-pass FIRs (2047 taps) of the two lowest bands are
+                // narrower than their octaves: they pass 1.5 to 4 dB less.
+                if (b >= 2) {
+                    EXPECT_NEAR(rows[7][b], spl1m + 10.0 * std::log10(e), 1.5) << "receiver " << R + 1 << " band " << b;
+                }
+                t30[b] += rows[1][b] / receivers;
+            }
+            EXPECT_NEAR(rows[7][9], spl1m + 10.0 * std::log10(total), 1.5) << "receiver " << R + 1 << ", all bands";
+        }
+        if (rays < 20000) continue;
+        for (int b = 3; b <= 6; b++)
+            EXPECT_NEAR(t30[b], specular[b], 0.05 * specular[b]) << "band " << b << ", Eyring "
+                                                                  << EyringT60(V, S, p.alpha, m[b]);
     }
 }
 

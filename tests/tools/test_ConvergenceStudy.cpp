@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ConvergenceStudy.h"
+#include "DAFFWriter.h"
+#include "ProjectFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ExampleProject() { return std::string(ORVEX_SOURCE_DIR) + "/examples/shoebox/shoebox.txt"; }
+
+TStudySettings CiSettings() {
+    TStudySettings s;
+    s.orvex = std::string(ORVEX_BINARY_DIR) + "/Orvex";
+    s.rays = {10000, 20000, 80000};
+    return s;
+}
+
+// The limits of the tool, but for the decay times: judged at larger counts.
+TStudyLimits CiLimits() {
+    TStudyLimits limits;
+    limits.decayDiffuse = limits.decaySpecular = 1e9;
+    return limits;
+}
+
+std::string Failures(const TStudyVerdict& v) {
+    std::string s;
+    for (const std::string& f : v.failures) s += "\n  " + f;
+    return s;
+}
+
+}  // namespace
+
+TEST(ConvergenceStudy, VariantSetsRaysOrderAndSwitchesAndKeepsTheRest) {
+    struct Case {
+        std::string text, expected;
+    } cases[] = {
+        // Keys replaced where they stand, sources' ray counts replaced,
+        // notes and other sections untouched.
+        {"note\n<SIMULATION>\nMAX_TIME = 1.0\nCLUSTER_ORDER = 3\nDIFFUSE_PROCESSING = 1\nAURALIZATION = 1\n"
+         "HIT_FILES = 1\nSAVE_LATE_RAYS = 1\n</SIMULATION>\n<SOURCES>\n1 2 3 20000 0 0 90 SPK dry.wav\n</SOURCES>\n",
+         "note\n<SIMULATION>\nMAX_TIME = 1.0\nCLUSTER_ORDER = -1\nDIFFUSE_PROCESSING = 0\nAURALIZATION = 0\n"
+         "HIT_FILES = 0\nSAVE_LATE_RAYS = 0\n</SIMULATION>\n<SOURCES>\n1 2 3 80000 0 0 90 SPK dry.wav\n</SOURCES>\n"},
+        // Missing keys added at the section's end; line ends kept.
+        {"<SIMULATION>\r\nMAX_TIME = 2\r\n</SIMULATION>\r\n<SOURCES>\r\n0 0 0 5000 0 0 80 A NONE\r\n"
+         "0 1 0 7 0 0 80 A NONE\r\n</SOURCES>\r\n",
+         "<SIMULATION>\r\nMAX_TIME = 2\r\nCLUSTER_ORDER = -1\r\nDIFFUSE_PROCESSING = 0\r\nAURALIZATION = 0\r\n"
+         "HIT_FILES = 0\r\nSAVE_LATE_RAYS = 0\r\n</SIMULATION>\r\n<SOURCES>\r\n0 0 0 80000 0 0 80 A NONE\r\n"
+         "0 1 0 80000 0 0 80 A NONE\r\n</SOURCES>\r\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ProjectVariant(c.text, 80000, -1, 0), c.expected);
+    EXPECT_EQ(ProjectSampleRate("<SIMULATION>\nSAMPLE_RATE = 48000\n</SIMULATION>\n"), 48000.0f);
+    EXPECT_EQ(ProjectSampleRate("<SIMULATION>\n</SIMULATION>\nSAMPLE_RATE = 48000\n"), 44100.0f);
+}
+
+// A response of decaying noise: its figures are those of the decay, for
+// each channel; ragged files are refused.
+TEST(ConvergenceStudy, ResponseFiguresMeasureEachChannel) {
+    TempFolder dir;
+    const std::string file = dir.File("S001-R001.txt");
+    const float fs = 44100.0f;
+    const double t60[2] = {1.0, 0.5};
+    std::mt19937 rng(5);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    {
+        FILE* f = fopen(file.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        for (unsigned n = 0; n < 88200; n++) {
+            for (double t : t60) {
+                const double x = n < 441 ? 0.0 : (n == 441 ? 1.0 : 0.05 * noise(rng)) * std::pow(10.0, -3.0 * n / (t * fs));
+                fprintf(f, "%g ", x);
+            }
+            fprintf(f, "\n");
+        }
+        fclose(f);
+    }
+    std::string error;
+    const auto figures = ResponseFigures(file, fs, error);
+    ASSERT_TRUE(error.empty()) << error;
+    ASSERT_EQ(figures.size(), 2u);
+    for (int c = 0; c < 2; c++)
+        for (unsigned b : {3u, 4u, 5u, 6u}) {
+            EXPECT_NEAR(figures[c][b].t30, t60[c], 0.1 * t60[c]) << c << " " << b;
+            EXPECT_TRUE(std::isfinite(figures[c][b].spl));
+        }
+    WriteTextFile(file, "1 2\n3\n");
+    ResponseFigures(file, fs, error);
+    EXPECT_NE(error.find("different channel counts"), std::string::npos);
+}
+
+// The example project, with the automatic and two fixed clustering orders,
+// diffuse processing off and on: from 10 000 to 80 000 rays every band's
+// level stays within 1 dB, and between 20 000 and 80 000 rays C80 within
+// 1 dB and D50 within 5 points. The decay times of this small room, with
+// hard walls and a carpeted floor, are carried by a few rays along the walls
+// and settle only from about 80 000 rays on; the tool (OrvexConvergence)
+// judges them between 80 000 and 320 000.
+class ExampleRoom : public testing::TestWithParam<int> {};
+
+TEST_P(ExampleRoom, SettlesFrom10000To80000Rays) {
+    TStudySettings s = CiSettings();
+    s.orders = {GetParam()};
+    const std::vector<TStudyRun> runs = RunStudy(ExampleProject(), s, nullptr);
+    for (const TStudyVerdict& v : JudgeStudy(runs, CiLimits()))
+        EXPECT_TRUE(v.ok) << "order " << v.order << ", diffuse " << v.diffuse << Failures(v);
+}
+
+INSTANTIATE_TEST_SUITE_P(ClusteringOrders, ExampleRoom, testing::Values(-1, 0, 3));
+
+// The same room heard by a head: a two-channel directivity of impulse
+// responses whose ears differ in delay and level by direction. Each ear's
+// figures settle as a single receiver's do.
+TEST(ConvergenceStudy, BinauralReceiverSettlesPerEar) {
+    TempFolder dir;
+    DAFFIRFile head = DAFFIRFile::Recipe(2);
+    head.grid.alphaPoints = 36;
+    head.grid.betaPoints = 19;
+    head.filterLength = 64;
+    head.filter = [](const DAFFRecordInfo& r, int ch, std::vector<float>& h) {
+        // The left ear (0) faces +90 degrees azimuth, the right one -90.
+        const double side = std::sin(r.alpha * M_PI / 180.0) * std::sin(r.beta * M_PI / 180.0) * (ch == 0 ? 1 : -1);
+        const int delay = 16 + (int)std::lround(-12.0 * side);
+        const float gain = (float)(0.6 + 0.4 * side);
+        h[delay] = gain;
+        h[delay + 1] = 0.5f * gain;
+        h[delay + 2] = 0.25f * gain;
+    };
+    ASSERT_TRUE(WriteDAFF(dir.File("head.daff"), BuildDAFF(head)));
+    std::string text = ReadTextFile(ExampleProject());
+    const std::string omni = "LISTENER OMNI";
+    ASSERT_NE(text.find(omni), std::string::npos);
+    text.replace(text.find(omni), omni.size(), "LISTENER " + dir.File("head.daff"));
+    WriteTextFile(dir.File("binaural.txt"), text);
+
+    TStudySettings s = CiSettings();
+    s.diffuse = {0};
+    const std::vector<TStudyRun> runs = RunStudy(dir.File("binaural.txt"), s, nullptr);
+    ASSERT_FALSE(runs.empty());
+    ASSERT_TRUE(runs.back().ok) << runs.back().error;
+    EXPECT_EQ(runs.back().channels.size(), 4u) << "two pairs of two ears";
+    for (const TStudyVerdict& v : JudgeStudy(runs, CiLimits())) EXPECT_TRUE(v.ok) << Failures(v);
+}
