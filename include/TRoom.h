@@ -619,6 +619,9 @@ private:
                   std::vector<TOrderedTurns>& pairTurns, TOrderedTurns& endTurns);
     // The start of a run: its checks and messages; false when nothing is traced.
     bool PrepareTrace();
+    // Progress of the tracing, 0 to 50: done of the total rays of source S
+    // of `sources`, every source counting alike. Shared by the tracers.
+    static float TracingPercentage(unsigned int S, unsigned int sources, unsigned int done, unsigned int total);
     // Ray count, direction tables and launch energies of source S.
     void LaunchSource(unsigned int S, SourceLaunch& launch);
     // Starts ray RAY of the work set's source w.S; false for a geodesic ray
