@@ -119,12 +119,11 @@ float TRoom::getDataTag(const char* VarName, const char* section, FILE* fid) {
 
 // ---------------------------------------------------------------- helpers
 void TRoom::LoadFailure(const char* format, ...) {
-    char text[512];
     va_list args;
     va_start(args, format);
-    ErrorFormat(text, sizeof text, format, args);
+    const std::string text = ErrorText(format, args);
     va_end(args);
-    ErrorMessage(text);
+    ErrorMessage("%s", text.c_str());
     throw TLoadError(text);
 }
 
@@ -505,7 +504,7 @@ void TRoom::ReadPlanesTxt(const char* file) {
         if (used[l] > 0) {
             planeLayer[l].NumPlanes += used[l];
         } else {
-            printf("%s\n", planeLayer[l].nome);
+            printf("%s\n", planeLayer[l].nome.c_str());
             planeLayer[l].NumPlanes = 0;
         }
     }
@@ -536,7 +535,7 @@ void TRoom::AddPlanesTxT(const char* file) {
         if (used[l] > 0)
             planeLayer[l].NumPlanes += used[l];
         else
-            printf("%s\n", planeLayer[l].nome);
+            printf("%s\n", planeLayer[l].nome.c_str());
     }
 }
 
@@ -551,7 +550,7 @@ void TRoom::ReadPlanesTxtFrontBack(const char* file) {
     ReadPlaneLines(text, planes, n, used.data());
     printf("LAYER(S) NOT USED:\n");
     for (unsigned int l = 0; l < NumPlaneLayers; l++)
-        if (used[l] == 0) printf("%s\n", planeLayer[l].nome);
+        if (used[l] == 0) printf("%s\n", planeLayer[l].nome.c_str());
     TPlane** both = n > 0 ? new TPlane*[2 * n] : nullptr;
     for (unsigned int i = 0; i < n; i++) {
         both[i] = planes[i];

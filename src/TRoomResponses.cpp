@@ -530,7 +530,7 @@ void TRoom::ListDeathPlanes() {
         if (plane[p]->hits != 0) continue;
         plane[p]->WriteVertexes(f);
         const int layer = plane[p]->LayerID;
-        fprintf(f, "%s\n", layer >= 0 && (unsigned int)layer < NumPlaneLayers ? planeLayer[layer].nome : "");
+        fprintf(f, "%s\n", layer >= 0 && (unsigned int)layer < NumPlaneLayers ? planeLayer[layer].nome.c_str() : "");
     }
     fprintf(f, "</NON REFLECTIVE PLANES>\n\n\n");
     report.Commit();

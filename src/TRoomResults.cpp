@@ -45,7 +45,7 @@ bool TRoom::CheckPlaneMaterials() const {
             ErrorMessage("Plane %u has no plane layer: simulation not started.\n", p + 1);
         else
             ErrorMessage("Plane layer %s of plane %u has no material: simulation not started.\n",
-                         planeLayer[layer].nome, p + 1);
+                         planeLayer[layer].nome.c_str(), p + 1);
         return false;
     }
     return true;

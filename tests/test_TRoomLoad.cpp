@@ -74,7 +74,7 @@ TEST_P(WholeProject, LoadsEverySection) {
     EXPECT_GT(room.AirAbs[8], room.AirAbs[0]);
 
     ASSERT_EQ(room.NumMaterials, 2u);
-    EXPECT_STREQ(room.material[1]->nome, "CARPET");
+    EXPECT_EQ(room.material[1]->nome, "CARPET");
     EXPECT_EQ(room.material[1]->abs[8], 0.999f);
     EXPECT_EQ(room.material[1]->abs[3], 0.4f);
     for (int b = 0; b < 9; b++) EXPECT_EQ(room.material[1]->dif[b], 0.3f);
@@ -86,7 +86,7 @@ TEST_P(WholeProject, LoadsEverySection) {
         unsigned planes;
     } layers[] = {{"WALLS", 0, 100, 110, 120, 5}, {"FLOOR", 1, 10, 20, 30, 1}, {"SPARE", 0, 200, 200, 200, 0}};
     for (unsigned i = 0; i < 3; i++) {
-        EXPECT_STREQ(room.planeLayer[i].nome, layers[i].name);
+        EXPECT_EQ(room.planeLayer[i].nome, layers[i].name);
         EXPECT_EQ(room.planeLayer[i].MatID, layers[i].mat) << i;
         EXPECT_EQ(room.planeLayer[i].cor[0], layers[i].r) << i;
         EXPECT_EQ(room.planeLayer[i].cor[1], layers[i].g) << i;
@@ -298,7 +298,7 @@ TEST_F(LoadTest, PlaneAndReceiverLayerLinesWithWrongCounts) {
     EXPECT_TRUE(log.Has("Wrong number of parameters (4) for LAYER B. (Should be 2 or 5)."));
     EXPECT_TRUE(log.Has("Wrong number of parameters (3) for LAYERS:RECEIVER section line 2.\nShould be 2 items."));
     ASSERT_EQ(room.NumPlaneLayers, 3u);
-    EXPECT_STREQ(room.planeLayer[1].nome, "NoName");
+    EXPECT_EQ(room.planeLayer[1].nome, "NoName");
     EXPECT_EQ(room.planeLayer[0].cor[0], 200);
     EXPECT_EQ(room.planeLayer[2].cor[2], 30);
     ASSERT_EQ(room.NumReceiverLayers, 2u);

@@ -163,6 +163,50 @@ TEST_F(SaveTest, EverySettingAndSceneValueSurvivesSaveAndReload) {
 
 TEST_F(SaveTest, ElementLinesAndLeftOutElements) {
     TMaterial m("M", 9, 0.5f, 0.1f);
+// Names of any length: a material and layers of 600 characters load, save
+// and load again whole, and every element keeps its layer.
+TEST_F(SaveTest, LongNamesSurviveLoadSaveAndReload) {
+    const std::string mat(600, 'm'), plane = std::string(599, 'p') + "1", src(600, 's'), rec(600, 'r');
+    const std::string in = dir.File("long.txt"), out = dir.File("long_saved.txt");
+    WriteTextFile(in, "<ENVIRONMENT>\n</ENVIRONMENT>\n<SIMULATION>\nAURALIZATION = 0\n</SIMULATION>\n"
+                      "<MATERIALS>\nM 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1\n" + mat +
+                      " 0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.3\n</MATERIALS>\n"
+                      "<LAYERS::PLANE>\nSHORT M\n" + plane + " " + mat + " 1 2 3\n</LAYERS::PLANE>\n"
+                      "<PLANES>\n3 0 0 0 1 0 0 0 1 0 " + plane + "\n3 0 0 1 1 0 1 0 1 1 SHORT\n</PLANES>\n"
+                      "<LAYERS::SOURCE>\n" + src + " OMNI 0 0 0 0 0 0 0 0 0\n</LAYERS::SOURCE>\n"
+                      "<SOURCES>\n1 1 1 1000 0 0 90 " + src + "\n</SOURCES>\n"
+                      "<LAYERS::RECEIVER>\n" + rec + " OMNI\n</LAYERS::RECEIVER>\n"
+                      "<RECEIVERS>\n2 2 1 0.5 0 " + rec + "\n</RECEIVERS>\n");
+    auto check = [&](const TRoom& r, const std::string& what) {
+        ASSERT_EQ(r.NumMaterials, 2u) << what;
+        EXPECT_EQ(r.material[1]->nome, mat) << what;
+        ASSERT_EQ(r.NumPlaneLayers, 2u) << what;
+        EXPECT_EQ(r.planeLayer[1].nome, plane) << what;
+        EXPECT_EQ(r.planeLayer[1].MatID, 1) << what;
+        EXPECT_EQ(r.planeLayer[1].cor[2], 3) << what;
+        ASSERT_EQ(r.NumPlanes, 2u) << what;
+        EXPECT_EQ(r.plane[0]->LayerID, 1) << what;
+        EXPECT_EQ(r.plane[1]->LayerID, 0) << what;
+        ASSERT_EQ(r.NumSources, 1u) << what;
+        EXPECT_EQ(std::string(r.sourceLayer[r.source[0]->LayerID]->GetLayerName()), src) << what;
+        ASSERT_EQ(r.NumReceivers, 1u) << what;
+        EXPECT_EQ(std::string(r.receiverLayer[r.receiver[0]->LayerID]->GetLayerName()), rec) << what;
+    };
+    Load(in);
+    check(room, "loaded");
+    ASSERT_TRUE(Save(room, out));
+    const std::string text = ReadTextFile(out);
+    for (const std::string& line : {mat + " 0.20 ", plane + " " + mat + "\n", plane + " 1 2 3\n", " " + plane + "\n",
+                                    src + " OMNI ", " " + src + " NONE\n", rec + " OMNI\n", " " + rec + "\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line.substr(0, 20) << "... not saved whole";
+    TRoom back;
+    testing::internal::CaptureStdout();
+    LoadWholeProject(back, out);
+    testing::internal::GetCapturedStdout();
+    check(back, "saved and loaded again");
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
+}
+
     room.AddMaterial(&m);
     TPlaneLayer withMat("WALL"), noMat("LOOSE"), noColour("PLAIN");
     withMat.MatID = 0;
