@@ -500,8 +500,7 @@ bool TRoom::CreateResultsForReplay() {
     AllocateResults();
     for (unsigned int r = 0; r < NumReceivers; r++)
         for (unsigned int s = 0; s < NumSources; s++) {
-            spcresult[r][s] = new TResult(&param, receiver[r], source[s]);
-            spcresult[r][s]->SetNumRays(source[s]->NumberOfRays);
+            spcresult[r][s] = NewPairResult(param, r, s);
         }
     ResultsCreated = true;
     ResultSrc = NumSources;

@@ -169,6 +169,7 @@ std::string TRoom::SetupText() const {
     line("HIT_FILES", std::to_string(HitFilesFlag));
     line("SAVE_LOST_RAYS", std::to_string(SaveLostRays));
     line("MODAL_SIM", ModalFlag ? "1" : "0");
+    line("TAIL_SEED", std::to_string(TailSeed));
     if (ForceVolumeFlag) line("SET_VOLUME", ConfigFloatText("%1.2f", (float)Volume));
     text += "</SIMULATION>\n\n";
     return text;

@@ -74,7 +74,8 @@ TEST_F(SaveTest, EverySettingAndSceneValueSurvivesSaveAndReload) {
         "<ENVIRONMENT>\nTEMPERATURE = 21.25\nPRESSURE = 0.987\nHUMIDITY = 47.35\n</ENVIRONMENT>\n"
         "<SIMULATION>\nMAX_TIME = 1.23456\nSTOP_DECAY = -62.5\nSAMPLE_RATE = 48000\nMAX_RAYTRAC_REF = 25\n"
         "SAVE_LATE_RAYS = 1\nDIFFUSE_PROCESSING = 1\nSAVE_DIFFUSE_RAYS = 1\nARTIFICIAL_TAIL = 1\nAURALIZATION = 0\n"
-        "CLUSTER_ORDER = 2\nHIT_FILES = 1\nSAVE_LOST_RAYS = 0\nSET_VOLUME = 61.5\nMODAL_SIM = 1\n</SIMULATION>\n"
+        "CLUSTER_ORDER = 2\nHIT_FILES = 1\nSAVE_LOST_RAYS = 0\nSET_VOLUME = 61.5\nMODAL_SIM = 1\nTAIL_SEED = 3000000001\n"
+        "</SIMULATION>\n"
         "<MATERIALS>\nM 0.657 0.1 0.125 0.2 0.3 0.4 0.5 0.6 1.2 0.123\n</MATERIALS>\n"
         "<LAYERS::PLANE>\nL M\n</LAYERS::PLANE>\n"
         "<PLANES>\n3 0.125 0 0 1.0625 0 0 0 1.333 0.5 L\n</PLANES>\n"
@@ -116,6 +117,7 @@ TEST_F(SaveTest, EverySettingAndSceneValueSurvivesSaveAndReload) {
         {"forced volume", [](const TRoom& r) { return (double)r.ForceVolumeFlag; }},
         {"volume", [](const TRoom& r) { return r.Volume; }},
         {"modal", [](const TRoom& r) { return (double)r.ModalFlag; }},
+        {"tail seed", [](const TRoom& r) { return (double)r.TailSeed; }},
         {"absorption 63 Hz", [](const TRoom& r) { return (double)r.material[0]->abs[0]; }},
         {"absorption 250 Hz", [](const TRoom& r) { return (double)r.material[0]->abs[2]; }},
         {"absorption 16 kHz", [](const TRoom& r) { return (double)r.material[0]->abs[8]; }},
@@ -161,8 +163,6 @@ TEST_F(SaveTest, EverySettingAndSceneValueSurvivesSaveAndReload) {
     }
 }
 
-TEST_F(SaveTest, ElementLinesAndLeftOutElements) {
-    TMaterial m("M", 9, 0.5f, 0.1f);
 // Names of any length: a material and layers of 600 characters load, save
 // and load again whole, and every element keeps its layer.
 TEST_F(SaveTest, LongNamesSurviveLoadSaveAndReload) {
@@ -207,6 +207,8 @@ TEST_F(SaveTest, LongNamesSurviveLoadSaveAndReload) {
     EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
 }
 
+TEST_F(SaveTest, ElementLinesAndLeftOutElements) {
+    TMaterial m("M", 9, 0.5f, 0.1f);
     room.AddMaterial(&m);
     TPlaneLayer withMat("WALL"), noMat("LOOSE"), noColour("PLAIN");
     withMat.MatID = 0;
@@ -266,7 +268,7 @@ TEST_F(SaveTest, SaveSetupWritesTheRoomsSettings) {
               "<SIMULATION>\nMAX_TIME = 2.00\nSTOP_DECAY = -60\nSAMPLE_RATE = 44100\nMAX_RAYTRAC_REF = -1\n"
               "SAVE_LATE_RAYS = 0\nDIFFUSE_PROCESSING = 0\nSAVE_DIFFUSE_RAYS = 0\nARTIFICIAL_TAIL = 0\n"
               "AURALIZATION = 1\nCLUSTER_ORDER = 0\nHIT_FILES = 0\nSAVE_LOST_RAYS = 1\nMODAL_SIM = 0\n"
-              "</SIMULATION>\n\n");
+              "TAIL_SEED = 1\n</SIMULATION>\n\n");
 }
 
 TEST_F(SaveTest, TemplatesForNewProjects) {

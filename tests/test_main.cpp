@@ -613,6 +613,22 @@ TEST_F(ThreadCountRuns, ExampleProjectWritesTheSameFilesOnOneAndFourThreads) {
     ExpectSameRun(ReadTextFile(kShoebox), {"S001-R002.txt", "RAYS-S001-R001-EARLY.txt", "PARAMS-SALL-RALL.txt"});
 }
 
+// The artificial tail's noise comes from the project's TAIL_SEED and the
+// pair: the tail is the same on any thread count, and another seed gives
+// another tail.
+TEST_F(ThreadCountRuns, ArtificialTailRunsWriteTheSameFilesOnOneAndFourThreads) {
+    std::string text = ReadTextFile(kShoebox);
+    text.replace(text.find("ARTIFICIAL_TAIL = 0"), 19, "ARTIFICIAL_TAIL = 1");
+    ExpectSameRun(text, {"S001-R001.txt", "S001-R002.txt", "PARAMS-SALL-RALL.txt"});
+    std::string reseeded = text;
+    reseeded.insert(reseeded.find("</SIMULATION>"), "TAIL_SEED = 2\n");
+    TempFolder first, second;
+    ASSERT_EQ(RunWith(text, first, "4").status, 0);
+    ASSERT_EQ(RunWith(reseeded, second, "4").status, 0);
+    for (const char* name : {"S001-R001.txt", "S001-R002.txt"})
+        EXPECT_FALSE(ReadTextFile(first.File(name)) == ReadTextFile(second.File(name))) << name;
+}
+
 TEST_F(ThreadCountRuns, DiffuseRunsOfSeveralSourcesAndReceiversWriteTheSameFilesOnOneAndFourThreads) {
     std::string base = ReadTextFile(kShoebox);
     auto set = [](std::string& text, const std::string& key, const std::string& value) {
