@@ -31,6 +31,7 @@ wxString wxbuildinfo(wxbuildinfoformat format);
 // An 8-bit text of the engine (names, paths, messages) for display: UTF-8
 // when it is valid UTF-8, else Latin-1.
 wxString EngineText(const char* text);
+inline wxString EngineText(const std::string& text) { return EngineText(text.c_str()); }
 
 // The last entry of a receiver type's directivity list: it loads a DAFF file.
 extern const wxChar* const kLoadDirectivity;

@@ -50,7 +50,7 @@ private:
     std::vector<float> Spectrum;      // scratch: one record's magnitudes
     float FrontEnergy;
     unsigned int FrontDelay;
-    char PatternName[512];
+    std::string PatternName;  // any length: a DAFF file path or a pattern keyword
     int NumChannels;
     int Headflag;
     int PatternType;
@@ -107,7 +107,7 @@ public:
     int GetNumChannels() const { return NumChannels; }
     int GetPatternType() const { return PatternType; }
     int GetFFTSize() const { return FFTSize; }
-    char* GetPatternName() { return PatternName; }
+    const char* GetPatternName() const { return PatternName.c_str(); }
     void GetPatternName(char* resp);
     // Gives the pattern the name a project knows it by (a DAFF file found
     // in the project folder, or a missing file that OMNI stands in for).

@@ -81,6 +81,11 @@ private:
 };
 // A seed drawn from rand() (seeded from the clock as above).
 unsigned RandomSeed();
+// The seed of the noise of one source-receiver pair: the project's seed
+// mixed with the pair's indices, so that each pair draws a noise of its own
+// that depends on nothing else (not on the clock, the thread or the order in
+// which pairs are computed).
+unsigned PairNoiseSeed(unsigned projectSeed, unsigned source, unsigned receiver);
 // VelvetNoise drawing from gen instead of rand(), in the same order: the
 // same samples as VelvetNoise after srand(s) for a generator seeded with s.
 void VelvetNoise(float* x, unsigned Length, int td, TRandomSequence& gen);

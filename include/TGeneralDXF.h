@@ -17,19 +17,20 @@
 // whole or not at all, and refuse to write over their input.
 
 #include <cstdio>
+#include <string>
 
 class TPlane;
 
 // One entry of a drawing's layer table.
 struct TLayer {
-    char nome[512];  // layer name as the drawing writes it
+    std::string nome;  // layer name as the drawing writes it
     int cor[3];      // red, green, blue (not set by the DXF import)
 };
 
 // Number of layer records of the drawing (0 when it cannot be read).
 unsigned int GetDXFNumLayers(const char* inputfile);
 // Fills the names of entries 0 .. NumLayers-1 with the first NumLayers layer
-// names in file order; entries beyond the drawing's layers get "".
+// names in file order, whole; entries beyond the drawing's layers get "".
 void GetDXFLayerNames(const char* inputfile, TLayer* Layer, unsigned int NumLayers);
 
 // Writes "%d " with the plane's vertex count, "%lf %lf %lf " per vertex and

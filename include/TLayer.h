@@ -2,6 +2,7 @@
 #define ORVEX_TLAYER_H
 
 #include <cstdio>
+#include <string>
 
 class TDirectivity;
 
@@ -10,7 +11,7 @@ class TPlaneLayer {
     unsigned int NumBands;
 
 public:
-    char nome[512];
+    std::string nome;  // any length
     int cor[3];          // R, G, B 0..255; -1 in every component: no colour
     int MatID;           // index into the room's materials, -1 none
     unsigned int NumPlanes;
@@ -32,7 +33,7 @@ public:
 // A source type: a directivity and a linear gain per band. The spectrum is
 // owned; copies are made only through TSourceLayer(const TSourceLayer*).
 class TSourceLayer {
-    char layername[512];
+    std::string layername;
     bool mem_created;
     TDirectivity* directivity;  // not owned
     unsigned int NumBands;
@@ -57,7 +58,7 @@ public:
     // The linear gain of a band level in dB read from a project file.
     static float GainOfLevel(float level);
     const char* GetDirPatternName() const;
-    const char* GetLayerName() const { return layername; }
+    const char* GetLayerName() const { return layername.c_str(); }
     void SetLayerName(const char* LayerName);
     void SetDirPattern(TDirectivity* DirPattern) { directivity = DirPattern; }
     TDirectivity* GetDirectivity() const { return directivity; }
@@ -69,7 +70,7 @@ private:
 
 // A receiver type: a directivity.
 class TReceiverLayer {
-    char layername[512];
+    std::string layername;
     TDirectivity* directivity;  // not owned
 
 public:
@@ -80,7 +81,7 @@ public:
 
     void WriteOnFile(FILE* fid) const;
     const char* GetDirPatternName() const;
-    const char* GetLayerName() const { return layername; }
+    const char* GetLayerName() const { return layername.c_str(); }
     void SetLayerName(const char* LayerName);
     void SetDirPattern(TDirectivity* DirPattern) { directivity = DirPattern; }
     TDirectivity* GetDirectivity() const { return directivity; }

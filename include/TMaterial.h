@@ -2,6 +2,7 @@
 #define ORVEX_TMATERIAL_H
 
 #include <cstdio>
+#include <string>
 
 // A surface material: absorption and scattering per octave band. The two
 // arrays are owned; copies are made only through TMaterial(const TMaterial*).
@@ -14,7 +15,7 @@ public:
     float* dif;  // scattering per band, 0..1
     int ColorID;
     float avgabs;  // mean absorption
-    char nome[512];
+    std::string nome;  // any length
 
     TMaterial();
     explicit TMaterial(unsigned int NBands);

@@ -103,6 +103,11 @@ public:
     int AirAbsorptionFlag;
     bool AuralizationFlag;
     bool ArtificialTailFlag;
+    // Seed of the artificial tail's noise (setting TAIL_SEED): each pair's
+    // tail draws from a generator seeded from it and the pair's indices, so
+    // that a run repeats exactly; another seed gives another tail.
+    static constexpr unsigned int kDefaultTailSeed = 1;
+    unsigned int TailSeed = kDefaultTailSeed;
     bool ModalFlag;
     unsigned int HitFilesFlag;
     unsigned int PressureFilesFlag;
@@ -483,6 +488,9 @@ private:
     // The tracer has seen a stop: it counts as handled.
     void AcknowledgeStop();
     TResultParam MakeResultParam() const;
+    // The result of pair (receiver r, source s) for a run or a replay: the
+    // source's ray count and the pair's own seed of the artificial tail.
+    TResult* NewPairResult(const TResultParam& param, unsigned int r, unsigned int s) const;
     void AllocateResults();
     // ---- end of result matrix and simulation run
 
@@ -611,6 +619,9 @@ private:
     // What the run keeps after a ray (lost-ray file, mean free path,
     // progress, the stop); false when the run has been stopped.
     bool EndRay(TraceProgress& progress, const RayEnd& end);
+    // Progress of the tracing, 0 to 50: done of the total rays of source S
+    // of `sources`, every source counting alike. Shared by the tracers.
+    static float TracingPercentage(unsigned int S, unsigned int sources, unsigned int done, unsigned int total);
     // Hands a log's arrivals to the pairs and ends its rays, in ray order;
     // false when the run has been stopped.
     // `turn` is the run's place among the source's runs: each receiver's

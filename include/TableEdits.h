@@ -31,9 +31,9 @@ bool ModelLocked(const TRoom& room);
 // rest ignored). False when there is none or it is not finite.
 bool ReadCellNumber(const char* text, double& value);
 
-// Checks a name typed into a table: blanks become '_'; empty names, names of
-// more than 511 characters and names that another row of the same table
-// already has are refused (false, with the message).
+// Checks a name typed into a table: blanks become '_'; empty names and names
+// that another row of the same table already has are refused (false, with
+// the message). Names of any length are kept whole.
 bool CheckTableName(const TRoom& room, ModelTable table, int row, std::string& name, std::string& message);
 
 // Stores the text typed into cell (row, col) of a table in the room.

@@ -11,7 +11,8 @@
 
 // ---------------------------------------------------------------- messages
 // ErrorMessage formats its text with its own small formatter (%s %d %u %x %X %c
-// only, at most 511 characters) and hands it to the installed handler. The
+// only; the text is kept whole, however long the names in it) and hands it
+// to the installed handler. The
 // default handler writes it to standard error as utilPrintErrorLine does; a
 // front end may install one that shows a modal box. Handlers are called under
 // a lock, so ErrorMessage may be used from the simulation worker as well.
@@ -30,6 +31,8 @@ void utilPrintErrorLine(FILE* out, const char* text);
 // a terminating NUL. Returns the number of characters written.
 int ErrorFormat(char* out, size_t outSize, const char* format, va_list args);
 int ErrorFormat(char* out, size_t outSize, const char* format, ...);
+// The whole text that the formatter gives, however long.
+std::string ErrorText(const char* format, va_list args);
 
 // ---------------------------------------------------------------- console output
 // The engine's console text. utilPrintf prints like printf to standard

@@ -111,7 +111,7 @@ void TDirectivity::Init(unsigned int NBands) {
     DaffNumFreqs = (int)NBands;
     FrontEnergy = 1.0f;
     FrontDelay = 0;
-    PatternName[0] = '\0';
+    PatternName.clear();
     NumChannels = 0;
     Headflag = 0;
     PatternType = -1;
@@ -180,7 +180,7 @@ void TDirectivity::LoadDirectivityPatternDAFF(const char* sInputFile) {
         exit(refusal.exitCode);
     }
     PatternType = DIRECTIVITY_DAFF;
-    std::snprintf(PatternName, sizeof PatternName, "%s", sInputFile);
+    PatternName = sInputFile;
     DAFFType = pDAFF->getContentType();
     daffprops = pDAFF->getProperties();
     NumChannels = daffprops->getNumberOfChannels();
@@ -237,7 +237,7 @@ void TDirectivity::LoadDirectivityPatternDAFF(const char* sInputFile) {
 }
 
 void TDirectivity::SetPatternName(const char* name) {
-    std::snprintf(PatternName, sizeof PatternName, "%s", name ? name : "");
+    PatternName = name ? name : "";
 }
 
 bool TDirectivity::IsPatternKeyword(const char* name) {
@@ -259,7 +259,7 @@ bool TDirectivity::LoadStandartDirectivityPattern(const char* Name) {
         ErrorMessage("No directivity pattern %s found!\nSetting to internal OMNI pattern.", Name);
         Name = "OMNI";
     }
-    std::snprintf(PatternName, sizeof PatternName, "%s", Name);
+    PatternName = Name;
     DAFFType = 1;
     NumChannels = 1;
     DaffNumFreqs = (int)NumBands;
@@ -271,7 +271,7 @@ bool TDirectivity::LoadStandartDirectivityPattern(const char* Name) {
     }
     IRLength = 1;
     DirectionalIR.assign(1, 1.0f);
-    utilPrintf("Directivity Type (INTERNAL %s): DAFF_MAGNITUDE_SPECTRUM\n", PatternName);
+    utilPrintf("Directivity Type (INTERNAL %s): DAFF_MAGNITUDE_SPECTRUM\n", PatternName.c_str());
     return renamed;
 }
 
@@ -286,7 +286,7 @@ void TDirectivity::GetMagnitudes(float azim, float elev, unsigned int ch, float*
             int record = 0;
             pContentMS->getNearestNeighbour(DAFF_OBJECT_VIEW, azim, elev, record);
             if (pContentMS->getMagnitudes(record, (int)ch, magnitudes.data()) != DAFF_NO_ERROR) {
-                ErrorMessage("Directivity %s has no channel %u.\n", PatternName, ch);
+                ErrorMessage("Directivity %s has no channel %u.\n", PatternName.c_str(), ch);
                 for (unsigned int B = 0; B < NumBands; ++B) output[B] = 0.0f;
                 return;
             }
@@ -331,7 +331,7 @@ void TDirectivity::GetDirectionalIR(float azim, float elev, unsigned int ch, flo
         int record = 0;
         pContentIR->getNearestNeighbour(DAFF_OBJECT_VIEW, azim, elev, record);
         if (pContentIR->getFilterCoeffs(record, (int)ch, output, 1.0f) != DAFF_NO_ERROR) {
-            ErrorMessage("Directivity %s has no channel %u.\n", PatternName, ch);
+            ErrorMessage("Directivity %s has no channel %u.\n", PatternName.c_str(), ch);
             for (int i = 0; i < IRLength; ++i) output[i] = 0.0f;
             return;
         }
@@ -380,7 +380,7 @@ void TDirectivity::ImpulseResponseMagnitudes(float azim, float elev, unsigned in
     }
 }
 
-void TDirectivity::GetPatternName(char* resp) { std::strcpy(resp, PatternName); }
+void TDirectivity::GetPatternName(char* resp) { std::strcpy(resp, PatternName.c_str()); }
 
 unsigned int TDirectivity::GetDelay(float azim, float elev, unsigned int ch) {
     if (DAFFType != 0 || !pContentIR) return 0;
@@ -517,4 +517,4 @@ float TDirectivity::SaveXYZ(char* filename) {
     return 0.0f;
 }
 
-void TDirectivity::PrintDirectivity() { utilPrintf("PatternName = %s\n", PatternName); }
+void TDirectivity::PrintDirectivity() { utilPrintf("PatternName = %s\n", PatternName.c_str()); }

@@ -139,6 +139,22 @@ unsigned RandomSeed() {
 }
 
 namespace {
+// The finaliser of the SplitMix64 generator: every input bit reaches every
+// output bit.
+uint64_t MixBits(uint64_t z) {
+    z += 0x9e3779b97f4a7c15ull;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+}
+}  // namespace
+
+unsigned PairNoiseSeed(unsigned projectSeed, unsigned source, unsigned receiver) {
+    const uint64_t pair = ((uint64_t)source << 32) | receiver;
+    return (unsigned)(MixBits(MixBits(projectSeed) ^ pair) >> 32);
+}
+
+namespace {
 // Velvet noise with pulses from `draw` (a rand()-like source): the sign
 // first, then the place in the block.
 template <class Draw>

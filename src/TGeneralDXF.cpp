@@ -255,11 +255,7 @@ void GetDXFLayerNames(const char* inputfile, TLayer* Layer, unsigned int NumLaye
     dwg.PrintProblems();
     std::vector<std::string> names = DXFReadLayerTable(dwg);
     for (unsigned int n = 0; n < NumLayers; n++) {
-        const std::string name = n < names.size() ? names[n] : std::string();
-        if (name.size() >= sizeof(Layer[n].nome))
-            printf("DXF layer name longer than %u characters cut: %.40s...\n", (unsigned)sizeof(Layer[n].nome) - 1,
-                   name.c_str());
-        snprintf(Layer[n].nome, sizeof(Layer[n].nome), "%s", name.c_str());
+        Layer[n].nome = n < names.size() ? names[n] : std::string();
     }
 }
 
@@ -441,11 +437,11 @@ void ConvertDXF_Planes(const char* input, const char* output, const TLayer* Laye
         if (DXFLayerNameIsSafe(name))
             fprintf(out.fid, "%s NOT_DEFINED\n", name.c_str());
         else
-            printf("DXF layer \"%s\" cannot be written in a configuration file: left out\n", LayerList[k].nome);
+            printf("DXF layer \"%s\" cannot be written in a configuration file: left out\n", LayerList[k].nome.c_str());
     }
     fputs("</LAYERS::PLANE>\n\n<PLANES>\n", out.fid);
     for (int k = 0; k < numLayers; k++) {
-        const char* name = LayerList[k].nome;
+        const char* name = LayerList[k].nome.c_str();
         if (Poly2D) ConvertDXF_2DPOLY(fid, out.fid, name);
         if (Poly3D) ConvertDXF_3DPOLY(fid, out.fid, name);
         if (Face3D) ConvertDXF_3DFACE(fid, out.fid, name);

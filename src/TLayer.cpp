@@ -9,7 +9,7 @@ const char* DirectivityName(const TDirectivity* dir) {
     return dir ? const_cast<TDirectivity*>(dir)->GetPatternName() : "OMNI";
 }
 
-static void CopyName(char (&dst)[512], const char* src) { snprintf(dst, sizeof dst, "%s", src ? src : ""); }
+static void CopyName(std::string& dst, const char* src) { dst = src ? src : ""; }
 
 // ---------------------------------------------------------------- plane layer
 TPlaneLayer::TPlaneLayer() : NumBands(0), cor{-1, -1, -1}, MatID(-1), NumPlanes(0) { CopyName(nome, "NoName"); }
@@ -20,7 +20,7 @@ TPlaneLayer& TPlaneLayer::operator=(const TPlaneLayer& pLayer) {
     if (this == &pLayer) return *this;
     MatID = pLayer.MatID;
     NumPlanes = pLayer.NumPlanes;
-    CopyName(nome, pLayer.nome);
+    nome = pLayer.nome;
     for (int c = 0; c < 3; c++) cor[c] = pLayer.cor[c];
     return *this;
 }
@@ -40,9 +40,7 @@ void TPlaneLayer::SetColor(int R, int G, int B) {
 }
 
 // ---------------------------------------------------------------- source layer
-TSourceLayer::TSourceLayer() : mem_created(false), directivity(nullptr), NumBands(0), spectrum(nullptr) {
-    layername[0] = '\0';
-}
+TSourceLayer::TSourceLayer() : mem_created(false), directivity(nullptr), NumBands(0), spectrum(nullptr) {}
 
 void TSourceLayer::Allocate(unsigned int NBands) {
     NumBands = NBands;
@@ -58,7 +56,7 @@ TSourceLayer::TSourceLayer(unsigned int NBands) : TSourceLayer() {
 
 TSourceLayer::TSourceLayer(const TSourceLayer* srcl) : TSourceLayer() {
     Allocate(srcl->NumBands);
-    CopyName(layername, srcl->layername);
+    layername = srcl->layername;
     directivity = srcl->directivity;
     for (unsigned int b = 0; b < NumBands; b++) spectrum[b] = srcl->spectrum ? srcl->spectrum[b] : 1.0f;
 }
@@ -91,7 +89,7 @@ void TSourceLayer::SetDefaults(const char* name) {
 float TSourceLayer::GainOfLevel(float level) { return (float)std::pow(10.0, (double)(level / 10.0f)); }
 
 void TSourceLayer::WriteOnFile(FILE* fid) const {
-    fprintf(fid, "%s %s", layername, GetDirPatternName());
+    fprintf(fid, "%s %s", layername.c_str(), GetDirPatternName());
     for (unsigned int b = 0; b < NumBands; b++) {
         const float gain = spectrum[b];
         const std::string shown = ConfigFormat("%1.1f", 10.0 * log10((double)gain + 1e-6));
@@ -110,17 +108,17 @@ const char* TSourceLayer::GetDirPatternName() const { return DirectivityName(dir
 void TSourceLayer::SetLayerName(const char* LayerName) { CopyName(layername, LayerName); }
 
 // ---------------------------------------------------------------- receiver layer
-TReceiverLayer::TReceiverLayer() : directivity(nullptr) { layername[0] = '\0'; }
+TReceiverLayer::TReceiverLayer() : directivity(nullptr) {}
 
 TReceiverLayer::TReceiverLayer(const TReceiverLayer* recl) : directivity(recl->directivity) {
-    CopyName(layername, recl->layername);
+    layername = recl->layername;
 }
 
 TReceiverLayer::TReceiverLayer(const char* name, TDirectivity* pattern) : directivity(pattern) {
     CopyName(layername, name);
 }
 
-void TReceiverLayer::WriteOnFile(FILE* fid) const { fprintf(fid, "%s %s\n", layername, GetDirPatternName()); }
+void TReceiverLayer::WriteOnFile(FILE* fid) const { fprintf(fid, "%s %s\n", layername.c_str(), GetDirPatternName()); }
 
 const char* TReceiverLayer::GetDirPatternName() const { return DirectivityName(directivity); }
 

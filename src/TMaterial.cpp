@@ -4,9 +4,7 @@
 
 #include "ConfigText.h"
 
-TMaterial::TMaterial() : mem_created(false), NumBands(0), abs(nullptr), dif(nullptr), ColorID(0), avgabs(0.0f) {
-    nome[0] = '\0';
-}
+TMaterial::TMaterial() : mem_created(false), NumBands(0), abs(nullptr), dif(nullptr), ColorID(0), avgabs(0.0f) {}
 
 void TMaterial::Allocate(unsigned int NBands) {
     NumBands = NBands;
@@ -31,7 +29,7 @@ TMaterial::TMaterial(const TMaterial* mat) : TMaterial() {
         abs[b] = mat->abs ? mat->abs[b] : 0.0f;
         dif[b] = mat->dif ? mat->dif[b] : 0.0f;
     }
-    SetName(mat->nome);
+    nome = mat->nome;
     AverageAbsortion();
 }
 
@@ -60,7 +58,7 @@ TMaterial::~TMaterial() {
 }
 
 void TMaterial::WriteOnFile(FILE* fid) const {
-    fprintf(fid, "%s ", nome);
+    fprintf(fid, "%s ", nome.c_str());
     for (unsigned int b = 0; b < NumBands; b++) {
         const float a = abs[b];
         const std::string text = ConfigNumberText(ConfigFormat("%1.2f", a), a, [a](const std::string& t) {
@@ -80,7 +78,7 @@ float TMaterial::AverageAbsortion() {
     return avgabs;
 }
 
-void TMaterial::SetName(const char* newname) { snprintf(nome, sizeof nome, "%s", newname ? newname : ""); }
+void TMaterial::SetName(const char* newname) { nome = newname ? newname : ""; }
 
 void TMaterial::SetCoefficients(const float* allAbs, float allDif) {
     if (!mem_created) return;

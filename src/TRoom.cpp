@@ -413,12 +413,12 @@ void TRoom::DeleteReceiverLayers() { FreeArray(receiverLayer, NumReceiverLayers)
 // ---------------------------------------------------------------- materials
 int TRoom::GetMaterialID(const char* name) const {
     for (unsigned int i = 0; i < NumMaterials; i++)
-        if (SameName(material[i]->nome, name)) return (int)i;
+        if (SameName(material[i]->nome.c_str(), name)) return (int)i;
     return -1;
 }
 
 void TRoom::AddMaterial(const TMaterial* mat) {
-    if (GetMaterialID(mat->nome) >= 0) return;
+    if (GetMaterialID(mat->nome.c_str()) >= 0) return;
     AppendCopy(material, NumMaterials, mat);
 }
 
@@ -427,9 +427,9 @@ void TRoom::DelMaterial(int index) {
     for (unsigned int l = 0; l < NumPlaneLayers; l++) {
         int m = planeLayer[l].MatID;
         if (m < 0 || (unsigned int)m >= NumMaterials) continue;
-        if (SameName(material[m]->nome, material[index]->nome)) {
+        if (material[m]->nome == material[index]->nome) {
             ErrorMessage("Material \"%s\" cannot be removed because is associated with plane layer \"%s\".\n",
-                         material[index]->nome, planeLayer[l].nome);
+                         material[index]->nome.c_str(), planeLayer[l].nome.c_str());
             return;
         }
     }
@@ -445,13 +445,13 @@ void TRoom::DeleteMaterials() { FreeArray(material, NumMaterials); }
 // ---------------------------------------------------------------- plane layers
 int TRoom::FindPlaneLayer(const char* name) const {
     for (unsigned int i = 0; i < NumPlaneLayers; i++)
-        if (SameName(planeLayer[i].nome, name)) return (int)i;
+        if (SameName(planeLayer[i].nome.c_str(), name)) return (int)i;
     return -1;
 }
 
 void TRoom::AddPlaneLayer(const TPlaneLayer& layer) {
-    if (FindPlaneLayer(layer.nome) >= 0) {
-        ErrorMessage("Layer %s already defined.", layer.nome);
+    if (FindPlaneLayer(layer.nome.c_str()) >= 0) {
+        ErrorMessage("Layer %s already defined.", layer.nome.c_str());
         return;
     }
     TPlaneLayer* next = new TPlaneLayer[NumPlaneLayers + 1];
@@ -471,7 +471,7 @@ int TRoom::DelPlaneLayer(int index) {
         for (unsigned int p = 0; p < NumPlanes; p++)
             if (plane[p]->LayerID == index) inUse++;
     if (inUse != 0) {
-        ErrorMessage("Layer %s cannot be removed because is associated to %d plane(s).", planeLayer[index].nome,
+        ErrorMessage("Layer %s cannot be removed because is associated to %d plane(s).", planeLayer[index].nome.c_str(),
                      (int)inUse);
         return 0;
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ConfigText.h"
@@ -20,32 +21,48 @@ void BadLine(const ConfigText& text, size_t index, const char* why) {
     ErrorMessage("Line %d of %s ignored: %s", ConfigText::FileLine(index), text.path.c_str(), why);
 }
 
-// Value of a "KEY = value" line of a settings section: the first line that
-// contains the key and does not begin with '#'. -1 when the section or the
-// key is missing (after its note) or when the line holds no number.
-float SettingValue(const ConfigText& text, const char* key, const char* section, size_t* lineIndex = nullptr) {
+// The value text of a "KEY = value" line of a settings section: the first
+// line that contains the key and does not begin with '#', the text after its
+// first '=' up to the next blank. Nothing when the section or the key is
+// missing (after its note) or when the line holds no value (after its
+// message).
+std::optional<std::string> SettingText(const ConfigText& text, const char* key, const char* section,
+                                       size_t* lineIndex = nullptr) {
     size_t first, count;
     if (!text.Section(section, first, count)) {
         printf("Section %s not found on config file.\n", section);
-        return -1.0f;
+        return std::nullopt;
     }
     for (size_t i = first; i < first + count; i++) {
         const std::string& line = text.lines[i];
         if (line.empty() || line[0] == '#' || line.find(key) == std::string::npos) continue;
         if (lineIndex) *lineIndex = i;
         size_t eq = line.find('=');
-        float value;
         if (eq != std::string::npos) {
             size_t b = line.find_first_not_of(" \t", eq + 1);
             size_t e = b == std::string::npos ? b : line.find_first_of(" \t", b);
-            if (b != std::string::npos && ConfigParse(line.substr(b, e == std::string::npos ? e : e - b), value))
-                return value;
+            if (b != std::string::npos) return line.substr(b, e == std::string::npos ? e : e - b);
         }
         BadLine(text, i, "the setting has no numeric value");
-        return -1.0f;
+        return std::nullopt;
     }
     printf("Tag %s not found on section %s.\n", key, section);
-    return -1.0f;
+    return std::nullopt;
+}
+
+// The value of a setting as a number. Nothing when it is missing or is no
+// number (after the message): only then does the setting take its default,
+// so that every value a file holds, -1 included, is kept.
+std::optional<float> SettingValue(const ConfigText& text, const char* key, const char* section,
+                                  size_t* lineIndex = nullptr) {
+    size_t at = 0;
+    const std::optional<std::string> item = SettingText(text, key, section, &at);
+    if (!item) return std::nullopt;
+    if (lineIndex) *lineIndex = at;
+    float value;
+    if (ConfigParse(*item, value)) return value;
+    BadLine(text, at, "the setting has no numeric value");
+    return std::nullopt;
 }
 
 // Owns elements read from a file until they are handed to the room.
@@ -114,17 +131,16 @@ float TRoom::getDataTag(const char* VarName, const char* section, FILE* fid) {
     rewind(fid);
     ConfigText text;
     text.LoadFrom(fid);
-    return SettingValue(text, VarName, section);
+    return SettingValue(text, VarName, section).value_or(-1.0f);
 }
 
 // ---------------------------------------------------------------- helpers
 void TRoom::LoadFailure(const char* format, ...) {
-    char text[512];
     va_list args;
     va_start(args, format);
-    ErrorFormat(text, sizeof text, format, args);
+    const std::string text = ErrorText(format, args);
     va_end(args);
-    ErrorMessage(text);
+    ErrorMessage("%s", text.c_str());
     throw TLoadError(text);
 }
 
@@ -147,130 +163,156 @@ void TRoom::EnviromentSetupTXT(const char* file) {
     printf("===============  ENVIRONMENT SETUP =====================\n");
     const char* ENV = "ENVIRONMENT";
     const char* SIM = "SIMULATION";
-    float v;
+    std::optional<float> v;
     size_t line = 0;
 
-    v = SettingValue(text, "TEMPERATURE", ENV);
-    if (v == -1.0f) {
+    // The air: a value that no air has is refused with its line, as if the
+    // key were missing; every other value is kept.
+    auto air = [&text, ENV](const char* key, bool (*valid)(float), const char* why) {
+        size_t at = 0;
+        std::optional<float> value = SettingValue(text, key, ENV, &at);
+        if (value && !valid(*value)) {
+            BadLine(text, at, why);
+            value.reset();
+        }
+        return value;
+    };
+    v = air("TEMPERATURE", [](float t) { return t > -273.15f; }, "TEMPERATURE must be above -273.15 degrees C");
+    if (!v) {
         v = 20.0f;
         printf("Setting TEMPERATURE = 20 (default)\n");
     }
-    Temperature = v;
-    v = SettingValue(text, "PRESSURE", ENV);
-    if (v == -1.0f) {
+    Temperature = *v;
+    v = air("PRESSURE", [](float p) { return p > 0.0f; }, "PRESSURE must be above 0 atm");
+    if (!v) {
         v = 1.0f;
         printf("Setting PRESSURE = 1.0 (default)\n");
     }
-    Pressure = v;
-    v = SettingValue(text, "HUMIDITY", ENV);
-    if (v == -1.0f) {
+    Pressure = *v;
+    v = air("HUMIDITY", [](float h) { return h >= 0.0f && h <= 100.0f; }, "HUMIDITY must be from 0 to 100 %");
+    if (!v) {
         v = 40.0f;
         printf("Setting HUMIDITY = 40 (default)\n");
     }
-    Humidity = v;
+    Humidity = *v;
     v = SettingValue(text, "STOP_DECAY", SIM);
-    if (v == -1.0f) {
+    if (!v) {
         v = -60.0f;
         printf("Setting STOP_DECAY = -60 (default)\n");
     }
-    StopDecay = v;
+    StopDecay = *v;
 
     v = SettingValue(text, "SAMPLE_RATE", SIM, &line);
-    if (v != -1.0f && v != 44100.0f && v != 48000.0f) {
+    if (v && *v != 44100.0f && *v != 48000.0f) {
         BadLine(text, line, "SAMPLE_RATE must be 44100 or 48000");
-        v = -1.0f;
+        v.reset();
     }
-    if (v == -1.0f) {
+    if (!v) {
         v = 44100.0f;
         printf("Setting SAMPLE_RATE = 44100 (default)\n");
     }
-    FSample = v;
+    FSample = *v;
 
     v = SettingValue(text, "MAX_TIME", SIM, &line);
     unsigned int samples = 0;
-    if (v != -1.0f && !SamplesOfTime(v, FSample, samples)) {
+    if (v && !SamplesOfTime(*v, FSample, samples)) {
         BadLine(text, line, "MAX_TIME is out of range: the response would have more samples than it can hold");
-        v = -1.0f;
-    } else if (v != -1.0f && (!(v > 0.0f) || samples == 0)) {
+        v.reset();
+    } else if (v && (!(*v > 0.0f) || samples == 0)) {
         BadLine(text, line, "MAX_TIME must be a positive number of seconds (one sample at least)");
-        v = -1.0f;
+        v.reset();
     }
-    if (v == -1.0f) {
+    if (!v) {
         v = 2.0f;
         printf("Setting MAX_TIME = 2.0 (default)\n");
     }
-    SetMaxTime(v);
+    SetMaxTime(*v);
 
     // Integer settings are refused (taken as absent) outside the range of
-    // the field they go to.
-    auto integer = [&text](const char* key, double low, double high) {
+    // the field they go to: the switches and counts that the room keeps
+    // unsigned take no negative value.
+    auto integer = [&text](const char* key, double low, double high) -> std::optional<float> {
         size_t at = 0;
-        float value = SettingValue(text, key, "SIMULATION", &at);
-        if (value != -1.0f && !((double)value > low - 1.0 && (double)value < high + 1.0)) {
+        std::optional<float> value = SettingValue(text, key, "SIMULATION", &at);
+        if (value && !((double)*value > low - 1.0 && (double)*value < high + 1.0)) {
             BadLine(text, at, (std::string("the value of ") + key + " is out of range").c_str());
-            return -1.0f;
+            return std::nullopt;
         }
         return value;
     };
     const double intLow = -2147483648.0, intHigh = 2147483647.0, unsignedHigh = 4294967295.0;
+    auto unsignedSetting = [&integer, unsignedHigh](const char* key, unsigned int absent) {
+        const std::optional<float> value = integer(key, 0.0, unsignedHigh);
+        return value ? (unsigned int)*value : absent;
+    };
 
     v = integer("MAX_RAYTRAC_REF", intLow, intHigh);
-    MaxRayTracReflections = (int)v;
+    MaxRayTracReflections = v ? (int)*v : -1;
     if (MaxRayTracReflections == -1) printf("Setting MAX_RAYTRAC_REF = -1 (default)\n");
 
     v = integer("ARTIFICIAL_TAIL", intLow, intHigh);
-    if (v == -1.0f) {
+    if (!v) {
         ArtificialTailFlag = false;
         printf("Setting ARTIFICIAL_TAIL = 0 (default=OFF)\n");
     } else {
-        ArtificialTailFlag = v != 0.0f;
-        printf("ARTIFICIAL_TAIL = %d\n", (int)v);
+        ArtificialTailFlag = *v != 0.0f;
+        printf("ARTIFICIAL_TAIL = %d\n", (int)*v);
     }
 
+    // A negative order, -1 as the file writes it, asks for the automatic one.
     v = integer("CLUSTER_ORDER", intLow, intHigh);
-    if (v < 0.0f) {
+    if (!v || *v < 0.0f) {
         ClusterOrderGlobal = -1;
         printf("CLUSTER_ORDER not defined!\nAutomatic value will be set during simulation.\n");
     } else {
-        ClusterOrderGlobal = (int)v;
+        ClusterOrderGlobal = (int)*v;
     }
 
     v = SettingValue(text, "MODAL_SIM", SIM);
-    ModalFlag = v < 0.0f ? false : v != 0.0f;
+    ModalFlag = v && *v != 0.0f;
     AirAbsorptionFlag = 1;
-    // Negative values of the unsigned switches stand for absent.
-    v = integer("HIT_FILES", -INFINITY, unsignedHigh);
-    HitFilesFlag = v < 0.0f ? 0 : (unsigned int)v;
-    v = integer("SAVE_LATE_RAYS", -INFINITY, unsignedHigh);
-    SaveLateRaysFlag = v < 0.0f ? 0 : (unsigned int)v;
-    v = integer("SAVE_DIFFUSE_RAYS", -INFINITY, unsignedHigh);
-    SaveDiffuseRaysFlag = v < 0.0f ? 0 : (unsigned int)v;
-    v = integer("SAVE_LOST_RAYS", -INFINITY, unsignedHigh);
-    SaveLostRays = v < 0.0f ? 1 : (unsigned int)v;
+    HitFilesFlag = unsignedSetting("HIT_FILES", 0);
+    SaveLateRaysFlag = unsignedSetting("SAVE_LATE_RAYS", 0);
+    SaveDiffuseRaysFlag = unsignedSetting("SAVE_DIFFUSE_RAYS", 0);
+    SaveLostRays = unsignedSetting("SAVE_LOST_RAYS", 1);
 
     v = SettingValue(text, "AURALIZATION", SIM);
-    if (v < 0.0f) {
+    if (!v) {
         AuralizationFlag = true;
         printf("AURALIZATION flag not Defined!\n Please include AURALIZATION = 1 on config file.\n");
         printf("Setting AURALIZATION On (default)\n");
     } else {
-        AuralizationFlag = v != 0.0f;
+        AuralizationFlag = *v != 0.0f;
     }
 
     v = SettingValue(text, "SET_VOLUME", SIM);
-    if (v > 0.0f) {
+    if (v && *v > 0.0f) {
         ForceVolumeFlag = 1;
-        Volume = v;
+        Volume = *v;
     } else {
         ForceVolumeFlag = 0;
     }
 
-    v = integer("DIFFUSE_PROCESSING", -INFINITY, unsignedHigh);
-    if (v < 0.0f) {
+    v = integer("DIFFUSE_PROCESSING", 0.0, unsignedHigh);
+    if (!v) {
         DiffuseProcessing = 0;
     } else {
-        DiffuseProcessing = (unsigned int)v;
+        DiffuseProcessing = (unsigned int)*v;
         printf(DiffuseProcessing != 0 ? "Diffuse Processing is ON\n" : "Diffuse Processing is OFF\n");
+    }
+
+    // Read as text: a float would not hold every seed exactly.
+    std::optional<std::string> seedText = SettingText(text, "TAIL_SEED", SIM, &line);
+    double seed = 0.0;
+    if (seedText && !(ConfigParse(*seedText, seed) && seed >= 0.0 && seed <= 4294967295.0 && seed == std::floor(seed))) {
+        BadLine(text, line, "TAIL_SEED must be a whole number from 0 to 4294967295");
+        seedText.reset();
+    }
+    if (seedText) {
+        TailSeed = (unsigned int)seed;
+    } else {
+        TailSeed = kDefaultTailSeed;
+        printf("Setting TAIL_SEED = %u (default)\n", kDefaultTailSeed);
     }
 
     NumRays = 0;
@@ -505,7 +547,7 @@ void TRoom::ReadPlanesTxt(const char* file) {
         if (used[l] > 0) {
             planeLayer[l].NumPlanes += used[l];
         } else {
-            printf("%s\n", planeLayer[l].nome);
+            printf("%s\n", planeLayer[l].nome.c_str());
             planeLayer[l].NumPlanes = 0;
         }
     }
@@ -536,7 +578,7 @@ void TRoom::AddPlanesTxT(const char* file) {
         if (used[l] > 0)
             planeLayer[l].NumPlanes += used[l];
         else
-            printf("%s\n", planeLayer[l].nome);
+            printf("%s\n", planeLayer[l].nome.c_str());
     }
 }
 
@@ -551,7 +593,7 @@ void TRoom::ReadPlanesTxtFrontBack(const char* file) {
     ReadPlaneLines(text, planes, n, used.data());
     printf("LAYER(S) NOT USED:\n");
     for (unsigned int l = 0; l < NumPlaneLayers; l++)
-        if (used[l] == 0) printf("%s\n", planeLayer[l].nome);
+        if (used[l] == 0) printf("%s\n", planeLayer[l].nome.c_str());
     TPlane** both = n > 0 ? new TPlane*[2 * n] : nullptr;
     for (unsigned int i = 0; i < n; i++) {
         both[i] = planes[i];

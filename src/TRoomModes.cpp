@@ -145,7 +145,9 @@ void TRoom::SimulateModes() {
                     S = NS;
                 }
                 const unsigned s = S < NS ? S : NS - 1;
-                PercentageStatus = 50.0f * (float)(NumRays * s + k + 1) / (float)(NumRays * NS);
+                // Every receiver traces the source's rays anew.
+                const unsigned r = R < NR ? R : NR - 1;
+                PercentageStatus = TracingPercentage(s, NS, NumRays * r + k + 1, NumRays * NR);
                 printf("\r%1.2f %% - SOURCE %.2d/%.2d - RAY = %d - LOST = %d - MFP = %1.2f - N = %d    ",
                        2.0f * PercentageStatus, s + 1, NS, k, lost, MeanFreePath, PathCount(MaxDistance, MeanFreePath));
                 if (R >= NR) break;

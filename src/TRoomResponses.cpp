@@ -500,8 +500,7 @@ bool TRoom::CreateResultsForReplay() {
     AllocateResults();
     for (unsigned int r = 0; r < NumReceivers; r++)
         for (unsigned int s = 0; s < NumSources; s++) {
-            spcresult[r][s] = new TResult(&param, receiver[r], source[s]);
-            spcresult[r][s]->SetNumRays(source[s]->NumberOfRays);
+            spcresult[r][s] = NewPairResult(param, r, s);
         }
     ResultsCreated = true;
     ResultSrc = NumSources;
@@ -530,7 +529,7 @@ void TRoom::ListDeathPlanes() {
         if (plane[p]->hits != 0) continue;
         plane[p]->WriteVertexes(f);
         const int layer = plane[p]->LayerID;
-        fprintf(f, "%s\n", layer >= 0 && (unsigned int)layer < NumPlaneLayers ? planeLayer[layer].nome : "");
+        fprintf(f, "%s\n", layer >= 0 && (unsigned int)layer < NumPlaneLayers ? planeLayer[layer].nome.c_str() : "");
     }
     fprintf(f, "</NON REFLECTIVE PLANES>\n\n\n");
     report.Commit();

@@ -45,7 +45,7 @@ bool TRoom::CheckPlaneMaterials() const {
             ErrorMessage("Plane %u has no plane layer: simulation not started.\n", p + 1);
         else
             ErrorMessage("Plane layer %s of plane %u has no material: simulation not started.\n",
-                         planeLayer[layer].nome, p + 1);
+                         planeLayer[layer].nome.c_str(), p + 1);
         return false;
     }
     return true;
@@ -54,6 +54,13 @@ bool TRoom::CheckPlaneMaterials() const {
 TResultParam TRoom::MakeResultParam() const {
     return TResultParam(NumBands, ClusterOrderGlobal, VSound, FSample, RoomConstant, BaseSize, MaxLength, AirAbs,
                         ArtificialTailFlag);
+}
+
+TResult* TRoom::NewPairResult(const TResultParam& param, unsigned int r, unsigned int s) const {
+    TResult* pair = new TResult(&param, receiver[r], source[s]);
+    pair->SetNumRays(source[s]->NumberOfRays);
+    pair->SetNoiseSeed(PairNoiseSeed(TailSeed, s, r));
+    return pair;
 }
 
 void TRoom::AllocateResults() {
@@ -110,8 +117,7 @@ bool TRoom::CreateResults() {
             }
             printf("Setting S[%.3d]-R[%.3d] maximum reflection order for clustering to %d\n", s + 1, r + 1,
                    param.FirstROrder);
-            spcresult[r][s] = new TResult(&param, receiver[r], source[s]);
-            spcresult[r][s]->SetNumRays(source[s]->NumberOfRays);
+            spcresult[r][s] = NewPairResult(param, r, s);
             if (HitFilesFlag) spcresult[r][s]->CreateHitFile((int)s, (int)r, hits.c_str());
             spcresult[r][s]->CreateRayFile((int)s, (int)r, rays.c_str());
         }
@@ -138,8 +144,7 @@ bool TRoom::CreateResultsForRaysFiles() {
     const std::string rays = (fs::path(ProjectFolder) / "RAYS").string();
     for (unsigned int r = 0; r < NumReceivers; r++) {
         for (unsigned int s = 0; s < NumSources; s++) {
-            spcresult[r][s] = new TResult(&param, receiver[r], source[s]);
-            spcresult[r][s]->SetNumRays(source[s]->NumberOfRays);
+            spcresult[r][s] = NewPairResult(param, r, s);
             spcresult[r][s]->SetRayFileNames((int)s, (int)r, rays.c_str());
             const int layer = source[s]->LayerID;
             if (layer >= 0 && (unsigned int)layer < NumSourceLayers && sourceLayer[layer]->spectrum)

@@ -169,6 +169,7 @@ std::string TRoom::SetupText() const {
     line("HIT_FILES", std::to_string(HitFilesFlag));
     line("SAVE_LOST_RAYS", std::to_string(SaveLostRays));
     line("MODAL_SIM", ModalFlag ? "1" : "0");
+    line("TAIL_SEED", std::to_string(TailSeed));
     if (ForceVolumeFlag) line("SET_VOLUME", ConfigFloatText("%1.2f", (float)Volume));
     text += "</SIMULATION>\n\n";
     return text;
@@ -245,16 +246,16 @@ void TRoom::SavePlaneLayers(const char* file) {
         for (unsigned int i = 0; i < NumPlaneLayers; i++) {
             const TPlaneLayer& l = planeLayer[i];
             if (l.MatID < 0 || (unsigned int)l.MatID >= NumMaterials) {
-                ErrorMessage("PlaneLayer %s not saved because it is NOT ASSOCIATED to a material", l.nome);
+                ErrorMessage("PlaneLayer %s not saved because it is NOT ASSOCIATED to a material", l.nome.c_str());
                 continue;
             }
-            fprintf(f, "%s %s\n", l.nome, material[l.MatID]->nome);
+            fprintf(f, "%s %s\n", l.nome.c_str(), material[l.MatID]->nome.c_str());
         }
     });
     AppendSection(file, "LAYERS::COLOR", [this](FILE* f) {
         for (unsigned int i = 0; i < NumPlaneLayers; i++) {
             const TPlaneLayer& l = planeLayer[i];
-            if (l.cor[0] >= 0) fprintf(f, "%s %d %d %d\n", l.nome, l.cor[0], l.cor[1], l.cor[2]);
+            if (l.cor[0] >= 0) fprintf(f, "%s %d %d %d\n", l.nome.c_str(), l.cor[0], l.cor[1], l.cor[2]);
         }
     });
 }
@@ -270,7 +271,7 @@ void TRoom::SavePlanes(const char* file) {
             }
             fprintf(f, "%d ", (int)p->NumVert);
             for (unsigned int v = 0; v < p->NumVert; v++) fprintf(f, "%s", PointText(p->GetVertex(v)).c_str());
-            fprintf(f, "%s\n", planeLayer[p->LayerID].nome);
+            fprintf(f, "%s\n", planeLayer[p->LayerID].nome.c_str());
         }
     });
 }

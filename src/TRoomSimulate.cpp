@@ -279,8 +279,16 @@ struct TRoom::TraceProgress {
     unsigned totalRefl = 0;
     float M0 = 0.0f, D = 0.0f;
     unsigned int interval = 1;
+    unsigned int rays = 0;  // rays of source S: its aimed and geodesic rays
     bool stopped = false;
 };
+
+float TRoom::TracingPercentage(unsigned int S, unsigned int sources, unsigned int done, unsigned int total) {
+    if (sources == 0 || total == 0) return 50.0f;
+    // (S + 1) / sources is exactly 1 for the last source: the last ray ends
+    // the tracing at 50 exactly.
+    return (float)(50.0 * ((double)S + (double)done / (double)total) / (double)sources);
+}
 
 void TRoom::Simulate() { Trace(false); }
 
@@ -492,8 +500,7 @@ bool TRoom::EndRay(TraceProgress& progress, const RayEnd& end) {
         AcknowledgeStop();
         progress.stopped = true;
     }
-    PercentageStatus = (float)(end.RAY + S * (NumRays + NumReceivers) + 1) /
-                       (float)(NumSources * (NumRays + NumReceivers)) * 50.0f;
+    PercentageStatus = TracingPercentage(S, NumSources, end.RAY + 1, progress.rays);
     if (end.RAY % progress.interval == 0)
         PrintProgress("    ", 2.0f * PercentageStatus, S, NumSources, end.RAY, progress.lost, MeanFreePath, progress.M0,
                       progress.D);
@@ -503,8 +510,7 @@ bool TRoom::EndRay(TraceProgress& progress, const RayEnd& end) {
 void TRoom::TraceSourceInTurn(RayWork& w, const SourceLaunch& launch, bool planeWave, TraceProgress& progress) {
     w.S = progress.S;
     w.log = nullptr;
-    const unsigned int total = launch.E + NumRays;
-    for (unsigned int RAY = 0; RAY < total; RAY++)
+    for (unsigned int RAY = 0; RAY < progress.rays; RAY++)
         if (!EndRay(progress, TraceRay(w, launch, planeWave, RAY, progress.D))) break;
 }
 
@@ -553,7 +559,7 @@ const unsigned int kRaysPerRun = 64;
 // at the first ray that sees it; the runs behind it are dropped.
 void TRoom::TraceSourceInParallel(TThreadPool& pool, std::vector<std::unique_ptr<RayWork>>& works,
                                   const SourceLaunch& launch, bool planeWave, TraceProgress& progress) {
-    const unsigned int total = launch.E + NumRays;
+    const unsigned int total = progress.rays;
     const unsigned int runs = (total + kRaysPerRun - 1) / kRaysPerRun;
     std::atomic<unsigned int> next{0};
     std::vector<TOrderedTurns> pairTurns(NumReceivers);
@@ -618,6 +624,7 @@ void TRoom::Trace(bool planeWave) {
     for (unsigned int S = 0; S < NumSources && !progress.stopped; S++) {
         LaunchSource(S, launch);
         progress.S = S;
+        progress.rays = launch.E + NumRays;
         progress.totalDist = 0.0f;
         progress.totalRefl = 0;
         progress.interval = (NumRays + NumReceivers + 1) / 10 ? (NumRays + NumReceivers + 1) / 10 : 1;

@@ -240,7 +240,7 @@ void TRoom::ShowMaterialAreas() const {
     MaterialAreas(areas.data());
     printf("=======================================\n");
     printf("Area by materials:\n");
-    for (unsigned int m = 0; m < NumMaterials; m++) printf("Material %s - %1.2f m2\n", material[m]->nome, areas[m]);
+    for (unsigned int m = 0; m < NumMaterials; m++) printf("Material %s - %1.2f m2\n", material[m]->nome.c_str(), areas[m]);
 }
 
 void TRoom::ShowLayerAreas() const {
@@ -251,8 +251,8 @@ void TRoom::ShowLayerAreas() const {
         for (unsigned int i = 0; i < NumPlanes; i++)
             if (plane[i]->LayerID == (int)l) area += (float)plane[i]->area;
         const int m = planeLayer[l].MatID;
-        const char* matName = (m >= 0 && (unsigned int)m < NumMaterials) ? material[m]->nome : "No Material associated";
-        printf("Layer %s (%s)- %1.2f m2\n", planeLayer[l].nome, matName, area);
+        const char* matName = (m >= 0 && (unsigned int)m < NumMaterials) ? material[m]->nome.c_str() : "No Material associated";
+        printf("Layer %s (%s)- %1.2f m2\n", planeLayer[l].nome.c_str(), matName, area);
     }
 }
 
@@ -288,15 +288,15 @@ void TRoom::WriteSettingsInfo(FILE* f, bool summary) const {
 void TRoom::WriteSceneInfo(FILE* f) const {
     fprintf(f, "\nMATERIALS SECTION:\n");
     fprintf(f, "Number of Materials = %d\n", (int)NumMaterials);
-    for (unsigned int m = 0; m < NumMaterials; m++) fprintf(f, "[%.2d] - %s\n", (int)(m + 1), material[m]->nome);
+    for (unsigned int m = 0; m < NumMaterials; m++) fprintf(f, "[%.2d] - %s\n", (int)(m + 1), material[m]->nome.c_str());
     fprintf(f, "\nPLANE-LAYER SECTION:\n");
     fprintf(f, "Number of Plane Layers = %d\n", (int)NumPlaneLayers);
     for (unsigned int l = 0; l < NumPlaneLayers; l++) {
         const int m = planeLayer[l].MatID;
         if (m >= 0 && (unsigned int)m < NumMaterials)
-            fprintf(f, "[%.2d] - %s \t<-> %s\n", (int)(l + 1), planeLayer[l].nome, material[m]->nome);
+            fprintf(f, "[%.2d] - %s \t<-> %s\n", (int)(l + 1), planeLayer[l].nome.c_str(), material[m]->nome.c_str());
         else
-            fprintf(f, "[%.2d] - %s \t<-> No Material associated\n", (int)(l + 1), planeLayer[l].nome);
+            fprintf(f, "[%.2d] - %s \t<-> No Material associated\n", (int)(l + 1), planeLayer[l].nome.c_str());
     }
 }
 

@@ -14,8 +14,6 @@
 
 namespace {
 
-const size_t kMaxName = 511;
-
 EditResult Stored() { return {EditOutcome::Stored, std::string()}; }
 EditResult Unchanged() { return {EditOutcome::Unchanged, std::string()}; }
 EditResult Refused(const std::string& why) { return {EditOutcome::Refused, why}; }
@@ -35,8 +33,8 @@ unsigned RowCount(const TRoom& room, ModelTable table) {
 
 const char* RowName(const TRoom& room, ModelTable table, unsigned row) {
     switch (table) {
-        case ModelTable::Materials: return room.material[row]->nome;
-        case ModelTable::PlaneLayers: return room.planeLayer[row].nome;
+        case ModelTable::Materials: return room.material[row]->nome.c_str();
+        case ModelTable::PlaneLayers: return room.planeLayer[row].nome.c_str();
         case ModelTable::SourceTypes: return room.sourceLayer[row]->GetLayerName();
         case ModelTable::ReceiverTypes: return room.receiverLayer[row]->GetLayerName();
         default: return "";
@@ -306,10 +304,6 @@ bool CheckTableName(const TRoom& room, ModelTable table, int row, std::string& n
         if (c == ' ' || c == '\t') c = '_';
     if (name.empty()) {
         message = "A name may not be empty.";
-        return false;
-    }
-    if (name.size() > kMaxName) {
-        message = "A name may not be longer than 511 characters.";
         return false;
     }
     const unsigned n = RowCount(room, table);

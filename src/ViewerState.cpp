@@ -21,7 +21,7 @@ void PrintActivePlane(const ViewerState& v) {
     const TRoom& room = *v.room;
     const TPlane* pl = room.plane[v.activeplane];
     const char* layer = (pl->LayerID >= 0 && (unsigned)pl->LayerID < room.NumPlaneLayers)
-                            ? room.planeLayer[pl->LayerID].nome
+                            ? room.planeLayer[pl->LayerID].nome.c_str()
                             : "(none)";
     printf("%d - layer %s\n", v.activeplane + 1, layer);
 }

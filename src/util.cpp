@@ -173,14 +173,24 @@ ErrorMessageHandler SetErrorMessageHandler(ErrorMessageHandler handler) {
     return g_handler.exchange(handler ? handler : &DefaultErrorHandler);
 }
 
+std::string ErrorText(const char* format, va_list args) {
+    std::vector<char> buffer(kMessageSize);
+    for (;;) {
+        va_list copy;
+        va_copy(copy, args);
+        const int n = ErrorFormat(buffer.data(), buffer.size(), format, copy);
+        va_end(copy);
+        if ((size_t)n + 1 < buffer.size()) return std::string(buffer.data(), (size_t)n);
+        buffer.resize(buffer.size() * 4);  // it may have been cut: again, with room to spare
+    }
+}
+
 void ErrorMessage(const char* format, ...) {
-    char buffer[kMessageSize];
-    buffer[0] = '\0';
     va_list args;
     va_start(args, format);
-    ErrorFormat(buffer, sizeof(buffer), format, args);
+    const std::string text = ErrorText(format, args);
     va_end(args);
-    ShowMessage(buffer);
+    ShowMessage(text.c_str());
 }
 
 int ErrorMessage(char* Msg) {

@@ -6,6 +6,7 @@
 
 #include "ImportWriter.h"
 #include "RoomLoading.h"
+#include "TDXFDrawing.h"
 #include "TRoom.h"
 #include "TestTempDir.h"
 #include "TextLines.h"
@@ -36,7 +37,7 @@ TEST_P(ImportWriter, SmallDrawingMatchesGoldenFileAndLoads) {
     TRoom room;
     LoadWholeProject(room, out);
     ASSERT_EQ(2u, room.NumPlaneLayers);
-    EXPECT_STREQ("Wall_A", room.planeLayer[0].nome);
+    EXPECT_EQ("Wall_A", room.planeLayer[0].nome);
     EXPECT_EQ(3u, room.NumPlanes);
     EXPECT_EQ(0, room.plane[0]->LayerID);
     EXPECT_EQ(1, room.plane[2]->LayerID);
@@ -193,3 +194,33 @@ TEST(ImportLayers, AnOutputThatCannotBeWrittenIsReported) {
 }
 
 }  // namespace
+
+// Layer names of 600 characters in every role go whole into the imported
+// project, which loads with every element on its layer.
+TEST(ImportLayers, LongLayerNamesImportAndLoad) {
+    using namespace dxf;
+    const std::string walls(600, 'w'), speakers(600, 's'), mics = std::string(299, 'm') + " " + std::string(300, 'm');
+    const std::string body = Face(walls, {P{0, 0, 0}, P{4, 0, 0}, P{4, 3, 0}, P{0, 3, 0}}) +
+                             Point(speakers, {1, 1, 1}) + Point(mics, {3, 2, 1});
+    TestTempDir dir;
+    const std::string drawing = dir.File("long.dxf", Drawing({walls, speakers, mics}, body));
+    ImportChoice choice;
+    choice.planeLayers = {walls};
+    choice.sourceLayers = {speakers};
+    choice.receiverLayers = {mics};
+    std::string out = dir.File("Temporary.txt"), error;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(WriteImportProject(drawing, out, choice, error)) << error;
+    TRoom room;
+    LoadWholeProject(room, out);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(room.NumPlaneLayers, 1u);
+    EXPECT_EQ(room.planeLayer[0].nome, walls);
+    EXPECT_EQ(room.planeLayer[0].cor[0], 100) << "the colour line found its layer";
+    ASSERT_EQ(room.NumPlanes, 1u);
+    EXPECT_EQ(room.plane[0]->LayerID, 0);
+    ASSERT_EQ(room.NumSources, 1u);
+    EXPECT_EQ(std::string(room.sourceLayer[room.source[0]->LayerID]->GetLayerName()), speakers);
+    ASSERT_EQ(room.NumReceivers, 1u);
+    EXPECT_EQ(std::string(room.receiverLayer[room.receiver[0]->LayerID]->GetLayerName()), DXFBlankFree(mics));
+}

@@ -387,15 +387,15 @@ TEST_F(DXFConvert, LayerTable) {
     testing::internal::CaptureStdout();
     ASSERT_EQ(GetDXFNumLayers(in.c_str()), 4u);
     TLayer layers[5];
-    strcpy(layers[4].nome, "untouched?");
+    layers[4].nome = "untouched?";
     GetDXFLayerNames(in.c_str(), layers, 5);
     EXPECT_EQ(GetDXFNumLayers((dir / "missing.dxf").c_str()), 0u);
     testing::internal::GetCapturedStdout();
-    EXPECT_STREQ(layers[0].nome, "0");
-    EXPECT_STREQ(layers[1].nome, "Walls");
-    EXPECT_STREQ(layers[2].nome, "sources");
-    EXPECT_EQ(std::string(layers[3].nome), longName.substr(0, 511));
-    EXPECT_STREQ(layers[4].nome, "");
+    EXPECT_EQ(layers[0].nome, "0");
+    EXPECT_EQ(layers[1].nome, "Walls");
+    EXPECT_EQ(layers[2].nome, "sources");
+    EXPECT_EQ(layers[3].nome, longName) << "kept whole";
+    EXPECT_EQ(layers[4].nome, "");
     EXPECT_NE(g_errors.find("missing.dxf"), std::string::npos);
 }
 
@@ -508,4 +508,40 @@ TEST_F(DXFConvert, ConvertedBoxRoomLoadsInTheEngine) {
     }
     EXPECT_NEAR(area, 59.0, 1e-6);
     EXPECT_NEAR(volume, 30.0, 1e-9);  // drawn with outward normals
+}
+
+// A layer name of 600 characters goes whole into the project that the
+// conversion writes, and that project loads with its planes on that layer;
+// the per-layer driver writes it whole as well.
+TEST_F(DXFConvert, LongLayerNamesConvertAndLoad) {
+    const std::string walls = std::string(300, 'w') + " " + std::string(299, 'w');  // the blank becomes '_'
+    const std::string written = std::string(300, 'w') + "_" + std::string(299, 'w');
+    const std::string body = Face(walls, {P{0, 0, 0}, P{4, 0, 0}, P{4, 3, 0}, P{0, 3, 0}}) +
+                             Face(walls, {P{0, 0, 2}, P{0, 3, 2}, P{4, 3, 2}, P{4, 0, 2}}) +
+                             Point("sources", {1, 1, 1}) + Point("receivers", {3, 2, 1});
+    const std::string in = File("long.dxf", Drawing({"0", walls, "sources", "receivers"}, body));
+    const std::string project = (dir / "long.txt").string();
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(ConvertDXF_RoomFile(in.c_str(), project.c_str(), 0, 1, 1, 1), 1);
+    TRoom room;
+    room.WriteDefaultSections(project.c_str());
+    LoadWholeProject(room, project);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(g_errors, "");
+    int layer = room.FindPlaneLayer(written.c_str());
+    ASSERT_GE(layer, 0);
+    ASSERT_EQ(room.NumPlanes, 2u);
+    EXPECT_EQ(room.plane[0]->LayerID, layer);
+    EXPECT_EQ(room.plane[1]->LayerID, layer);
+    EXPECT_EQ(room.NumSources, 1u);
+    EXPECT_EQ(room.NumReceivers, 1u);
+
+    TLayer chosen = {walls, {0, 0, 0}};
+    const std::string planes = (dir / "planes.txt").string();
+    testing::internal::CaptureStdout();
+    ConvertDXF_Planes(in.c_str(), planes.c_str(), &chosen, 1, 0, 1, 1, 1);
+    testing::internal::GetCapturedStdout();
+    const std::string text = ReadAll(planes);
+    EXPECT_NE(text.find("<LAYERS::PLANE>\n" + written + " NOT_DEFINED\n"), std::string::npos);
+    EXPECT_NE(text.find(" " + written + "\n"), std::string::npos) << "the plane lines name the layer whole";
 }

@@ -65,7 +65,7 @@ TEST(TReceiverLayer, ConfigurationLineAndCopy) {
 
 TEST(TPlaneLayer, DefaultsAndAssignment) {
     TPlaneLayer none;
-    EXPECT_STREQ(none.nome, "NoName");
+    EXPECT_EQ(none.nome, "NoName");
     EXPECT_EQ(none.cor[0], -1);
     EXPECT_EQ(none.MatID, -1);
     EXPECT_FALSE(none.IsAssociated());
@@ -74,7 +74,7 @@ TEST(TPlaneLayer, DefaultsAndAssignment) {
     walls.SetMaterialID(2);
     walls.SetNumPlanes(4);
     none = walls;
-    EXPECT_STREQ(none.nome, "WALLS");
+    EXPECT_EQ(none.nome, "WALLS");
     EXPECT_EQ(none.cor[2], 30);
     EXPECT_EQ(none.MatID, 2);
     EXPECT_EQ(none.NumPlanes, 4u);

@@ -27,7 +27,7 @@ TEST(TMaterial, CopiesOwnTheirArrays) {
     original->ColorID = 5;
     TMaterial copy(original.get());
     original.reset();
-    EXPECT_STREQ(copy.nome, "WOOD");
+    EXPECT_EQ(copy.nome, "WOOD");
     EXPECT_EQ(copy.ColorID, 0);
     EXPECT_FLOAT_EQ(copy.abs[8], 0.9f);
     EXPECT_FLOAT_EQ(copy.dif[4], 0.2f);
@@ -41,9 +41,10 @@ TEST(TMaterial, CopiesOwnTheirArrays) {
     EXPECT_EQ(empty.abs, nullptr);
 }
 
-TEST(TMaterial, LongNamesAreCut) {
+TEST(TMaterial, LongNamesAreKeptWhole) {
     std::string longName(700, 'x');
     TMaterial m(9u);
     m.SetName(longName.c_str());
-    EXPECT_EQ(std::string(m.nome), longName.substr(0, 511));
+    EXPECT_EQ(m.nome, longName);
+    EXPECT_EQ(TMaterial(&m).nome, longName);
 }

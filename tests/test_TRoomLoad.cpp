@@ -71,10 +71,11 @@ TEST_P(WholeProject, LoadsEverySection) {
     EXPECT_EQ(room.ForceVolumeFlag, 1);
     EXPECT_EQ(room.Volume, 60.0);
     EXPECT_FALSE(room.ModalFlag);
+    EXPECT_EQ(room.TailSeed, 4000000007u);
     EXPECT_GT(room.AirAbs[8], room.AirAbs[0]);
 
     ASSERT_EQ(room.NumMaterials, 2u);
-    EXPECT_STREQ(room.material[1]->nome, "CARPET");
+    EXPECT_EQ(room.material[1]->nome, "CARPET");
     EXPECT_EQ(room.material[1]->abs[8], 0.999f);
     EXPECT_EQ(room.material[1]->abs[3], 0.4f);
     for (int b = 0; b < 9; b++) EXPECT_EQ(room.material[1]->dif[b], 0.3f);
@@ -86,7 +87,7 @@ TEST_P(WholeProject, LoadsEverySection) {
         unsigned planes;
     } layers[] = {{"WALLS", 0, 100, 110, 120, 5}, {"FLOOR", 1, 10, 20, 30, 1}, {"SPARE", 0, 200, 200, 200, 0}};
     for (unsigned i = 0; i < 3; i++) {
-        EXPECT_STREQ(room.planeLayer[i].nome, layers[i].name);
+        EXPECT_EQ(room.planeLayer[i].nome, layers[i].name);
         EXPECT_EQ(room.planeLayer[i].MatID, layers[i].mat) << i;
         EXPECT_EQ(room.planeLayer[i].cor[0], layers[i].r) << i;
         EXPECT_EQ(room.planeLayer[i].cor[1], layers[i].g) << i;
@@ -157,6 +158,8 @@ TEST_F(LoadTest, MissingSettingsTakeTheirDefaults) {
     EXPECT_TRUE(room.AuralizationFlag);
     EXPECT_EQ(room.SaveLostRays, 1u);
     EXPECT_EQ(room.ForceVolumeFlag, 0);
+    EXPECT_EQ(room.TailSeed, TRoom::kDefaultTailSeed);
+    EXPECT_NE(out.find("Setting TAIL_SEED = 1 (default)\n"), std::string::npos);
     EXPECT_TRUE(log.Messages().empty());
 }
 
@@ -171,6 +174,9 @@ TEST_F(LoadTest, UnusableSettingsAreReportedWithTheirLine) {
         {"SAMPLE_RATE = 0", 5},     {"TEMPERATURE =", 2}, {"TEMPERATURE = warm", 2}, {"TEMPERATURE", 2},
         // Samples that would not fit the length, and less than one sample.
         {"MAX_TIME = 97391.55", 5}, {"MAX_TIME = 0.00001", 5},
+        // -1 where it is no legal value: refused as such, not taken for a missing key.
+        {"MAX_TIME = -1", 5},       {"SAMPLE_RATE = -1", 5}, {"PRESSURE = -1", 2},     {"PRESSURE = 0", 2},
+        {"HUMIDITY = -1", 2},       {"HUMIDITY = 100.5", 2}, {"TEMPERATURE = -300", 2},
     };
     for (const Case& c : cases) {
         log.Clear();
@@ -183,6 +189,8 @@ TEST_F(LoadTest, UnusableSettingsAreReportedWithTheirLine) {
         EXPECT_EQ(r.MaxLength, 88200u) << c.line;
         EXPECT_EQ(r.FSample, 44100.0f) << c.line;
         EXPECT_EQ(r.Temperature, 20.0) << c.line;
+        EXPECT_EQ(r.Pressure, 1.0) << c.line;
+        EXPECT_EQ(r.Humidity, 40.0) << c.line;
         ASSERT_EQ(log.Messages().size(), 1u) << c.line;
         std::string where = "Line " + std::to_string(c.fileLine) + " of " + file + " ignored";
         EXPECT_NE(log.Messages()[0].find(where), std::string::npos) << log.Messages()[0];
@@ -204,6 +212,10 @@ TEST_F(LoadTest, IntegerSettingsOutsideTheirTypeAreRefusedWithTheirLine) {
         {"SAVE_DIFFUSE_RAYS = 5e9", [](const TRoom& r) { return r.SaveDiffuseRaysFlag; }, 0},
         {"SAVE_LOST_RAYS = 5e9", [](const TRoom& r) { return r.SaveLostRays; }, 1},
         {"DIFFUSE_PROCESSING = 5e9", [](const TRoom& r) { return r.DiffuseProcessing; }, 0},
+        // The switches and counts kept unsigned take no negative value.
+        {"HIT_FILES = -1", [](const TRoom& r) { return r.HitFilesFlag; }, 0},
+        {"SAVE_LOST_RAYS = -1", [](const TRoom& r) { return r.SaveLostRays; }, 1},
+        {"DIFFUSE_PROCESSING = -2", [](const TRoom& r) { return r.DiffuseProcessing; }, 0},
     };
     for (const Case& c : cases) {
         log.Clear();
@@ -225,6 +237,73 @@ TEST_F(LoadTest, IntegerSettingsOutsideTheirTypeAreRefusedWithTheirLine) {
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(r.MaxRayTracReflections, 2147483520);
     EXPECT_EQ(r.HitFilesFlag, 4294967040u);
+}
+
+// -1 is a value like any other: a present setting keeps it, and saving
+// writes it back; only a missing key takes the default.
+TEST_F(LoadTest, PresentSettingsKeepMinusOneAndSaveItBack) {
+    const std::string file = Write(
+        "<ENVIRONMENT>\nTEMPERATURE = -1.0\n</ENVIRONMENT>\n<SIMULATION>\nSTOP_DECAY = -1\nMAX_RAYTRAC_REF = -1\n"
+        "ARTIFICIAL_TAIL = -1\nMODAL_SIM = -1\nAURALIZATION = -1\nCLUSTER_ORDER = -1\nTAIL_SEED = 0\n</SIMULATION>\n");
+    auto check = [](const TRoom& r, const std::string& what) {
+        EXPECT_EQ(r.Temperature, -1.0) << what;
+        EXPECT_FLOAT_EQ(r.VSound, 330.8f) << what;
+        EXPECT_EQ(r.StopDecay, -1.0f) << what;
+        EXPECT_EQ(r.MaxRayTracReflections, -1) << what;
+        EXPECT_TRUE(r.ArtificialTailFlag) << what << ": a switch is on when not 0";
+        EXPECT_TRUE(r.ModalFlag) << what;
+        EXPECT_TRUE(r.AuralizationFlag) << what;
+        EXPECT_EQ(r.ClusterOrderGlobal, -1) << what;
+        EXPECT_EQ(r.TailSeed, 0u) << what;
+    };
+    testing::internal::CaptureStdout();
+    room.EnviromentSetupTXT(file.c_str());
+    const std::string out = testing::internal::GetCapturedStdout();
+    check(room, "loaded");
+    for (const char* defaulted : {"TEMPERATURE = 20 (default)", "STOP_DECAY = -60 (default)",
+                                  "ARTIFICIAL_TAIL = 0 (default=OFF)", "AURALIZATION On (default)", "TAIL_SEED"})
+        EXPECT_EQ(out.find(defaulted), std::string::npos) << defaulted;
+    EXPECT_NE(out.find("ARTIFICIAL_TAIL = -1\n"), std::string::npos) << out;
+
+    const std::string saved = dir.File("saved.txt");
+    WriteTextFile(saved, "");
+    room.SaveSetup(saved.c_str());
+    const std::string text = ReadTextFile(saved);
+    for (const char* line : {"TEMPERATURE = -1.0\n", "STOP_DECAY = -1\n", "MAX_RAYTRAC_REF = -1\n", "TAIL_SEED = 0\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+    TRoom back;
+    testing::internal::CaptureStdout();
+    back.EnviromentSetupTXT(saved.c_str());
+    testing::internal::GetCapturedStdout();
+    check(back, "saved and read again");
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
+}
+
+// The tail seed is read whole (a float would round most seeds above 2^24);
+// what is not a whole number from 0 to 2^32 - 1 is refused with its line.
+TEST_F(LoadTest, TailSeedIsAWholeNumberReadExactly) {
+    const struct {
+        const char* value;
+        unsigned int seed;
+        bool refused;
+    } cases[] = {{"4294967295", 4294967295u, false}, {"16777217", 16777217u, false}, {"0", 0u, false},
+                 {"-1", TRoom::kDefaultTailSeed, true}, {"4294967296", TRoom::kDefaultTailSeed, true},
+                 {"2.5", TRoom::kDefaultTailSeed, true}, {"many", TRoom::kDefaultTailSeed, true}};
+    for (const auto& c : cases) {
+        log.Clear();
+        TRoom r;
+        r.TailSeed = 12345;
+        const std::string file = Write(std::string("<SIMULATION>\nAURALIZATION = 0\nTAIL_SEED = ") + c.value +
+                                       "\n</SIMULATION>\n");
+        testing::internal::CaptureStdout();
+        r.EnviromentSetupTXT(file.c_str());
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(r.TailSeed, c.seed) << c.value;
+        EXPECT_EQ(log.Messages().size(), c.refused ? 1u : 0u) << c.value;
+        if (c.refused && !log.Messages().empty()) {
+            EXPECT_NE(log.Messages()[0].find("Line 3 of " + file + " ignored"), std::string::npos) << log.Messages()[0];
+        }
+    }
 }
 
 TEST_F(LoadTest, BadElementLinesAreReportedAndPassedOver) {
@@ -298,7 +377,7 @@ TEST_F(LoadTest, PlaneAndReceiverLayerLinesWithWrongCounts) {
     EXPECT_TRUE(log.Has("Wrong number of parameters (4) for LAYER B. (Should be 2 or 5)."));
     EXPECT_TRUE(log.Has("Wrong number of parameters (3) for LAYERS:RECEIVER section line 2.\nShould be 2 items."));
     ASSERT_EQ(room.NumPlaneLayers, 3u);
-    EXPECT_STREQ(room.planeLayer[1].nome, "NoName");
+    EXPECT_EQ(room.planeLayer[1].nome, "NoName");
     EXPECT_EQ(room.planeLayer[0].cor[0], 200);
     EXPECT_EQ(room.planeLayer[2].cor[2], 30);
     ASSERT_EQ(room.NumReceiverLayers, 2u);

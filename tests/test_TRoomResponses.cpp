@@ -234,7 +234,8 @@ TEST(RayFileReplay, GivesTheResponsesAndTablesOfTheRun) {
     const struct {
         int order;
         float maxTime;  // s
-    } cases[] = {{-1, 0.1f}, {2, 0.1f}, {2, 0.01f}};
+        bool tail;      // the artificial tail (0.3 s: long enough for the first pair to get one)
+    } cases[] = {{-1, 0.1f, false}, {2, 0.1f, false}, {2, 0.01f, false}, {-1, 0.3f, true}};
     for (const auto& c : cases) {
         const int order = c.order;
         TempFolder dir;
@@ -243,6 +244,7 @@ TEST(RayFileReplay, GivesTheResponsesAndTablesOfTheRun) {
         {
             TRoom room;
             BuildReplayRoom(room, dir.Path(), order, 2, c.maxTime);
+            room.ArtificialTailFlag = c.tail;
             RunAndSave(room);
             ASSERT_GT(room.spcresult[0][0]->DirectSoundRay->reflections, 0);
             ASSERT_EQ(room.spcresult[1][0]->DirectSoundRay->reflections, 0) << "the partition hides the source";
@@ -253,6 +255,7 @@ TEST(RayFileReplay, GivesTheResponsesAndTablesOfTheRun) {
         }
         TRoom replay;
         BuildReplayRoom(replay, dir.Path(), order, 2, c.maxTime);
+        replay.ArtificialTailFlag = c.tail;
         replay.SaveLateRaysFlag = 0;  // the saved files decide, not the setting
         testing::internal::CaptureStdout();
         ASSERT_TRUE(replay.CreateResultsForRaysFiles());
@@ -262,7 +265,7 @@ TEST(RayFileReplay, GivesTheResponsesAndTablesOfTheRun) {
         for (size_t k = 0; k < saved.size(); k++) {
             ASSERT_FALSE(saved[k].empty());
             EXPECT_TRUE(ReadTextFile(dir.File(kPairResults[k])) == saved[k])
-                << "order " << order << ", " << c.maxTime << " s: " << kPairResults[k];
+                << "order " << order << ", " << c.maxTime << " s, tail " << c.tail << ": " << kPairResults[k];
         }
         EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
     }
@@ -319,5 +322,51 @@ TEST(RayFileReplay, IsRefusedWithoutTheRayFilesOfAFinishedRunThatSavedItsLateRay
         EXPECT_TRUE(log.Has(c.message)) << c.what << ": " << (log.Messages().empty() ? "" : log.Messages().back());
         EXPECT_TRUE(log.Has("Nothing was recomputed: the saved results are left as they are.")) << c.what;
         for (unsigned R = 0; R < replay.NumReceivers; R++) EXPECT_FALSE(replay.spcresult[R][0]->ResponsesReady) << c.what;
+    }
+}
+
+// ---------------------------------------------------------------- artificial tail
+namespace {
+
+// The response and parameter files of a run of two sources and two
+// receivers with the artificial tail (or without it); the room is small
+// enough for every pair's tail to have the arrivals it needs.
+std::vector<std::string> TailRun(unsigned threads, unsigned seed, bool tail = true) {
+    TempFolder dir;
+    TRoom room;
+    SimulationSetup s;
+    s.X = 6, s.Y = 4, s.Z = 3;
+    s.sources = {P(2, 1.5, 1.5), P(4.5, 2.5, 1)};
+    s.receivers = {P(4, 3, 1.2), P(1.5, 3, 1.6)};
+    s.clusterOrder = -1;
+    BuildSimulationRoom(room, s, dir.Path());
+    room.AuralizationFlag = false;
+    room.ArtificialTailFlag = tail;
+    room.TailSeed = seed;
+    room.Threads = threads;
+    RunAndSave(room);
+    std::vector<std::string> files;
+    for (const char* name : {"S001-R001.txt", "S001-R002.txt", "S002-R001.txt", "S002-R002.txt",
+                             "PARAMS-S002-R002.txt", "PARAMS-SALL-RALL.txt"})
+        files.push_back(ReadTextFile(dir.File(name)));
+    return files;
+}
+
+}  // namespace
+
+// The tail's noise depends on the project's seed and the pair only: runs
+// repeat byte for byte, one after the other in one process and on any
+// number of threads; another seed gives another tail.
+TEST(ArtificialTail, RunsRepeatOnAnyThreadCountAndTheSeedChoosesTheTail) {
+    const std::vector<std::string> one = TailRun(1, 7), again = TailRun(1, 7), four = TailRun(4, 7);
+    for (size_t k = 0; k < one.size(); k++) {
+        ASSERT_FALSE(one[k].empty()) << k;
+        EXPECT_TRUE(again[k] == one[k]) << "file " << k << " of a second run";
+        EXPECT_TRUE(four[k] == one[k]) << "file " << k << " on four threads";
+    }
+    const std::vector<std::string> other = TailRun(1, 8), none = TailRun(1, 7, false);
+    for (size_t k = 0; k < 4; k++) {
+        EXPECT_FALSE(none[k] == one[k]) << "file " << k << ": the run has a tail";
+        EXPECT_FALSE(other[k] == one[k]) << "file " << k << ": another seed, another tail";
     }
 }

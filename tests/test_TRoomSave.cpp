@@ -74,7 +74,8 @@ TEST_F(SaveTest, EverySettingAndSceneValueSurvivesSaveAndReload) {
         "<ENVIRONMENT>\nTEMPERATURE = 21.25\nPRESSURE = 0.987\nHUMIDITY = 47.35\n</ENVIRONMENT>\n"
         "<SIMULATION>\nMAX_TIME = 1.23456\nSTOP_DECAY = -62.5\nSAMPLE_RATE = 48000\nMAX_RAYTRAC_REF = 25\n"
         "SAVE_LATE_RAYS = 1\nDIFFUSE_PROCESSING = 1\nSAVE_DIFFUSE_RAYS = 1\nARTIFICIAL_TAIL = 1\nAURALIZATION = 0\n"
-        "CLUSTER_ORDER = 2\nHIT_FILES = 1\nSAVE_LOST_RAYS = 0\nSET_VOLUME = 61.5\nMODAL_SIM = 1\n</SIMULATION>\n"
+        "CLUSTER_ORDER = 2\nHIT_FILES = 1\nSAVE_LOST_RAYS = 0\nSET_VOLUME = 61.5\nMODAL_SIM = 1\nTAIL_SEED = 3000000001\n"
+        "</SIMULATION>\n"
         "<MATERIALS>\nM 0.657 0.1 0.125 0.2 0.3 0.4 0.5 0.6 1.2 0.123\n</MATERIALS>\n"
         "<LAYERS::PLANE>\nL M\n</LAYERS::PLANE>\n"
         "<PLANES>\n3 0.125 0 0 1.0625 0 0 0 1.333 0.5 L\n</PLANES>\n"
@@ -116,6 +117,7 @@ TEST_F(SaveTest, EverySettingAndSceneValueSurvivesSaveAndReload) {
         {"forced volume", [](const TRoom& r) { return (double)r.ForceVolumeFlag; }},
         {"volume", [](const TRoom& r) { return r.Volume; }},
         {"modal", [](const TRoom& r) { return (double)r.ModalFlag; }},
+        {"tail seed", [](const TRoom& r) { return (double)r.TailSeed; }},
         {"absorption 63 Hz", [](const TRoom& r) { return (double)r.material[0]->abs[0]; }},
         {"absorption 250 Hz", [](const TRoom& r) { return (double)r.material[0]->abs[2]; }},
         {"absorption 16 kHz", [](const TRoom& r) { return (double)r.material[0]->abs[8]; }},
@@ -159,6 +161,50 @@ TEST_F(SaveTest, EverySettingAndSceneValueSurvivesSaveAndReload) {
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(read.MaxLength, samples);
     }
+}
+
+// Names of any length: a material and layers of 600 characters load, save
+// and load again whole, and every element keeps its layer.
+TEST_F(SaveTest, LongNamesSurviveLoadSaveAndReload) {
+    const std::string mat(600, 'm'), plane = std::string(599, 'p') + "1", src(600, 's'), rec(600, 'r');
+    const std::string in = dir.File("long.txt"), out = dir.File("long_saved.txt");
+    WriteTextFile(in, "<ENVIRONMENT>\n</ENVIRONMENT>\n<SIMULATION>\nAURALIZATION = 0\n</SIMULATION>\n"
+                      "<MATERIALS>\nM 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1\n" + mat +
+                      " 0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.3\n</MATERIALS>\n"
+                      "<LAYERS::PLANE>\nSHORT M\n" + plane + " " + mat + " 1 2 3\n</LAYERS::PLANE>\n"
+                      "<PLANES>\n3 0 0 0 1 0 0 0 1 0 " + plane + "\n3 0 0 1 1 0 1 0 1 1 SHORT\n</PLANES>\n"
+                      "<LAYERS::SOURCE>\n" + src + " OMNI 0 0 0 0 0 0 0 0 0\n</LAYERS::SOURCE>\n"
+                      "<SOURCES>\n1 1 1 1000 0 0 90 " + src + "\n</SOURCES>\n"
+                      "<LAYERS::RECEIVER>\n" + rec + " OMNI\n</LAYERS::RECEIVER>\n"
+                      "<RECEIVERS>\n2 2 1 0.5 0 " + rec + "\n</RECEIVERS>\n");
+    auto check = [&](const TRoom& r, const std::string& what) {
+        ASSERT_EQ(r.NumMaterials, 2u) << what;
+        EXPECT_EQ(r.material[1]->nome, mat) << what;
+        ASSERT_EQ(r.NumPlaneLayers, 2u) << what;
+        EXPECT_EQ(r.planeLayer[1].nome, plane) << what;
+        EXPECT_EQ(r.planeLayer[1].MatID, 1) << what;
+        EXPECT_EQ(r.planeLayer[1].cor[2], 3) << what;
+        ASSERT_EQ(r.NumPlanes, 2u) << what;
+        EXPECT_EQ(r.plane[0]->LayerID, 1) << what;
+        EXPECT_EQ(r.plane[1]->LayerID, 0) << what;
+        ASSERT_EQ(r.NumSources, 1u) << what;
+        EXPECT_EQ(std::string(r.sourceLayer[r.source[0]->LayerID]->GetLayerName()), src) << what;
+        ASSERT_EQ(r.NumReceivers, 1u) << what;
+        EXPECT_EQ(std::string(r.receiverLayer[r.receiver[0]->LayerID]->GetLayerName()), rec) << what;
+    };
+    Load(in);
+    check(room, "loaded");
+    ASSERT_TRUE(Save(room, out));
+    const std::string text = ReadTextFile(out);
+    for (const std::string& line : {mat + " 0.20 ", plane + " " + mat + "\n", plane + " 1 2 3\n", " " + plane + "\n",
+                                    src + " OMNI ", " " + src + " NONE\n", rec + " OMNI\n", " " + rec + "\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line.substr(0, 20) << "... not saved whole";
+    TRoom back;
+    testing::internal::CaptureStdout();
+    LoadWholeProject(back, out);
+    testing::internal::GetCapturedStdout();
+    check(back, "saved and loaded again");
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
 }
 
 TEST_F(SaveTest, ElementLinesAndLeftOutElements) {
@@ -222,7 +268,7 @@ TEST_F(SaveTest, SaveSetupWritesTheRoomsSettings) {
               "<SIMULATION>\nMAX_TIME = 2.00\nSTOP_DECAY = -60\nSAMPLE_RATE = 44100\nMAX_RAYTRAC_REF = -1\n"
               "SAVE_LATE_RAYS = 0\nDIFFUSE_PROCESSING = 0\nSAVE_DIFFUSE_RAYS = 0\nARTIFICIAL_TAIL = 0\n"
               "AURALIZATION = 1\nCLUSTER_ORDER = 0\nHIT_FILES = 0\nSAVE_LOST_RAYS = 1\nMODAL_SIM = 0\n"
-              "</SIMULATION>\n\n");
+              "TAIL_SEED = 1\n</SIMULATION>\n\n");
 }
 
 TEST_F(SaveTest, TemplatesForNewProjects) {

@@ -381,3 +381,31 @@ TEST(Simulation, ScatteredEnergyStaysInTheRoomItWasReflectedIn) {
         EXPECT_FALSE(FileLines(dir.File("RAYS-S001-R001.txt")).empty()) << diffuse;
     }
 }
+
+// The tracing progress rises to exactly 50 (100 % on the bar) with the last
+// ray, also when receivers share an aimed ray (fewer aimed rays than
+// receivers) and when the sources have different ray counts.
+TEST(Simulation, TracingProgressEndsAtExactlyFiftyPercent) {
+    for (unsigned threads : {1u, 4u}) {
+        TempFolder dir;
+        SimulationSetup s;
+        s.sources = {P(5, 4, 1), P(2, 3, 1.5)};
+        s.rays = {12, 1002};
+        // The last two receivers lie in one direction from the second source.
+        s.receivers = {P(5, 4, 3), P(4, 4, 1.5), P(6, 5, 1.5)};
+        s.radius = 0.3;
+        TRoom room;
+        BuildSimulationRoom(room, s, dir.Path());
+        room.Threads = threads;
+        testing::internal::CaptureStdout();
+        room.CreateResults();
+        room.Simulate();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(room.PercentageStatus.load(), 50.0f) << threads << " threads";
+        const std::vector<double> shown = ProgressPercents(out);
+        ASSERT_GT(shown.size(), 4u);
+        for (size_t k = 1; k < shown.size(); k++)
+            EXPECT_GE(shown[k], shown[k - 1]) << threads << " threads, line " << k;
+        room.ClearResults();
+    }
+}

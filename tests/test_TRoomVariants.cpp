@@ -304,3 +304,28 @@ TEST(ModalTracer, FloorAndCeilingRaysArriveEveryTwoRoomHeights) {
         room.ClearResults();
     }
 }
+
+// The modal tracer traces the source's rays once per receiver: its progress
+// rises over all of them, with no step back at the next receiver, to
+// exactly 50.
+TEST(ModalTracer, ProgressRisesOverEveryReceiverToExactlyFifty) {
+    SimulationSetup s;
+    s.sources = {P(2, 3, 1.5), P(7, 5, 1)};
+    s.receivers = {P(6.5, 5, 1), P(3, 2, 2)};
+    s.radius = 0.3;
+    s.maxTime = 0.05f;
+    TempFolder dir;
+    TRoom room;
+    Prepare(room, s, dir.Path());
+    room.ModalFlag = true;
+    testing::internal::CaptureStdout();
+    room.SimulateModes();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(room.PercentageStatus.load(), 50.0f);
+    const std::vector<double> shown = ProgressPercents(out);
+    // 6 planes, 2 receivers, 2 sources: one line per ray.
+    ASSERT_EQ(shown.size(), 2u * 2u * 6u);
+    for (size_t k = 1; k < shown.size(); k++) EXPECT_GE(shown[k], shown[k - 1]) << "line " << k;
+    EXPECT_DOUBLE_EQ(shown.back(), 100.0) << "the last ray";
+    room.ClearResults();
+}

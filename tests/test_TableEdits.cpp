@@ -105,8 +105,7 @@ TEST_F(TableEditsTest, NamesAreCleanedAndEmptyLongOrDuplicatedNamesRefused) {
         {T::Materials, 0, "CARPET", EditOutcome::Refused, "Hard_plaster", "Duplicated material: CARPET"},
         {T::Materials, 1, "CARPET", EditOutcome::Stored, "CARPET", ""},
         {T::Materials, 1, "", EditOutcome::Refused, "CARPET", "A name may not be empty"},
-        {T::Materials, 1, std::string(512, 'x'), EditOutcome::Refused, "CARPET", "A name may not be longer"},
-        {T::Materials, 1, std::string(511, 'x'), EditOutcome::Stored, std::string(511, 'x'), ""},
+        {T::Materials, 1, std::string(600, 'x'), EditOutcome::Stored, std::string(600, 'x'), ""},
         {T::PlaneLayers, 0, "FLOOR", EditOutcome::Refused, "WALLS", "Duplicated plane layer: FLOOR"},
         {T::PlaneLayers, 0, "Side walls", EditOutcome::Stored, "Side_walls", ""},
         {T::SourceTypes, 0, "HORN", EditOutcome::Refused, "SPEAKER", "Duplicated source type: HORN"},
@@ -221,7 +220,7 @@ TEST(TableDefaults, AddedElementsGetTheirDefaults) {
 
     ASSERT_TRUE(AddDefaultElement(room, T::Materials));
     const TMaterial* m = room.material[0];
-    EXPECT_STREQ(m->nome, "Material_01");
+    EXPECT_EQ(m->nome, "Material_01");
     EXPECT_EQ(m->NumBands, room.NumBands);
     for (unsigned b = 0; b < m->NumBands; b++) {
         EXPECT_FLOAT_EQ(m->abs[b], 0.01f);
@@ -229,7 +228,7 @@ TEST(TableDefaults, AddedElementsGetTheirDefaults) {
     }
 
     ASSERT_TRUE(AddDefaultElement(room, T::PlaneLayers));
-    EXPECT_STREQ(room.planeLayer[0].nome, "PlaneLayer01");
+    EXPECT_EQ(room.planeLayer[0].nome, "PlaneLayer01");
     EXPECT_EQ(room.planeLayer[0].MatID, 0);
     EXPECT_EQ(room.planeLayer[0].cor[0] + room.planeLayer[0].cor[1] + room.planeLayer[0].cor[2], 3 * 255);
 
@@ -284,7 +283,7 @@ TEST(TableDefaults, AnExistingDefaultNameAddsNothing) {
         EXPECT_FALSE(AddDefaultElement(room, t)) << "the third name exists already";
     }
     EXPECT_EQ(room.NumMaterials + room.NumSourceLayers + room.NumReceiverLayers, 6u);
-    EXPECT_STREQ(room.material[0]->nome, "Material_02");
+    EXPECT_EQ(room.material[0]->nome, "Material_02");
 }
 
 TEST_F(TableEditsTest, DeletingAnElementInUseIsRefusedAndLeavesTheRoomUnchanged) {
@@ -309,7 +308,7 @@ TEST_F(TableEditsTest, DeletingAnElementInUseIsRefusedAndLeavesTheRoomUnchanged)
         EXPECT_TRUE(errors.Contains(c.error)) << errors.Last();
         EXPECT_EQ(counts(), before);
     }
-    EXPECT_STREQ(room.material[1]->nome, "CARPET");
+    EXPECT_EQ(room.material[1]->nome, "CARPET");
     EXPECT_EQ(room.planeLayer[1].MatID, 1);
     EXPECT_EQ(room.source[0]->LayerID, 1);
     EXPECT_EQ(room.receiver[0]->LayerID, 0);

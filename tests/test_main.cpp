@@ -23,6 +23,7 @@
 #include "ProjectFiles.h"
 #include "TRoom.h"
 #include "VirtualDisplay.h"
+#include "dxf_fixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -256,6 +257,21 @@ TEST_F(OrvexProject, Dxf2TxtWritesTheProjectFileThenNeedsADisplay) {
     EXPECT_TRUE(Exists("SIM-INFO.txt"));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("The viewer needs a graphical display"), std::string::npos) << r.err;
+}
+
+// A layer name of 600 characters: the project that -dxf2txt writes loads
+// (the room information is written) and the program gets as far as the viewer.
+TEST_F(OrvexProject, Dxf2TxtOfALongLayerNameWritesAProjectThatLoads) {
+    const std::string layer(600, 'L');
+    const std::string body = dxf::Face(layer, {dxf::P{0, 0, 0}, dxf::P{4, 0, 0}, dxf::P{4, 3, 0}, dxf::P{0, 3, 0}}) +
+                             dxf::Point("sources", {1, 1, 1}) + dxf::Point("receivers", {3, 2, 1});
+    const std::string drawing = folder.File("long.dxf"), out = folder.File("long.txt");
+    WriteTextFile(drawing, dxf::Drawing({"0", layer}, body));
+    ChildRun r = Run({"-dxf2txt", drawing, out});
+    EXPECT_NE(ReadTextFile(out).find(" " + layer + "\n"), std::string::npos);
+    EXPECT_EQ(r.err.find("layers de planos"), std::string::npos) << r.err.substr(0, 200);
+    EXPECT_TRUE(Exists("SIM-INFO.txt")) << "the project did not load";
+    EXPECT_NE(r.err.find("The viewer needs a graphical display"), std::string::npos) << r.err.substr(0, 200);
 }
 
 TEST_F(OrvexProject, ViewWritesTheRoomInformationBeforeItNeedsADisplay) {
@@ -595,6 +611,22 @@ protected:
 
 TEST_F(ThreadCountRuns, ExampleProjectWritesTheSameFilesOnOneAndFourThreads) {
     ExpectSameRun(ReadTextFile(kShoebox), {"S001-R002.txt", "RAYS-S001-R001-EARLY.txt", "PARAMS-SALL-RALL.txt"});
+}
+
+// The artificial tail's noise comes from the project's TAIL_SEED and the
+// pair: the tail is the same on any thread count, and another seed gives
+// another tail.
+TEST_F(ThreadCountRuns, ArtificialTailRunsWriteTheSameFilesOnOneAndFourThreads) {
+    std::string text = ReadTextFile(kShoebox);
+    text.replace(text.find("ARTIFICIAL_TAIL = 0"), 19, "ARTIFICIAL_TAIL = 1");
+    ExpectSameRun(text, {"S001-R001.txt", "S001-R002.txt", "PARAMS-SALL-RALL.txt"});
+    std::string reseeded = text;
+    reseeded.insert(reseeded.find("</SIMULATION>"), "TAIL_SEED = 2\n");
+    TempFolder first, second;
+    ASSERT_EQ(RunWith(text, first, "4").status, 0);
+    ASSERT_EQ(RunWith(reseeded, second, "4").status, 0);
+    for (const char* name : {"S001-R001.txt", "S001-R002.txt"})
+        EXPECT_FALSE(ReadTextFile(first.File(name)) == ReadTextFile(second.File(name))) << name;
 }
 
 TEST_F(ThreadCountRuns, DiffuseRunsOfSeveralSourcesAndReceiversWriteTheSameFilesOnOneAndFourThreads) {

@@ -95,6 +95,14 @@ TEST(ErrorFormatter, NeverWritesPastItsBuffer) {
     EXPECT_STREQ(small, "123");
 }
 
+TEST(ErrorMessage, KeepsLongNamesWhole) {
+    CaptureErrors cap;
+    const std::string name(3000, 'n');
+    ErrorMessage("Layer [%s] associated to source [%d] is not defined", name.c_str(), 7);
+    ASSERT_EQ(cap.messages.size(), 1u);
+    EXPECT_EQ(cap.messages[0], "Layer [" + name + "] associated to source [7] is not defined");
+}
+
 TEST(ErrorMessage, GoesThroughTheHandlerFromAnyThread) {
     CaptureErrors cap;
     ErrorMessage("value %d of %s", 5, "x");

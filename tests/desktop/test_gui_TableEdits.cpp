@@ -72,7 +72,7 @@ TEST_F(TableWindow, CellEditsReachTheRoomAndRefusedTextsGiveTheOldTextBack) {
         }
     }
     EXPECT_EQ(room->material[0]->abs[0], 1.0f);
-    EXPECT_STREQ(room->planeLayer[0].nome, "Side_walls");
+    EXPECT_EQ(room->planeLayer[0].nome, "Side_walls");
     EXPECT_EQ(win->ListBoxLayer->GetString(0), wxT("Side_walls")) << "the browser's list follows the name";
     EXPECT_TRUE(errors.Contains("NOT FOUND"));
 

@@ -76,3 +76,15 @@ std::vector<std::string> FileLines(const std::string& path) {
     while (std::getline(in, line)) lines.push_back(line);
     return lines;
 }
+
+std::vector<double> ProgressPercents(const std::string& out) {
+    std::vector<double> p;
+    for (size_t at = out.find('\r'); at != std::string::npos; at = out.find('\r', at + 1)) {
+        const size_t next = out.find('\r', at + 1);
+        const std::string line = out.substr(at + 1, next == std::string::npos ? next : next - at - 1);
+        const size_t mark = line.find(" % - SOURCE");
+        if (mark == std::string::npos || line.find('\n') != std::string::npos) continue;
+        p.push_back(std::stod(line.substr(0, mark)));
+    }
+    return p;
+}

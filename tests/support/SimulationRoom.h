@@ -30,4 +30,8 @@ void BuildSimulationRoom(TRoom& room, const SimulationSetup& setup, const std::s
 // Lines of a text file.
 std::vector<std::string> FileLines(const std::string& path);
 
+// The percentages of the tracers' progress lines ("\r12.34 % - SOURCE ...")
+// in the console text out, without the closing line of each source.
+std::vector<double> ProgressPercents(const std::string& out);
+
 #endif
