@@ -214,7 +214,8 @@ TStudyRun RunVariant(const std::string& project, const std::string& folder, unsi
     }
     // Run from the project's own folder, where its directivity files are
     // looked for.
-    const std::string orvex = settings.orvex.empty() ? ProgramBesideThis("Orvex") : settings.orvex;
+    const std::string orvex =
+        settings.orvex.empty() ? ProgramBesideThis("Orvex") : fs::absolute(settings.orvex, ec).string();
     fs::path home = fs::absolute(project, ec).parent_path();
     const std::string log = (fs::path(folder) / "run.log").string();
     const int status = RunProgram({orvex, fs::absolute(file, ec).string()}, home.string(), log, settings.threads);
