@@ -307,7 +307,7 @@ long utilGetFileSize(const char* FileName) {
     auto size = std::filesystem::file_size(FileName, ec);
     if (ec) {
         ErrorMessage("utilGetFileSize : Error Opening File %s\n", FileName);
-        exit(1);
+        return -1;
     }
     return (long)size;
 }

@@ -271,6 +271,10 @@ namespace {
 TEST_F(RunWindow, HundredStartsAndStopsEachWaitForTheirWorker) {
     LoadBox();
     win->input_numrays->SetValue(wxT("40"));
+    // The responses that the last finished run saved ("" before the first):
+    // an interrupted run leaves them as they are.
+    std::string saved;
+    const auto savedNow = [&] { return ResultFile() ? TestTempDir::Read(dir.Path() + "/S001-R001.txt") : std::string(); };
     for (int cycle = 0; cycle < 100; cycle++) {
         Press();
         ASSERT_EQ(win->RunState, OrvexwxFrame::RunRunning) << cycle;
@@ -284,6 +288,7 @@ TEST_F(RunWindow, HundredStartsAndStopsEachWaitForTheirWorker) {
             ASSERT_EQ(win->RunState, OrvexwxFrame::RunIdle) << cycle;
             EXPECT_EQ(win->textinfo->GetValue(), wxT("Simulation finished")) << cycle;
             EXPECT_TRUE(ResultFile()) << cycle;
+            saved = savedNow();
             continue;
         }
         if (cycle % 3 == 1) GuiPump(1);
@@ -302,7 +307,7 @@ TEST_F(RunWindow, HundredStartsAndStopsEachWaitForTheirWorker) {
         EXPECT_EQ(win->Button1->GetLabel(), wxT("Start Simulation")) << cycle;
         EXPECT_TRUE(win->Button1->IsEnabled()) << cycle;
         EXPECT_TRUE(win->input_numrays->IsEnabled()) << cycle;
-        EXPECT_FALSE(ResultFile()) << cycle << ": an interrupted run saves nothing";
+        EXPECT_EQ(savedNow(), saved) << cycle << ": an interrupted run saves nothing and removes nothing";
     }
     EXPECT_EQ(GuiAssertionCount(), 0);
 }
@@ -375,7 +380,8 @@ protected:
     }
 };
 
-const wxString kStoppedText = wxT("Simulation stopped by the user: no results were saved.");
+const wxString kStoppedText =
+    wxT("Simulation stopped by the user: no results were saved, the project folder is as it was.");
 
 // A stop during the tracing also stops the responses that the engine
 // computes after an interrupted tracing: the worker ends after its current

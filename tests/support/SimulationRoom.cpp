@@ -76,3 +76,12 @@ std::vector<std::string> FileLines(const std::string& path) {
     while (std::getline(in, line)) lines.push_back(line);
     return lines;
 }
+
+void CloseRunFiles(TRoom& room) {
+    if (!room.ResultsCreated) return;
+    for (unsigned r = 0; r < room.ResultRec; r++)
+        for (unsigned s = 0; s < room.ResultSrc; s++) {
+            room.spcresult[r][s]->CloseRayFile();
+            room.spcresult[r][s]->CloseHitFile();
+        }
+}
