@@ -223,9 +223,9 @@ TOutputCapture::~TOutputCapture() {
 }
 
 namespace {
-// A fatal error ends the process with exit() on the thread that met it:
-// what that thread has captured (the error's message among it) is shown
-// before the process ends.
+// A process that ends through exit() (only the console viewer still ends it
+// so) while a thread captures its output: what that thread has captured is
+// shown before the process ends.
 void FlushCaptureAtExit() {
     if (t_capture != nullptr) t_capture->Flush();
 }
