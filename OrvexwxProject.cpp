@@ -252,7 +252,7 @@ void OrvexwxFrame::ShowSavedResults() {
     const TRoom::ResultsOrigin origin = sala->SavedResultsOrigin(&maker);
     if (origin == TRoom::ResultsOrigin::OtherProject) {
         ShowStatus(wxString::Format(_("The project folder holds the results of another project (%s): they are not "
-                                      "shown. A run of this project replaces them."),
+                                      "shown."),
                                     EngineText(maker.c_str())));
         return;
     }
@@ -260,8 +260,8 @@ void OrvexwxFrame::ShowSavedResults() {
     if (origin == TRoom::ResultsOrigin::Unknown) {
         // Results of an older version name no project: they may be any
         // project's of this folder.
-        ShowStatus(_("The project folder holds results that do not say which project made them (an older version "
-                     "wrote them): they are not shown. Run the simulation for this project's results."));
+        ShowStatus(_("The project folder holds results that name no project (an older version wrote them): they "
+                     "are not shown."));
         return;
     }
     try {

@@ -542,8 +542,9 @@ TEST_F(RunWindow, AnotherProjectsResultsAreNotShownAndAStoppedRunKeepsThem) {
     EXPECT_EQ(win->My2DPlot->getNumGraphs(), 0u) << "mod2's curves shown as shoebox's";
     EXPECT_EQ(win->PlotParam->getNumGraphs(), 0u);
     EXPECT_EQ(win->StatusBar1->GetStatusText(),
-              wxT("The project folder holds the results of another project (mod2.txt): they are not shown. A run "
-                  "of this project replaces them."));
+              wxT("The project folder holds the results of another project (mod2.txt): they are not shown."));
+    GuiPump(3);
+    EXPECT_TRUE(GuiSaveWindowPicture(win, ORVEX_BINARY_DIR "/another_projects_results.png"));
 
     win->input_numrays->SetValue(wxT("20000"));
     GuiPump(2);
@@ -564,8 +565,8 @@ TEST_F(RunWindow, AnotherProjectsResultsAreNotShownAndAStoppedRunKeepsThem) {
     EXPECT_FALSE(win->sala->ResultsCreated);
     EXPECT_EQ(win->My2DPlot->getNumGraphs(), 0u);
     EXPECT_EQ(win->StatusBar1->GetStatusText(),
-              wxT("The project folder holds results that do not say which project made them (an older version "
-                  "wrote them): they are not shown. Run the simulation for this project's results."));
+              wxT("The project folder holds results that name no project (an older version wrote them): they are "
+                  "not shown."));
     EXPECT_EQ(errors.Count(), 0) << errors.Last();
 }
 
