@@ -420,8 +420,9 @@ public:
     // false with a message that names MAX_TIME and the memory they need.
     bool ResponsesFitInMemory() const;
     // Bytes that the responses of a run take: per pair, per channel of its
-    // receiver, NumBands late responses and the summed response, and the
-    // early responses of each pair under synthesis at once.
+    // receiver, NumBands late responses and the summed response (with an
+    // impulse-response directivity also the per-sample arrival sums), and
+    // the early responses of each pair under synthesis at once.
     double ResponseBytes() const;
     // Message and false when a plane has no plane layer or its layer no
     // material: the tracer reflects on both.

@@ -106,15 +106,25 @@ double PhysicalMemory() {
 }  // namespace
 
 double TRoom::ResponseBytes() const {
-    double perSample = 0.0;
-    unsigned int widest = 0;
+    // Floats per sample: every pair keeps its late responses and the summed
+    // one per channel, and a pair heard through an impulse-response
+    // directivity also its per-sample arrival sums (energy per channel and
+    // band, strongest arrival, directions); a pair under synthesis adds its
+    // early responses and, with such a directivity, the energies expected per
+    // band, for as many pairs as the run works on at once.
+    double perSample = 0.0, busy = 0.0;
     for (unsigned int r = 0; r < NumReceivers; r++) {
-        const unsigned int ch = receiver[r]->GetNumChannels();
-        perSample += (double)NumSources * ch * (NumBands + 1.0);
-        widest = std::max(widest, ch);
+        const TDirectivity* R = receiver[r]->directivity;
+        const double ch = receiver[r]->GetNumChannels();
+        for (unsigned int s = 0; s < NumSources; s++) {
+            const TDirectivity* S = source[s]->directivity;
+            const bool sums = S != nullptr && R != nullptr && (S->DAFFType != 1 || R->DAFFType != 1);
+            const double sumChannels = R != nullptr && R->DAFFType == 1 ? ch : 1.0;
+            perSample += ch * (NumBands + 1.0) + (sums ? sumChannels * NumBands + 5.0 : 0.0);
+            busy = std::max(busy, ch * NumBands * (sums ? 2.0 : 1.0));
+        }
     }
-    const unsigned int pairs = NumSources * NumReceivers;
-    perSample += (double)std::min(RunThreads(), pairs) * widest * NumBands;
+    perSample += (double)std::min(RunThreads(), NumSources * NumReceivers) * busy;
     return perSample * MaxLength * sizeof(float);
 }
 
