@@ -109,6 +109,11 @@ public:
     void OnTimer(wxTimerEvent& event);
     // Brings the responses page to the front and plots the room's results.
     void ShowRunResults();
+    // After a project is loaded: the saved results of the project folder are
+    // loaded and plotted when their record says that this project made
+    // them; otherwise the plots are emptied, and the status bar says whose
+    // results the folder holds.
+    void ShowSavedResults();
     // How a run ended, where the user looks: the status bar (and textinfo).
     void ShowRunOutcome(const wxString& outcome);
     // A line of the status bar (it replaces a setting field's refusal).

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -230,12 +231,7 @@ bool OrvexwxFrame::LoadRoom(const char* file) {
         BtnDelReceiver->Enable();
     }
 
-    // Saved responses of every pair in the project folder are shown at once.
-    // Without them no curves of an earlier project stay on display.
-    if (sala->NumSources > 0 && sala->NumReceivers > 0 && sala->CheckSavedResults() && sala->LoadResults() >= 0)
-        ShowRunResults();
-    else
-        ClearPlots();
+    ShowSavedResults();
 
     MyGLCanvas->SetRoom(sala);
     MyGLCanvas->view.SetDefaultViewOptions();
@@ -245,6 +241,37 @@ bool OrvexwxFrame::LoadRoom(const char* file) {
     ProjectStatus = 1;
     AdjustTitle();
     return true;
+}
+
+void OrvexwxFrame::ShowSavedResults() {
+    // Without saved results of this project no curves of an earlier project
+    // stay on display.
+    ClearPlots();
+    if (sala->NumSources == 0 || sala->NumReceivers == 0) return;
+    std::string maker;
+    const TRoom::ResultsOrigin origin = sala->SavedResultsOrigin(&maker);
+    if (origin == TRoom::ResultsOrigin::OtherProject) {
+        ShowStatus(wxString::Format(_("The project folder holds the results of another project (%s): they are not "
+                                      "shown."),
+                                    EngineText(maker.c_str())));
+        return;
+    }
+    if (!sala->CheckSavedResults()) return;
+    if (origin == TRoom::ResultsOrigin::Unknown) {
+        // Results of an older version name no project: they may be any
+        // project's of this folder.
+        ShowStatus(_("The project folder holds results that name no project (an older version wrote them): they "
+                     "are not shown."));
+        return;
+    }
+    try {
+        if (sala->LoadResults() >= 0) ShowRunResults();
+    } catch (const std::exception& e) {
+        sala->ClearResults();
+        ClearPlots();
+        wxMessageBox(wxString::Format(_("The saved results could not be loaded: %s"), EngineText(e.what())),
+                     _("Error"), wxOK | wxICON_ERROR | wxCENTRE, this);
+    }
 }
 
 // A hand-over file lives in a private folder that goes with the dialog's

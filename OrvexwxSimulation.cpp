@@ -1,6 +1,8 @@
 // Running a simulation from the main window, following it with the progress
 // timer, and keeping the room away from changes while the worker uses it.
 
+#include <exception>
+
 #include <wx/msgdlg.h>
 
 #include "GLPane.h"
@@ -93,15 +95,33 @@ void OrvexwxFrame::OnButton1Click(wxCommandEvent&) {
 
     for (unsigned i = 0; i < sala->NumSources; i++) sala->source[i]->SetNumRays(sala->GetNumRays());
     if (sala->ResultsCreated) sala->ClearResults();
-    // The curves on display belong to the results just erased.
+    // The curves on display belong to the results just erased. The saved
+    // results of the project folder stay until the run saves its own.
     ClearPlots();
-    sala->CleanRayFiles();
-    sala->CleanResultFiles();
-    if (!sala->CreateResults()) return;
-    // Every run's progress starts from 0 (the worker only raises it).
-    sala->PercentageStatus = 0.0f;
-    progress->SetValue(0);
-    if (!sala->StartSimulation()) return;
+    // A run that cannot start (the engine's message says why: a folder that
+    // cannot be written, responses too long for the memory, ...) leaves the
+    // window and the project as they were.
+    bool started = false;
+    try {
+        started = sala->CreateResults();
+    } catch (const std::exception& e) {
+        // The creation catches running out of memory itself; anything else
+        // is told here.
+        sala->ClearResults();
+        wxMessageBox(wxString::Format(_("The simulation cannot start: %s"), EngineText(e.what())), _("Error"),
+                     wxOK | wxICON_ERROR | wxCENTRE, this);
+    }
+    if (started) {
+        // Every run's progress starts from 0 (the worker only raises it).
+        sala->PercentageStatus = 0.0f;
+        progress->SetValue(0);
+        started = sala->StartSimulation();
+        if (!started) sala->ClearResults();
+    }
+    if (!started) {
+        ShowRunOutcome(_("Simulation not started: the project folder is as it was."));
+        return;
+    }
 
     RunState = RunRunning;
     Button1->SetLabel(kStopLabel);
@@ -136,23 +156,36 @@ void OrvexwxFrame::OnTimer(wxTimerEvent&) {
     ShowRunEnded();
     if (interrupted) {
         // The user's own stop: told as such. An interrupted run is neither
-        // saved nor plotted.
-        ShowRunOutcome(_("Simulation stopped by the user: no results were saved."));
+        // saved nor plotted, and its files go: the project folder keeps the
+        // results it held before.
+        sala->DiscardRunFiles();
+        ShowRunOutcome(_("Simulation stopped by the user: no results were saved, the project folder is as it was."));
         return;
     }
 
     progress->SetValue((int)sala->PercentageStatus.load());
     if (sala->LastRunFailed()) {
         // The engine has reported why; the run's pairs hold no responses.
+        sala->DiscardRunFiles();
         ShowRunOutcome(_("Simulation failed"));
         return;
     }
     if (sala->PercentageStatus.load() < 100.0f) {
         // The engine ended the run early (its own message told why).
+        sala->DiscardRunFiles();
         ShowRunOutcome(_("Simulation not completed"));
         return;
     }
-    sala->SaveResults();
+    try {
+        sala->SaveResults();
+    } catch (const std::exception& e) {
+        // Memory that ran out while the tables were computed, for one: the
+        // window and the project stay.
+        wxMessageBox(wxString::Format(_("The results could not be saved: %s"), EngineText(e.what())), _("Error"),
+                     wxOK | wxICON_ERROR | wxCENTRE, this);
+        ShowRunOutcome(_("Simulation finished, but its results could not all be saved"));
+        return;
+    }
     ShowRunResults();
     ShowRunOutcome(_("Simulation finished"));
 }

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <mutex>
+#include <new>
+#include <string>
 
 // The engine-wide lock around FFTW's planner.
 std::mutex& FFTWPlannerMutex();
@@ -59,9 +61,18 @@ private:
     fftw_plan plan_;
 };
 
+// A transform buffer that could not be had; what() tells which.
+class FFTWAllocError : public std::bad_alloc {
+public:
+    explicit FFTWAllocError(const char* text) : text_(text) {}
+    const char* what() const noexcept override { return text_.c_str(); }
+
+private:
+    std::string text_;
+};
+
 // Owns an array of n complex points from fftw_malloc. When the memory cannot
-// be had, failMessage is shown through ErrorMessage and the process ends with
-// code 1 (a null failMessage makes the failure end the process with a generic text).
+// be had it throws FFTWAllocError with failMessage (a generic text when null).
 class FFTWComplexBuffer {
 public:
     FFTWComplexBuffer(size_t n, const char* failMessage);

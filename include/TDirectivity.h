@@ -65,6 +65,8 @@ private:
     std::recursive_mutex ScratchLock;
 
     void Init(unsigned int NBands);
+    // Frees the reader and the transform (the destructor's work).
+    void Release();
     // Loads Name; true when it named nothing known and became "OMNI".
     bool Load(const char* Name);
     void LoadDirectivityPatternDAFF(const char* sInputFile);
@@ -84,8 +86,10 @@ public:
     // Loads the DAFF file Name when such a file exists, otherwise the
     // analytic pattern of that name. A name that is neither becomes "OMNI"
     // after a message, and the caller's text is rewritten to "OMNI" when it
-    // has room for it (at least four characters). Unreadable or unusable
-    // DAFF files end the process after their message.
+    // has room for it (at least four characters). An unreadable or unusable
+    // DAFF file throws TLoadError (LoadError.h) after its message, with the
+    // exit status that a console run ends with; memory that cannot be had
+    // throws std::bad_alloc.
     TDirectivity(char* Name, unsigned int NBands);
     // The same, leaving the caller's text alone.
     TDirectivity(const char* Name, unsigned int NBands);
@@ -96,7 +100,8 @@ public:
     // NumBands magnitudes for the direction.
     void GetMagnitudes(float azim, float elev, unsigned int ch, float* output);
     // IRLength samples of channel ch for the direction, scaled by FrontEnergy.
-    // Ends the process when the directivity holds magnitudes (DAFFType 1).
+    // A directivity of magnitudes (DAFFType 1) has no impulse response: a
+    // unit impulse stands for it (GetMagnitudes serves such a directivity).
     void GetDirectionalIR(float azim, float elev, unsigned int ch, float* output);
     int GetIRLength() const { return IRLength; }
     // The record of an impulse-response file that GetDirectionalIR uses for

@@ -54,8 +54,8 @@ unsigned int ConvertDXF_Receiver(FILE* fid, FILE* outfid, const char* LayerName)
 // sections of a configuration file. Returns 1 when output was written, 0 when
 // nothing was written (unreadable drawing, output naming the input, output
 // not writable). A 3-D polyline of 2 or fewer vertices with Poly3D set shows
-// "Existem polilinhas com 2 vertices\n" and ends the process with code 1,
-// without writing the output.
+// "Existem polilinhas com 2 vertices\n" and returns 0 without writing the
+// output.
 int ConvertDXF_RoomFile(const char* input, const char* output, int Poly2D, int Poly3D, int Face3D, int PolyFaceMesh);
 
 // Listing of every lightweight polyline: "%d\n" with its vertex count, then

@@ -128,7 +128,8 @@ private:
 // (all bits set); band B has the centre 1000*2^(B-4) Hz.
 
 // 8-pole Butterworth octave band-pass, four sections (b, a: 12 values, gain: 4).
-// A rate other than 44100 or 48000 is reported and ends the process (code 1).
+// The band tables exist for 44100 and 48000 Hz: another rate (and a stage
+// count other than 2 or 3) throws std::invalid_argument with the reason.
 void GetOctaveIIRParamButter(float* b, float* a, float* gain, unsigned Band, float Fsample);
 // Butterworth resonator cascades of 2 or 3 sections on base-ten octaves.
 void GetOctaveIIRParam(float* b, float* a, float* gain, unsigned Band, float Fsample, unsigned NumStages);

@@ -19,7 +19,8 @@ public:
     void Destroy();
     // Places NumNewSources point sources along lista[0] .. lista[NumVert-1]
     // at equal arc-length spacing, the first at the first vertex and the last
-    // at the last one. Returns NumPointSources.
+    // at the last one. Returns NumPointSources. A polyline with a repeated
+    // vertex is refused with a message and leaves the points as they were.
     int Create(int NumVert, const TPoint3D* lista, int NumNewSources);
     // The same with the count derived from a spacing in metres.
     int Create(int NumVert, const TPoint3D* lista, float DistEntreFontes);

@@ -25,7 +25,7 @@ public:
 
 // Backward-integrated (Schroeder) decay curve in dB, not normalised:
 // DecayCurve[k] = 10 log10(sum of pressureData[n]^2 for n >= k); a sum of 0
-// gives -infinity. Ends the process when its work buffer cannot be had.
+// gives -infinity. Throws std::bad_alloc when its work buffer cannot be had.
 void GetDecayCurve(float* pressureData, float* DecayCurve, unsigned samples);
 // The same curve as energy (no logarithm).
 void GetDecayCurveNoLOG(float* pressureData, float* DecayCurve, unsigned samples);

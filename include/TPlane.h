@@ -67,7 +67,8 @@ public:
     // 1 on success; -1 (nothing changed) without a vertex array or for vertID >= NumVert.
     int SetVertex(unsigned vertID, TPoint3D p);
     int SetVertex(unsigned vertID, double a, double b, double c);
-    // Vertex (unsigned)vertID mod NumVert. Ends the process without vertices.
+    // Vertex (unsigned)vertID mod NumVert. Throws std::out_of_range without
+    // vertices (a caller's error: every caller asks planes that have them).
     TPoint3D GetVertex(int vertID) const;
     // Appends a vertex; normal, triangles and frame are not updated. Returns 1.
     int AddVertex(TPoint3D p);

@@ -226,15 +226,16 @@ public:
 
     // ---- ray and hit files
     // "<prefix>-S%.3d-R%.3d.txt" and "<prefix>-S%.3d-R%.3d-EARLY.txt" with the
-    // 1-based source S + 1 and receiver R + 1. A file that cannot be created
-    // ends the process with code 1.
-    void CreateRayFile(int S, int R, const char* prefix);
+    // 1-based source S + 1 and receiver R + 1. False (with a message) when a
+    // file cannot be created; neither file is then open.
+    bool CreateRayFile(int S, int R, const char* prefix);
     void CloseRayFile();
     // Appends a ray line to the early (flag 0) or late (flag 1) ray file
     // (the record's azimuth is wrapped on the way).
     void SaveRay(TRay* ray, int flag);
     void SaveRay(FILE* outfile, TRay* ray);
-    void CreateHitFile(int S, int R, const char* prefix);
+    // The hit files as CreateRayFile makes the ray files (prefix "HITS").
+    bool CreateHitFile(int S, int R, const char* prefix);
     void CloseHitFile();
     // Appends a hit line to the early (flag 0) or late (flag 1) hit file:
     // index, direction, count 1, acum_costheta and the HitSize counters.
@@ -439,8 +440,9 @@ private:
     // Directional taps of one sample for channel c into taps (returns their
     // count), with its strongest arrival's directions.
     unsigned SampleTaps(const float* dirs, unsigned c, bool power);
-    // Opens both files of a pair ("wt"); ends the process on failure.
-    void OpenPairFiles(int S, int R, const char* prefix, std::string& lateName, FILE*& late,
+    // Opens both files of a pair ("wt"); false (with a message and both
+    // closed) on failure.
+    bool OpenPairFiles(int S, int R, const char* prefix, std::string& lateName, FILE*& late,
                        std::string& earlyName, FILE*& early, const char* failMessage);
 };
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "LoadError.h"
 #include "TDirectivity.h"
 #include "TLayer.h"
 #include "PlaneIndex.h"
@@ -29,24 +30,6 @@ class TThreadPool;
 class TOrderedTurns;
 
 class ConfigText;
-
-// A fatal error in a project configuration file (the file cannot be opened,
-// an undefined material or layer, planes before their plane layers, a wrong
-// item count in the materials or the sources). The reader has already shown
-// the message through ErrorMessage; what() carries the same text. The reader
-// that throws adds nothing to the room; what earlier readers read stays, so
-// the room is consistent and its owner may keep it, empty it or delete it.
-// A console run ends with ExitStatus(): 1, or the status that the process
-// ended with before (a DAFF file's reader error, for instance).
-class TLoadError : public std::runtime_error {
-public:
-    explicit TLoadError(const std::string& text, int exitStatus = 1)
-        : std::runtime_error(text), exitStatus_(exitStatus) {}
-    int ExitStatus() const { return exitStatus_; }
-
-private:
-    int exitStatus_;
-};
 
 // Which settings template a new project file gets: the console program's
 // template names every processing switch, the desktop program's leaves the
@@ -423,15 +406,29 @@ public:
     // distance does not fit into it.
     void CheckRoom();
     // Builds the matrix for a run (room check, room constant, mean free path,
-    // clustering order per pair) and opens every pair's ray (and hit) files.
-    // An earlier matrix is released first. False, with a message, while a
-    // worker is active.
+    // clustering order per pair) and opens every pair's ray (and hit) files
+    // in the run's own folder (see RunFilePath). An earlier matrix is
+    // released first. False, with a message and without a matrix, while a
+    // worker is active, for a sample rate without band filters, for
+    // responses too long for the machine's memory (ResponsesFitInMemory),
+    // when the project folder cannot be written or when memory runs out.
     bool CreateResults();
     // Builds the matrix for a replay of saved ray files (with the room check
     // of a run, so that the responses have the run's length); the saved ray
     // and hit files are left as they are.
     bool CreateResultsForRaysFiles();
+    // Frees the matrix (after the worker has ended) and discards the files
+    // of a run that were not saved (DiscardRunFiles).
     void ClearResults();
+    // Whether the responses of every pair (at the current length, sample
+    // rate, band and channel counts) fit into the machine's physical memory;
+    // false with a message that names MAX_TIME and the memory they need.
+    bool ResponsesFitInMemory() const;
+    // Bytes that the responses of a run take: per pair, per channel of its
+    // receiver, NumBands late responses and the summed response (with an
+    // impulse-response directivity also the per-sample arrival sums), and
+    // the early responses of each pair under synthesis at once.
+    double ResponseBytes() const;
     // Message and false when a plane has no plane layer or its layer no
     // material: the tracer reflects on both.
     bool CheckPlaneMaterials() const;
@@ -485,13 +482,21 @@ private:
     // Ends the run as failed: reports what went wrong, takes every pair's
     // response back and clears IsRunning.
     void FailRun(const char* what);
+    // FailRun with the exception's text (memory that ran out said as such).
+    void FailRun(const std::exception& e);
     // The tracer has seen a stop: it counts as handled.
     void AcknowledgeStop();
     TResultParam MakeResultParam() const;
     // The result of pair (receiver r, source s) for a run or a replay: the
     // source's ray count and the pair's own seed of the artificial tail.
     TResult* NewPairResult(const TResultParam& param, unsigned int r, unsigned int s) const;
+    // An empty matrix for the room's counts (every entry null).
     void AllocateResults();
+    // Frees whatever the matrix holds, also one whose filling was cut short.
+    void ReleaseMatrix();
+    // The end of a creation that ran out of memory: the matrix and the run's
+    // files go, and the message says so. Returns false.
+    bool CreationOutOfMemory();
     // ---- end of result matrix and simulation run
 
     // ---- auralization, response calculation and saving
@@ -576,6 +581,44 @@ private:
     // 1-based receiver number).
     std::string ReceiverFile(const char* format, unsigned int R) const;
     // ---- end of auralization, response calculation and saving
+
+    // ---- the files of a run and the record of saved results
+public:
+    // Where saved results in the project folder come from, as the record
+    // that SaveResults writes beside them ("RESULTS-INFO.txt") tells.
+    enum class ResultsOrigin {
+        Unknown,      // no record (results of an older version) or none readable
+        ThisProject,  // this project file, with its source and receiver counts
+        OtherProject  // another project file, or this one with other counts
+    };
+    // The origin of the saved results; `maker` gets, for OtherProject, which
+    // project made them (", with 2 sources and 3 receivers" when only the
+    // counts differ).
+    ResultsOrigin SavedResultsOrigin(std::string* maker = nullptr) const;
+    // Path of a file that the run writes while it goes on (ray, hit and
+    // lost-ray files, the ray files' record): in the run's own folder inside
+    // the project folder until the run's results are saved, in the project
+    // folder afterwards (and when no run is pending).
+    std::string RunFilePath(const std::string& name) const;
+    // Removes the files of the last run when they are not to be saved (a
+    // stopped or failed run): the project folder stays as it was before the
+    // run. Waits for the worker first. Nothing when no run's files are pending.
+    void DiscardRunFiles();
+
+private:
+    std::string RunFolder;  // the pending run's own folder, "" when none
+    // Makes the run's own folder; false with a message when the project
+    // folder cannot be written.
+    bool OpenRunFolder();
+    // The run's results are about to be saved: the files of earlier runs
+    // (results, ray, hit and lost-ray files, records, report) leave the
+    // project folder, and the run's own files take their places.
+    void CommitRunFiles();
+    void CloseRunFiles();
+    std::string ResultRecordFile() const;
+    // The record of the project (name and counts) that the saved results belong to.
+    void WriteResultRecord() const;
+    // ---- end of the files of a run and the record of saved results
 
     // ---- tracer variants
 public:

@@ -26,7 +26,8 @@ extern int Used_Twiddles[TRANSFORM_MAX_LOG2];
 bool TransformFFT(unsigned n, int mode, double fs, TComplex* x);
 
 // Builds the tables of size 2^m unless they exist: 1 when built, 0 when they
-// already existed, -1 (with a message) when m is outside 0..19.
+// already existed, -1 (with a message) when m is outside 0..19 or the memory
+// cannot be had.
 int TransformTwiddleCreate(int m);
 // tw[i] = W^i for i < n, W = e^(-2*pi*i/n) for mode 0, e^(+2*pi*i/n) otherwise,
 // formed by repeated multiplication.

@@ -44,13 +44,12 @@ bool wavReadHeader(const char* fileName, WaveHeader& header, std::string& error)
 // than that is refused.
 bool wavReadSamples(const char* fileName, float* buffer, size_t capacity, WaveHeader& header, std::string& error);
 
-// The header of a WAV file. A file that cannot be opened or is malformed is
-// reported through ErrorMessage ("Cannot read from wav File ...") and ends
-// the process with exit code 1.
+// The header of a WAV file. A file that cannot be opened or is malformed
+// throws std::runtime_error ("Cannot read from wav File ...") to the caller.
 WaveHeader getWavHeaderInfo(const char* soundFile);
 // Reads all NumSamples * NumCh samples into buffer (the caller sizes it from
-// getWavHeaderInfo). Unsupported sample formats are reported and end the
-// process with exit code 1, as do the failures of getWavHeaderInfo.
+// getWavHeaderInfo). Unsupported sample formats throw std::runtime_error with
+// the reason, as do the failures of getWavHeaderInfo.
 WaveHeader readWAVData(const char* fileName, float* buffer);
 // True for a readable integer-PCM or float file of 8, 16, 24 or 32 bits at
 // 44100 Hz; reports every failed condition and never ends the process.
@@ -81,7 +80,8 @@ void write(std::ostream& stream, T value) {
 void wavWriteStereo(const char* filename, float* left, float* right, unsigned Length, float FSample, bool normFlag);
 // Diagnostic dump: prints the header fields and chunk list of fileName on
 // standard output and writes every sample's first two bytes as a 16-bit
-// integer, one per line, to fileToSave.
+// integer, one per line, to fileToSave. A file that cannot be opened is
+// reported and nothing is written.
 void WavReaderNovo(const char* fileName, const char* fileToSave);
 
 #endif

@@ -80,7 +80,7 @@ private:
 // ---------------------------------------------------------------- text files
 FILE* utilOpenFile(const char* arquivo, const char* modo);
 bool utilFileExist(const char* arquivo);
-// Size of a file in bytes; ends the process when the file cannot be read.
+// Size of a file in bytes; -1 (with a message) when the file cannot be read.
 long utilGetFileSize(const char* FileName);
 // Reads one whole line of any length into line, without its line end
 // ("\n" or "\r\n"). Returns false at end of file when nothing was read.

@@ -23,10 +23,7 @@ void FFTWDestroyPlan(fftw_plan plan) {
 FFTWComplexBuffer::FFTWComplexBuffer(size_t n, const char* failMessage) : data_(nullptr), size_(n) {
     if (n > 0 && n <= ((size_t)-1) / sizeof(fftw_complex))
         data_ = (fftw_complex*)fftw_malloc(n * sizeof(fftw_complex));
-    if (!data_) {
-        ErrorMessage("%s", failMessage ? failMessage : "Cannot allocate memory for a transform buffer\n");
-        exit(1);
-    }
+    if (!data_) throw FFTWAllocError(failMessage ? failMessage : "Cannot allocate memory for a transform buffer\n");
 }
 
 FFTWComplexBuffer::~FFTWComplexBuffer() { fftw_free(data_); }

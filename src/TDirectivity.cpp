@@ -2,11 +2,12 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "DAFFReader.h"
+#include "LoadError.h"
 #include "FFTWLock.h"
 #include "TComplex.h"
 #include "TVector.h"
@@ -34,7 +35,7 @@ fftw_complex* AllocTransform(size_t n, const char* file) {
     fftw_complex* p = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * n));
     if (!p) {
         ErrorMessage("Not enough memory for the directivity %s.\n", file);
-        exit(1);
+        throw std::bad_alloc();
     }
     return p;
 }
@@ -132,19 +133,31 @@ TDirectivity::TDirectivity() { Init(0); }
 
 TDirectivity::TDirectivity(char* Name, unsigned int NBands) {
     Init(NBands);
-    // The caller's text reads "OMNI" afterwards when it named nothing known
-    // and is long enough to hold it.
-    if (Load(Name) && Name && std::strlen(Name) >= 4) std::strcpy(Name, "OMNI");
-    SetFrontValues();
+    try {
+        // The caller's text reads "OMNI" afterwards when it named nothing
+        // known and is long enough to hold it.
+        if (Load(Name) && Name && std::strlen(Name) >= 4) std::strcpy(Name, "OMNI");
+        SetFrontValues();
+    } catch (...) {
+        Release();
+        throw;
+    }
 }
 
 TDirectivity::TDirectivity(const char* Name, unsigned int NBands) {
     Init(NBands);
-    Load(Name);
-    SetFrontValues();
+    try {
+        Load(Name);
+        SetFrontValues();
+    } catch (...) {
+        Release();
+        throw;
+    }
 }
 
-TDirectivity::~TDirectivity() {
+TDirectivity::~TDirectivity() { Release(); }
+
+void TDirectivity::Release() {
     if (pDAFF) {
         pDAFF->closeFile();
         delete pDAFF;
@@ -153,6 +166,9 @@ TDirectivity::~TDirectivity() {
     if (IRTransform_FFT_plan) FFTWDestroyPlan(IRTransform_FFT_plan);
     if (IRTransform_IFFT_plan) FFTWDestroyPlan(IRTransform_IFFT_plan);
     if (IRTransform) fftw_free(IRTransform);
+    pDAFF = nullptr;
+    IRTransform_FFT_plan = IRTransform_IFFT_plan = nullptr;
+    IRTransform = nullptr;
 }
 
 // A channel without energy gives no normalisation: the responses stay as stored.
@@ -177,7 +193,7 @@ void TDirectivity::LoadDirectivityPatternDAFF(const char* sInputFile) {
     const DAFFRefusal refusal = RefusalOf(pDAFF, err, sInputFile, NumBands);
     if (!refusal.message.empty()) {
         ErrorMessage("%s", refusal.message.c_str());
-        exit(refusal.exitCode);
+        throw TLoadError(refusal.message, refusal.exitCode);
     }
     PatternType = DIRECTIVITY_DAFF;
     PatternName = sInputFile;
@@ -338,11 +354,8 @@ void TDirectivity::GetDirectionalIR(float azim, float elev, unsigned int ch, flo
         for (int i = 0; i < IRLength; ++i) output[i] *= FrontEnergy;
         return;
     }
-    if (DAFFType == 1) {
-        utilPrintf("ERROR!! - Getting IMPULSE RESPONSE FROM DAFF_MAGNITUDE_SPECTRUM");
-        utilFlushOutput();
-        exit(1);
-    }
+    // No impulse response (magnitudes or none): a unit impulse.
+    for (int i = 1; i < IRLength; ++i) output[i] = 0.0f;
     output[0] = 1.0f;
 }
 

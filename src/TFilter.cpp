@@ -26,12 +26,14 @@ void TFilter::Create(unsigned Ncoef, unsigned Spars) {
     ncoef = Ncoef ? Ncoef : 1;
     spars = Spars ? Spars : 1;
     length = spars * (ncoef - 1) + 1;
-    coef = new (std::nothrow) float[ncoef];
-    if (!coef) {
-        ErrorMessage("FilterCreate : cannot allocate memory for filter->coef\n");
-        exit(1);
+    // Memory that cannot be had throws std::bad_alloc to the caller.
+    coef = new float[ncoef];
+    try {
+        signal = new TCircBuf(length);
+    } catch (...) {
+        Destroy();
+        throw;
     }
-    signal = new TCircBuf(length);
     for (unsigned i = 0; i < length; i++) signal->circBufInsertAtPos(0.0f, i);
     for (unsigned i = 0; i < ncoef; i++) coef[i] = 0.0f;
 }

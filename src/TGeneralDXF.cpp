@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -331,7 +330,7 @@ int ConvertDXF_RoomFile(const char* input, const char* output, int Poly2D, int P
         for (const TDXFPolygon& p : polys)
             if (p.vertex.size() <= 2) {
                 ErrorMessage("Existem polilinhas com 2 vertices\n");
-                exit(1);
+                return 0;
             }
         PolylineLines(polys, nullptr, "", planes, &used);
     }

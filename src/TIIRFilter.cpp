@@ -6,6 +6,7 @@
 #include <complex>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -564,14 +565,8 @@ void ResonatorInit(float* b, float* a, unsigned NumStages) {
 }
 
 void ResonatorCheck(unsigned NumStages, float Fsample) {
-    if (NumStages != 2 && NumStages != 3) {
-        ErrorMessage("Only 2 or 3 stages for IIR Filter Design!!");
-        exit(1);
-    }
-    if (RateIndex(Fsample) < 0) {
-        ErrorMessage("Wrong Frequency Sample for IIR Filter Design");
-        exit(1);
-    }
+    if (NumStages != 2 && NumStages != 3) throw std::invalid_argument("Only 2 or 3 stages for IIR Filter Design!!");
+    if (RateIndex(Fsample) < 0) throw std::invalid_argument("Wrong Frequency Sample for IIR Filter Design");
 }
 
 void ResonatorStore(const ResonatorSet& set, float* a, float* gain, unsigned NumStages) {
@@ -588,8 +583,7 @@ void GetOctaveIIRParamButter(float* b, float* a, float* gain, unsigned Band, flo
     if (r < 0) {
         char text[128];
         snprintf(text, sizeof text, "Frequency Sample %f NOT supported for filter design!", (double)Fsample);
-        ErrorMessage("%s", text);
-        exit(1);
+        throw std::invalid_argument(text);
     }
     const unsigned idx = Band + 1u;  // band -1 (all bits set) becomes 0
     if (idx > 9) return;
@@ -632,10 +626,7 @@ void GetAudioRangeIIRParam(float* b, float* a, float* gain, float Fsample) {
     };
     ResonatorInit(b, a, 3);
     const int r = RateIndex(Fsample);
-    if (r < 0) {
-        ErrorMessage("Wrong Frequency Sample for IIR Filter Design");
-        exit(1);
-    }
+    if (r < 0) throw std::invalid_argument("Wrong Frequency Sample for IIR Filter Design");
     ResonatorStore(kAudio[r], a, gain, 3);
 }
 

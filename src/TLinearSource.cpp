@@ -1,7 +1,6 @@
 #include "TLinearSource.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 #include "MathFunctions.h"
@@ -20,7 +19,7 @@ void TLinearSource::Destroy() {
     NumPointSources = 0;
 }
 
-// Length of the polyline; ends the process on a repeated vertex.
+// Length of the polyline; -1 (after a message) on a repeated vertex.
 static double PolylineLength(int NumVert, const TPoint3D* lista, std::vector<double>& segLen) {
     double L = 0.0;
     segLen.clear();
@@ -28,7 +27,7 @@ static double PolylineLength(int NumVert, const TPoint3D* lista, std::vector<dou
         double len = dist2Points(lista[n], lista[n + 1]);
         if (len == 0.0) {
             ErrorMessage("Linear source with repeated vertexes!\n");
-            exit(1);
+            return -1.0;
         }
         segLen.push_back(len);
         L += len;
@@ -44,6 +43,7 @@ int TLinearSource::Create(int NumVert, const TPoint3D* lista, int NumNewSources)
     if (NumNewSources < 1) NumNewSources = 1;
     std::vector<double> segLen;
     double L = PolylineLength(NumVert, lista, segLen);  // checked before anything changes
+    if (L < 0.0) return NumPointSources;
     if (NumVert == 1) NumNewSources = 1;
 
     Destroy();
@@ -80,6 +80,7 @@ int TLinearSource::Create(int NumVert, const TPoint3D* lista, float DistEntreFon
     }
     std::vector<double> segLen;
     double L = PolylineLength(NumVert, lista, segLen);
+    if (L < 0.0) return NumPointSources;
     double count = L / (double)DistEntreFontes;
     if (!(DistEntreFontes > 0.0f) || !std::isfinite(count) || count > 1e7) {
         ErrorMessage("Linear source: invalid spacing between sources.\n");

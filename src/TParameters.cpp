@@ -13,13 +13,9 @@
 namespace {
 
 // Fills buffer with the energy of pressureData from each sample to the end.
-// The buffer has samples values; ends the process when it cannot be had.
+// The buffer has samples values; std::bad_alloc when it cannot be had.
 float* BackwardEnergy(const float* pressureData, unsigned samples) {
-    float* buffer = new (std::nothrow) float[samples > 0 ? samples : 1];
-    if (!buffer) {
-        ErrorMessage("GetDecayCurve : Impossivel alocar memoria para buffer temporario!\n");
-        exit(1);
-    }
+    float* buffer = new float[samples > 0 ? samples : 1];
     float sum = 0.0f;
     for (unsigned k = samples; k-- > 0;) {
         float v = pressureData[k];

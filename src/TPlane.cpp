@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -206,11 +207,7 @@ int TPlane::SetVertex(unsigned vertID, double a, double b, double c) {
 }
 
 TPoint3D TPlane::GetVertex(int vertID) const {
-    if (vertice == nullptr || NumVert == 0) {
-        printf("vertice not allocated - Programing Error!!");
-        fflush(stdout);
-        exit(1);
-    }
+    if (vertice == nullptr || NumVert == 0) throw std::out_of_range("vertice not allocated - Programing Error!!");
     return vertice[(unsigned)vertID % NumVert];
 }
 

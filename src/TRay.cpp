@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 #include "util.h"
 
@@ -15,10 +16,7 @@ Raio_st::Raio_st() : ID(-1), dist(0.0), reflections(0), NumBands(0) {
 }
 
 Raio_st::Raio_st(unsigned NBands) : Raio_st() {
-    if (NBands > MAX_NUMBANDS) {
-        ErrorMessage("Raio_st error: Nbands > MAX_NUMBANDS\n");
-        exit(1);
-    }
+    if (NBands > MAX_NUMBANDS) throw std::invalid_argument("Raio_st error: Nbands > MAX_NUMBANDS");
     NumBands = NBands;
 }
 

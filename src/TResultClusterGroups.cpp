@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <unordered_map>
 #include <vector>
 
@@ -669,10 +670,12 @@ std::vector<std::vector<unsigned>> TResult::ClusterGroups(const std::vector<TSub
     std::vector<unsigned> heaviest;
     for (unsigned e = 0; e < NE; e++)
         if (block[e].fatordist == maxF) heaviest.push_back(e);
-    if (heaviest.empty()) {
-        ErrorMessage("Erro!! Nenhum par possui o valor maximo de fatordist!!!!\n");
-        exit(1);
-    }
+    // Reception weights are numbers of 0 or more: a block without a largest
+    // one was made from damaged arrivals. The pair's step fails, and the run
+    // with it.
+    if (heaviest.empty())
+        throw std::runtime_error("the clustering found no arrival of greatest weight in a block of early "
+                                 "reflections (their weights are negative or not numbers)");
 
     PairWindows windows(dirs, std::max(limits.windowPairs, (size_t)4 * NE));
     Groups groups(block, dirs, threshold, limits);

@@ -1,7 +1,6 @@
 // The ray and hit files of a pair: creation, lines, copying and scanning.
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "PairFileName.h"
@@ -26,26 +25,25 @@ size_t SkipFields(const std::string& line, unsigned count) {
 
 }  // namespace
 
-void TResult::OpenPairFiles(int S, int R, const char* prefix, std::string& lateName, FILE*& late,
+bool TResult::OpenPairFiles(int S, int R, const char* prefix, std::string& lateName, FILE*& late,
                             std::string& earlyName, FILE*& early, const char* failMessage) {
     lateName = PairFileName(prefix, S, R, ".txt");
-    late = fopen(lateName.c_str(), "wt");
-    if (!late) {
-        ErrorMessage(failMessage, lateName.c_str());
-        exit(1);
-    }
     earlyName = PairFileName(prefix, S, R, "-EARLY.txt");
-    early = fopen(earlyName.c_str(), "wt");
-    if (!early) {
-        ErrorMessage(failMessage, earlyName.c_str());
-        exit(1);
-    }
+    late = fopen(lateName.c_str(), "wt");
+    early = late ? fopen(earlyName.c_str(), "wt") : nullptr;
+    if (late && early) return true;
+    ErrorMessage(failMessage, (late ? earlyName : lateName).c_str());
+    if (late) fclose(late);
+    late = early = nullptr;
+    return false;
 }
 
-void TResult::CreateRayFile(int S, int R, const char* prefix) {
-    OpenPairFiles(S, R, prefix, RayFileName, RayFile, EarlyFileName, EarlyRayFile,
-                  "Impossibel to open file %s for recording");
+bool TResult::CreateRayFile(int S, int R, const char* prefix) {
+    if (!OpenPairFiles(S, R, prefix, RayFileName, RayFile, EarlyFileName, EarlyRayFile,
+                       "Impossibel to open file %s for recording"))
+        return false;
     RayFileOpen = 1;
+    return true;
 }
 
 void TResult::CloseRayFile() {
@@ -55,11 +53,13 @@ void TResult::CloseRayFile() {
     RayFileOpen = 0;
 }
 
-void TResult::CreateHitFile(int S, int R, const char* prefix) {
-    OpenPairFiles(S, R, prefix, HitFileName, HitFile, EarlyHitFileName, EarlyHitFile,
-                  "Impossible to open file %s for recording");
+bool TResult::CreateHitFile(int S, int R, const char* prefix) {
+    if (!OpenPairFiles(S, R, prefix, HitFileName, HitFile, EarlyHitFileName, EarlyHitFile,
+                       "Impossible to open file %s for recording"))
+        return false;
     HitFileCreated = 1;
     EarlyHitLineStarts.clear();
+    return true;
 }
 
 void TResult::CloseHitFile() {

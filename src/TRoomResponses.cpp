@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -75,7 +76,7 @@ bool TRoom::ProcessEveryPair(const std::function<bool(TResult&)>& work) {
             complete = done == pairs;
         } catch (const std::exception& e) {
             fflush(stdout);
-            FailRun(e.what());
+            FailRun(e);
             return false;
         }
         if (RunStopped) {
@@ -290,7 +291,8 @@ std::string TRoom::RayRecordFile() const { return (fs::path(ProjectFolder) / "RA
 // order is automatic), the count of rays that made up each pair's direct
 // sound and the ray count that each source was traced with.
 void TRoom::WriteRayRecord() const {
-    TAtomicFile record(RayRecordFile());
+    // Saved with the run's ray files, which it describes.
+    TAtomicFile record(RunFilePath("RAYS-INFO.txt"));
     FILE* f = record.Open();
     if (f == nullptr) return;
     fprintf(f, "%s\nSOURCES = %u RECEIVERS = %u\n", kRecordTitle, NumSources, NumReceivers);
@@ -350,6 +352,17 @@ bool TRoom::CalculateResponsesFromRayFiles() {
 void TRoom::SaveResults() {
     // The worker writes the matrix until it has ended.
     WaitSimulation();
+    // Only a run that has responses to save replaces the results of earlier
+    // runs (of whatever project) in the project folder; the files of a run
+    // without any are dropped, and the folder stays as it was.
+    bool fresh = false;
+    if (MatrixReady())
+        for (unsigned int R = 0; R < NumReceivers; R++)
+            for (unsigned int S = 0; S < NumSources; S++) fresh = fresh || spcresult[R][S]->ResponsesReady;
+    if (fresh)
+        CommitRunFiles();
+    else
+        DiscardRunFiles();
     if (NumReceivers != 0 && NumSources != 0) {
         if (!MatrixReady()) {
             ErrorMessage("No results to save: the result matrix does not exist.\n");
@@ -425,6 +438,7 @@ void TRoom::SaveResults() {
         Auralization();
         SaveImpRespWAV();
     }
+    if (fresh) WriteResultRecord();
 }
 
 // ---------------------------------------------------------------- replays
@@ -496,12 +510,15 @@ bool TRoom::CreateResultsForReplay() {
     }
     ClearResults();
     CheckRoom();
-    const TResultParam param = MakeResultParam();
-    AllocateResults();
-    for (unsigned int r = 0; r < NumReceivers; r++)
-        for (unsigned int s = 0; s < NumSources; s++) {
-            spcresult[r][s] = NewPairResult(param, r, s);
-        }
+    if (!ResponsesFitInMemory()) return false;
+    try {
+        const TResultParam param = MakeResultParam();
+        AllocateResults();
+        for (unsigned int r = 0; r < NumReceivers; r++)
+            for (unsigned int s = 0; s < NumSources; s++) spcresult[r][s] = NewPairResult(param, r, s);
+    } catch (const std::bad_alloc&) {
+        return CreationOutOfMemory();
+    }
     ResultsCreated = true;
     ResultSrc = NumSources;
     ResultRec = NumReceivers;

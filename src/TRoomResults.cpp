@@ -1,10 +1,14 @@
 // The matrix of pair results: the room check that fits the response length
 // to the scene, its creation for a run or a replay, and its release.
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <system_error>
+#include <new>
+#include <string>
 
 #include "TGeneral.h"
 #include "TParameters.h"
@@ -64,13 +68,85 @@ TResult* TRoom::NewPairResult(const TResultParam& param, unsigned int r, unsigne
 }
 
 void TRoom::AllocateResults() {
-    spcresult = new TResult**[NumReceivers];
-    for (unsigned int r = 0; r < NumReceivers; r++) {
-        spcresult[r] = new TResult*[NumSources];
-        for (unsigned int s = 0; s < NumSources; s++) spcresult[r][s] = nullptr;
-    }
+    spcresult = new TResult**[NumReceivers]();
     MatrixRows = NumReceivers;
     MatrixCols = NumSources;
+    for (unsigned int r = 0; r < NumReceivers; r++) spcresult[r] = new TResult*[NumSources]();
+}
+
+void TRoom::ReleaseMatrix() {
+    if (spcresult) {
+        for (unsigned int r = 0; r < MatrixRows; r++) {
+            if (!spcresult[r]) continue;
+            for (unsigned int s = 0; s < MatrixCols; s++) delete spcresult[r][s];
+            delete[] spcresult[r];
+        }
+        delete[] spcresult;
+    }
+    spcresult = nullptr;
+    MatrixRows = MatrixCols = 0;
+    ResultsCreated = false;
+    ResultSrc = 0;
+    ResultRec = 0;
+}
+
+bool TRoom::CreationOutOfMemory() {
+    ReleaseMatrix();
+    DiscardRunFiles();
+    char text[256];
+    snprintf(text, sizeof text, "%.1f", ResponseBytes() / 1073741824.0);
+    ErrorMessage("Not enough memory for the results of %u source-receiver pair(s) with responses of %u samples "
+                 "(about %s GiB): nothing was started.\n",
+                 NumSources * NumReceivers, MaxLength, text);
+    return false;
+}
+
+namespace {
+
+// The machine's physical memory in bytes; 0 when it cannot be told.
+double PhysicalMemory() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long size = sysconf(_SC_PAGESIZE);
+    return pages > 0 && size > 0 ? (double)pages * (double)size : 0.0;
+}
+
+}  // namespace
+
+double TRoom::ResponseBytes() const {
+    // Floats per sample: every pair keeps its late responses and the summed
+    // one per channel, and a pair heard through an impulse-response
+    // directivity also its per-sample arrival sums (energy per channel and
+    // band, strongest arrival, directions); a pair under synthesis adds its
+    // early responses and, with such a directivity, the energies expected per
+    // band, for as many pairs as the run works on at once.
+    double perSample = 0.0, busy = 0.0;
+    for (unsigned int r = 0; r < NumReceivers; r++) {
+        const TDirectivity* R = receiver[r]->directivity;
+        const double ch = receiver[r]->GetNumChannels();
+        for (unsigned int s = 0; s < NumSources; s++) {
+            const TDirectivity* S = source[s]->directivity;
+            const bool sums = S != nullptr && R != nullptr && (S->DAFFType != 1 || R->DAFFType != 1);
+            // Responses on both sides leave the channels to the taps.
+            const double sumChannels = S != nullptr && R != nullptr && S->DAFFType == 0 && R->DAFFType == 0 ? 1.0 : ch;
+            perSample += ch * (NumBands + 1.0) + (sums ? sumChannels * NumBands + 5.0 : 0.0);
+            busy = std::max(busy, ch * NumBands * (sums ? 2.0 : 1.0));
+        }
+    }
+    perSample += (double)std::min(RunThreads(), NumSources * NumReceivers) * busy;
+    return perSample * MaxLength * sizeof(float);
+}
+
+bool TRoom::ResponsesFitInMemory() const {
+    const double need = ResponseBytes(), have = PhysicalMemory();
+    if (have <= 0.0 || need <= have) return true;
+    char text[512];
+    snprintf(text, sizeof text,
+             "MAX_TIME = %1.2f s is too long: responses of %u samples at %1.0f Hz for %u source-receiver pair(s) "
+             "would need %1.1f GiB of memory, and this machine has %1.1f GiB.\n"
+             "Shorten MAX_TIME (IR Duration): nothing was started.\n",
+             GetMaxTime(), MaxLength, FSample, NumSources * NumReceivers, need / 1073741824.0, have / 1073741824.0);
+    ErrorMessage("%s", text);
+    return false;
 }
 
 bool TRoom::CreateResults() {
@@ -80,47 +156,66 @@ bool TRoom::CreateResults() {
     }
     ClearResults();
     RunFailed = false;
-    // The ray files are made anew: the record of the run that wrote the old
-    // ones no longer describes them.
-    std::error_code ec;
-    fs::remove(RayRecordFile(), ec);
+    // The response synthesis has band filters for these rates only.
+    if (!(FSample == 44100.0f || FSample == 48000.0f)) {
+        char text[160];
+        snprintf(text, sizeof text, "SAMPLE_RATE must be 44100 or 48000 (it is %1.0f Hz): the simulation was not started.\n",
+                 FSample);
+        ErrorMessage("%s", text);
+        return false;
+    }
     CheckRoom();
-    CalculateAbsorptionArea();
-    CalcRoomConstant(RoomConstant);
-    TResultParam param = MakeResultParam();
-    AllocateResults();
+    if (!ResponsesFitInMemory()) return false;
+    // The run's files go into a folder of their own until its results are
+    // saved: a run that is stopped or fails leaves the project folder as it was.
+    if (!OpenRunFolder()) return false;
+    try {
+        CalculateAbsorptionArea();
+        CalcRoomConstant(RoomConstant);
+        TResultParam param = MakeResultParam();
+        AllocateResults();
 
-    printf("Estimating Mean Free Path ... ");
-    MeanFreePath = MFP_Estimation();
-    printf("Done!\n");
-    printf("MeanFreePath = %1.2f\n", MeanFreePath);
-    const bool usableMFP = std::isfinite(MeanFreePath) && MeanFreePath > 0.0f;
-    if (ClusterOrderGlobal < 0 && !usableMFP)
-        printf("No usable mean free path: clustering order set to 0 for every pair.\n");
+        printf("Estimating Mean Free Path ... ");
+        MeanFreePath = MFP_Estimation();
+        printf("Done!\n");
+        printf("MeanFreePath = %1.2f\n", MeanFreePath);
+        const bool usableMFP = std::isfinite(MeanFreePath) && MeanFreePath > 0.0f;
+        if (ClusterOrderGlobal < 0 && !usableMFP)
+            printf("No usable mean free path: clustering order set to 0 for every pair.\n");
 
-    const std::string rays = (fs::path(ProjectFolder) / "RAYS").string();
-    const std::string hits = (fs::path(ProjectFolder) / "HITS").string();
-    for (unsigned int r = 0; r < NumReceivers; r++) {
-        for (unsigned int s = 0; s < NumSources; s++) {
-            if (ClusterOrderGlobal < 0) {
-                const float nrays = (float)source[s]->NumberOfRays;
-                const float d = DistanceForRayProb(1.0f / nrays, receiver[r]->GetRadius());
-                const double samples = FSample * (d / VSound);
-                printf("Max. Effective Raytracing Distance for src[%d]-rec[%d] is %1.2f m (%1.2f sec, %d samples)\n",
-                       s + 1, r + 1, d, d / VSound, std::fabs(samples) < 2e9 ? (int)samples : -1);
-                // Without a mean free path the order cannot follow from the
-                // distance: every reflection is then late.
-                const double order = usableMFP ? std::trunc(d / MeanFreePath) : 0.0;
-                param.FirstROrder = (std::isfinite(order) && order < 2147483647.0 && order >= 0.0) ? (int)order : 0;
-            } else {
-                param.FirstROrder = ClusterOrderGlobal;
+        const std::string rays = RunFilePath("RAYS");
+        const std::string hits = RunFilePath("HITS");
+        for (unsigned int r = 0; r < NumReceivers; r++) {
+            for (unsigned int s = 0; s < NumSources; s++) {
+                if (ClusterOrderGlobal < 0) {
+                    const float nrays = (float)source[s]->NumberOfRays;
+                    const float d = DistanceForRayProb(1.0f / nrays, receiver[r]->GetRadius());
+                    const double samples = FSample * (d / VSound);
+                    printf("Max. Effective Raytracing Distance for src[%d]-rec[%d] is %1.2f m (%1.2f sec, %d samples)\n",
+                           s + 1, r + 1, d, d / VSound, std::fabs(samples) < 2e9 ? (int)samples : -1);
+                    // Without a mean free path the order cannot follow from the
+                    // distance: every reflection is then late.
+                    const double order = usableMFP ? std::trunc(d / MeanFreePath) : 0.0;
+                    param.FirstROrder =
+                        (std::isfinite(order) && order < 2147483647.0 && order >= 0.0) ? (int)order : 0;
+                } else {
+                    param.FirstROrder = ClusterOrderGlobal;
+                }
+                printf("Setting S[%.3d]-R[%.3d] maximum reflection order for clustering to %d\n", s + 1, r + 1,
+                       param.FirstROrder);
+                TResult* pair = NewPairResult(param, r, s);
+                spcresult[r][s] = pair;
+                if ((HitFilesFlag && !pair->CreateHitFile((int)s, (int)r, hits.c_str())) ||
+                    !pair->CreateRayFile((int)s, (int)r, rays.c_str())) {
+                    // The file's message has said which one.
+                    ReleaseMatrix();
+                    DiscardRunFiles();
+                    return false;
+                }
             }
-            printf("Setting S[%.3d]-R[%.3d] maximum reflection order for clustering to %d\n", s + 1, r + 1,
-                   param.FirstROrder);
-            spcresult[r][s] = NewPairResult(param, r, s);
-            if (HitFilesFlag) spcresult[r][s]->CreateHitFile((int)s, (int)r, hits.c_str());
-            spcresult[r][s]->CreateRayFile((int)s, (int)r, rays.c_str());
         }
+    } catch (const std::bad_alloc&) {
+        return CreationOutOfMemory();
     }
     ResultsCreated = true;
     ResultSrc = NumSources;
@@ -136,20 +231,25 @@ bool TRoom::CreateResultsForRaysFiles() {
     ClearResults();
     // The run lengthened its responses as the room check does.
     CheckRoom();
-    AllocateResults();
-    TResultParam param = MakeResultParam();
-    // The replay reads the saved ray files and writes no hits: the ray and
-    // hit files of the run are left as they are (creating them would empty
-    // them).
-    const std::string rays = (fs::path(ProjectFolder) / "RAYS").string();
-    for (unsigned int r = 0; r < NumReceivers; r++) {
-        for (unsigned int s = 0; s < NumSources; s++) {
-            spcresult[r][s] = NewPairResult(param, r, s);
-            spcresult[r][s]->SetRayFileNames((int)s, (int)r, rays.c_str());
-            const int layer = source[s]->LayerID;
-            if (layer >= 0 && (unsigned int)layer < NumSourceLayers && sourceLayer[layer]->spectrum)
-                spcresult[r][s]->SetLayerSpectrum(sourceLayer[layer]->spectrum);
+    if (!ResponsesFitInMemory()) return false;
+    try {
+        AllocateResults();
+        TResultParam param = MakeResultParam();
+        // The replay reads the saved ray files and writes no hits: the ray and
+        // hit files of the run are left as they are (creating them would empty
+        // them).
+        const std::string rays = (fs::path(ProjectFolder) / "RAYS").string();
+        for (unsigned int r = 0; r < NumReceivers; r++) {
+            for (unsigned int s = 0; s < NumSources; s++) {
+                spcresult[r][s] = NewPairResult(param, r, s);
+                spcresult[r][s]->SetRayFileNames((int)s, (int)r, rays.c_str());
+                const int layer = source[s]->LayerID;
+                if (layer >= 0 && (unsigned int)layer < NumSourceLayers && sourceLayer[layer]->spectrum)
+                    spcresult[r][s]->SetLayerSpectrum(sourceLayer[layer]->spectrum);
+            }
         }
+    } catch (const std::bad_alloc&) {
+        return CreationOutOfMemory();
     }
     ResultsCreated = true;
     return true;
@@ -158,18 +258,6 @@ bool TRoom::CreateResultsForRaysFiles() {
 void TRoom::ClearResults() {
     // The worker writes into the matrix until it has ended.
     WaitSimulation();
-    if (!ResultsCreated || !spcresult) {
-        ResultsCreated = false;
-        return;
-    }
-    for (unsigned int r = 0; r < MatrixRows; r++) {
-        for (unsigned int s = 0; s < MatrixCols; s++) delete spcresult[r][s];
-        delete[] spcresult[r];
-    }
-    delete[] spcresult;
-    spcresult = nullptr;
-    MatrixRows = MatrixCols = 0;
-    ResultsCreated = false;
-    ResultSrc = 0;
-    ResultRec = 0;
+    ReleaseMatrix();
+    DiscardRunFiles();
 }

@@ -10,11 +10,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
+#include <memory>
+#include <new>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "RayLegs.h"
@@ -22,8 +23,6 @@
 #include "TRoom.h"
 #include "ThreadPool.h"
 #include "util.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -55,7 +54,7 @@ void* TRoom::staticEntryPoint(void* c) {
         room->Simulate();
         room->CalculateResponses();
     } catch (const std::exception& e) {
-        room->FailRun(e.what());
+        room->FailRun(e);
     }
     room->WorkerEnded = true;
     return nullptr;
@@ -68,6 +67,11 @@ void TRoom::FailRun(const char* what) {
         for (unsigned int R = 0; R < NumReceivers; R++)
             for (unsigned int S = 0; S < NumSources; S++) spcresult[R][S]->ResponsesReady = false;
     IsRunning = false;
+}
+
+void TRoom::FailRun(const std::exception& e) {
+    const bool plainAlloc = dynamic_cast<const std::bad_alloc*>(&e) != nullptr && std::string(e.what()) == "std::bad_alloc";
+    FailRun(plainAlloc ? "not enough memory" : e.what());
 }
 
 bool TRoom::StartSimulation() {
@@ -613,7 +617,7 @@ void TRoom::Trace(bool planeWave) {
     NumLostRays = 0;
     TraceProgress progress;
     if (SaveLostRays) {
-        LostFileName = (fs::path(ProjectFolder) / "LostRays.txt").string();
+        LostFileName = RunFilePath("LostRays.txt");
         progress.lostFile = utilOpenFile(LostFileName.c_str(), "wt");
     }
     ResumeRunning();

@@ -31,7 +31,7 @@ int TRoom::CreateImageList(unsigned int RecIndex, TPoint3D*& ImageList) {
     TPoint3D* list = new (std::nothrow) TPoint3D[(size_t)NumImages];
     if (!list) {
         ErrorMessage("Erro de Alocação para ImageList\n");
-        exit(1);
+        return 0;
     }
     const TPoint3D origin = receiver[RecIndex]->Position;
     for (int k = 0; k < NumImages; k++) {

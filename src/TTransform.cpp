@@ -28,15 +28,18 @@ int TransformTwiddleCreate(int m) {
     if (Used_Twiddles[m]) return 0;
     const unsigned size = 1u << m;
     twiddle_st* t = new (std::nothrow) twiddle_st;
-    if (!t) {
-        printf("TransformTwiddleCreate :  Cannot alocate memory for twiddle[%d]\n", m);
-        exit(1);
+    if (t) {
+        t->tw = new (std::nothrow) TComplex[size];
+        t->twi = new (std::nothrow) TComplex[size];
     }
-    t->tw = new (std::nothrow) TComplex[size];
-    t->twi = new (std::nothrow) TComplex[size];
-    if (!t->tw || !t->twi) {
-        printf("TransformTwiddleCreate :  Cannot alocate memory for twiddle\n");
-        exit(1);
+    if (!t || !t->tw || !t->twi) {
+        if (t) {
+            delete[] t->tw;
+            delete[] t->twi;
+            delete t;
+        }
+        ErrorMessage("TransformTwiddleCreate : cannot allocate memory for the twiddles of size 2^%d\n", m);
+        return -1;
     }
     TransformCalcTwiddle(t->tw, size, 0);
     TransformCalcTwiddle(t->twi, size, 1);
@@ -74,7 +77,7 @@ bool TransformFFT(unsigned n, int mode, double fs, TComplex* x) {
     }
     int m = 0;
     while ((1u << m) < n) m++;
-    if (!Used_Twiddles[m]) TransformTwiddleCreate(m);
+    if (!Used_Twiddles[m] && TransformTwiddleCreate(m) < 0) return false;
     const TComplex* w = (mode == 0) ? twiddle[m]->tw : twiddle[m]->twi;
 
     // Decimation in frequency; indices are 0-based here.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <fstream>
 #include <type_traits>
 #include <vector>
@@ -261,10 +262,7 @@ bool ReadSamples(const char* name, const WavLayout& layout, float* buffer, std::
     return true;
 }
 
-[[noreturn]] void Fatal(const std::string& message) {
-    ErrorMessage("%s", message.c_str());
-    exit(1);
-}
+[[noreturn]] void Fatal(const std::string& message) { throw std::runtime_error(message); }
 
 }  // namespace
 
@@ -468,7 +466,7 @@ void WavReaderNovo(const char* fileName, const char* fileToSave) {
     FILE* fp = fopen(fileName, "rb");
     if (!fp) {
         ErrorMessage("Erro no arquivo %s", fileName);
-        exit(1);
+        return;
     }
     WavLayout layout;
     std::string error;

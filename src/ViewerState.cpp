@@ -109,13 +109,16 @@ std::array<float, 3> LostRayColor(unsigned k, int K) {
 }
 
 void ViewerSimulate(TRoom& room) {
-    room.CleanResultFiles();
-    // A second run starts from a new result matrix.
+    // A second run starts from a new result matrix; the folder's earlier
+    // results are replaced only when this run saves its own.
     if (room.ResultsCreated) room.ClearResults();
     if (!room.CreateResults()) return;
     room.Simulate();
     room.CalculateResponses();
-    if (room.LastRunFailed()) return;  // reported; nothing of it is saved
+    if (room.LastRunFailed()) {
+        room.DiscardRunFiles();  // reported; nothing of it is saved
+        return;
+    }
     room.SaveResults();
     room.ListDeathPlanes();
 }

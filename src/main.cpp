@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "ConsoleCommand.h"
@@ -29,11 +31,6 @@ TRoom* sala = nullptr;
 using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-[[noreturn]] void Refuse(const std::string& message) {
-    ErrorMessage("%s", message.c_str());
-    exit(1);
-}
 
 // Settings, directivities, source and receiver layers, sources and receivers:
 // what the replays need.
@@ -96,7 +93,8 @@ void WaitForRun(TRoom& room) {
 }
 
 int RunMode(TRoom*& room, Clock::time_point tbegin) {
-    room->CleanResultFiles();
+    // The folder's earlier results are replaced only when this run saves
+    // its own (SaveResults).
     if (!room->CreateResults()) return 1;
     printf("\n===============================================\n");
     printf("Press 'ESC' key to finish (interrupt) simulation.\n");
@@ -120,8 +118,21 @@ int RunMode(TRoom*& room, Clock::time_point tbegin) {
     return status;
 }
 
+// A replay rewrites the saved results of the project folder as this
+// project's: it refuses results that the record names another project for.
+// Results without a record (of an older version) are replayed as before.
+bool ResultsOfThisProject(const TRoom& room) {
+    std::string maker;
+    if (room.SavedResultsOrigin(&maker) != TRoom::ResultsOrigin::OtherProject) return true;
+    ErrorMessage("The saved results in the project folder %s were made by another project (%s), not by %s: "
+                 "nothing was replayed.\n",
+                 room.ProjectFolder.c_str(), maker.c_str(), room.ProjectName.c_str());
+    return false;
+}
+
 int RayFilesMode(TRoom*& room, const char* arquivo) {
     LoadForReplay(*room, arquivo);
+    if (!ResultsOfThisProject(*room)) return 1;
     if (!room->CreateResultsForRaysFiles()) return 1;
     if (!room->CalculateResponsesFromRayFiles()) return 1;
     room->SaveResults();
@@ -136,6 +147,7 @@ int AuralizeMode(TRoom*& room, const char* arquivo) {
     // would empty the saved ray and hit files and estimate a mean free path
     // in a room whose planes this mode does not load.
     LoadForReplay(*room, arquivo);
+    if (!ResultsOfThisProject(*room)) return 1;
     if (!room->CreateResultsForReplay()) return 1;
     // A pair without its saved responses has nothing to replay: the results
     // of the others are still saved, but the replay has failed.
@@ -188,7 +200,10 @@ int main(int argc, char** argv) {
         PrintConsoleUsage(stdout, compilation_date, compilation_time);
         return 1;
     }
-    if (cmd.mode == ConsoleMode::Refused) Refuse(cmd.message);
+    if (cmd.mode == ConsoleMode::Refused) {
+        ErrorMessage("%s", cmd.message.c_str());
+        return 1;
+    }
 
     sala = new TRoom();
     int status;
@@ -196,6 +211,14 @@ int main(int argc, char** argv) {
         status = RunCommand(cmd, argc, argv);
     } catch (const TLoadError& e) {
         status = e.ExitStatus();  // the reader has shown its message
+    } catch (const std::bad_alloc&) {
+        ErrorMessage("Not enough memory: Orvex ends.\n");
+        status = 1;
+    } catch (const std::exception& e) {
+        // A failure that the engine hands back to its caller: the console
+        // ends with status 1.
+        ErrorMessage("%s\n", e.what());
+        status = 1;
     }
     // Still there when a mode could not run to its end. The worker of a run
     // has been joined, so ending main ends the program with the same status

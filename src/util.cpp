@@ -233,9 +233,9 @@ TOutputCapture::~TOutputCapture() {
 }
 
 namespace {
-// A fatal error ends the process with exit() on the thread that met it:
-// what that thread has captured (the error's message among it) is shown
-// before the process ends.
+// A process that ends through exit() (only the console viewer still ends it
+// so) while a thread captures its output: what that thread has captured is
+// shown before the process ends.
 void FlushCaptureAtExit() {
     if (t_capture != nullptr) t_capture->Flush();
 }
@@ -317,7 +317,7 @@ long utilGetFileSize(const char* FileName) {
     auto size = std::filesystem::file_size(FileName, ec);
     if (ec) {
         ErrorMessage("utilGetFileSize : Error Opening File %s\n", FileName);
-        exit(1);
+        return -1;
     }
     return (long)size;
 }

@@ -10,6 +10,7 @@
 
 #include "CapturedErrors.h"
 #include "DAFFWriter.h"
+#include "LoadError.h"
 #include "TDirectivity.h"
 #include "util.h"
 
@@ -38,8 +39,6 @@ protected:
         return path;
     }
 };
-
-using TDirectivityDeathTest = TDirectivityTest;
 
 std::vector<float> Magnitudes(TDirectivity& d, float az, float el, unsigned ch = 0) {
     std::vector<float> m(kBands, -1.0f);
@@ -252,7 +251,7 @@ TEST_F(TDirectivityTest, UnsupportedSpectraGiveAUnitImpulse) {
     EXPECT_EQ(d.GetEnergy(0, 0, 0), 1.0f);
 }
 
-TEST_F(TDirectivityDeathTest, UnusableFilesEndTheProcess) {
+TEST_F(TDirectivityTest, UnusableFilesAreRefusedWithTheirExitStatus) {
     DAFFSpectrumFile top8k;
     top8k.frequencies.clear();
     for (int i = 0; i < 27; ++i) top8k.frequencies.push_back((float)std::round(20 * std::pow(10.0, i / 10.0)));
@@ -275,16 +274,30 @@ TEST_F(TDirectivityDeathTest, UnusableFilesEndTheProcess) {
     mps.contentType = 3;
     const std::string mpsPath = Write("mps.daff", BuildDAFF(mps));
 
-    SetErrorMessageHandler(nullptr);  // messages to standard error
-    EXPECT_EXIT(TDirectivity(top.c_str(), kBands), ::testing::ExitedWithCode(255),
-                "Band 16000.000000 not found in DAFF File!");
-    EXPECT_EXIT(TDirectivity(fewPath.c_str(), kBands), ::testing::ExitedWithCode(1),
-                "Number of bands \\(5\\) in DAFF file is less than 9!. Aborting!");
-    EXPECT_EXIT(TDirectivity(old.c_str(), kBands), ::testing::ExitedWithCode(1),
-                "Wrong DAFF File version: 105\nOnly DAFF File Version 170 implemented.");
-    EXPECT_EXIT(TDirectivity(corrupt.c_str(), kBands), ::testing::ExitedWithCode(12),
-                "DAFF Error: File corrupted for file .*cut.daff");
-    EXPECT_EXIT(TDirectivity(mpsPath.c_str(), kBands), ::testing::ExitedWithCode(1), "");
+    // The refusal comes back to the caller as TLoadError after its message,
+    // with the status that a console run ends with; nothing ends the process.
+    const struct {
+        std::string file;
+        int status;
+        std::string message;  // start of the refusal's text
+    } refusals[] = {
+        {top, -1, "Band 16000.000000 not found in DAFF File!"},  // the shell sees 255
+        {fewPath, 1, "Number of bands (5) in DAFF file is less than 9!. Aborting!"},
+        {old, 1, "Wrong DAFF File version: 105\nOnly DAFF File Version 170 implemented."},
+        {corrupt, 12, "DAFF Error: File corrupted for file " + corrupt},
+        {mpsPath, 1, "DAFF_MAGNITUDE_PHASE_SPECTRUM NOT IMPLEMENTED"},
+    };
+    for (const auto& r : refusals) {
+        CapturedErrors errors;
+        try {
+            TDirectivity d(r.file.c_str(), kBands);
+            ADD_FAILURE() << r.file << " was taken";
+        } catch (const TLoadError& e) {
+            EXPECT_EQ(e.ExitStatus(), r.status) << r.file;
+            EXPECT_EQ(std::string(e.what()).rfind(r.message, 0), 0u) << e.what();
+            EXPECT_TRUE(errors.Contains(r.message.c_str())) << errors.Last();
+        }
+    }
 
     // The check tells each of these beforehand, with the same reason, and
     // ends nothing.
@@ -309,13 +322,12 @@ TEST_F(TDirectivityDeathTest, UnusableFilesEndTheProcess) {
         }
         EXPECT_EQ(problem.empty(), usable) << c.file;
     }
-    EXPECT_EXIT(
-        {
-            TDirectivity d("CARDIOID", kBands);
-            float h[1];
-            d.GetDirectionalIR(0, 0, 0, h);
-        },
-        ::testing::ExitedWithCode(1), "");
+    // A directivity of magnitudes has no impulse response: a unit impulse
+    // stands for it.
+    TDirectivity d("CARDIOID", kBands);
+    float h[1] = {0.5f};
+    d.GetDirectionalIR(0, 0, 0, h);
+    EXPECT_EQ(h[0], 1.0f);
 }
 
 TEST_F(TDirectivityTest, GridScansFindTheWeakestDirectionAndWriteThePointCloud) {

@@ -343,12 +343,10 @@ TEST_F(DXFConvert, OutputThatNamesTheInputIsRefused) {
 TEST_F(DXFConvert, TwoVertexPolylineEndsTheRoomConversionWithoutOutput) {
     const std::string in = DataFile("ezdxf_3dpoly.dxf");
     const std::string out = (dir / "room.txt").string();
-    EXPECT_EXIT(
-        {
-            SetErrorMessageHandler([](const char* text) { fprintf(stderr, "box: %s", text); });
-            ConvertDXF_RoomFile(in.c_str(), out.c_str(), 0, 1, 1, 1);
-        },
-        testing::ExitedWithCode(1), "box: Existem polilinhas com 2 vertices");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ConvertDXF_RoomFile(in.c_str(), out.c_str(), 0, 1, 1, 1), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(g_errors.find("Existem polilinhas com 2 vertices"), std::string::npos) << g_errors;
     EXPECT_FALSE(fs::exists(out));
     EXPECT_TRUE(Listing().empty());
     // Without 3-D polylines the drawing holds no planes: refused without the exit.

@@ -1,7 +1,9 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -157,10 +159,11 @@ TEST(OctaveIIRParamButter, OtherBandsWriteNothing) {
     for (int i = 0; i < 4; i++) EXPECT_EQ(g[i], 7.0f);
 }
 
-TEST(OctaveIIRParamButterDeathTest, UnsupportedRateEndsTheProcess) {
+TEST(OctaveIIRParamButter, UnsupportedRateIsThrownToTheCaller) {
     float b[12], a[12], g[4];
-    EXPECT_EXIT(GetOctaveIIRParamButter(b, a, g, 4, 32000), ::testing::ExitedWithCode(1),
-                "Frequency Sample 32000.000000 NOT supported for filter design!");
+    EXPECT_THAT([&] { GetOctaveIIRParamButter(b, a, g, 4, 32000); },
+                ::testing::ThrowsMessage<std::invalid_argument>(
+                    ::testing::StrEq("Frequency Sample 32000.000000 NOT supported for filter design!")));
 }
 
 TEST(ResonatorTables, StoredSetsFollowTheDesignRule) {
@@ -260,16 +263,16 @@ TEST(ResonatorTables, AudioRangeCascade) {
     EXPECT_EQ(g[2], 0.6987715f);
 }
 
-TEST(ResonatorTablesDeathTest, UnsupportedRatesAndStageCounts) {
+TEST(ResonatorTables, UnsupportedRatesAndStageCountsAreThrownToTheCaller) {
     float b[12], a[12], g[4];
-    EXPECT_EXIT(GetOctaveIIRParam(b, a, g, 4, 22050, 2), ::testing::ExitedWithCode(1),
-                "Wrong Frequency Sample for IIR Filter Design");
-    EXPECT_EXIT(GetOctaveIIRParam(b, a, g, 4, 44100, 4), ::testing::ExitedWithCode(1),
-                "Only 2 or 3 stages for IIR Filter Design!!");
-    EXPECT_EXIT(Get3rdOctaveIIRParam(b, a, g, 4, 32000, 3), ::testing::ExitedWithCode(1),
-                "Wrong Frequency Sample for IIR Filter Design");
-    EXPECT_EXIT(GetAudioRangeIIRParam(b, a, g, 96000), ::testing::ExitedWithCode(1),
-                "Wrong Frequency Sample for IIR Filter Design");
+    const auto refused = [](const char* why) {
+        return ::testing::ThrowsMessage<std::invalid_argument>(::testing::StrEq(why));
+    };
+    EXPECT_THAT([&] { GetOctaveIIRParam(b, a, g, 4, 22050, 2); }, refused("Wrong Frequency Sample for IIR Filter Design"));
+    EXPECT_THAT([&] { GetOctaveIIRParam(b, a, g, 4, 44100, 4); }, refused("Only 2 or 3 stages for IIR Filter Design!!"));
+    EXPECT_THAT([&] { Get3rdOctaveIIRParam(b, a, g, 4, 32000, 3); },
+                refused("Wrong Frequency Sample for IIR Filter Design"));
+    EXPECT_THAT([&] { GetAudioRangeIIRParam(b, a, g, 96000); }, refused("Wrong Frequency Sample for IIR Filter Design"));
 }
 
 TEST(CompensatorParam, DelaysAndTheBand4Row) {

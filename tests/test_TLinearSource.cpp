@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "CapturedErrors.h"
 #include "TLinearSource.h"
 
 namespace {
@@ -51,8 +52,13 @@ TEST(TLinearSource, SpacingGivesTheCount) {
     EXPECT_EQ(counted.NumPointSources, 3);
 }
 
-TEST(TLinearSourceDeathTest, RepeatedVertexEndsTheProcess) {
+TEST(TLinearSource, RepeatedVertexIsRefusedAndKeepsThePoints) {
     TPoint3D line[3] = {P(0, 0, 0), P(1, 0, 0), P(1, 0, 0)};
-    TLinearSource ls;
-    EXPECT_EXIT(ls.Create(3, line, 4), testing::ExitedWithCode(1), "Linear source with repeated vertexes!");
+    TLinearSource ls(2);
+    CapturedErrors errors;
+    EXPECT_EQ(ls.Create(3, line, 4), 2);
+    EXPECT_EQ(ls.Create(3, line, 0.25f), 2);
+    EXPECT_EQ(errors.Count(), 2);
+    EXPECT_TRUE(errors.Contains("Linear source with repeated vertexes!"));
+    EXPECT_EQ(ls.NumPointSources, 2);
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -230,9 +231,9 @@ TEST(TPlane, VertexAccessAndOrder) {
     EXPECT_EQ(grown.GetVertex(0), P(1, 2, 3));
 }
 
-TEST(TPlaneDeathTest, GetVertexWithoutVerticesEndsTheProcess) {
-    EXPECT_EXIT(TPlane().GetVertex(0), ::testing::ExitedWithCode(1), "");
-    EXPECT_EXIT(TPlane(2).GetVertex(0), ::testing::ExitedWithCode(1), "");
+TEST(TPlane, GetVertexWithoutVerticesThrowsToTheCaller) {
+    EXPECT_THROW(TPlane().GetVertex(0), std::out_of_range);
+    EXPECT_THROW(TPlane(2).GetVertex(0), std::out_of_range);
 }
 
 TEST(TPlane, ProjectionAndImage) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "TRay.h"
 
 TEST(RaioSt, SetCopiesTheUsedBandsAndClearsTheAccumulatedAbsorption) {
@@ -20,8 +22,8 @@ TEST(RaioSt, SetCopiesTheUsedBandsAndClearsTheAccumulatedAbsorption) {
     EXPECT_DOUBLE_EQ(ray.Time(343.0f), 5.5 / 343.0);
 }
 
-TEST(RaioStDeathTest, MoreThanThirtyBandsEndTheProgram) {
-    EXPECT_EXIT({ Raio_st ray(31); }, testing::ExitedWithCode(1), "");
+TEST(RaioSt, MoreThanThirtyBandsAreThrownToTheCaller) {
+    EXPECT_THROW({ Raio_st ray(31); }, std::invalid_argument);
     Raio_st ok(30);
     EXPECT_EQ(ok.NumBands, 30u);
 }

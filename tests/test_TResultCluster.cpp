@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -288,9 +289,14 @@ TEST(ClusterGroups, SameGroupsAndThresholdAsTheFullSortedList) {
     EXPECT_GT(split, 84u) << "most blocks must exercise the pass, not only the single-group case";
 }
 
-TEST(ClusterGroups, NoHeaviestEntryEndsTheProgram) {
-    const std::vector<TSubRay> block = {Entry(1, 0, 0, -0.5f), Entry(2, 90, 0, -0.5f)};
-    EXPECT_EXIT(TResult::ClusterGroups(block), testing::ExitedWithCode(1), "");
+TEST(ClusterGroups, NoHeaviestEntryFailsTheCallerNotTheProgram) {
+    const float nan = std::nanf("");
+    for (float weight : {-0.5f, nan}) {
+        const std::vector<TSubRay> block = {Entry(1, 0, 0, weight), Entry(2, 90, 0, weight)};
+        EXPECT_THAT([&] { TResult::ClusterGroups(block); },
+                    testing::ThrowsMessage<std::runtime_error>(testing::HasSubstr("no arrival of greatest weight")))
+            << weight;
+    }
 }
 
 TEST(Cluster, RepresentativesReplaceGroupsAndNoWorkFolderRemains) {

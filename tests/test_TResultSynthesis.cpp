@@ -318,8 +318,8 @@ TEST_F(Synthesis, TracedPairFromRaysToResponse) {
     r.GetImpulseResponses();
     testing::internal::GetCapturedStdout();
 
-    const auto early = ReadRayLines(dir.File("RAYS-S001-R001-EARLY.txt"));
-    const auto late = ReadRayLines(dir.File("RAYS-S001-R001.txt"));
+    const auto early = ReadRayLines(room.RunFilePath("RAYS-S001-R001-EARLY.txt"));
+    const auto late = ReadRayLines(room.RunFilePath("RAYS-S001-R001.txt"));
     ASSERT_GT(early.size(), 10u);
     EXPECT_LT(late.size(), early.size());
     for (int order = 0; order <= s.clusterOrder; order++) {

@@ -67,7 +67,7 @@ TEST(Simulation, DirectSoundAndFirstReflectionsArriveAtTheirDistances) {
     EXPECT_EQ(pair->DirectSoundRay->index, (unsigned)std::lround(Module(rec - src) * fs / c));
     EXPECT_NEAR(pair->DirectSoundRay->fatordist, 1.0f, 1e-4f) << "the aimed ray goes through the centre";
     EXPECT_GT(pair->DirectSoundRay->reflections, 0);
-    room.ClearResults();  // closes the ray files
+    CloseRunFiles(room);  // the run's files stay in its own folder
 
     // First-order reflections: every one comes from the direction of one of
     // the six image sources, no earlier than the image distance and no later
@@ -76,7 +76,7 @@ TEST(Simulation, DirectSoundAndFirstReflectionsArriveAtTheirDistances) {
                                 P(src.x, 2 * s.Y - src.y, src.z), P(-src.x, src.y, src.z), P(2 * s.X - src.x, src.y, src.z)};
     std::vector<int> perImage(6, 0);
     unsigned first = 0;
-    for (const Line& l : RayLines(dir.File("RAYS-S001-R001-EARLY.txt"))) {
+    for (const Line& l : RayLines(room.RunFilePath("RAYS-S001-R001-EARLY.txt"))) {
         ASSERT_GE(l.refl, 1);
         if (l.refl != 1) continue;
         first++;
@@ -113,10 +113,10 @@ TEST(Simulation, TwoRunsWriteByteIdenticalFiles) {
         room.DiffuseProcessing = 1;
         room.SaveLateRaysFlag = 1;
         Trace(room);
-        room.ClearResults();
-        files[run][0] = ReadTextFile(dir.File("RAYS-S002-R001-EARLY.txt"));
-        files[run][1] = ReadTextFile(dir.File("RAYS-S001-R002.txt"));
-        files[run][2] = ReadTextFile(dir.File("LostRays.txt"));
+        CloseRunFiles(room);
+        files[run][0] = ReadTextFile(room.RunFilePath("RAYS-S002-R001-EARLY.txt"));
+        files[run][1] = ReadTextFile(room.RunFilePath("RAYS-S001-R002.txt"));
+        files[run][2] = ReadTextFile(room.RunFilePath("LostRays.txt"));
     }
     EXPECT_FALSE(files[0][0].empty());
     EXPECT_FALSE(files[0][1].empty());
@@ -145,14 +145,14 @@ TEST(Simulation, ReflectionLimitDecidesWhichOrdersAreRecorded) {
         room.SaveLateRaysFlag = 1;
         Trace(room);
         EXPECT_GT(room.spcresult[0][0]->DirectSoundRay->reflections, 0);
-        room.ClearResults();
+        CloseRunFiles(room);
         std::vector<int> seen;
-        for (const Line& l : RayLines(dir.File("RAYS-S001-R001-EARLY.txt")))
+        for (const Line& l : RayLines(room.RunFilePath("RAYS-S001-R001-EARLY.txt")))
             if (std::find(seen.begin(), seen.end(), l.refl) == seen.end()) seen.push_back(l.refl);
         std::sort(seen.begin(), seen.end());
         EXPECT_EQ(seen, c.orders) << c.limit << " " << c.diffuse;
         // Late arrivals: the diffuse ones of the last reflection at most.
-        for (const Line& l : RayLines(dir.File("RAYS-S001-R001.txt"))) EXPECT_EQ(l.refl, 3) << c.limit;
+        for (const Line& l : RayLines(room.RunFilePath("RAYS-S001-R001.txt"))) EXPECT_EQ(l.refl, 3) << c.limit;
     }
 }
 
@@ -252,7 +252,7 @@ TEST(Simulation, ResultMatrixFollowsTheSceneAndTheClusteringOrder) {
     const unsigned expected = (unsigned)(24.9985f / room.MeanFreePath);
     EXPECT_NEAR((double)room.spcresult[0][0]->ClusterOrder, (double)expected, 1.0);
     EXPECT_NE(out.find("Max. Effective Raytracing Distance for src[1]-rec[1] is 25.00 m"), std::string::npos) << out;
-    EXPECT_TRUE(std::ifstream(dir.File("RAYS-S002-R001-EARLY.txt")).good());
+    EXPECT_TRUE(std::ifstream(room.RunFilePath("RAYS-S002-R001-EARLY.txt")).good());
 
     // A second creation replaces the first; clearing twice is harmless.
     testing::internal::CaptureStdout();
@@ -325,10 +325,10 @@ TEST(Simulation, EarlyHitLinesPairWithEarlyRayLines) {
     room.DiffuseProcessing = 1;
     room.SaveDiffuseRaysFlag = 1;
     Trace(room);
-    room.ClearResults();
+    CloseRunFiles(room);
     for (const char* pair : {"S001-R001", "S001-R002"}) {
-        const std::vector<Line> rays = RayLines(dir.File(std::string("RAYS-") + pair + "-EARLY.txt"));
-        const std::vector<std::string> hits = FileLines(dir.File(std::string("HITS-") + pair + "-EARLY.txt"));
+        const std::vector<Line> rays = RayLines(room.RunFilePath(std::string("RAYS-") + pair + "-EARLY.txt"));
+        const std::vector<std::string> hits = FileLines(room.RunFilePath(std::string("HITS-") + pair + "-EARLY.txt"));
         ASSERT_FALSE(rays.empty()) << pair;
         ASSERT_EQ(hits.size(), rays.size()) << pair;
         for (size_t k = 0; k < hits.size(); k++) {
@@ -340,7 +340,7 @@ TEST(Simulation, EarlyHitLinesPairWithEarlyRayLines) {
             EXPECT_EQ(count, 1u);
             EXPECT_EQ((int)layerHits, rays[k].refl) << "every reflection so far was on the one wall layer";
         }
-        EXPECT_FALSE(FileLines(dir.File(std::string("HITS-") + pair + ".txt")).empty()) << "late diffuse hits";
+        EXPECT_FALSE(FileLines(room.RunFilePath(std::string("HITS-") + pair + ".txt")).empty()) << "late diffuse hits";
     }
 }
 
@@ -367,18 +367,18 @@ TEST(Simulation, ScatteredEnergyStaysInTheRoomItWasReflectedIn) {
         room.SaveLateRaysFlag = 1;
         Trace(room);
         EXPECT_EQ(room.spcresult[1][0]->DirectSoundRay->reflections, 0) << diffuse;
-        room.ClearResults();
-        EXPECT_TRUE(FileLines(dir.File("RAYS-S001-R002-EARLY.txt")).empty()) << diffuse;
-        EXPECT_TRUE(FileLines(dir.File("RAYS-S001-R002.txt")).empty()) << diffuse;
+        CloseRunFiles(room);
+        EXPECT_TRUE(FileLines(room.RunFilePath("RAYS-S001-R002-EARLY.txt")).empty()) << diffuse;
+        EXPECT_TRUE(FileLines(room.RunFilePath("RAYS-S001-R002.txt")).empty()) << diffuse;
 
         // On the source's side the partition reflects and scatters as any wall.
         unsigned scattered = 0;
-        for (const Line& l : RayLines(dir.File("RAYS-S001-R001-EARLY.txt")))
+        for (const Line& l : RayLines(room.RunFilePath("RAYS-S001-R001-EARLY.txt")))
             if (l.fd == 1.0f && l.refl > 0) scattered++;
         if (diffuse) {
             EXPECT_GT(scattered, 100u);
         }
-        EXPECT_FALSE(FileLines(dir.File("RAYS-S001-R001.txt")).empty()) << diffuse;
+        EXPECT_FALSE(FileLines(room.RunFilePath("RAYS-S001-R001.txt")).empty()) << diffuse;
     }
 }
 

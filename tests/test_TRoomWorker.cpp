@@ -66,8 +66,8 @@ TEST(SimulationWorker, FinishedRunClearsTheFlagAndIsJoined) {
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(room.IsRunning);
     // The direct-sound line closes the early ray file.
-    room.ClearResults();
-    std::vector<std::string> early = FileLines(dir.File("RAYS-S001-R001-EARLY.txt"));
+    CloseRunFiles(room);
+    std::vector<std::string> early = FileLines(room.RunFilePath("RAYS-S001-R001-EARLY.txt"));
     ASSERT_FALSE(early.empty());
     std::istringstream last(early.back());
     std::string field[5];

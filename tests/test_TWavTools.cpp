@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -457,15 +459,22 @@ TEST_F(WavTest, MalformedFilesAreRefused) {
     }
 }
 
-TEST_F(WavTest, FatalReadersEndTheProcessWithAMessage) {
+TEST_F(WavTest, UncheckedReadersThrowTheReasonToTheCaller) {
     std::string bad = WriteFile("bad.wav", Bytes{'R', 'I', 'F', 'F'});
     std::string f12 = WriteFile("12.wav", Riff({Fmt(1, 1, 44100, 12), Chunk("data", Bytes(4, 0))}));
     std::string missing = Path("none.wav");
     float buffer[8];
-    SetErrorMessageHandler(previous);  // the default handler writes to standard error
-    EXPECT_EXIT(getWavHeaderInfo(bad.c_str()), testing::ExitedWithCode(1), "Cannot read from wav File(.|\n)*bad.wav");
-    EXPECT_EXIT(wavGetSampleRate(missing.c_str()), testing::ExitedWithCode(1), "none.wav");
-    EXPECT_EXIT(readWAVData(f12.c_str(), buffer), testing::ExitedWithCode(1), "Bits per sample not supported: 12");
+    using testing::HasSubstr;
+    using testing::ThrowsMessage;
+    EXPECT_THAT([&] { getWavHeaderInfo(bad.c_str()); },
+                ThrowsMessage<std::runtime_error>(testing::AllOf(HasSubstr("Cannot read from wav File"), HasSubstr("bad.wav"))));
+    EXPECT_THAT([&] { wavGetSampleRate(missing.c_str()); }, ThrowsMessage<std::runtime_error>(HasSubstr("none.wav")));
+    EXPECT_THAT([&] { readWAVData(f12.c_str(), buffer); },
+                ThrowsMessage<std::runtime_error>(HasSubstr("Bits per sample not supported: 12")));
+    // The diagnostic dump of a missing file says so and writes nothing.
+    const std::string dump = Path("dump.txt");
+    WavReaderNovo(missing.c_str(), dump.c_str());
+    EXPECT_FALSE(std::filesystem::exists(dump));
 }
 
 TEST_F(WavTest, DiagnosticDumpAndLowLevelHandles) {

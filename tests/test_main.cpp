@@ -396,6 +396,49 @@ TEST_F(OrvexProject, RunWhoseWorkFolderCannotBeMadeFailsWithoutResults) {
     EXPECT_EQ(r.out.find("Room Cleared."), std::string::npos);
 }
 
+// A mistyped MAX_TIME (40000 s meant as 4.0): the run is refused before
+// anything is allocated, with the setting and the memory it would need, and
+// the program ends with status 1 instead of an abort.
+TEST_F(OrvexProject, MistypedMaxTimeIsRefusedWithTheMemoryItWouldNeed) {
+    const double physical = (double)sysconf(_SC_PHYS_PAGES) * (double)sysconf(_SC_PAGESIZE);
+    if (physical > 250.0 * 1073741824.0) GTEST_SKIP() << "this machine has the memory for it";
+    std::string text = ReadTextFile(project);
+    ReplaceAll(text, "MAX_TIME = 1.0\n", "MAX_TIME = 40000\n");
+    WriteTextFile(project, text);
+    ChildRun r = Run({project});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("MAX_TIME = 40000.00 s is too long: responses of 1764000000 samples at 44100 Hz for 2 "
+                         "source-receiver pair(s) would need "),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("GiB of memory, and this machine has "), std::string::npos) << r.err;
+    for (const auto& file : FolderFiles()) {
+        EXPECT_TRUE(file.first == "shoebox.txt" || file.first == "SIM-INFO.txt") << file.first;
+    }
+}
+
+// The replays rewrite the saved results as the named project's: the results
+// of another project in the same folder are refused, and left as they are.
+TEST_F(OrvexProject, ReplaysRefuseAnotherProjectsResults) {
+    ChildRun run = Run({project});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Saved("RESULTS-INFO.txt"), "RESULTS OF A PROJECT\nPROJECT = shoebox.txt\nSOURCES = 1 RECEIVERS = 2\n");
+    const std::string other = folder.File("other.txt");
+    WriteTextFile(other, ReadTextFile(project));
+    const auto before = FolderFiles();
+    for (const char* mode : {"-auralize", "-rayfiles"}) {
+        ChildRun r = Run({mode, other});
+        EXPECT_EQ(r.status, 1) << mode << ": " << r.err;
+        EXPECT_NE(r.err.find("were made by another project (shoebox.txt), not by other.txt: nothing was replayed"),
+                  std::string::npos)
+            << mode << ": " << r.err;
+        EXPECT_EQ(FolderFiles(), before) << mode;
+    }
+    // The project that made them replays them.
+    ChildRun r = Run({"-auralize", project});
+    ExpectReplayWroteEveryResult(r);
+}
+
 TEST_F(OrvexProject, AuralizeRecomputesTheParametersOfTheSavedResponses) {
     ChildRun run = Run({project});
     ASSERT_EQ(run.status, 0) << run.err;

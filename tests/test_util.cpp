@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "CapturedErrors.h"
 #include "util.h"
 
 namespace fs = std::filesystem;
@@ -216,8 +217,10 @@ TEST(TextFiles, OpenReportsReadingOrWriting) {
     EXPECT_EQ(utilGetFileSize(p.c_str()), 5);
 }
 
-TEST(TextFilesDeathTest, FileSizeOfMissingFileEndsTheProcess) {
-    EXPECT_EXIT(utilGetFileSize("/nonexistent/file"), testing::ExitedWithCode(1), "Error Opening File");
+TEST(TextFiles, FileSizeOfMissingFileIsRefused) {
+    CapturedErrors errors;
+    EXPECT_EQ(utilGetFileSize("/nonexistent/file"), -1);
+    EXPECT_TRUE(errors.Contains("Error Opening File /nonexistent/file")) << errors.Last();
 }
 
 TEST(TextFiles, SearchesAndLineReadingHandleCrLf) {

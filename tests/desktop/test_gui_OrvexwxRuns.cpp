@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -12,6 +13,8 @@
 #include "CapturedErrors.h"
 #include "DAFFWriter.h"
 #include "DialogCatcher.h"
+#include "FolderState.h"
+#include "GLPlot2D.h"
 #include "GLPane.h"
 #include "GuiTest.h"
 #include "MainWindowTest.h"
@@ -271,6 +274,10 @@ namespace {
 TEST_F(RunWindow, HundredStartsAndStopsEachWaitForTheirWorker) {
     LoadBox();
     win->input_numrays->SetValue(wxT("40"));
+    // The responses that the last finished run saved ("" before the first):
+    // an interrupted run leaves them as they are.
+    std::string saved;
+    const auto savedNow = [&] { return ResultFile() ? TestTempDir::Read(dir.Path() + "/S001-R001.txt") : std::string(); };
     for (int cycle = 0; cycle < 100; cycle++) {
         Press();
         ASSERT_EQ(win->RunState, OrvexwxFrame::RunRunning) << cycle;
@@ -284,6 +291,7 @@ TEST_F(RunWindow, HundredStartsAndStopsEachWaitForTheirWorker) {
             ASSERT_EQ(win->RunState, OrvexwxFrame::RunIdle) << cycle;
             EXPECT_EQ(win->textinfo->GetValue(), wxT("Simulation finished")) << cycle;
             EXPECT_TRUE(ResultFile()) << cycle;
+            saved = savedNow();
             continue;
         }
         if (cycle % 3 == 1) GuiPump(1);
@@ -302,7 +310,7 @@ TEST_F(RunWindow, HundredStartsAndStopsEachWaitForTheirWorker) {
         EXPECT_EQ(win->Button1->GetLabel(), wxT("Start Simulation")) << cycle;
         EXPECT_TRUE(win->Button1->IsEnabled()) << cycle;
         EXPECT_TRUE(win->input_numrays->IsEnabled()) << cycle;
-        EXPECT_FALSE(ResultFile()) << cycle << ": an interrupted run saves nothing";
+        EXPECT_EQ(savedNow(), saved) << cycle << ": an interrupted run saves nothing and removes nothing";
     }
     EXPECT_EQ(GuiAssertionCount(), 0);
 }
@@ -375,7 +383,8 @@ protected:
     }
 };
 
-const wxString kStoppedText = wxT("Simulation stopped by the user: no results were saved.");
+const wxString kStoppedText =
+    wxT("Simulation stopped by the user: no results were saved, the project folder is as it was.");
 
 // A stop during the tracing also stops the responses that the engine
 // computes after an interrupted tracing: the worker ends after its current
@@ -501,6 +510,121 @@ TEST_F(RunWindow, StopDuringALongPairEndsTheRunWithinSeconds) {
     EXPECT_EQ(errors.Count(), 0) << errors.Last();
     EXPECT_TRUE(dialogs.seen.empty());
     EXPECT_FALSE(ResultFile());
+}
+
+}  // namespace
+
+namespace {
+
+const char* const kTwoReceivers = "3.0 3.0 1.2 0.3 0 LISTENER\n2.0 3.0 1.2 0.3 0 LISTENER\n";
+
+// Results of a project are shown for that project only. "mod2.txt" (two
+// receivers) is run to the end; the never-run "shoebox.txt" of the same
+// folder, opened next, shows none of mod2's curves and says whose results
+// the folder holds; a stopped run of it leaves mod2's results as they were,
+// and the status bar says so. Results without a record (an older version's)
+// are not shown either.
+TEST_F(RunWindow, AnotherProjectsResultsAreNotShownAndAStoppedRunKeepsThem) {
+    CapturedErrors errors;
+    const std::string mod2 = dir.File("mod2.txt", BoxProject("LISTENER OMNI\n", kTwoReceivers));
+    win->LoadRoom(mod2.c_str());
+    win->input_numrays->SetValue(wxT("100"));
+    GuiPump(2);
+    Press();
+    ASSERT_TRUE(PumpUntilIdle());
+    ASSERT_EQ(win->textinfo->GetValue(), wxT("Simulation finished"));
+    ASSERT_TRUE(std::filesystem::exists(dir.Path() + "/S001-R002.txt"));
+
+    const std::string shoebox = dir.File("shoebox.txt", BoxProject("LISTENER OMNI\n", "1.5 2.5 1.0 0.3 0 LISTENER\n"));
+    const auto mod2Results = FolderSnapshot(dir.Path());
+    win->LoadRoom(shoebox.c_str());
+    EXPECT_FALSE(win->sala->ResultsCreated);
+    EXPECT_EQ(win->My2DPlot->getNumGraphs(), 0u) << "mod2's curves shown as shoebox's";
+    EXPECT_EQ(win->PlotParam->getNumGraphs(), 0u);
+    EXPECT_EQ(win->StatusBar1->GetStatusText(),
+              wxT("The project folder holds the results of another project (mod2.txt): they are not shown."));
+    GuiPump(3);
+    EXPECT_TRUE(GuiSaveWindowPicture(win, ORVEX_BINARY_DIR "/another_projects_results.png"));
+
+    win->input_numrays->SetValue(wxT("20000"));
+    GuiPump(2);
+    Press();
+    ASSERT_EQ(win->RunState, OrvexwxFrame::RunRunning);
+    Press();
+    ASSERT_TRUE(PumpUntilIdle());
+    EXPECT_EQ(win->StatusBar1->GetStatusText(), kStoppedText);
+    EXPECT_EQ(FolderSnapshot(dir.Path()), mod2Results) << "the stopped run changed the folder";
+
+    // mod2.txt opened again shows its own results.
+    win->LoadRoom(mod2.c_str());
+    EXPECT_TRUE(win->sala->ResultsCreated);
+    EXPECT_EQ(win->My2DPlot->getNumGraphs(), 2u);
+    // Without the record nothing tells whose they are: not shown.
+    std::filesystem::remove(dir.Path() + "/RESULTS-INFO.txt");
+    win->LoadRoom(mod2.c_str());
+    EXPECT_FALSE(win->sala->ResultsCreated);
+    EXPECT_EQ(win->My2DPlot->getNumGraphs(), 0u);
+    EXPECT_EQ(win->StatusBar1->GetStatusText(),
+              wxT("The project folder holds results that name no project (an older version wrote them): they are "
+                  "not shown."));
+    EXPECT_EQ(errors.Count(), 0) << errors.Last();
+}
+
+// A project folder that cannot be written: the run does not start, the
+// window stays with its project, the error says why and the status bar that
+// nothing changed; once the folder can be written the same project runs.
+TEST_F(RunWindow, UnwritableProjectFolderKeepsTheWindowAndSaysWhy) {
+    LoadBox();
+    TRoom* room = win->sala;
+    const auto before = FolderSnapshot(dir.Path());
+    CapturedErrors errors;
+    {
+        ScopedReadOnlyFolder readOnly(dir.Path());
+        Press();
+    }
+    EXPECT_EQ(win->RunState, OrvexwxFrame::RunIdle);
+    EXPECT_EQ(win->sala, room);
+    EXPECT_EQ(win->ProjectStatus, 1);
+    EXPECT_EQ(win->sala->NumPlanes, 6u);
+    EXPECT_TRUE(errors.Contains(("The project folder " + dir.Path() +
+                                 " cannot be written (Permission denied): nothing was started.")
+                                    .c_str()))
+        << errors.Last();
+    EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT("Simulation not started: the project folder is as it was."));
+    EXPECT_EQ(win->Button1->GetLabel(), wxT("Start Simulation"));
+    EXPECT_TRUE(win->Button1->IsEnabled());
+    EXPECT_TRUE(win->input_numrays->IsEnabled());
+    EXPECT_EQ(FolderSnapshot(dir.Path()), before);
+
+    Press();
+    ASSERT_TRUE(PumpUntilIdle());
+    EXPECT_EQ(win->textinfo->GetValue(), wxT("Simulation finished"));
+    EXPECT_TRUE(ResultFile());
+}
+
+// A mistyped MAX_TIME (40000 s): the buffers of the responses would not
+// fit into the memory. The start is refused with the setting and the memory
+// it would need; the window keeps its project.
+TEST_F(RunWindow, ResponsesTooLongForTheMemoryAreRefusedAtTheStart) {
+    const double physical = (double)sysconf(_SC_PHYS_PAGES) * (double)sysconf(_SC_PAGESIZE);
+    if (physical > 120.0 * 1073741824.0) GTEST_SKIP() << "this machine has the memory for it";
+    std::string project = BoxProject();
+    project.replace(project.find("MAX_TIME = 0.2"), 14, "MAX_TIME = 40000");
+    win->LoadRoom(dir.File("box.txt", project).c_str());
+    GuiPump(2);
+    ASSERT_EQ(win->input_irduration->GetValue(), wxT("40000.0"));
+    TRoom* room = win->sala;
+    const auto before = FolderSnapshot(dir.Path());
+    CapturedErrors errors;
+    Press();
+    EXPECT_EQ(win->RunState, OrvexwxFrame::RunIdle);
+    EXPECT_EQ(win->sala, room);
+    EXPECT_EQ(win->ProjectStatus, 1);
+    EXPECT_TRUE(errors.Contains("MAX_TIME = 40000.00 s is too long")) << errors.Last();
+    EXPECT_TRUE(errors.Contains("GiB of memory")) << errors.Last();
+    EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT("Simulation not started: the project folder is as it was."));
+    EXPECT_TRUE(win->Button1->IsEnabled());
+    EXPECT_EQ(FolderSnapshot(dir.Path()), before);
 }
 
 }  // namespace

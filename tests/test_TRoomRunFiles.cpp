@@ -1,0 +1,282 @@
+// The files of a run: kept in the run's own folder until its results are
+// saved, so that a run that is stopped or fails leaves the project folder as
+// it was; the record that tells which project made the saved results; the
+// start of a run that cannot be made (folder, files, memory).
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "FolderState.h"
+#include "ProjectFiles.h"
+#include "ScopedEnv.h"
+#include "SimulationRoom.h"
+#include "TRoom.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TPoint3D P(double x, double y, double z) { return TPoint3D::Make(x, y, z); }
+
+// "shoebox.txt": one source, `receivers` receivers, a short run.
+void BuildShoebox(TRoom& room, const std::string& folder, unsigned receivers = 1) {
+    SimulationSetup s;
+    s.sources = {P(2, 3, 1.5)};
+    s.receivers = {P(6, 5, 1.5), P(3, 6, 2), P(7, 2, 1)};
+    s.receivers.resize(receivers);
+    s.rays = {402};
+    BuildSimulationRoom(room, s, folder);
+    room.SetProjectName("shoebox.txt");
+}
+
+std::string Record(const char* project, unsigned sources, unsigned receivers) {
+    return std::string("RESULTS OF A PROJECT\nPROJECT = ") + project + "\nSOURCES = " + std::to_string(sources) +
+           " RECEIVERS = " + std::to_string(receivers) + "\n";
+}
+
+// What a run of another project, "mod2.txt" with two sources and two
+// receivers, left in the folder, and a file of the user's.
+void WriteOtherProjectsResults(const TempFolder& dir) {
+    for (const char* name : {"S001-R001.txt", "S001-R002.txt", "S002-R001.txt", "PARAMS-S001-R001.txt",
+                             "PARAMS-S001-R002.txt", "PARAMS-SALL-R001.txt", "PARAMS-SALL-RALL.txt", "RAYS-S001-R001.txt",
+                             "RAYS-S001-R002-EARLY.txt", "HITS-S001-R001.txt", "S001-R001-IR.wav", "LostRays.txt",
+                             "RAYS-INFO.txt", "report.txt"})
+        WriteTextFile(dir.File(name), std::string("mod2 ") + name + "\n");
+    WriteTextFile(dir.File("RESULTS-INFO.txt"), Record("mod2.txt", 2, 2));
+    WriteTextFile(dir.File("notes.txt"), "the user's\n");
+}
+
+void RunToTheEnd(TRoom& room) {
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(room.CreateResults());
+    ASSERT_TRUE(room.StartSimulation());
+    room.WaitSimulation();
+    testing::internal::GetCapturedStdout();
+}
+
+}  // namespace
+
+TEST(RunFiles, FinishedRunReplacesEveryEarlierResultAndRecordsItsProject) {
+    TempFolder dir;
+    WriteOtherProjectsResults(dir);
+    TRoom room;
+    BuildShoebox(room, dir.Path());
+    std::string maker;
+    EXPECT_EQ(room.SavedResultsOrigin(&maker), TRoom::ResultsOrigin::OtherProject);
+    EXPECT_EQ(maker, "mod2.txt");
+
+    const auto before = FolderSnapshot(dir.Path());
+    RunToTheEnd(room);
+    ASSERT_FALSE(room.LastRunFailed());
+    // Until the results are saved the folder holds the earlier ones, and the
+    // run's files are in a folder of their own.
+    auto during = FolderSnapshot(dir.Path());
+    ASSERT_EQ(during.size(), before.size() + 1);
+    EXPECT_NE(room.RunFilePath("RAYS-S001-R001.txt"), dir.File("RAYS-S001-R001.txt"));
+    EXPECT_TRUE(fs::exists(room.RunFilePath("RAYS-S001-R001.txt")));
+
+    testing::internal::CaptureStdout();
+    room.SaveResults();
+    testing::internal::GetCapturedStdout();
+    const auto after = FolderSnapshot(dir.Path());
+    for (const char* gone : {"S001-R002.txt", "S002-R001.txt", "PARAMS-S001-R002.txt", "RAYS-S001-R002-EARLY.txt",
+                             "HITS-S001-R001.txt", "S001-R001-IR.wav", "RAYS-INFO.txt", "report.txt"})
+        EXPECT_EQ(after.count(gone), 0u) << gone << " of the other project stayed";
+    for (const char* made : {"S001-R001.txt", "PARAMS-S001-R001.txt", "PARAMS-SALL-R001.txt", "PARAMS-SALL-RALL.txt",
+                             "RAYS-S001-R001.txt", "RAYS-S001-R001-EARLY.txt", "LostRays.txt"}) {
+        ASSERT_EQ(after.count(made), 1u) << made;
+        EXPECT_NE(after.at(made), std::string("mod2 ") + made + "\n") << made << " is still the other project's";
+    }
+    EXPECT_EQ(after.at("notes.txt"), "the user's\n");
+    for (const auto& entry : after) EXPECT_NE(entry.first.back(), '/') << "the run's folder stayed: " << entry.first;
+    EXPECT_EQ(after.at("RESULTS-INFO.txt"), Record("shoebox.txt", 1, 1));
+    EXPECT_EQ(room.SavedResultsOrigin(), TRoom::ResultsOrigin::ThisProject);
+    // The run's files are named where they now are.
+    EXPECT_EQ(room.RunFilePath("RAYS-S001-R001.txt"), dir.File("RAYS-S001-R001.txt"));
+    EXPECT_EQ(room.spcresult[0][0]->GetRayFileName(), dir.File("RAYS-S001-R001.txt"));
+}
+
+// However a run ends without saving (it failed, the window stopped it, a new
+// run or another project replaced it, the room went), the project folder is
+// as it was before the run.
+TEST(RunFiles, RunsThatSaveNothingLeaveTheFolderAsItWas) {
+    const struct {
+        const char* ending;
+        std::function<void(TRoom&)> end;
+    } endings[] = {
+        {"failed, then saved", [](TRoom& room) { room.SaveResults(); }},
+        {"discarded", [](TRoom& room) { room.DiscardRunFiles(); }},
+        {"cleared", [](TRoom& room) { room.ClearResults(); }},
+        {"room deleted", [](TRoom&) {}},
+    };
+    for (const auto& e : endings) {
+        TempFolder dir;
+        WriteOtherProjectsResults(dir);
+        const auto before = FolderSnapshot(dir.Path());
+        {
+            // The first ending is a failed run: its clustering work folder
+            // cannot be made (APPDATA names a file).
+            TempFolder work;
+            const std::string plain = work.File("plain");
+            WriteTextFile(plain, "");
+            ScopedEnv appdata("APPDATA", e.ending == endings[0].ending ? plain.c_str() : work.Path().c_str());
+            ErrorLog log;
+            TRoom room;
+            BuildShoebox(room, dir.Path(), 2);
+            RunToTheEnd(room);
+            EXPECT_EQ(room.LastRunFailed(), e.ending == endings[0].ending) << e.ending;
+            testing::internal::CaptureStdout();
+            e.end(room);
+            testing::internal::GetCapturedStdout();
+            if (e.ending != endings[3].ending) {
+                EXPECT_EQ(FolderSnapshot(dir.Path()), before) << e.ending;
+            }
+        }
+        EXPECT_EQ(FolderSnapshot(dir.Path()), before) << e.ending;
+    }
+}
+
+TEST(RunFiles, RecordTellsWhoseResultsTheFolderHolds) {
+    const struct {
+        const char* record;  // nullptr: no record
+        TRoom::ResultsOrigin origin;
+        const char* maker;
+    } cases[] = {
+        {nullptr, TRoom::ResultsOrigin::Unknown, ""},
+        {"S001-R001\n", TRoom::ResultsOrigin::Unknown, ""},
+        {"RESULTS OF A PROJECT\nPROJECT = shoebox.txt\nSOURCES = 1 RECEIVERS = 2 and more\n",
+         TRoom::ResultsOrigin::Unknown, ""},
+        {"RESULTS OF A PROJECT\nPROJECT = mod2.txt\nSOURCES = 1 RECEIVERS = 2\n", TRoom::ResultsOrigin::OtherProject,
+         "mod2.txt"},
+        {"RESULTS OF A PROJECT\nPROJECT = my hall.txt\nSOURCES = 1 RECEIVERS = 2\n",
+         TRoom::ResultsOrigin::OtherProject, "my hall.txt"},
+        {"RESULTS OF A PROJECT\nPROJECT = shoebox.txt\nSOURCES = 2 RECEIVERS = 2\n",
+         TRoom::ResultsOrigin::OtherProject, "shoebox.txt, with 2 source(s) and 2 receiver(s)"},
+        {"RESULTS OF A PROJECT\nPROJECT = shoebox.txt\nSOURCES = 1 RECEIVERS = 2\n", TRoom::ResultsOrigin::ThisProject,
+         ""},
+        {"RESULTS OF A PROJECT\r\nPROJECT = shoebox.txt\r\nSOURCES = 1 RECEIVERS = 2\r\n",
+         TRoom::ResultsOrigin::ThisProject, ""},
+    };
+    for (const auto& c : cases) {
+        TempFolder dir;
+        if (c.record) WriteTextFile(dir.File("RESULTS-INFO.txt"), c.record);
+        TRoom room;
+        BuildShoebox(room, dir.Path(), 2);
+        std::string maker = "?";
+        EXPECT_EQ(room.SavedResultsOrigin(&maker), c.origin) << (c.record ? c.record : "no record");
+        EXPECT_EQ(maker, c.maker) << (c.record ? c.record : "no record");
+    }
+}
+
+// A project folder that cannot be written: the run does not start, says why,
+// and nothing in the folder changes.
+TEST(RunFiles, UnwritableProjectFolderRefusesTheRunWithItsReason) {
+    TempFolder dir;
+    WriteOtherProjectsResults(dir);
+    const auto before = FolderSnapshot(dir.Path());
+    TRoom room;
+    BuildShoebox(room, dir.Path());
+    ErrorLog log;
+    bool created;
+    testing::internal::CaptureStdout();
+    {
+        ScopedReadOnlyFolder readOnly(dir.Path());
+        created = room.CreateResults();
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(created);
+    EXPECT_FALSE(room.ResultsCreated);
+    EXPECT_TRUE(log.Has("The project folder " + dir.Path() + " cannot be written (Permission denied)"))
+        << (log.Messages().empty() ? "" : log.Messages().back());
+    EXPECT_FALSE(room.StartSimulation());
+    EXPECT_EQ(FolderSnapshot(dir.Path()), before);
+}
+
+// Ray files that cannot be created (here: no file descriptor left): the
+// creation says which, and nothing of the run stays.
+TEST(RunFiles, RayFilesThatCannotBeCreatedRefuseTheRun) {
+    TempFolder dir;
+    const auto before = FolderSnapshot(dir.Path());
+    TRoom room;
+    BuildShoebox(room, dir.Path(), 3);
+    room.HitFilesFlag = 1;  // four files a pair
+    ErrorLog log;
+    unsigned open = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) open += entry.path().empty() ? 0 : 1;
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    struct rlimit few = saved;
+    few.rlim_cur = open + 6;  // the first pair's files and a few more
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+    const bool created = room.CreateResults();
+    setrlimit(RLIMIT_NOFILE, &saved);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(created);
+    EXPECT_FALSE(room.ResultsCreated);
+    EXPECT_TRUE(log.Has("to open file")) << (log.Messages().empty() ? "" : log.Messages().back());
+    EXPECT_EQ(FolderSnapshot(dir.Path()), before);
+    // With the descriptors back the same room starts.
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(room.CreateResults());
+    testing::internal::GetCapturedStdout();
+}
+
+// A mistyped MAX_TIME (40000 s meant as 4.0): the buffers of the responses
+// would not fit into the machine's memory. Every creation refuses it with a
+// message that names the setting and the memory it would need.
+TEST(ResultMemory, ResponsesTooLongForTheMemoryAreRefusedNamingMaxTime) {
+    TempFolder dir;
+    TRoom room;
+    BuildShoebox(room, dir.Path(), 2);
+    ASSERT_GE(room.SetMaxTime(40000.0f), 0.0f);
+    const double physical = (double)sysconf(_SC_PHYS_PAGES) * (double)sysconf(_SC_PAGESIZE);
+    if (room.ResponseBytes() <= physical) GTEST_SKIP() << "this machine has the memory for it";
+    char need[64];
+    snprintf(need, sizeof need, "would need %1.1f GiB of memory", room.ResponseBytes() / 1073741824.0);
+    const std::function<bool()> creations[] = {[&] { return room.CreateResults(); },
+                                               [&] { return room.CreateResultsForReplay(); },
+                                               [&] { return room.CreateResultsForRaysFiles(); }};
+    for (const auto& create : creations) {
+        ErrorLog log;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(create());
+        testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(room.ResultsCreated);
+        ASSERT_EQ(log.Messages().size(), 1u);
+        const std::string& text = log.Messages()[0];
+        EXPECT_NE(text.find("MAX_TIME = 40000.00 s is too long: responses of 1764000000 samples at 44100 Hz for 2 "
+                            "source-receiver pair(s)"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find(need), std::string::npos) << text;
+        EXPECT_NE(text.find("Shorten MAX_TIME (IR Duration)"), std::string::npos) << text;
+    }
+    EXPECT_TRUE(FolderSnapshot(dir.Path()).empty());
+
+    // A length that fits is taken.
+    ASSERT_GE(room.SetMaxTime(0.1f), 0.0f);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(room.CreateResults());
+    testing::internal::GetCapturedStdout();
+}
+
+TEST(ResultMemory, SampleRateWithoutBandFiltersIsRefusedAtTheStart) {
+    TempFolder dir;
+    TRoom room;
+    BuildShoebox(room, dir.Path());
+    room.FSample = 22050.0f;
+    ErrorLog log;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(room.CreateResults());
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(log.Has("SAMPLE_RATE must be 44100 or 48000 (it is 22050 Hz)"));
+    EXPECT_FALSE(room.ResultsCreated);
+    EXPECT_TRUE(FolderSnapshot(dir.Path()).empty());
+}
