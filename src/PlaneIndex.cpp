@@ -388,11 +388,6 @@ inline bool PlaneIndex::Meets(const Item& it, const Ray& r, TPoint3D& h, double&
     if (it.index == r.excluded || it.n[0] * r.dir[0] + it.n[1] * r.dir[1] + it.n[2] * r.dir[2] == 0.0) return false;
     const double a =
         (r.pos[0] - it.v0[0]) * it.n[0] + (r.pos[1] - it.v0[1]) * it.n[1] + (r.pos[2] - it.v0[2]) * it.n[2];
-    // A ray that has just left a plane moves away from every plane that lies
-    // in it: where the start lies on such a plane (the seam with a coplanar
-    // neighbour, or a plane drawn twice), a crossing found there is rounding,
-    // and a second reflection at the same point would send the ray out.
-    if (r.left != nullptr && LiesInLeftPlane(it.n, r.left, a, r.samePoint)) return false;
     const double b = (r.p1[0] - it.v0[0]) * it.n[0] + (r.p1[1] - it.v0[1]) * it.n[1] + (r.p1[2] - it.v0[2]) * it.n[2];
     const double D = a / (a - b);
     h.x = r.pos[0] + r.u[0] * D;
@@ -403,6 +398,11 @@ inline bool PlaneIndex::Meets(const Item& it, const Ray& r, TPoint3D& h, double&
     if (!(h.x >= it.lo[0] && h.x <= it.hi[0] && h.y >= it.lo[1] && h.y <= it.hi[1] && h.z >= it.lo[2] &&
           h.z <= it.hi[2]))
         return false;
+    // A ray that has just left a plane moves away from every plane that lies
+    // in it: where the start lies on such a plane (the seam with a coplanar
+    // neighbour, or a plane drawn twice), a crossing found there is rounding,
+    // and a second reflection at the same point would send the ray out.
+    if (r.left != nullptr && LiesInLeftPlane(it.n, r.left, a, r.samePoint)) return false;
     d = std::sqrt(ax * ax + ay * ay + az * az);
     return true;
 }
