@@ -35,6 +35,24 @@ public:
                  unsigned MLength, const double* AirAbs, bool ArtifTailFlag);
 };
 
+// Arrivals of one part of a pair's response (the late or the early arrivals,
+// or the direct sound) that a directional impulse response will turn into
+// taps: summed per sample as energies, with the directions of each sample's
+// strongest arrival, until the synthesis makes pressures of them.
+struct TArrivalSums {
+    unsigned channels = 0;        // energy values per band and sample
+    unsigned bands = 0;
+    std::vector<float> energy;     // [sample][channel][band]
+    std::vector<float> strongest;  // per sample: energy of its strongest arrival, 0 without one
+    std::vector<float> dirs;       // per sample: that arrival's receiver azimuth and elevation, source azimuth and elevation
+
+    void Reset(unsigned samples, unsigned ch, unsigned nb);
+    void Clear();
+    bool Empty() const { return strongest.empty(); }
+    // Adds an arrival's energies (channels x bands values) at sample n.
+    void Add(unsigned n, const float* e, float azim, float elev, float srcAzim, float srcElev);
+};
+
 // How much work the grouping of one block may do by each of its methods.
 // The groups never depend on these; the defaults suit real runs, smaller
 // values send small blocks down the paths meant for large ones.
@@ -125,6 +143,26 @@ class TResult {
     // (empty otherwise).
     std::vector<std::vector<std::vector<float>>> IR;
     std::vector<std::vector<std::vector<float>>> IR_Early;
+    // Until the synthesis makes pressures of them, the arrivals are energies
+    // summed per sample: with magnitude directivities on both sides in IR
+    // itself (per channel and band), otherwise in Sums. The early arrivals,
+    // read back at the synthesis, join the late ones there: from then on the
+    // two are one response. The direct sound is kept apart, so that it stays
+    // a positive pulse of its own; after the synthesis it is in IR_Early.
+    TArrivalSums Sums, DirectSums;
+    bool HasDirect = false;
+    unsigned DirectSample = 0;         // sample of the direct sound
+    // During the synthesis, for directional impulse responses: the energy per
+    // channel, band and sample that the arrivals bring into the band filters
+    // (see TBandEnergyMatch::Expect); and the direct sound's taps.
+    std::vector<std::vector<std::vector<float>>> Expected;
+    std::vector<std::vector<std::vector<float>>> DirectTaps;  // [channel][band][tap]
+    unsigned DirectTapStart = 0;
+    // Sample n of the direct sound's taps of channel c, band b (0 outside).
+    float DirectTap(unsigned c, unsigned b, unsigned n) const;
+    std::vector<float> ArrivalEnergy;  // scratch: one arrival's energies per channel and band
+    std::vector<float> TapScratch;     // scratch: one sample's directional taps
+    std::vector<double> TapPower;      // scratch: their power spectrum
     float energiatotal;
     std::vector<float> BGain;          // per band: 1 / 2^b
     std::vector<std::vector<float>> Audio;  // per channel: auralized audio
@@ -150,10 +188,26 @@ public:
     TResult& operator=(const TResult&) = delete;
 
     // ---- arrivals
-    // Adds one arrival into the late (more reflections than ClusterOrder) or
-    // early responses through the source and receiver directivities.
-    // Allocates nothing.
+    // Adds one arrival to the response as energies summed per sample and
+    // weighted by the source and receiver directivities: each arrival's
+    // energy counts once, however many arrivals share a sample. The first
+    // arrival without reflections is the direct sound, kept apart. Late
+    // arrivals (more reflections than ClusterOrder) are taken at any time;
+    // early ones only while the early responses exist (the synthesis). The
+    // synthesis turns the sums into pressures. Allocates nothing.
     void InsertRay(const TRay* ray);
+    // Turns the summed arrivals into a pressure response in IR, before its
+    // scaling and filtering: each sample becomes a pulse (or the directional
+    // taps of its strongest arrival) with the square root of its energy and
+    // a sign of its own, drawn from the pair and the sample, so that the
+    // arrivals of different samples add as energies too. The direct sound
+    // becomes a positive pulse (or taps) of its own in DirectTaps. The band
+    // weights (one set per band, SpectrumLength values each) are needed with
+    // directional impulse responses only.
+    void ComposePressures(const std::vector<std::vector<double>>* bandWeights = nullptr);
+    // Sign (+1 or -1) of sample n of the pair's response.
+    float SampleSign(unsigned n) const;
+
     // Adds one direct ray to the direct-sound record.
     void AcumulateDirectSound(const TRay* ray);
     // Reports the direct sound and writes it to the early ray file.
@@ -250,7 +304,8 @@ public:
 
     // ---- clustering, synthesis and parameter tables
     // Groups the early reflections of each order into blocks (index gaps of
-    // more than 10 samples) and groups of close directions, and appends one
+    // more than 10 samples, or arrivals more than 10 samples after a block's
+    // first) and groups of close directions, and appends one
     // representative per group, with the group's summed energies, to the late
     // ray file; closes the pair's ray and hit files. False when the watched
     // run flag stopped it before every order was done.
@@ -348,6 +403,17 @@ private:
     // Adds x * src[n] for n below len into T[c][b] from sample start on,
     // dropping what falls at or beyond MaxLength.
     void AddTaps(std::vector<float>& target, unsigned start, const float* src, unsigned len, float x);
+    bool MagnitudesOnly() const;
+    // Channels of energy a sum keeps per band: the receiver's when its
+    // magnitudes weight the arrivals, else one.
+    unsigned SumChannels() const;
+    // Emits the taps of every sample of `sums` into IR, and the energy each
+    // brings into the band filters into Expected. The band weights give the
+    // share of a response's spectrum that each band filter passes.
+    void EmitSums(const TArrivalSums& sums, const std::vector<std::vector<double>>& bandWeights);
+    // Directional taps of one sample for channel c into taps (returns their
+    // count), with its strongest arrival's directions.
+    unsigned SampleTaps(const float* dirs, unsigned c, bool power);
     // Opens both files of a pair ("wt"); ends the process on failure.
     void OpenPairFiles(int S, int R, const char* prefix, std::string& lateName, FILE*& late,
                        std::string& earlyName, FILE*& early, const char* failMessage);

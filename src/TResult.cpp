@@ -148,6 +148,13 @@ TResult::TResult(const TResultParam* params, TReceiver* rec, TSource* src) {
 
     HRIR.assign(NumChannels, std::vector<float>(ReceiverIRLength, 0.0f));
     globalIR.assign(NumChannels, std::vector<float>(MaxLength, 0.0f));
+
+    ArrivalEnergy.assign((size_t)SumChannels() * NumBands, 0.0f);
+    if (!MagnitudesOnly()) {
+        Sums.Reset(MaxLength, SumChannels(), NumBands);
+        TapScratch.assign(SpectrumLength, 0.0f);
+        TapPower.assign(SpectrumLength, 0.0);
+    }
 }
 
 TResult::~TResult() {
@@ -196,65 +203,44 @@ void TResult::InsertRay(const TRay* ray) {
         }
         return;
     }
-    std::vector<std::vector<std::vector<float>>>& T = late ? IR : IR_Early;
     TDirectivity* S = source->directivity;
     TDirectivity* R = receiver->directivity;
     if (!S || !R) return;
+    const bool s1 = S->DAFFType == 1, r1 = R->DAFFType == 1;
+    if (!(s1 || S->DAFFType == 0) || !(r1 || R->DAFFType == 0)) return;
 
-    if (S->DAFFType == 1 && R->DAFFType == 1) {
-        S->GetMagnitudes(sa, se, 0, SourceSpectrum.data());
-        for (unsigned c = 0; c < NumChannels; c++) {
-            R->GetMagnitudes(a, e, c, ReceiverSpectrum.data());
-            for (unsigned b = 0; b < NumBands; b++)
-                T[c][b][idx] += ReceiverSpectrum[b] * std::sqrt(SourceSpectrum[b] * ray->spectrum[b]);
+    // The direct sound: the first arrival without reflections, and any other
+    // at its sample.
+    const bool direct = ray->reflections == 0 && (!HasDirect || idx == DirectSample);
+    if (direct) {
+        HasDirect = true;
+        DirectSample = idx;
+    }
+
+    // The arrival's energy per channel and band at the receiver: the
+    // magnitudes of a directivity weight it here; a directional impulse
+    // response shapes it when the sums become pressures.
+    const unsigned channels = SumChannels();
+    if (s1) S->GetMagnitudes(sa, se, 0, SourceSpectrum.data());
+    for (unsigned c = 0; c < channels; c++) {
+        if (r1) R->GetMagnitudes(a, e, c, ReceiverSpectrum.data());
+        float* out = ArrivalEnergy.data() + (size_t)c * NumBands;
+        for (unsigned b = 0; b < NumBands; b++) {
+            float x = ray->spectrum[b];
+            if (s1) x *= SourceSpectrum[b];
+            // A receiver's magnitudes are pressure factors when the source's
+            // are too, energy factors before a source's impulse response.
+            if (r1) x *= s1 ? ReceiverSpectrum[b] * ReceiverSpectrum[b] : ReceiverSpectrum[b];
+            out[b] = x;
         }
-    } else if (S->DAFFType == 1 && R->DAFFType == 0) {
-        S->GetMagnitudes(sa, se, 0, SourceSpectrum.data());
-        for (unsigned c = 0; c < NumChannels; c++) {
-            receiver->GetIR(a, e, c, HRIR[c].data());
-            for (unsigned b = 0; b < NumBands; b++) {
-                float p = std::sqrt(SourceSpectrum[b] * ray->spectrum[b]);
-                AddTaps(T[c][b], idx, HRIR[c].data(), ReceiverIRLength, p);
-            }
-        }
-    } else if (S->DAFFType == 0 && R->DAFFType == 1) {
-        S->GetDirectionalIR(sa, se, 0, SourceIR.data());
-        for (unsigned c = 0; c < NumChannels; c++) {
-            R->GetMagnitudes(a, e, c, ReceiverSpectrum.data());
-            for (unsigned b = 0; b < NumBands; b++) {
-                float p = std::sqrt(ReceiverSpectrum[b] * ray->spectrum[b]);
-                AddTaps(T[c][b], idx, SourceIR.data(), SourceIRLength, p);
-            }
-        }
-    } else if (S->DAFFType == 0 && R->DAFFType == 0) {
-        S->GetDirectionalIR(sa, se, 0, SourceIR.data());
-        fftw_complex* sf = SourceFreqResp->Get();
-        for (unsigned n = 0; n < SpectrumLength; n++) {
-            sf[n][0] = n < SourceIRLength ? SourceIR[n] : 0.0;
-            sf[n][1] = 0.0;
-        }
-        SourceFreqResp_plan_DFT.Execute();
-        fftw_complex* hf = HRIR_fft->Get();
-        const unsigned combined = SourceIRLength + ReceiverIRLength;
-        for (unsigned c = 0; c < NumChannels; c++) {
-            receiver->GetIR(a, e, c, HRIR[c].data());
-            for (unsigned n = 0; n < SpectrumLength; n++) {
-                hf[n][0] = n < ReceiverIRLength ? HRIR[c][n] : 0.0;
-                hf[n][1] = 0.0;
-            }
-            HRIR_plan_DFT.Execute();
-            for (unsigned n = 0; n < SpectrumLength; n++) {
-                TComplex x(sf[n][0], sf[n][1]), y(hf[n][0], hf[n][1]);
-                TComplex z = ComplexMult(x, y);
-                hf[n][0] = z.re;
-                hf[n][1] = z.im;
-            }
-            HRIR_plan_IDFT.Execute();
-            for (unsigned n = 0; n < SpectrumLength; n++) hf[n][0] /= SpectrumLength;
-            for (unsigned n = 0; n < combined && n < SpectrumLength && idx + n < MaxLength; n++)
-                for (unsigned b = 0; b < NumBands; b++)
-                    T[c][b][idx + n] += std::sqrt(ray->spectrum[b]) * (float)hf[n][0];
-        }
+    }
+    if (direct) {
+        DirectSums.Add(0, ArrivalEnergy.data(), a, e, sa, se);
+    } else if (s1 && r1) {
+        for (unsigned c = 0; c < NumChannels; c++)
+            for (unsigned b = 0; b < NumBands; b++) IR[c][b][idx] += ArrivalEnergy[(size_t)c * NumBands + b];
+    } else {
+        Sums.Add(idx, ArrivalEnergy.data(), a, e, sa, se);
     }
 }
 
@@ -298,13 +284,21 @@ void TResult::ProcessDirectSound(int /*NumPlaneLayers*/) {
 
 // ---------------------------------------------------------------- early responses
 void TResult::CreateEarlyResponses() {
-    if (IR_Early.empty())
+    if (IR_Early.empty()) {
         IR_Early.assign(NumChannels, std::vector<std::vector<float>>(NumBands, std::vector<float>(MaxLength, 0.0f)));
+        DirectSums.Reset(1, SumChannels(), NumBands);
+        HasDirect = false;
+    }
 }
 
 void TResult::FreeEarlyResponses() {
     IR_Early.clear();
     IR_Early.shrink_to_fit();
+    DirectSums.Clear();
+    HasDirect = false;
+    Expected.clear();
+    Expected.shrink_to_fit();
+    DirectTaps.clear();
 }
 
 // ---------------------------------------------------------------- accessors

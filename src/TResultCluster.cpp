@@ -146,9 +146,17 @@ unsigned TResult::getIndiceMaxFatorDist(const TSubRay* subset, unsigned NE) {
 }
 
 std::vector<unsigned> TResult::ClusterBlockStarts(const std::vector<TSubRay>& sorted) {
+    // A block holds arrivals within 10 samples of its first one: dense
+    // arrivals, each a few samples after the last, must not chain into one
+    // block whose groups would gather energy from far apart in time at one
+    // representative's sample.
     std::vector<unsigned> starts;
+    unsigned first = 0;
     for (unsigned k = 0; k < sorted.size(); k++)
-        if (k == 0 || sorted[k].index > sorted[k - 1].index + 10) starts.push_back(k);
+        if (k == 0 || sorted[k].index > first + 10) {
+            starts.push_back(k);
+            first = sorted[k].index;
+        }
     starts.push_back((unsigned)sorted.size());
     return starts;
 }

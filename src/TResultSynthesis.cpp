@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "BandEnergy.h"
 #include "MathFunctions.h"
 #include "TDirectivity.h"
 #include "TFilter.h"
@@ -28,6 +29,14 @@ namespace {
 const int TailSpacing[9] = {50, 40, 30, 20, 15, 10, 10, 10, 10};
 
 int TailSpacingOf(unsigned band) { return band < 9 ? TailSpacing[band] : 10; }
+
+// One band's filter for the synthesis: the linear-phase FIR band-pass that
+// the parameters are analysed with too, and the matching of the filtered
+// energy to the arrivals' (see BandEnergy.h).
+struct TSynthesisBand {
+    std::vector<float> fir;
+    TBandEnergyMatch match;
+};
 
 bool FileHoldsData(const char* name) {
     std::error_code ec;
@@ -78,16 +87,37 @@ bool TResult::GetImpulseResponsesfromRAYS(const char* rayfilename) {
     }
     if (StopRequested()) return false;
 
+    // The band filters, their energy kernels and, where directional impulse
+    // responses shape the arrivals, the share of each band in a spectrum.
+    const bool weighted = !MagnitudesOnly();
+    const unsigned firLength = BaseLength > 0 ? BaseLength : 0;
+    std::vector<TSynthesisBand> bands(NumBands);
+    std::vector<std::vector<double>> weights;
+    for (unsigned b = 0; b < NumBands; b++) {
+        TSynthesisBand& band = bands[b];
+        band.fir.assign(BaseLength > 0 ? BaseLength : 1, 0.0f);
+        OctaveBandDesign(band.fir.data(), BaseLength, octaveFreqs[b]);
+        band.match.Prepare(TBandKernel::FromResponse(band.fir.data(), firLength, (int)(firLength / 2)),
+                           BandMatchWindow(octaveFreqs[b] * FSample / 2.0, FSample), MaxLength);
+        if (weighted) weights.push_back(BandWeights(band.fir.data(), firLength, SpectrumLength));
+    }
+    ComposePressures(weighted ? &weights : nullptr);
+
     // Scaling: air impedance, air absorption over the distance travelled and
-    // the receiver's size.
+    // the receiver's size; the energies the filters expect by its square.
     const float RhoV = std::sqrt(Rho * VSound);
     for (unsigned n = 0; n < MaxLength; n++) {
         const double d = (double)n * VSound / FSample;
         for (unsigned b = 0; b < NumBands; b++) {
             AirAbsFactor[b] = (float)std::exp(-AirAbs[b] * d);
+            const float f = RhoV * AirAbsFactor[b] * RecFactor;
             for (unsigned c = 0; c < NumChannels; c++) {
-                IR_Early[c][b][n] = IR_Early[c][b][n] * RhoV * AirAbsFactor[b] * RecFactor;
                 IR[c][b][n] = IR[c][b][n] * RhoV * AirAbsFactor[b] * RecFactor;
+                if (weighted) Expected[c][b][n] *= f * f;
+                if (!DirectTaps.empty() && n >= DirectTapStart && n - DirectTapStart < DirectTaps[c][b].size()) {
+                    float& t = DirectTaps[c][b][n - DirectTapStart];
+                    t = t * RhoV * AirAbsFactor[b] * RecFactor;
+                }
             }
         }
     }
@@ -97,19 +127,28 @@ bool TResult::GetImpulseResponsesfromRAYS(const char* rayfilename) {
     if (NoiseTail) AddArtificialTail_LateRays();
 
     utilPrintf("Subband Filtering ...");
-    const unsigned earlyLength = std::min(MaxFirstIndex + BaseLength, MaxLength);
-    std::vector<float> fir(BaseLength > 0 ? BaseLength : 1);
-    float num[12], den[12], gain[4];
     for (unsigned b = 0; b < NumBands; b++) {
         if (StopRequested()) return false;
-        GetOctaveIIRParamButter(num, den, gain, b, FSample);
-        OctaveBandDesign(fir.data(), BaseLength, octaveFreqs[b]);
+        TSynthesisBand& band = bands[b];
         for (unsigned c = 0; c < NumChannels; c++) {
-            Filter(IR_Early[c][b].data(), earlyLength, fir.data(), BaseLength);
-            // Each channel starts from a rested filter: no state carries
-            // from one channel into the next.
-            TMultiStageIIR iir(4, num, den, gain);
-            iir.Process(IR[c][b].data(), MaxLength);
+            // The reflections: filtered, then held to the energy they carry.
+            std::vector<float>& x = IR[c][b];
+            band.match.Expect(weighted ? Expected[c][b].data() : x.data(), MaxLength, !weighted);
+            Filter(x.data(), MaxLength, band.fir.data(), BaseLength);
+            band.match.Match(x.data(), MaxLength);
+            // The direct sound: filtered as it is, into the early response.
+            if (DirectTaps.empty()) continue;
+            std::vector<float>& early = IR_Early[c][b];
+            const std::vector<float>& d = DirectTaps[c][b];
+            const long offset = (long)(BaseLength / 2);
+            for (size_t t = 0; t < d.size(); t++) {
+                if (d[t] == 0.0f) continue;
+                const long base = (long)DirectTapStart + (long)t - offset;
+                for (unsigned k = 0; k < BaseLength; k++) {
+                    const long m = base + (long)k;
+                    if (m >= 0 && m < (long)MaxLength) early[(size_t)m] += d[t] * band.fir[k];
+                }
+            }
         }
         utilPrintf("\rSubband Filtering ... %d/%d    ", b + 1, NumBands);
     }
@@ -150,6 +189,12 @@ void TResult::GetGlobalIR() {
         }
 }
 
+float TResult::DirectTap(unsigned c, unsigned b, unsigned n) const {
+    if (DirectTaps.empty() || n < DirectTapStart) return 0.0f;
+    const std::vector<float>& d = DirectTaps[c][b];
+    return n - DirectTapStart < d.size() ? d[n - DirectTapStart] : 0.0f;
+}
+
 void TResult::SetNoiseStart(unsigned value) {
     utilPrintf("Setting noise start to %d samples.\n", value);
     noiseStart = value;
@@ -177,7 +222,7 @@ void TResult::AddArtificialTail_LateRays() {
             x.clear();
             y.clear();
             for (unsigned n = 0; n < MaxLength; n++) {
-                const float v = std::fabs(IR[c][b][n] + (IR_Early.empty() ? 0.0f : IR_Early[c][b][n]));
+                const float v = std::fabs(IR[c][b][n] + (IR_Early.empty() ? 0.0f : IR_Early[c][b][n]) + DirectTap(c, b, n));
                 if (v > 0.0f) {
                     x.push_back((float)n);
                     y.push_back(std::log10(v));
@@ -200,10 +245,11 @@ void TResult::AddArtificialTail_LateRays() {
             const long E = (long)noiseStart + (long)MaxProbIndex - (long)MinFirstIndex;
             for (unsigned n = noiseStart; n < MaxLength; n++) {
                 const double w = std::fabs(velvet[n]) * amp * std::exp(beta * n);
-                if ((long)n < E)
-                    IR[c][b][n] += (float)(w * (1.0 - std::exp(-8.0 * (double)(n - noiseStart) / (double)(E - (long)noiseStart))));
-                else
-                    IR[c][b][n] += (float)w;
+                const float add = (long)n < E
+                    ? (float)(w * (1.0 - std::exp(-8.0 * (double)(n - noiseStart) / (double)(E - (long)noiseStart))))
+                    : (float)w;
+                IR[c][b][n] += add;
+                if (!Expected.empty()) Expected[c][b][n] += add * add;
             }
         }
     }

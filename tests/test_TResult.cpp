@@ -93,18 +93,22 @@ TEST(TResult, BuildsItsArraysFromTheSettingsAndTheDirectivities) {
     }
 }
 
-TEST(TResult, MagnitudeDirectivitiesAddOneSamplePerChannelAndBand) {
+// Arrivals are energies summed per sample until the synthesis: rays of one
+// path that land in one sample count once each, not as the square of their
+// number. The sums then become pulses of the square root of their energy.
+TEST(TResult, MagnitudeDirectivitiesSumEnergiesPerSampleAndComposeOnePulse) {
     Pair p("OMNI", "OMNI", 1, 100);
     TResult& r = *p.result;
-    TRay late = Arrival(40, 2, 0.25f);
+    TRay late = Arrival(40, 2, 0.25f), twin = Arrival(40, 3, 0.5f);
     r.InsertRay(&late);
+    r.InsertRay(&twin);
     for (unsigned b = 0; b < kBands; b++) {
-        EXPECT_FLOAT_EQ(r.GetLateIR(0, b)[40], std::sqrt(late.spectrum[b])) << b;
+        EXPECT_FLOAT_EQ(r.GetLateIR(0, b)[40], late.spectrum[b] + twin.spectrum[b]) << b;
         EXPECT_EQ(r.GetLateIR(0, b)[39], 0.0f);
         EXPECT_EQ(r.GetLateIR(0, b)[41], 0.0f);
     }
-    EXPECT_EQ(r.GetLateRefCount(), 1u);
-    EXPECT_EQ(r.GetNumReflections(), 1u);
+    EXPECT_EQ(r.GetLateRefCount(), 2u);
+    EXPECT_EQ(r.GetNumReflections(), 2u);
     EXPECT_EQ(r.GetMinFirstIndex(), 40u);
 
     // At or past the response's end nothing changes, not even a counter.
@@ -112,18 +116,47 @@ TEST(TResult, MagnitudeDirectivitiesAddOneSamplePerChannelAndBand) {
         TRay out = Arrival(idx, 2, 1.0f);
         r.InsertRay(&out);
     }
-    EXPECT_EQ(r.GetLateRefCount(), 1u);
-    EXPECT_EQ(r.GetNumReflections(), 1u);
+    EXPECT_EQ(r.GetLateRefCount(), 2u);
+    EXPECT_EQ(r.GetNumReflections(), 2u);
 
-    // A direct arrival sets the direct-sound index and spectrum.
-    TRay direct = Arrival(60, 0, 0.5f);
+    // A direct arrival sets the direct-sound index and spectrum and stays out
+    // of the reflections; an early arrival joins them.
+    TRay direct = Arrival(60, 0, 0.5f), early = Arrival(70, 1, 0.125f);
     r.CreateEarlyResponses();
     r.InsertRay(&direct);
+    r.InsertRay(&early);
     EXPECT_EQ(r.GetDirectSoundIndex(), 60u);
     EXPECT_EQ(r.DirectSoundRay->spectrum[3], direct.spectrum[3]);
-    EXPECT_FLOAT_EQ(r.GetEarlyIR(0, 3)[60], std::sqrt(direct.spectrum[3]));
-    EXPECT_EQ(r.GetEarlyRefCount(), 1u);
-    EXPECT_EQ(r.GetMaxFirstIndex(), 60u);
+    EXPECT_EQ(r.GetLateIR(0, 3)[60], 0.0f);
+    EXPECT_FLOAT_EQ(r.GetLateIR(0, 3)[70], early.spectrum[3]);
+    EXPECT_EQ(r.GetEarlyRefCount(), 2u);
+    EXPECT_EQ(r.GetMaxFirstIndex(), 70u);
+
+    r.ComposePressures();
+    for (unsigned b = 0; b < kBands; b++) {
+        EXPECT_FLOAT_EQ(r.GetLateIR(0, b)[40], r.SampleSign(40) * std::sqrt(late.spectrum[b] + twin.spectrum[b]));
+        EXPECT_FLOAT_EQ(r.GetLateIR(0, b)[70], r.SampleSign(70) * std::sqrt(early.spectrum[b]));
+        EXPECT_EQ(r.GetLateIR(0, b)[60], 0.0f);
+    }
+}
+
+// The signs of neighbouring samples are unrelated, the same for every call,
+// and differ between pairs.
+TEST(TResult, SampleSignsAreBalancedRepeatableAndPairOwn) {
+    Pair p("OMNI", "OMNI", 1, 100), q("OMNI", "OMNI", 1, 100);
+    q.rec.recID = 1;
+    int sum = 0, runs = 0, differ = 0;
+    for (unsigned n = 0; n < 20000; n++) {
+        const float s = p.result->SampleSign(n);
+        ASSERT_TRUE(s == 1.0f || s == -1.0f);
+        ASSERT_EQ(s, p.result->SampleSign(n));
+        sum += (int)s;
+        if (n > 0 && s == p.result->SampleSign(n - 1)) runs++;
+        if (s != q.result->SampleSign(n)) differ++;
+    }
+    EXPECT_LT(std::abs(sum), 600);
+    EXPECT_NEAR(runs, 10000, 600);
+    EXPECT_NEAR(differ, 10000, 600);
 }
 
 TEST(TResult, EarlyArrivalWithoutEarlyResponsesIsNotWrittenAnywhere) {
@@ -142,12 +175,15 @@ TEST(TResult, EarlyArrivalWithoutEarlyResponsesIsNotWrittenAnywhere) {
     r.CreateEarlyResponses();
     TRay a = Arrival(10, 7, 1.0f);
     r.InsertRay(&a);
-    EXPECT_FLOAT_EQ(r.GetEarlyIR(0, 0)[10], 1.0f);
+    EXPECT_FLOAT_EQ(r.GetLateIR(0, 0)[10], 1.0f);
     r.FreeEarlyResponses();
     EXPECT_FALSE(r.HasEarlyResponses());
 }
 
-TEST(TResult, ImpulseResponseDirectivitiesAddTheirTapsUpToTheEnd) {
+// With a directional impulse response, each sample's summed energy becomes
+// the taps of its strongest arrival's directions, times the square root of
+// that energy and the sample's sign.
+TEST(TResult, ImpulseResponseDirectivitiesComposeTheirTapsUpToTheEnd) {
     TempFolder dir;
     std::vector<float> hs = {1.0f, -0.5f, 0.25f};
     std::vector<float> hr = {0.5f, 0.0f, 0.0f, 2.0f};
@@ -167,22 +203,26 @@ TEST(TResult, ImpulseResponseDirectivitiesAddTheirTapsUpToTheEnd) {
             h[ch].assign(c.recIR ? p.recDir.GetIRLength() : 1, 1.0f);
             if (c.recIR) p.recDir.GetDirectionalIR(30, 10, ch, h[ch].data());
         }
-        // Late at 17 (the response ends at 20), early at 2: equal data add equally.
-        TRay late = Arrival(17, 3, 0.5f), early = Arrival(2, 1, 0.5f);
+        // Late at 17 (the response ends at 20), early at 2, and at 2 a weaker
+        // twin from elsewhere: its energy counts, its directions do not.
+        TRay late = Arrival(17, 3, 0.5f), early = Arrival(2, 1, 0.5f), twin = Arrival(2, 1, 0.25f, 0.9f);
+        twin.dir = Dir(200.0f, -40.0f);
         r.CreateEarlyResponses();
         r.InsertRay(&late);
         r.InsertRay(&early);
+        r.InsertRay(&twin);
+        r.ComposePressures();
         for (unsigned ch = 0; ch < r.GetNumChannels(); ch++) {
             std::vector<float> conv(s.size() + h[ch].size() - 1, 0.0f);
             for (size_t i = 0; i < s.size(); i++)
                 for (size_t j = 0; j < h[ch].size(); j++) conv[i + j] += s[i] * h[ch][j];
             for (unsigned b = 0; b < kBands; b++) {
-                float g = std::sqrt(late.spectrum[b]);
+                const float g17 = r.SampleSign(17) * std::sqrt(late.spectrum[b]);
+                const float g2 = r.SampleSign(2) * std::sqrt(early.spectrum[b] + twin.spectrum[b]);
                 for (unsigned k = 0; k < len; k++) {
-                    float want17 = k >= 17 && k - 17 < conv.size() ? g * conv[k - 17] : 0.0f;
-                    float want2 = k >= 2 && k - 2 < conv.size() ? g * conv[k - 2] : 0.0f;
-                    EXPECT_NEAR(r.GetLateIR(ch, b)[k], want17, 1e-5f) << c.srcIR << c.recIR << " ch" << ch << " b" << b << " k" << k;
-                    EXPECT_NEAR(r.GetEarlyIR(ch, b)[k], want2, 1e-5f) << c.srcIR << c.recIR << " ch" << ch << " b" << b << " k" << k;
+                    float want = k >= 17 && k - 17 < conv.size() ? g17 * conv[k - 17] : 0.0f;
+                    want += k >= 2 && k - 2 < conv.size() ? g2 * conv[k - 2] : 0.0f;
+                    EXPECT_NEAR(r.GetLateIR(ch, b)[k], want, 1e-5f) << c.srcIR << c.recIR << " ch" << ch << " b" << b << " k" << k;
                 }
             }
         }

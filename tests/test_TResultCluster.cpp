@@ -105,7 +105,7 @@ void ExpectLine(const RayLine& line, const Expected& e) {
 
 }  // namespace
 
-TEST(ClusterBlocks, SplitWhereIndicesJumpByMoreThanTenSamples) {
+TEST(ClusterBlocks, HoldArrivalsWithinTenSamplesOfTheirFirst) {
     struct Case {
         std::vector<unsigned> indices;
         std::vector<unsigned> starts;
@@ -115,6 +115,9 @@ TEST(ClusterBlocks, SplitWhereIndicesJumpByMoreThanTenSamples) {
         {{100, 111}, {0, 1, 2}},
         {{5, 10, 15, 40, 45, 60, 71}, {0, 3, 5, 6, 7}},
         {{7}, {0, 1}},
+        // A chain of arrivals a few samples apart is cut every 10 samples.
+        {{0, 8, 16, 24, 30, 33}, {0, 2, 4, 6}},
+        {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {0, 11, 12}},
     };
     for (const Case& c : cases) {
         std::vector<TSubRay> entries;

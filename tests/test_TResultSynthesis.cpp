@@ -83,14 +83,17 @@ TEST_F(Synthesis, DirectSoundIsTheScaledBandFilterAtItsSample) {
     }
 }
 
-// Late arrivals go through the band's IIR cascade; every channel starts from
-// a rested cascade, so two equal channels give equal responses.
-TEST_F(Synthesis, LateArrivalIsTheBandIIRResponseInEveryChannel) {
-    const unsigned n0 = 300, band = 3;
+// A late arrival becomes the band's FIR band-pass centred on its sample,
+// with the sample's sign, in every channel: alone in its windows it keeps
+// the energy it carries.
+TEST_F(Synthesis, LateArrivalIsTheSignedBandFilterInEveryChannel) {
+    const unsigned n0 = 900, band = 3;
     const float energy = 4.0f;
     PairOptions options;
     options.order = 0;
     options.receiverChannels = 2;
+    options.baseLength = 2047;
+    options.maxLength = 8192;
     PairFixture pair(options);
     ASSERT_EQ(pair.result->GetNumChannels(), 2u);
     TRay ray(PairFixture::kBands);
@@ -98,17 +101,97 @@ TEST_F(Synthesis, LateArrivalIsTheBandIIRResponseInEveryChannel) {
     pair.result->SaveRay(&ray, 1);  // a saved late ray, nothing counted
     Synthesise(*pair.result);
 
-    float num[12], den[12], gain[4];
-    GetOctaveIIRParamButter(num, den, gain, band, 44100.0f);
-    TMultiStageIIR iir(4, num, den, gain);
-    std::vector<float> response(options.maxLength - n0);
-    iir.ImpulseResponse(response.data(), (unsigned)response.size());
-    const double amplitude = std::sqrt(energy) * kRhoV * pair.receiver->GetReceiverFactor();
-    for (unsigned c = 0; c < 2; c++)
+    std::vector<float> h(options.baseLength);
+    OctaveBandDesign(h.data(), options.baseLength, 62.5f * (float)std::pow(2.0, band) / 22050.0f);
+    const unsigned half = options.baseLength / 2;
+    const double amplitude =
+        pair.result->SampleSign(n0) * std::sqrt(energy) * kRhoV * pair.receiver->GetReceiverFactor();
+    double peak = 0.0;
+    for (float v : h) peak = std::max(peak, std::fabs(amplitude * v));
+    for (unsigned c = 0; c < 2; c++) {
+        double have = 0.0, want = 0.0;
         for (unsigned n = 0; n < options.maxLength; n++) {
-            const double expected = n < n0 ? 0.0 : amplitude * response[n - n0];
-            ASSERT_NEAR(pair.result->globalIR[c][n], expected, 1e-5 * amplitude) << "channel " << c << " sample " << n;
+            const double expected =
+                n + half >= n0 && n + half - n0 < options.baseLength ? amplitude * h[n + half - n0] : 0.0;
+            ASSERT_NEAR(pair.result->globalIR[c][n], expected, 0.03 * peak) << "channel " << c << " sample " << n;
+            have += (double)pair.result->globalIR[c][n] * pair.result->globalIR[c][n];
+            want += expected * expected;
         }
+        EXPECT_NEAR(have / want, 1.0, 0.02) << "channel " << c;
+    }
+}
+
+namespace {
+
+// Band energy (from sample `from` on) of the response synthesised from late
+// arrivals at the given samples, each with energy e in every band.
+std::vector<double> BandEnergies(const std::vector<unsigned>& samples, const std::vector<float>& energies,
+                                 unsigned copies, unsigned from) {
+    PairOptions options;
+    options.order = 0;
+    options.baseLength = 2047;
+    options.maxLength = 32768;
+    PairFixture pair(options);
+    for (size_t i = 0; i < samples.size(); i++)
+        for (unsigned k = 0; k < copies; k++) {
+            TRay ray(PairFixture::kBands);
+            Arrival a{samples[i], 30.0f, 10.0f, 3, 0.5f, energies[i] / (float)copies, (int)k};
+            FillRay(ray, a);
+            pair.result->SaveRay(&ray, 1);
+        }
+    Synthesise(*pair.result);
+    std::vector<double> out;
+    std::vector<float> x(options.maxLength), h(options.baseLength);
+    for (unsigned b = 0; b < PairFixture::kBands; b++) {
+        x = pair.result->globalIR[0];
+        OctaveBandDesign(h.data(), options.baseLength, 62.5f * (float)std::pow(2.0, b) / 22050.0f);
+        Filter(x.data(), options.maxLength, h.data(), options.baseLength);
+        double e = 0.0;
+        for (unsigned n = from; n < options.maxLength; n++) e += (double)x[n] * x[n];
+        out.push_back(e);
+    }
+    return out;
+}
+
+}  // namespace
+
+// Many rays of one path land in one sample: their energy counts once, so the
+// response does not grow with their number.
+TEST_F(Synthesis, RaysOfOnePathCountTheirEnergyOnce) {
+    std::vector<unsigned> samples;
+    std::vector<float> energies;
+    for (unsigned i = 0; i < 40; i++) {
+        samples.push_back(2000 + 397 * i);
+        energies.push_back(1e-3f * std::exp(-0.1f * (float)i));
+    }
+    const std::vector<double> one = BandEnergies(samples, energies, 1, 0);
+    for (unsigned copies : {4u, 16u}) {
+        const std::vector<double> many = BandEnergies(samples, energies, copies, 0);
+        for (unsigned b = 0; b < PairFixture::kBands; b++)
+            EXPECT_NEAR(10.0 * std::log10(many[b] / one[b]), 0.0, 0.05) << copies << " copies, band " << b;
+    }
+}
+
+// Arrivals in every sample and the same energy in a tenth of the samples
+// give the same band energies: neighbouring samples add as energies, in the
+// lowest band too.
+TEST_F(Synthesis, DenseAndSparseArrivalsOfEqualEnergyGiveEqualBands) {
+    std::vector<unsigned> dense, sparse;
+    std::vector<float> denseE, sparseE;
+    for (unsigned n = 4000; n < 24000; n++) {
+        const float e = 1e-6f * std::exp(-(float)(n - 4000) / 6000.0f);
+        dense.push_back(n);
+        denseE.push_back(e);
+        if (n % 10 == 0) {
+            sparse.push_back(n);
+            float sum = 0.0f;
+            for (unsigned k = n; k < n + 10; k++) sum += 1e-6f * std::exp(-(float)(k - 4000) / 6000.0f);
+            sparseE.push_back(sum);
+        }
+    }
+    const std::vector<double> a = BandEnergies(dense, denseE, 1, 0), b = BandEnergies(sparse, sparseE, 1, 0);
+    for (unsigned band = 0; band < PairFixture::kBands; band++)
+        EXPECT_NEAR(10.0 * std::log10(a[band] / b[band]), 0.0, 0.75) << "band " << band;
 }
 
 TEST_F(Synthesis, EmptyPairStaysZeroWithItsWarning) {

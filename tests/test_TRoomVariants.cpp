@@ -106,7 +106,8 @@ TEST(DecayTail, EnvelopeFallsSixtyDecibelsOverTheReverberationTime) {
         const std::vector<float>& ir = pair->GetLateIR(0, b);
         EXPECT_EQ(ir[delay - 1], 0.0f) << "nothing before the direct-sound delay, band " << b;
         EXPECT_GT(ir[delay], 0.0f) << b;
-        // Mean envelope over windows of 500 samples.
+        // Mean envelope over windows of 500 samples (the responses hold
+        // energies until the synthesis).
         std::vector<double> x, y;
         for (unsigned start = delay; start + 500 <= ir.size(); start += 500) {
             double sum = 0;
@@ -116,7 +117,7 @@ TEST(DecayTail, EnvelopeFallsSixtyDecibelsOverTheReverberationTime) {
         }
         ASSERT_GT(x.size(), 10u);
         const double t60 = room.T60[0][b];
-        const double expected = std::log(1e-3) / (t60 * 44100.0);  // amplitude / 1000 over T60
+        const double expected = std::log(1e-6) / (t60 * 44100.0);  // energy / 10^6 over T60
         EXPECT_NEAR(Slope(x, y) / expected, 1.0, 0.04) << "band " << b << " T60 " << t60;
     }
     room.ClearResults();
@@ -298,7 +299,7 @@ TEST(ModalTracer, FloorAndCeilingRaysArriveEveryTwoRoomHeights) {
             float lo = 0, hi = 0;
             for (long i = e - 1; i <= e + 1; i++) lo += room.spcresult[0][0]->GetLateIR(0, 0)[i],
                                                    hi += room.spcresult[0][0]->GetLateIR(0, 5)[i];
-            EXPECT_NEAR(hi / lo, 0.1f, 0.02f) << "amplitude ratio sqrt(0.01)";
+            EXPECT_NEAR(hi / lo, 0.01f, 0.002f) << "energy ratio 0.01 (the responses hold energies until the synthesis)";
         }
         room.ClearResults();
     }
