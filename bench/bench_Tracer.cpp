@@ -83,9 +83,11 @@ void BM_Nearest(benchmark::State& state, bool hall) {
     TRoom room;
     TPoint3D start;
     SearchRoom(state, room, start, hall, dir);
+    const double samePoint = PlaneIndex::SamePoint(room.plane, room.NumPlanes);
     NearestPlanes(state, room, RoomLegs(room, start, 100000),
-                  [&room](const HallLeg& leg, TPoint3D& hit, double& d) {
-                      if (EveryPlane) return NearestByEveryPlane(room, leg.dir, leg.pos, leg.excluded, hit, d);
+                  [&room, samePoint](const HallLeg& leg, TPoint3D& hit, double& d) {
+                      if (EveryPlane)
+                          return NearestByEveryPlane(room, leg.dir, leg.pos, leg.excluded, hit, d, samePoint);
                       return room.NearestPlane(leg.dir, leg.pos, leg.excluded, hit, d);
                   });
 }

@@ -1,6 +1,7 @@
 #ifndef ORVEX_PLANEINDEX_H
 #define ORVEX_PLANEINDEX_H
 
+#include <cmath>
 #include <vector>
 
 #include "TPlane.h"
@@ -44,9 +45,32 @@ public:
     // Nearest plane met strictly ahead of pos along dir (any length but 0),
     // leaving out plane `excluded` (PlaneCount() or more excludes none): its
     // index, with the hit point and its distance from pos; -1 when none.
+    // `excluded` is the plane that pos lies on, the one the ray has just
+    // left: every plane that lies in the same plane and passes through pos
+    // (to within a millionth of the room's size) is left out too, since the
+    // ray moves away from it. So a ray reflected at the seam between two
+    // coplanar planes, or on a plane drawn twice, is not reflected a second
+    // time at the same point.
     int Nearest(const TVector& dir, const TPoint3D& pos, unsigned int excluded, TPoint3D& hit,
                 double& distance) const;
-    // True when a plane other than `excluded` hides `to` from `from`: it
+    // The distance within which a point lies on a plane, in a room of these
+    // planes: a millionth of the room's size (the diagonal of the box of its
+    // vertices), and never below what its coordinates round to.
+    static double SamePoint(TPlane* const* planes, unsigned int count);
+    // That distance for the planes of the last Build.
+    double SamePoint() const { return samePoint_; }
+    // Whether a plane of unit normal n, from which the start of a ray lies
+    // `offset` away (signed), lies at that start in the plane of unit normal
+    // `left` that the ray has just left: both are parallel, and the start
+    // lies on it to within samePoint. Such a plane is left out with the one
+    // left.
+    static bool LiesInLeftPlane(const double n[3], const double left[3], double offset, double samePoint) {
+        return std::fabs(offset) <= samePoint &&
+               std::fabs(n[0] * left[0] + n[1] * left[1] + n[2] * left[2]) >= 1.0 - kCoplanarCosine;
+    }
+
+    // True when a plane other than `excluded` (and the planes left out with
+    // it, as above) hides `to` from `from`: it
     // meets the way from `from` towards `to` strictly ahead of `from`, at a
     // distance that in single precision is below the single-precision length
     // of the way (a point exactly on a plane is not hidden by it). Stops at
@@ -54,6 +78,10 @@ public:
     bool Blocked(const TPoint3D& from, const TPoint3D& to, unsigned int excluded) const;
 
 private:
+    // Parallel planes: normals whose cosine is within this of 1 or -1
+    // (about 1e-4 rad apart).
+    static constexpr double kCoplanarCosine = 1e-8;
+
     // What the exact test of one plane reads, kept together in leaf order.
     // What every candidate reads comes first, in one cache line.
     struct alignas(64) Item {
@@ -97,6 +125,10 @@ private:
     // farther out than this test every plane straight, since the single
     // precision box test is only sure near the room.
     double extent_ = 1.0;
+    // The normals of the room's planes by index (x y z each), and the
+    // distance within which a point lies on a plane.
+    std::vector<double> normals_;
+    double samePoint_ = 0.0;
     unsigned int count_ = 0;
     bool built_ = false;
 };

@@ -28,6 +28,9 @@ const unsigned int kStraight = 8;
 // coordinate tests every plane: the box test's rounding of the start in
 // single precision must stay far below the boxes' padding.
 const double kNearRoom = 100.0;
+// A point lies on a plane when it is nearer to it than this fraction of the
+// room's size.
+const double kSamePoint = 1e-6;
 // Deeper than any tree built here needs: three entries per level left
 // waiting, levels no more than kMaxSahDepth plus 32 median splits.
 const unsigned int kStackSize = 256;
@@ -83,10 +86,17 @@ inline Lanes Max(Lanes a, Lanes b) { return a > b ? a : b; }
 struct PlaneIndex::Ray {
     double dir[3], u[3], pos[3], p1[3];  // p1: the start plus the unit vector
     unsigned int excluded;
+    // The normal of the plane left (none: null) and the distance within which
+    // the start lies on a plane.
+    const double* left;
+    double samePoint;
     Lanes o[3], inv[3];
     int nearSide[3];  // the box corner (0 low, 1 high) where the ray enters a slab
 
-    Ray(const TVector& d, const TPoint3D& p, unsigned int ex) : excluded(ex) {
+    Ray(const TVector& d, const TPoint3D& p, unsigned int ex, const PlaneIndex& index)
+        : excluded(ex),
+          left(ex < index.count_ ? index.normals_.data() + 3 * (size_t)ex : nullptr),
+          samePoint(index.samePoint_) {
         // The arithmetic of TVector::Normalize.
         const double m = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
         dir[0] = d.x, dir[1] = d.y, dir[2] = d.z;
@@ -127,6 +137,8 @@ void PlaneIndex::Clear() {
     items_.clear();
     corners_.clear();
     extent_ = 1.0;
+    normals_.clear();
+    samePoint_ = 0.0;
     count_ = 0;
     built_ = false;
 }
@@ -231,6 +243,25 @@ unsigned int BuildBinary(std::vector<BinaryNode>& tree, std::vector<unsigned int
 
 }  // namespace
 
+double PlaneIndex::SamePoint(TPlane* const* planes, unsigned int count) {
+    Box room;
+    for (unsigned int p = 0; p < count; p++)
+        for (unsigned int v = 0; v < planes[p]->NumVert; v++) {
+            const TPoint3D c = planes[p]->GetVertex((int)v);
+            const double q[3] = {c.x, c.y, c.z};
+            room.Grow(q, q);
+        }
+    if (!(room.lo[0] <= room.hi[0])) return 0.0;
+    double size = 0.0, extent = 0.0;
+    for (int k = 0; k < 3; k++) {
+        size += (room.hi[k] - room.lo[k]) * (room.hi[k] - room.lo[k]);
+        extent = std::max(extent, std::max(std::fabs(room.lo[k]), std::fabs(room.hi[k])));
+    }
+    // Rounding grows with the coordinates: a room far from the origin keeps
+    // a tolerance well above what they round to.
+    return std::max(kSamePoint * std::sqrt(size), 1e-12 * extent);
+}
+
 void PlaneIndex::Build(TPlane* const* planes, unsigned int count) {
     Clear();
     count_ = count;
@@ -244,6 +275,14 @@ void PlaneIndex::Build(TPlane* const* planes, unsigned int count) {
         }
     extent_ = extent;
     const double margin = 1e-3 * extent;
+    // Every plane's normal, by its index in the room, for the plane a ray
+    // has just left.
+    normals_.assign(3 * (size_t)count, 0.0);
+    for (unsigned int p = 0; p < count; p++) {
+        const TVector n = planes[p]->normal;
+        normals_[3 * p] = n.x, normals_[3 * p + 1] = n.y, normals_[3 * p + 2] = n.z;
+    }
+    samePoint_ = SamePoint(planes, count);
 
     std::vector<Item> items;
     std::vector<Box> boxes;
@@ -359,6 +398,11 @@ inline bool PlaneIndex::Meets(const Item& it, const Ray& r, TPoint3D& h, double&
     if (!(h.x >= it.lo[0] && h.x <= it.hi[0] && h.y >= it.lo[1] && h.y <= it.hi[1] && h.z >= it.lo[2] &&
           h.z <= it.hi[2]))
         return false;
+    // A ray that has just left a plane moves away from every plane that lies
+    // in it: where the start lies on such a plane (the seam with a coplanar
+    // neighbour, or a plane drawn twice), a crossing found there is rounding,
+    // and a second reflection at the same point would send the ray out.
+    if (r.left != nullptr && LiesInLeftPlane(it.n, r.left, a, r.samePoint)) return false;
     d = std::sqrt(ax * ax + ay * ay + az * az);
     return true;
 }
@@ -431,7 +475,7 @@ int PlaneIndex::Nearest(const TVector& dir, const TPoint3D& pos, unsigned int ex
                         double& distance) const {
     distance = kFarAway;
     if (items_.empty() || (dir.x == 0.0 && dir.y == 0.0 && dir.z == 0.0)) return -1;
-    Ray r(dir, pos, excluded);
+    Ray r(dir, pos, excluded, *this);
     Hit best;
     if (nodes_.empty() || !r.PrepareSlabs(extent_)) {
         TestItems(0, (unsigned int)items_.size(), r, best);
@@ -479,7 +523,7 @@ bool PlaneIndex::Blocked(const TPoint3D& from, const TPoint3D& to, unsigned int 
     const TVector way(to - from);
     const float length = (float)way.Module();
     if (items_.empty() || (way.x == 0.0 && way.y == 0.0 && way.z == 0.0)) return false;
-    Ray r(way, from, excluded);
+    Ray r(way, from, excluded, *this);
     // Any plane met short of the way's end hides it: the first found ends the search.
     auto blocks = [&](unsigned int first, unsigned int count) {
         for (unsigned int k = first; k < first + count; k++) {

@@ -458,28 +458,51 @@ float TDirectivity::getFreq(int B) const {
 
 namespace {
 
-// Calls visit(azimuth, elevation) over [start, end) in steps; a step that
-// does not advance visits the start only.
-template <class F>
-void Scan(float aStart, float aEnd, float aStep, float eStart, float eEnd, float eStep, F visit) {
-    for (float az = aStart; az < aEnd; az += aStep) {
-        for (float el = eStart; el < eEnd; el += eStep) {
-            visit(az, el);
-            if (!(eStep > 0.0f)) break;
-        }
-        if (!(aStep > 0.0f)) break;
+// One axis of a grid scan: the values start + i * step (i = 0, 1, ...) that
+// lie below end, at most `points` of them; a step that does not advance
+// gives the start only. The values are counted, not summed, so the scan ends
+// however small the step is next to the start (a sum in single precision
+// stops growing when the step falls below half a unit of its last place).
+struct ScanAxis {
+    float start, end, step;
+    int points;
+
+    int Count() const {
+        if (!(start < end)) return 0;
+        if (!(step > 0.0f)) return 1;
+        int n = 0;
+        while (n < points && At(n) < end) n++;
+        return n;
     }
+    float At(int i) const { return (float)((double)start + i * (double)step); }
+};
+
+// Calls visit(outer value, inner value) over the two axes, the outer one outer.
+template <class F>
+void Scan(const ScanAxis& outer, const ScanAxis& inner, F visit) {
+    const int no = outer.Count(), ni = inner.Count();
+    for (int i = 0; i < no; i++)
+        for (int j = 0; j < ni; j++) visit(outer.At(i), inner.At(j));
+}
+
+// The azimuth and elevation axes of a file's grid (elevation = beta - 90),
+// or of the analytic patterns: azimuth 0 to below 359, elevation -90 to
+// below 90, in steps of 2 degrees.
+ScanAxis AzimuthAxis(const DAFFProperties* p) {
+    if (!p) return {0.0f, 359.0f, 2.0f, 180};
+    return {p->getAlphaStart(), p->getAlphaEnd(), p->getAlphaResolution(), p->getAlphaPoints()};
+}
+
+ScanAxis ElevationAxis(const DAFFProperties* p) {
+    if (!p) return {-90.0f, 90.0f, 2.0f, 90};
+    return {p->getBetaStart() - 90.0f, p->getBetaEnd() - 90.0f, p->getBetaResolution(), p->getBetaPoints()};
 }
 
 }  // namespace
 
 template <class F>
 static void ScanDirectivityGrid(const DAFFProperties* p, F visit) {
-    if (p)
-        Scan(p->getAlphaStart(), p->getAlphaEnd(), p->getAlphaResolution(), p->getBetaStart() - 90.0f,
-             p->getBetaEnd() - 90.0f, p->getBetaResolution(), visit);
-    else
-        Scan(0.0f, 359.0f, 2.0f, -90.0f, 90.0f, 2.0f, visit);
+    Scan(AzimuthAxis(p), ElevationAxis(p), visit);
 }
 
 TDirection TDirectivity::GetMaxEnergyDirection() {
@@ -519,12 +542,7 @@ float TDirectivity::SaveXYZ(char* filename) {
             TVector p = sph2cart(az * kPi / 180.0, el * kPi / 180.0, mags[0]);
             fprintf(f, "%1.2f %1.2f %1.2f\n", p.x, p.y, p.z);
         };
-        if (daffprops)
-            Scan(daffprops->getBetaStart() - 90.0f, daffprops->getBetaEnd() - 90.0f, daffprops->getBetaResolution(),
-                 daffprops->getAlphaStart(), daffprops->getAlphaEnd(), daffprops->getAlphaResolution(),
-                 [&](float el, float az) { point(az, el); });
-        else
-            Scan(-90.0f, 90.0f, 2.0f, 0.0f, 359.0f, 2.0f, [&](float el, float az) { point(az, el); });
+        Scan(ElevationAxis(daffprops), AzimuthAxis(daffprops), [&](float el, float az) { point(az, el); });
     }
     fclose(f);
     return 0.0f;

@@ -1,5 +1,6 @@
 #include "TPlane.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -250,26 +251,96 @@ void TPlane::InvertSequence() {
 
 // ---------------------------------------------------------------- repair
 
+namespace {
+
+// Step 1 of the repair: a vertex equal to the one after it goes, the last
+// compared with the first. Removing at the same place and looking again
+// there keeps the last vertex of every run, and the last vertex is then
+// compared with the first one kept. One pass.
+unsigned DropConsecutiveRepeats(TPoint3D* v, unsigned n) {
+    unsigned w = 0;
+    for (unsigned i = 0; i + 1 < n; i++)
+        if (!(v[i] == v[i + 1])) v[w++] = v[i];
+    // With nothing kept before it the last vertex is left alone.
+    if (w == 0 || !(v[n - 1] == v[0])) v[w++] = v[n - 1];
+    return w;
+}
+
+// Step 2: of equal vertices only the first in the list stays. Equal vertices
+// are found by sorting; the comparisons take -0 as 0, as the vertices'
+// equality does, and a vertex with a NaN coordinate equals none.
+unsigned DropLaterRepeats(TPoint3D* v, unsigned n) {
+    struct Key {
+        double x, y, z;
+        unsigned i;
+    };
+    std::vector<Key> keys;
+    keys.reserve(n);
+    for (unsigned i = 0; i < n; i++) {
+        const TPoint3D& p = v[i];
+        if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z)) continue;
+        keys.push_back({p.x, p.y, p.z, i});
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        if (a.x != b.x) return a.x < b.x;
+        if (a.y != b.y) return a.y < b.y;
+        if (a.z != b.z) return a.z < b.z;
+        return a.i < b.i;
+    });
+    std::vector<char> drop(n, 0);
+    for (size_t k = 1; k < keys.size(); k++)
+        if (keys[k].x == keys[k - 1].x && keys[k].y == keys[k - 1].y && keys[k].z == keys[k - 1].z)
+            drop[keys[k].i] = 1;
+    unsigned w = 0;
+    for (unsigned i = 0; i < n; i++)
+        if (!drop[i]) v[w++] = v[i];
+    return w;
+}
+
+// Whether `mid` lies in line with `prev` and `next` (see step 3).
+bool InLine(const TPoint3D& prev, const TPoint3D& mid, const TPoint3D& next, double size) {
+    TVector u(prev - mid);
+    TVector v(next - mid);
+    const double mu = u.Module(), mv = v.Module();
+    return mu > 0.0 && mv > 0.0 && (u / v).Module() <= kInLineTolerance * size * std::fmax(mu, mv);
+}
+
+// Step 3: from each vertex in turn (the anchor), the vertex after it goes
+// while it lies in line with the anchor and the vertex after it, the
+// outline closing on itself at its end. The anchor only moves forward, so
+// the vertices kept so far (v[0 .. a]) and those still to come
+// (v[r .. n-1]) are the outline as it stands; one pass.
+unsigned DropInLine(TPoint3D* v, unsigned n, double size) {
+    if (n == 0) return 0;
+    unsigned a = 0, r = 1;
+    for (;;) {
+        const unsigned m = a + 1 + (n - r);  // vertices of the outline now
+        const unsigned i1 = (a + 1) % m, i2 = (a + 2) % m;
+        auto at = [&](unsigned k) -> const TPoint3D& { return k <= a ? v[k] : v[r + (k - a - 1)]; };
+        const bool last = a + 1 == m;
+        if (InLine(at(a), at(i1), at(i2), size)) {
+            if (!last) {
+                r++;  // the vertex after the anchor goes; the anchor looks again
+                continue;
+            }
+            // The anchor is the last vertex: the first one goes, and the
+            // outline has been gone round.
+            for (unsigned k = 0; k < a; k++) v[k] = v[k + 1];
+            return a;
+        }
+        if (last) return m;
+        v[++a] = v[r++];
+    }
+}
+
+}  // namespace
+
 int TPlane::CheckForErrors() {
     // 1. Consecutive repeats, the last vertex compared with the first. After a
     //    removal the same position is examined again, so runs of any length go.
-    if (NumVert > 2) {
-        for (unsigned i = 0; i < NumVert && NumVert > 1;) {
-            if (vertice[i] == vertice[(i + 1) % NumVert])
-                RemoveVertex(i);
-            else
-                i++;
-        }
-    }
+    if (NumVert > 2) NumVert = DropConsecutiveRepeats(vertice, NumVert);
     // 2. Repeats further on in the list are dropped at their later position.
-    for (unsigned i = 0; i < NumVert; i++) {
-        for (unsigned j = i + 1; j < NumVert;) {
-            if (vertice[j] == vertice[i])
-                RemoveVertex(j);
-            else
-                j++;
-        }
-    }
+    NumVert = DropLaterRepeats(vertice, NumVert);
     // 3. A vertex in line with its two neighbours, whether the outline runs
     //    straight on or turns back, is dropped: the nearer of the two
     //    neighbours lies within a small fraction of the outline's size of the
@@ -284,16 +355,7 @@ int TPlane::CheckForErrors() {
         }
         size = Module(hi - lo);
     }
-    for (unsigned i = 0; i < NumVert;) {
-        const unsigned n = NumVert;
-        TVector u(vertice[i % n] - vertice[(i + 1) % n]);
-        TVector v(vertice[(i + 2) % n] - vertice[(i + 1) % n]);
-        const double mu = u.Module(), mv = v.Module();
-        if (mu > 0.0 && mv > 0.0 && (u / v).Module() <= kInLineTolerance * size * std::fmax(mu, mv))
-            RemoveVertex((i + 1) % n);
-        else
-            i++;
-    }
+    NumVert = DropInLine(vertice, NumVert, size);
     // 4.
     if (NumVert < 3) return 0;
     // 5. Flattening onto the plane of the first corner when it is a clear

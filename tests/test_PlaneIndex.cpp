@@ -235,3 +235,59 @@ TEST(PlaneIndex, EmptyIndexesAndDegenerateRays) {
     EXPECT_FALSE(index.Built());
     EXPECT_EQ(index.Nearest(TVector(0, 0, -1), P(5, 2, 2), 7, hit, d), -1);
 }
+
+// A ray that has just left a plane is not met again, a hair's breadth
+// later, by a plane lying in the same plane through its start (a coplanar
+// neighbour at their seam, or the plane drawn twice): it moves away from
+// them. A plane across the one left (a corner) is still met there.
+TEST(PlaneIndex, PlanesLyingInThePlaneJustLeftAreLeftOutAtTheStart) {
+    TRoom room;
+    BuildShoeBox(room, 10, 8, 4, 0.1f, 0.1f);  // 0 floor, 4 the wall x = 0
+    // The floor once more as two panels meeting at x = 5 (6, 7), and a copy of the floor (8).
+    TPlane left = MakePlane({P(0, 0, 0), P(0, 8, 0), P(5, 8, 0), P(5, 0, 0)});
+    TPlane right = MakePlane({P(5, 0, 0), P(5, 8, 0), P(10, 8, 0), P(10, 0, 0)});
+    TPlane copy(room.plane[0]);
+    room.AddPlane(&left);
+    room.AddPlane(&right);
+    room.AddPlane(&copy);
+    PlaneIndex index;
+    index.Build(room.plane, room.NumPlanes);
+    EXPECT_NEAR(index.SamePoint(), 1e-6 * std::sqrt(100.0 + 64.0 + 16.0), 1e-15);
+
+    // Starts a rounding error below the floor's plane, as a computed hit point lies.
+    const double below = -1e-13;
+    struct Case {
+        const char* name;
+        TPoint3D start;
+        TVector dir;
+        unsigned leftPlane;
+        int expected;  // plane met
+    };
+    const Case cases[] = {
+        {"from panel 6 at the seam", P(5, 4, below), TVector(0.3, 0, 1), 6, 1},
+        {"from panel 7 at the seam", P(5, 4, below), TVector(-0.3, 0, 1), 7, 1},
+        {"from the floor, its copy and panels below", P(2, 3, below), TVector(0, 0.2, 1), 0, 1},
+        {"from the copy", P(7, 3, below), TVector(0, 0.2, 1), 8, 1},
+        {"nothing left: the floor's planes are met", P(2, 3, below), TVector(0, 0.2, 1), room.NumPlanes, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPoint3D hit;
+        double d = 0.0;
+        EXPECT_EQ(index.Nearest(c.dir, c.start, c.leftPlane, hit, d), c.expected);
+        TPoint3D h2;
+        double d2 = 0.0;
+        EXPECT_EQ(NearestByEveryPlane(room, c.dir, c.start, c.leftPlane, h2, d2), c.expected);
+        // Nor do they hide a receiver from the start.
+        if (c.leftPlane < room.NumPlanes) {
+            EXPECT_FALSE(index.Blocked(c.start, P(6, 4, 2), c.leftPlane));
+        }
+    }
+    // Across the plane left: a ray leaving the floor a rounding error behind
+    // the wall x = 0, towards it, meets the wall there.
+    TPoint3D hit;
+    double d = 0.0;
+    EXPECT_EQ(index.Nearest(TVector(1, 0, 1), P(-1e-13, 4, 0), 0, hit, d), 4);
+    EXPECT_LT(d, 1e-12);
+    EXPECT_TRUE(index.Blocked(P(-1e-13, 4, 0), P(3, 4, 2), 0));
+}

@@ -366,3 +366,40 @@ TEST_F(TDirectivityTest, GridScansFindTheWeakestDirectionAndWriteThePointCloud) 
     EXPECT_NEAR(first[2], -0.02f, 0.006f);
     EXPECT_NEAR(first[0], 0.0f, 0.006f);
 }
+
+TEST_F(TDirectivityTest, GridScansEndOnATinyAzimuthRange) {
+    // 100 azimuths between 359 and 359.001 degrees: a step of about 1e-5,
+    // below what a single-precision sum can add to 359.
+    DAFFSpectrumFile f = DAFFSpectrumFile::Recipe();
+    f.grid.alphaPoints = 100;
+    f.grid.alphaStart = 359.0f;
+    f.grid.alphaEnd = 359.001f;
+    ASSERT_LT(359.0f + f.grid.AlphaResolution(), 359.0f + 2e-5f);
+    ASSERT_EQ(359.0f + f.grid.AlphaResolution() / 2, 359.0f);
+    TDirectivity d(Write("tiny.daff", BuildDAFF(f)).c_str(), kBands);
+
+    const float top = d.GetMaxEnergy();
+    const TDirection dir = d.GetMaxEnergyDirection();
+    EXPECT_GT(top, 0.0f);
+    EXPECT_EQ(dir.raio, 1.0f);
+    EXPECT_GE(dir.azim, 359.0f);
+    EXPECT_LT(dir.azim, 359.001f);
+    EXPECT_EQ(d.GetMaxEnergy(dir.azim, dir.elev), top);
+    // Every grid direction scanned is at most as strong.
+    for (float el : {-90.0f, -30.0f, 0.0f, 60.0f}) EXPECT_LE(d.GetMaxEnergy(359.0005f, el), top);
+
+    // One point per azimuth below the end and per elevation below the north
+    // pole (six of the seven rings).
+    std::string xyz = (this->dir / "tiny.txt").string();
+    d.SaveXYZ(xyz.data());
+    FILE* in = std::fopen(xyz.c_str(), "r");
+    ASSERT_NE(in, nullptr);
+    int lines = 0;
+    float x, y, z;
+    while (std::fscanf(in, "%f %f %f", &x, &y, &z) == 3) lines++;
+    std::fclose(in);
+    int azimuths = 0;
+    while (azimuths < 100 && (float)(359.0 + azimuths * (double)f.grid.AlphaResolution()) < 359.001f) azimuths++;
+    EXPECT_GT(azimuths, 90);
+    EXPECT_EQ(lines, 6 * azimuths);
+}

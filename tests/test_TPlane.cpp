@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -12,6 +14,7 @@
 
 #include "CountingAllocator.h"
 #include "MathFunctions.h"
+#include "PlaneRepairReference.h"
 #include "TPlane.h"
 #include "util.h"
 
@@ -134,6 +137,89 @@ TEST(TPlane, CheckForErrorsRepairsTheOutline) {
 // The normal comes from the whole outline: a first corner that is nearly
 // straight or reflex does not decide it, and a clear convex one gives exactly
 // the normal of the first three vertices.
+// The repair in one pass per step must give what the first repair (a vertex
+// at a time, every vertex against every later one) gave: the same result and
+// the same vertices, bit for bit, on outlines made to meet each rule of the
+// repair, alone and together.
+TEST(TPlane, CheckForErrorsAgreesWithTheFirstRepair) {
+    const TPoint3D A = P(0, 0, 0), B = P(1, 0, 0), C = P(1, 1, 0), D = P(0, 1, 0);
+    const double nan = std::nan("");
+    struct Case {
+        const char* name;
+        std::vector<TPoint3D> in;
+    };
+    std::vector<Case> cases = {
+        {"empty", {}},
+        {"one", {A}},
+        {"two", {A, B}},
+        {"two equal", {A, A}},
+        {"three equal", {A, A, A}},
+        {"closing repeat", {A, B, C, D, A}},
+        {"run of five in front", {A, A, A, A, A, B, C}},
+        {"run at the end, equal to the first", {A, B, C, D, A, A, A}},
+        {"runs at both ends", {A, A, B, C, D, A, A}},
+        {"the whole outline twice", {A, B, C, D, A, B, C, D}},
+        {"later repeats", {A, B, C, A, D, B, C}},
+        {"minus zero", {P(-0.0, 0, 0), B, C, P(0, -0.0, 0), D}},
+        {"NaN corner twice", {A, B, P(nan, 1, 0), P(nan, 1, 0), D}},
+        {"collinear run", {A, P(0.25, 0, 0), P(0.5, 0, 0), P(0.75, 0, 0), B, C, D}},
+        {"collinear run across the start", {P(0.5, 0, 0), P(0.75, 0, 0), B, C, D, A, P(0.25, 0, 0)}},
+        {"collinear to the last and first", {B, C, D, A, P(0.5, 0, 0)}},
+        {"three in a line", {A, B, P(2, 0, 0)}},
+        {"all on one line", {A, B, P(2, 0, 0), P(3, 0, 0), P(1.5, 0, 0)}},
+        {"turning back", {A, B, C, P(2, 1, 0), P(1.5, 1, 0), D}},
+        {"spike", {A, B, P(1, 2, 0), P(1, 1, 0), D}},
+        {"self-touching (bow tie)", {A, P(2, 2, 0), P(2, 0, 0), P(0, 2, 0)}},
+        {"touching at a corner", {A, P(2, 0, 0), P(1, 1, 0), P(2, 2, 0), P(0, 2, 0), P(1, 1, 0)}},
+        {"nearly in line", {A, P(0.1, 0.1, 0), P(0.3, 0.3, 0), P(0.3, 0.3, 3), P(0, 0, 3)}},
+        {"slightly off the line", {A, P(1, 1e-6, 0), P(2, 0, 0), P(2, 1, 0), D}},
+        {"corner off the plane", {A, B, C, P(0, 1, 0.1)}},
+        {"straight first corner", {A, P(1, 1e-9, 0), P(2, 0, 0.001), P(2, 1, 0), D}},
+    };
+    // Random outlines on a coarse grid, so that repeats, runs in line, spikes
+    // and crossings are common; some wander off the plane. Zeros come with
+    // either sign: equal to each other, but which of two equal vertices
+    // stays shows in the bits.
+    std::mt19937 gen(32);
+    std::uniform_int_distribution<int> grid(-1, 3), len(0, 14), pick(0, 9);
+    auto coord = [&](std::mt19937& g) {
+        const int c = grid(g);
+        return c < 0 ? -0.0 : (double)c;
+    };
+    std::vector<std::string> names;
+    for (int k = 0; k < 3000; k++) {
+        std::vector<TPoint3D> in;
+        const int n = len(gen);
+        const bool flat = k % 3 != 0;
+        for (int i = 0; i < n; i++) {
+            const int c = pick(gen);
+            if (c < 2 && !in.empty())
+                in.push_back(in.back());  // a repeat next to its copy
+            else if (c < 3 && !in.empty())
+                in.push_back(in[(size_t)pick(gen) % in.size()]);  // a repeat further on
+            else
+                in.push_back(P(coord(gen), coord(gen), flat ? 0 : coord(gen) * 0.5));
+        }
+        cases.push_back({nullptr, in});
+    }
+    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (size_t c = 0; c < cases.size(); c++) {
+        SCOPED_TRACE(cases[c].name ? std::string(cases[c].name) : "random outline " + std::to_string(c));
+        std::vector<TPoint3D> expected = cases[c].in;
+        const int result = ReferenceCheckForErrors(expected);
+        TPlane pl(std::max<int>(3, (int)cases[c].in.size()));
+        pl.NumVert = (unsigned)cases[c].in.size();
+        for (unsigned i = 0; i < pl.NumVert; i++) pl.SetVertex(i, cases[c].in[i]);
+        ASSERT_EQ(pl.CheckForErrors(), result);
+        const std::vector<TPoint3D> got = Vertices(pl);
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t i = 0; i < got.size(); i++)
+            ASSERT_TRUE(same(got[i].x, expected[i].x) && same(got[i].y, expected[i].y) &&
+                        same(got[i].z, expected[i].z))
+                << "vertex " << i;
+    }
+}
+
 TEST(TPlane, NormalAndAreaFollowTheWholeOutline) {
     const double r = 1.0 / std::sqrt(2.0);
     struct Case {

@@ -4,6 +4,8 @@
 
 #include "ProjectFiles.h"
 #include "ShoeBox.h"
+#include "SimulationRoom.h"
+#include "TestTempDir.h"
 #include "TRoom.h"
 
 TEST(MeanFreePath, BoxEstimateIsCloseToFourVolumeOverArea) {
@@ -16,6 +18,23 @@ TEST(MeanFreePath, BoxEstimateIsCloseToFourVolumeOverArea) {
         EXPECT_NEAR(mfp, 800.0 / 220.0, 0.1 * 800.0 / 220.0) << absorption;
         EXPECT_FALSE(room.IsRunning.load());
     }
+}
+
+// The estimate's rays start at the room's centre, where the seams of a box
+// whose walls are split into 2 x 2 panels cross: they reflect on one panel
+// at a seam and go on as in the box in one piece, rather than leaving it.
+TEST(MeanFreePath, PanelsGiveTheEstimateOfTheBoxInOnePiece) {
+    float mfp[2] = {0, 0};
+    for (unsigned panels : {1u, 2u}) {
+        TestTempDir dir;
+        SimulationSetup s;
+        s.panels = panels;
+        TRoom room;
+        BuildSimulationRoom(room, s, dir.Path());
+        mfp[panels - 1] = room.MFP_Estimation();
+    }
+    EXPECT_NEAR(mfp[0], 4.0 * 320.0 / 304.0, 0.1 * 4.0 * 320.0 / 304.0);
+    EXPECT_FLOAT_EQ(mfp[1], mfp[0]);
 }
 
 TEST(MeanFreePath, WithoutAnyReflectionThereIsNoEstimate) {

@@ -409,3 +409,54 @@ TEST(Simulation, TracingProgressEndsAtExactlyFiftyPercent) {
         room.ClearResults();
     }
 }
+
+namespace {
+
+// Lost rays of a run from one source at `source` (10 242 rays, 0.3 s).
+size_t LostRays(TRoom& room, TempFolder& dir) {
+    room.source[0]->NumberOfRays = 10242;
+    Trace(room);
+    room.ClearResults();
+    return FileLines(dir.File("LostRays.txt")).size();
+}
+
+}  // namespace
+
+// Rays that meet the seam between two coplanar planes reflect on one of them
+// and not, a hair's breadth later, on the other: no ray leaves a closed room
+// whose walls are split into panels or drawn twice.
+TEST(Simulation, NoRayIsLostAtSeamsBetweenCoplanarPlanes) {
+    struct Case {
+        const char* name;
+        unsigned panels;
+        int doubledPlane;  // a plane added once more, -1 none
+        TPoint3D source;
+    };
+    // The 10 x 8 x 4 m box; with 2 x 2 panels per wall its seams lie at
+    // x = 5, y = 4 and z = 2, level with the source in y.
+    const TPoint3D source = P(3, 4, 1.3);
+    const Case cases[] = {
+        {"one piece", 1, -1, source},
+        {"panels, source level with the seams", 2, -1, source},
+        {"4 x 4 panels, source on a seam line", 4, -1, P(2.5, 4, 1.3)},
+        {"30 x 30 panels (5 400 planes), source level with two seams", 30, -1, P(3.1, 8.0 * 11 / 30, 4.0 * 7 / 30)},
+        {"floor drawn twice", 1, 0, source},
+        {"side wall drawn twice", 1, 4, P(2.5, 3.1, 1.7)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        SimulationSetup s;
+        s.sources = {c.source};
+        s.receivers = {P(7, 5, 1.5)};
+        s.panels = c.panels;
+        s.maxTime = 0.3f;
+        TRoom room;
+        BuildSimulationRoom(room, s, dir.Path());
+        if (c.doubledPlane >= 0) {
+            TPlane again(room.plane[c.doubledPlane]);
+            room.AddPlane(&again);
+        }
+        EXPECT_EQ(LostRays(room, dir), 0u);
+    }
+}

@@ -1,5 +1,7 @@
 #include "ConcertHall.h"
 
+#include "PlaneIndex.h"
+
 #include <random>
 
 #include "MathFunctions.h"
@@ -114,13 +116,27 @@ std::vector<HallLeg> RoomLegs(TRoom& room, TPoint3D start, unsigned count) {
 }
 
 int NearestByEveryPlane(const TRoom& room, TVector dir, TPoint3D pos, unsigned excluded, TPoint3D& hit,
-                        double& distance) {
+                        double& distance, double samePoint) {
     distance = 1.7976931348623158e+307;
     int found = -1;
+    const bool left = excluded < room.NumPlanes;
+    double leftNormal[3] = {0, 0, 0};
+    if (left) {
+        const TVector n = room.plane[excluded]->normal;
+        leftNormal[0] = n.x, leftNormal[1] = n.y, leftNormal[2] = n.z;
+        if (samePoint < 0.0) samePoint = PlaneIndex::SamePoint(room.plane, room.NumPlanes);
+    }
     for (unsigned p = 0; p < room.NumPlanes; p++) {
         if (p == excluded) continue;
         const TPlane* pl = room.plane[p];
         if (pl->normal * dir == 0.0) continue;
+        if (left) {
+            // A plane lying in the one the ray starts on, through its start.
+            const double n[3] = {pl->normal.x, pl->normal.y, pl->normal.z};
+            const TPoint3D v0 = pl->GetVertex(0);
+            const double offset = (pos.x - v0.x) * n[0] + (pos.y - v0.y) * n[1] + (pos.z - v0.z) * n[2];
+            if (PlaneIndex::LiesInLeftPlane(n, leftNormal, offset, samePoint)) continue;
+        }
         const TPoint3D h = IntersectionLineAndPlane(dir, pos, pl->normal, pl->GetVertex(0));
         const TVector ahead(h - pos);
         if (!(dir * ahead > 0.0)) continue;

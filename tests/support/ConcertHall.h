@@ -32,8 +32,10 @@ std::vector<HallLeg> RoomLegs(TRoom& room, TPoint3D start, unsigned count);
 
 // The nearest-plane search as a test of every plane in index order, the
 // reference that the plane index must agree with exactly: the plane, the
-// hit point and its distance; -1 when none.
+// hit point and its distance; -1 when none. Planes lying in plane
+// `excluded` through pos are left out with it, within samePoint (below 0:
+// PlaneIndex::SamePoint of the room's planes, found anew on every call).
 int NearestByEveryPlane(const TRoom& room, TVector dir, TPoint3D pos, unsigned excluded, TPoint3D& hit,
-                        double& distance);
+                        double& distance, double samePoint = -1.0);
 
 #endif
