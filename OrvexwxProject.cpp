@@ -23,6 +23,7 @@
 #include "RoomDesigner.h"
 #include "OrvexwxMain.h"
 #include "TRoom.h"
+#include "TSource.h"
 
 namespace {
 const wxString kProjectWildcard = wxT("TXT files (*.txt)|*.txt");
@@ -65,6 +66,9 @@ void OrvexwxFrame::OnNewProject(wxCommandEvent&) {
         MyGLCanvas->SetRoom(sala);
         ProjectStatus = 0;
         ClearPlots();
+        ResultsFromThisProject = false;
+        // Nothing said about the previous project stays in the status bar.
+        ShowStatus(wxEmptyString);
     }
     AdjustTitle();
     RefreshTables();
@@ -223,6 +227,10 @@ bool OrvexwxFrame::LoadRoom(const char* file) {
     sala->GetCenter();
     sala->ShowInfo();
 
+    // "Number of Rays" shows the project's count, which its sources hold.
+    if (sala->NumSources > 0) sala->SetNumRays(sala->source[0]->GetNumRays());
+    // Nothing said about the previous project stays in the status bar.
+    ShowStatus(wxEmptyString);
     FillEnvironmentFields();
     RefreshTables();
     if (sala->NumReceiverLayers > 0) {
@@ -232,10 +240,13 @@ bool OrvexwxFrame::LoadRoom(const char* file) {
 
     // Saved responses of every pair in the project folder are shown at once.
     // Without them no curves of an earlier project stay on display.
-    if (sala->NumSources > 0 && sala->NumReceivers > 0 && sala->CheckSavedResults() && sala->LoadResults() >= 0)
+    ResultsFromThisProject = false;
+    if (sala->NumSources > 0 && sala->NumReceivers > 0 && sala->CheckSavedResults() && sala->LoadResults() >= 0) {
+        ResultsFromThisProject = true;
         ShowRunResults();
-    else
+    } else {
         ClearPlots();
+    }
 
     MyGLCanvas->SetRoom(sala);
     MyGLCanvas->view.SetDefaultViewOptions();
@@ -254,10 +265,12 @@ bool OrvexwxFrame::LoadRoom(const char* file) {
 void OrvexwxFrame::OnImportClicked(wxCommandEvent&) {
     if (RefuseWhileRunning()) return;
     std::unique_ptr<HandOverFile> handOver;
+    // An untitled window has nothing to append to: the drawing replaces it.
+    DXFFrame->AppendAllowed = ProjectStatus != 0;
     if (DXFFrame->OpenFile() && DXFFrame->ShowModal() == wxID_OK) handOver = DXFFrame->TakeHandOver();
     if (!handOver || handOver->Path().empty()) return;
     const char* file = handOver->Path().c_str();
-    if (DXFFrame->NewFile || ProjectStatus == 0) {
+    if (DXFFrame->NewFile || !DXFFrame->AppendAllowed) {
         // The imported project replaces the open one: its changes are
         // offered for saving first.
         if (!ConfirmDiscardChanges()) return;
@@ -281,6 +294,8 @@ void OrvexwxFrame::OnImportClicked(wxCommandEvent&) {
             // Shown by the reader; the sections read before it stay.
         }
         sala->GetExternalPlanes();
+        // The appended sources trace the project's ray count, as the others.
+        GiveSourcesTheRayCount();
         RefreshTables();
         MyGLCanvas->SetRoom(sala);
         MyGLCanvas->view.DrawRoom = true;

@@ -6,7 +6,6 @@
 #include "GLPane.h"
 #include "OrvexwxMain.h"
 #include "TRoom.h"
-#include "TSource.h"
 
 namespace {
 const wxString kStartLabel = wxT("Start Simulation");
@@ -91,8 +90,10 @@ void OrvexwxFrame::OnButton1Click(wxCommandEvent&) {
     sala->ShowInfo();
     if (!MyGLCanvas->view.DrawRoom || sala->NumSources == 0 || sala->NumReceivers == 0) return;
 
-    for (unsigned i = 0; i < sala->NumSources; i++) sala->source[i]->SetNumRays(sala->GetNumRays());
+    GiveSourcesTheRayCount();
     if (sala->ResultsCreated) sala->ClearResults();
+    // The new result matrix becomes the project's results when the run completes.
+    ResultsFromThisProject = false;
     // The curves on display belong to the results just erased.
     ClearPlots();
     sala->CleanRayFiles();
@@ -153,6 +154,7 @@ void OrvexwxFrame::OnTimer(wxTimerEvent&) {
         return;
     }
     sala->SaveResults();
+    ResultsFromThisProject = true;
     ShowRunResults();
     ShowRunOutcome(_("Simulation finished"));
 }
