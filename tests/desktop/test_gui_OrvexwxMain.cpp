@@ -543,9 +543,15 @@ class SmallWindow : public MainWindow, public ::testing::WithParamInterface<wxSi
 TEST_P(SmallWindow, ViewOptionsAndResultSelectionStayOnScreen) {
     LoadFixture();
     const wxSize size = GetParam();
+    // Without a window manager the toolkit holds the window at the size it
+    // asked for until its size hints say otherwise.
     win->Maximize(false);
+    win->SetMaxSize(size);
     win->SetSize(size);
-    GuiPump();
+    for (int i = 0; i < 20; i++) {
+        GuiPump(1);
+        wxMilliSleep(20);
+    }
     win->Layout();
     ASSERT_EQ(win->GetSize(), size);
     const wxRect client(win->ClientToScreen(wxPoint(0, 0)), win->GetClientSize());
@@ -989,6 +995,7 @@ TEST_F(MenuCommands, ImportListsLayersMissingFromTheTableAndRefusesAnEmptyRoom) 
         dialogs.fill = [&](wxDialog* d) {
             auto* dlg = static_cast<ImportDialog*>(d);
             EXPECT_EQ(listed(dlg->ListLayerAll), (std::vector<std::string>{"0", "FLOOR", "CEILING", "WALLS"}));
+            EXPECT_TRUE(GuiWaitShown(dlg));
             EXPECT_TRUE(GuiSaveWindowPicture(dlg, ORVEX_BINARY_DIR "/import_layers_missing_from_table.png"));
             SelectOnly(dlg->ListLayerAll, {0});
             Click(dlg->BitmapButton5);
