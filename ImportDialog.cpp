@@ -270,6 +270,7 @@ ImportChoice ImportDialog::CurrentChoice() const {
     c.poly3D = CheckBox2->GetValue();
     c.face3D = CheckBox3->GetValue();
     c.polyFaceMesh = CheckBox4->GetValue();
+    c.newProject = NewFile || !AppendAllowed;
     return c;
 }
 
@@ -297,7 +298,14 @@ void ImportDialog::OnButton1Click(wxCommandEvent&) {
         return;
     }
     std::string error;
-    if (!WriteImportProject(ImportFileName, file->Path(), choice, error)) {
+    ImportCounts counts;
+    if (!WriteImportProject(ImportFileName, file->Path(), choice, error, &counts)) {
+        Report(FromUtf8(error));
+        return;
+    }
+    // The dialog stays open for another choice; the open project is kept.
+    error = ImportYieldProblem(choice, counts);
+    if (!error.empty()) {
         Report(FromUtf8(error));
         return;
     }

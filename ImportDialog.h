@@ -48,6 +48,9 @@ public:
     std::unique_ptr<HandOverFile> TakeHandOver() { return std::move(handOver); }
 
     bool NewFile;                // true: "New Project", false: "Append"
+    // False when the main window has no project to append to: the drawing
+    // then becomes a new project whatever the choice.
+    bool AppendAllowed = true;
     std::string ImportFileName;  // path of the chosen drawing
 
     wxListCtrl* ListCtrl1;

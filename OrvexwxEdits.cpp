@@ -231,10 +231,8 @@ void OrvexwxFrame::OnDelPlaneLayer(wxCommandEvent&) {
     if (RefuseWhileRunning()) return;
     const int row = FirstSelectedRow(PlaneLayerGrid);
     if (row >= 0 && (unsigned)row < sala->NumPlaneLayers) {
-        const wxString name = EngineText(sala->planeLayer[row].nome);
+        // A layer in use stays; the room's error box has said why.
         const bool deleted = DeleteElement(*sala, ModelTable::PlaneLayers, row);
-        if (!deleted)
-            wxMessageBox(wxString::Format(wxT("Layer %s cannot be removed while being used in plane(s)"), name));
         FillPlaneLayerGrid();
         if (deleted) MarkModified();
     }
@@ -288,10 +286,8 @@ void OrvexwxFrame::OnDelRecLayer(wxCommandEvent&) {
     if (RefuseWhileRunning()) return;
     const int row = FirstSelectedRow(RecLayerGrid);
     if (row >= 0 && (unsigned)row < sala->NumReceiverLayers) {
-        const wxString name = EngineText(sala->receiverLayer[row]->GetLayerName());
+        // A type in use stays; the room's error box has said why.
         const bool deleted = DeleteElement(*sala, ModelTable::ReceiverTypes, row);
-        if (!deleted)
-            wxMessageBox(wxString::Format(wxT("Layer %s cannot be removed while being used in receiver(s)"), name));
         FillReceiverLayerGrid();
         if (deleted) MarkModified();
     }

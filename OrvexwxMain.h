@@ -128,9 +128,9 @@ public:
     // ------------------------------------------------------------ settings fields
     // Writes the eight setting fields and the five option boxes into the room
     // and echoes the settings in textinfo. A field without a number at its
-    // start leaves its setting as it is. False when a field holds a value that
-    // the room cannot take (its setting is left as it is); refusal then tells
-    // which field and why.
+    // start leaves its setting as it is and shows it again. False when a field
+    // holds a value that the room cannot take, or text that is no number (its
+    // setting is left as it is); refusal then tells which field and why.
     bool UpdateRoomFromInterface(wxString* refusal = nullptr);
     void FillEnvironmentFields();
     void InterfaceControls(bool enable);
@@ -138,12 +138,32 @@ public:
     void OnSettingFieldText(wxCommandEvent& event);
     // A click on one of the five option boxes: writes the boxes.
     void OnOptionBoxClick(wxCommandEvent& event);
+    // The focus leaves a setting field: one left without a number shows the
+    // room's value again.
+    void OnSettingFieldLeft(wxFocusEvent& event);
+    // Sets the impulse-response length. A longer one than the room's results
+    // hold puts those results aside first: at once when they are not this
+    // project's, after the user's OK when they are. False when the room
+    // keeps its length.
+    bool SetDuration(float seconds);
+    // Whether the room's results are this project's own: made by a run of
+    // this window that completed, or read from the project's folder when the
+    // project was opened (until results record the project that made them,
+    // results found there count as the project's).
+    bool ResultsFromThisProject = false;
+    // True when the room holds results of this project.
+    bool HoldsProjectResults() const;
+    // Every source takes the room's ray count.
+    void GiveSourcesTheRayCount();
 
     // ------------------------------------------------------------ plane browser and view options
     void InvertPlaneSequence(wxCommandEvent& event);
     void FillPlanesSection();
     void UpdateListBoxLayer();
     void EnablePlaneControls(bool enable);
+    // "Vertexes:" and X, Y, Z of the active plane and the vertex spin's
+    // vertex (empty without one).
+    void ShowActiveVertex();
     void OnSpinPlaneChange(wxSpinEvent& event);
     void OnVertexChange(wxCommandEvent& event);
     void OnPlaneLayerChange(wxCommandEvent& event);
@@ -288,7 +308,8 @@ private:
 
     // Setting fields: writes field i (in the order of UpdateRoomFromInterface)
     // into the room; false, with the reason, when the room cannot take it.
-    bool ApplySettingField(int i, wxString* refusal);
+    // With showRoomValue, a field without a number shows the room's value.
+    bool ApplySettingField(int i, wxString* refusal, bool showRoomValue);
     // The reason of the first field holding a value the room cannot take, or "".
     wxString FirstSettingRefusal() const;
     // Shows a refusal in the status bar; "" takes a shown one away.

@@ -16,6 +16,9 @@
 namespace {
 
 const int kStd = wxALL | wxEXPAND;  // with proportion 1 and a border of 10
+// Least width and height of a notebook and of a canvas: below their first
+// sizes, so that the boxes under a canvas stay on a small screen.
+const int kMinPart = 120;
 
 // Label of octave band i: 63, 125, ..., 1k, ..., 16k.
 wxString BandLabel(int i) {
@@ -49,7 +52,14 @@ void Column(wxGrid* g, int col, const wxString& label, int width, bool isFloat) 
     const wxFont font = g->GetLabelFont();
     g->GetTextExtent(label, &textWidth, &textHeight, nullptr, nullptr, &font);
     g->SetColSize(col, std::max(width, textWidth + 12));
-    if (isFloat) g->SetColFormatFloat(col, 1, 2);
+    if (isFloat) {
+        // Shown with two decimals; typed with as many as the user gives (the
+        // toolkit's float editor would refuse a third decimal key by key).
+        wxGridCellAttr* attr = new wxGridCellAttr;
+        attr->SetRenderer(new wxGridCellFloatRenderer(1, 2));
+        attr->SetEditor(new wxGridCellTextEditor);
+        g->SetColAttr(col, attr);
+    }
 }
 
 // A row holding the Add and Del buttons of a table.
@@ -109,9 +119,14 @@ void OrvexwxFrame::BuildPages() {
     Notebook2->AddPage(BuildPlotPage(Notebook2, rightWidth, canvasHeight, false), _("Time/Freq. Responses"));
     Notebook2->AddPage(BuildPlotPage(Notebook2, rightWidth, canvasHeight, true), _("Acoustic Parameters"));
 
-    main->Add(Notebook1, 1, kStd, 10);
+    // The notebooks share the width 2 : 3 whatever the window's size: their
+    // first sizes, taken from the screen, are no minimum (the window may be
+    // smaller than the screen).
+    Notebook1->SetMinSize(wxSize(kMinPart, kMinPart));
+    Notebook2->SetMinSize(wxSize(kMinPart, kMinPart));
+    main->Add(Notebook1, 2, kStd, 10);
     main->Add(1, 0, 0);
-    main->Add(Notebook2, 1, kStd, 10);
+    main->Add(Notebook2, 3, kStd, 10);
     SetSizer(main);
 }
 
@@ -297,13 +312,14 @@ wxPanel* OrvexwxFrame::BuildReceiversPage(wxNotebook* book, int leftWidth) {
     wxWindow* rb = receivers->GetStaticBox();
     receivers->Add(ButtonRow(rb, BtnAddReceiver, ID_ADDREC, _("Add Receiver"), BtnDelReceiver, ID_DELREC,
                              _("Del Receiver"), false));
-    ReceiverGrid = NewGrid(rb, ID_RECGRID, wxSize(leftWidth - 20, 400), 5, wxT("receivergrid"));
+    ReceiverGrid = NewGrid(rb, ID_RECGRID, wxSize(leftWidth - 20, 400), 6, wxT("receivergrid"));
     SetupTable(ReceiverGrid, wxGrid::wxGridSelectRows);
     Column(ReceiverGrid, 0, wxT("X"), 60, true);
     Column(ReceiverGrid, 1, wxT("Y"), 60, true);
     Column(ReceiverGrid, 2, wxT("Z"), 60, true);
-    Column(ReceiverGrid, 3, _("Azim"), 60, false);
-    Column(ReceiverGrid, 4, _("Receiver Type"), 315, false);
+    Column(ReceiverGrid, 3, _("Radius"), 60, true);
+    Column(ReceiverGrid, 4, _("Azim"), 60, false);
+    Column(ReceiverGrid, 5, _("Receiver Type"), 315, false);
     receivers->Add(ReceiverGrid, 1, wxEXPAND, 0);
 
     grid->Add(types, 1, kStd, 10);
@@ -318,6 +334,7 @@ wxPanel* OrvexwxFrame::BuildVisualizationPage(wxNotebook* book, int rightWidth, 
     wxFlexGridSizer* grid = new wxFlexGridSizer(2, 1, 5, 5);
     MyGLCanvas = new GL_Window(0, page, OrvexCanvasAttributes(), ID_3DPLOT, wxDefaultPosition,
                                wxSize(rightWidth, canvasHeight), wxSUNKEN_BORDER, wxT("Visualization Control"));
+    MyGLCanvas->SetMinSize(wxSize(kMinPart, kMinPart));
     grid->Add(MyGLCanvas, 1, wxEXPAND, 0);
 
     wxStaticBoxSizer* options = new wxStaticBoxSizer(wxHORIZONTAL, page, _("View Options"));
@@ -345,6 +362,7 @@ wxPanel* OrvexwxFrame::BuildPlotPage(wxNotebook* book, int rightWidth, int canva
     GL_Plot2D* canvas = new GL_Plot2D(0, page, OrvexCanvasAttributes(), parameters ? ID_2DPARAM : ID_2DPLOT,
                                       wxDefaultPosition, wxSize(rightWidth, canvasHeight), wxSUNKEN_BORDER,
                                       parameters ? wxT("ParamPlot") : wxT("ResponsePlot"));
+    canvas->SetMinSize(wxSize(kMinPart, kMinPart));
     box->Add(canvas, 1, wxEXPAND, 0);
 
     wxStaticBoxSizer* selection = new wxStaticBoxSizer(wxVERTICAL, page, _("Result Selection"));
@@ -367,11 +385,13 @@ wxPanel* OrvexwxFrame::BuildPlotPage(wxNotebook* book, int rightWidth, int canva
     selection->Add(choice, 0, wxALL, 2);
     wxGrid* pairs = new wxGrid(sb, parameters ? ID_SRPLOTCTRPARAM : ID_SRPLOTCTR, wxDefaultPosition,
                                wxSize(rightWidth - 20, 240), wxFULL_REPAINT_ON_RESIZE);
+    pairs->SetMinSize(wxSize(kMinPart, 240));
     pairs->CreateGrid(0, 1);
     pairs->SetRowLabelSize(30);
     pairs->SetColLabelSize(20);
     pairs->SetDefaultCellAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
-    selection->Add(pairs, 1, wxEXPAND, 0);
+    // Inside the box's frame, which takes a pixel at each side and below.
+    selection->Add(pairs, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 2);
     box->Add(selection, 0, wxEXPAND, 0);
     page->SetSizer(box);
 

@@ -1,9 +1,10 @@
 // The plane browser of the "Geometry" page and the view options of the 3-D view.
 
+#include <wx/msgdlg.h>
+
 #include "GLPane.h"
 #include "OrvexwxMain.h"
 #include "TRoom.h"
-#include "util.h"
 
 namespace {
 
@@ -22,9 +23,25 @@ void OrvexwxFrame::EnablePlaneControls(bool enable) {
     ListVertex->Enable(enable);
 }
 
+void OrvexwxFrame::ShowActiveVertex() {
+    const TPlane* p = ActivePlane(sala, MyGLCanvas->view);
+    const int i = ListVertex->GetValue() - 1;
+    NumVertPlane->ChangeValue(wxString::Format(wxT("%d"), p ? (int)p->NumVert : 0));
+    if (p == nullptr || i < 0 || (unsigned)i >= p->NumVert) {
+        // No vertex to show: nothing of another plane or project stays.
+        for (wxTextCtrl* field : vertex) field->ChangeValue(wxEmptyString);
+        return;
+    }
+    const TPoint3D v = p->GetVertex(i);
+    vertex[0]->ChangeValue(wxString::Format(wxT("%.2f"), v.x));
+    vertex[1]->ChangeValue(wxString::Format(wxT("%.2f"), v.y));
+    vertex[2]->ChangeValue(wxString::Format(wxT("%.2f"), v.z));
+}
+
 void OrvexwxFrame::FillPlanesSection() {
     if (sala->NumPlanes == 0) {
         EnablePlaneControls(false);
+        ShowActiveVertex();
         return;
     }
     EnablePlaneControls(true);
@@ -37,6 +54,7 @@ void OrvexwxFrame::FillPlanesSection() {
     UpdateListBoxLayer();
     const int layer = sala->plane[0]->LayerID;
     ListBoxLayer->SetSelection(layer >= 0 && (unsigned)layer < ListBoxLayer->GetCount() ? layer : wxNOT_FOUND);
+    ShowActiveVertex();
 }
 
 void OrvexwxFrame::UpdateListBoxLayer() {
@@ -64,18 +82,10 @@ void OrvexwxFrame::OnSpinPlaneChange(wxSpinEvent&) {
                                                                                                   : wxNOT_FOUND);
     ListVertex->SetRange(1, SpinMax(p->NumVert));
     ListVertex->SetValue(1);
-    NumVertPlane->ChangeValue(wxString::Format(wxT("%d"), (int)p->NumVert));
+    ShowActiveVertex();
 }
 
-void OrvexwxFrame::OnVertexChange(wxCommandEvent&) {
-    const TPlane* p = ActivePlane(sala, MyGLCanvas->view);
-    const int i = ListVertex->GetValue() - 1;
-    if (p == nullptr || i < 0 || (unsigned)i >= p->NumVert) return;
-    const TPoint3D v = p->GetVertex(i);
-    vertex[0]->ChangeValue(wxString::Format(wxT("%.2f"), v.x));
-    vertex[1]->ChangeValue(wxString::Format(wxT("%.2f"), v.y));
-    vertex[2]->ChangeValue(wxString::Format(wxT("%.2f"), v.z));
-}
+void OrvexwxFrame::OnVertexChange(wxCommandEvent&) { ShowActiveVertex(); }
 
 void OrvexwxFrame::OnPlaneLayerChange(wxCommandEvent&) {
     if (RefuseWhileRunning()) {
@@ -139,5 +149,7 @@ void OrvexwxFrame::OnCBView7Click(wxCommandEvent&) {
     // The lost rays of the last run are read once; a running worker owns the
     // room's lost-ray table until it ends.
     if (sala->NumLostRays == 0 && !SimulationActive()) sala->LoadLostRaysTxt();
-    if (sala->NumLostRays == 0) ErrorMessage("No lost rays!");
+    // A run may well lose no ray: that is told, not reported as an error.
+    if (sala->NumLostRays == 0)
+        wxMessageBox(_("No lost rays!"), _("Lost rays"), wxOK | wxICON_INFORMATION | wxCENTRE, this);
 }

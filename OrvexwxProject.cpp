@@ -24,6 +24,7 @@
 #include "RoomDesigner.h"
 #include "OrvexwxMain.h"
 #include "TRoom.h"
+#include "TSource.h"
 
 namespace {
 const wxString kProjectWildcard = wxT("TXT files (*.txt)|*.txt");
@@ -66,6 +67,9 @@ void OrvexwxFrame::OnNewProject(wxCommandEvent&) {
         MyGLCanvas->SetRoom(sala);
         ProjectStatus = 0;
         ClearPlots();
+        ResultsFromThisProject = false;
+        // Nothing said about the previous project stays in the status bar.
+        ShowStatus(wxEmptyString);
     }
     AdjustTitle();
     RefreshTables();
@@ -224,6 +228,10 @@ bool OrvexwxFrame::LoadRoom(const char* file) {
     sala->GetCenter();
     sala->ShowInfo();
 
+    // "Number of Rays" shows the project's count, which its sources hold.
+    if (sala->NumSources > 0) sala->SetNumRays(sala->source[0]->GetNumRays());
+    // Nothing said about the previous project stays in the status bar.
+    ShowStatus(wxEmptyString);
     FillEnvironmentFields();
     RefreshTables();
     if (sala->NumReceiverLayers > 0) {
@@ -231,6 +239,7 @@ bool OrvexwxFrame::LoadRoom(const char* file) {
         BtnDelReceiver->Enable();
     }
 
+    // Saved responses of this project in its folder are shown at once.
     ShowSavedResults();
 
     MyGLCanvas->SetRoom(sala);
@@ -246,6 +255,7 @@ bool OrvexwxFrame::LoadRoom(const char* file) {
 void OrvexwxFrame::ShowSavedResults() {
     // Without saved results of this project no curves of an earlier project
     // stay on display.
+    ResultsFromThisProject = false;
     ClearPlots();
     if (sala->NumSources == 0 || sala->NumReceivers == 0) return;
     std::string maker;
@@ -265,7 +275,10 @@ void OrvexwxFrame::ShowSavedResults() {
         return;
     }
     try {
-        if (sala->LoadResults() >= 0) ShowRunResults();
+        if (sala->LoadResults() >= 0) {
+            ResultsFromThisProject = true;
+            ShowRunResults();
+        }
     } catch (const std::exception& e) {
         sala->ClearResults();
         ClearPlots();
@@ -281,10 +294,12 @@ void OrvexwxFrame::ShowSavedResults() {
 void OrvexwxFrame::OnImportClicked(wxCommandEvent&) {
     if (RefuseWhileRunning()) return;
     std::unique_ptr<HandOverFile> handOver;
+    // An untitled window has nothing to append to: the drawing replaces it.
+    DXFFrame->AppendAllowed = ProjectStatus != 0;
     if (DXFFrame->OpenFile() && DXFFrame->ShowModal() == wxID_OK) handOver = DXFFrame->TakeHandOver();
     if (!handOver || handOver->Path().empty()) return;
     const char* file = handOver->Path().c_str();
-    if (DXFFrame->NewFile || ProjectStatus == 0) {
+    if (DXFFrame->NewFile || !DXFFrame->AppendAllowed) {
         // The imported project replaces the open one: its changes are
         // offered for saving first.
         if (!ConfirmDiscardChanges()) return;
@@ -308,6 +323,8 @@ void OrvexwxFrame::OnImportClicked(wxCommandEvent&) {
             // Shown by the reader; the sections read before it stay.
         }
         sala->GetExternalPlanes();
+        // The appended sources trace the project's ray count, as the others.
+        GiveSourcesTheRayCount();
         RefreshTables();
         MyGLCanvas->SetRoom(sala);
         MyGLCanvas->view.DrawRoom = true;

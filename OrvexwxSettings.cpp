@@ -4,9 +4,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string>
+
+#include <wx/msgdlg.h>
 
 #include "OrvexwxMain.h"
 #include "TRoom.h"
+#include "TSource.h"
 
 namespace {
 
@@ -27,10 +31,20 @@ const SettingField kFields[kSettings] = {
 // What a field's text gives its setting: nothing (the text does not begin
 // with a number), a value, or the reason why the room cannot take it.
 struct FieldReading {
+    bool number = false;  // the text begins with a number
     bool hasValue = false;
     double value = 0.0;
     wxString refusal;
 };
+
+// A text without a number that typing passes through on the way to one
+// (the field emptied, a sign, a point): not told while it is typed.
+bool MayBecomeNumber(const wxString& text) {
+    wxString t = text;
+    t.Trim(false);
+    if (!t.empty() && (t[0] == '+' || t[0] == '-')) t.Remove(0, 1);
+    return t.empty() || t == wxT(".");
+}
 
 // The decimal number at the start of a text: leading blanks and a plus sign
 // are allowed, a point is the decimal separator, whatever follows is ignored.
@@ -78,9 +92,18 @@ wxString SettingRefusal(const TRoom& room, int s, double v) {
     }
 }
 
-FieldReading ReadField(const TRoom& room, int s, const wxTextCtrl* field) {
+// The setting as its field shows it when filled from the room.
+wxString SettingText(TRoom& room, int s);
+
+FieldReading ReadField(TRoom& room, int s, const wxTextCtrl* field) {
     FieldReading r;
-    if (!LeadingNumber(field->GetValue(), r.value)) return r;
+    if (!LeadingNumber(field->GetValue(), r.value)) {
+        if (!MayBecomeNumber(field->GetValue()))
+            r.refusal = wxString::Format(wxT("%s: \"%s\" is not a number; the room keeps %s"), kFields[s].label,
+                                         field->GetValue(), SettingText(room, s));
+        return r;
+    }
+    r.number = true;
     const wxString why = SettingRefusal(room, s, r.value);
     if (why.empty())
         r.hasValue = true;
@@ -105,11 +128,71 @@ wxString DurationText(const TRoom& room) {
     return wxString::Format(wxT("%.9g"), t);  // reads back as the same float
 }
 
+wxString SettingText(TRoom& room, int s) {
+    switch (s) {
+        case kDuration: return DurationText(room);
+        case kRate: return wxString::Format(wxT("%1.0f"), room.FSample);
+        case kRays: return wxString::Format(wxT("%u"), room.GetNumRays());
+        case kHumidity: return wxString::Format(wxT("%1.1f"), room.Humidity);
+        case kPressure: return wxString::Format(wxT("%1.1f"), room.Pressure);
+        case kTemperature: return wxString::Format(wxT("%1.1f"), room.Temperature);
+        case kDecay: return wxString::Format(wxT("%1.1f"), room.StopDecay);
+        case kReflections: return wxString::Format(wxT("%d"), room.MaxRayTracReflections);
+        default: return wxEmptyString;
+    }
+}
+
+// What Save writes of the settings: the setup sections and the sources' ray
+// counts (the "Number of Rays" of the project).
+std::string SavedSettings(const TRoom& room) {
+    std::string text = room.SetupText();
+    for (unsigned i = 0; i < room.NumSources; i++) text += " " + std::to_string(room.source[i]->GetNumRays());
+    return text;
+}
+
 }  // namespace
 
-bool OrvexwxFrame::ApplySettingField(int s, wxString* refusal) {
+bool OrvexwxFrame::HoldsProjectResults() const {
+    return sala != nullptr && sala->ResultsCreated && ResultsFromThisProject;
+}
+
+void OrvexwxFrame::GiveSourcesTheRayCount() {
+    for (unsigned i = 0; i < sala->NumSources; i++) sala->source[i]->SetNumRays(sala->GetNumRays());
+}
+
+bool OrvexwxFrame::SetDuration(float seconds) {
+    unsigned int samples = 0;
+    if (sala->ResultsCreated && TRoom::SamplesOfTime(seconds, sala->FSample, samples) && samples > sala->MaxLength) {
+        // The result matrix holds responses of the current length. Results
+        // of this project are given up only when the user says so; others
+        // (an interrupted or failed run's, another project's) are not worth
+        // keeping from a longer duration.
+        if (HoldsProjectResults()) {
+            const wxString now = DurationText(*sala);
+            const wxString asked = wxString::Format(wxT("%g"), seconds);
+            wxMessageDialog ask(
+                this,
+                wxString::Format(_("The results of this project hold impulse responses of %s s, which cannot be "
+                                   "lengthened.\nTo compute %s s, the results are put aside: the plots are emptied "
+                                   "and Start Simulation computes them anew (the saved result files stay in the "
+                                   "project folder until then).\nLengthen the impulse responses to %s s?"),
+                                 now, asked, asked),
+                _("Question"), wxOK | wxCANCEL | wxICON_QUESTION);
+            if (ask.ShowModal() != wxID_OK) return false;
+        }
+        sala->ClearResults();
+        ClearPlots();
+        ResultsFromThisProject = false;
+    }
+    return sala->SetMaxTime(seconds) >= 0.0f;
+}
+
+bool OrvexwxFrame::ApplySettingField(int s, wxString* refusal, bool showRoomValue) {
     wxTextCtrl* field = this->*kFields[s].control;
     const FieldReading r = ReadField(*sala, s, field);
+    // A text without a number leaves the setting as it is; where the field
+    // is done with, it shows that setting again.
+    if (!r.number && showRoomValue) field->ChangeValue(SettingText(*sala, s));
     if (!r.refusal.empty()) {
         if (refusal != nullptr) *refusal = r.refusal;
         return false;
@@ -118,18 +201,21 @@ bool OrvexwxFrame::ApplySettingField(int s, wxString* refusal) {
     const double v = r.value;
     switch (s) {
         case kDuration:
-            // The room converts the duration with its current sample rate. It
-            // refuses a longer one while it holds results, with its own error
-            // box; the field then shows the room's duration again, without a
-            // new text event.
-            if (sala->SetMaxTime((float)v) < 0.0f) field->ChangeValue(DurationText(*sala));
+            // The room converts the duration with its current sample rate. A
+            // longer one than its results hold is taken only once the
+            // results are put aside; otherwise the field shows the room's
+            // duration again, without a new text event.
+            if (!SetDuration((float)v)) field->ChangeValue(DurationText(*sala));
             break;
         case kRate:
             sala->FSample = (float)v;
             break;
         case kRays:
+            // The count is the project's: its sources take it at once, so
+            // that Save writes it and a new source gets it.
             sala->SetNumRays((unsigned int)v);
             sala->ClusterOrderGlobal = -1;
+            GiveSourcesTheRayCount();
             break;
         case kHumidity:
             sala->Humidity = v;
@@ -181,16 +267,29 @@ void OrvexwxFrame::OnSettingFieldText(wxCommandEvent& event) {
     if (sala == nullptr || ApplyingSettings) return;
     if (EnableInterfaceUpdate) {
         ApplyingSettings = true;
-        const std::string before = sala->SetupText();
+        const std::string before = SavedSettings(*sala);
         for (int s = 0; s < kSettings; s++)
-            if ((this->*kFields[s].control)->GetId() == event.GetId()) ApplySettingField(s, nullptr);
+            if ((this->*kFields[s].control)->GetId() == event.GetId()) ApplySettingField(s, nullptr, false);
         ApplyingSettings = false;
-        if (sala->SetupText() != before) MarkModified();
+        if (SavedSettings(*sala) != before) MarkModified();
         // Typing passes through values the room cannot take ("-" before
         // "-5", "0" before "0.5"): the reason is shown, not a box.
         ShowSettingRefusal(FirstSettingRefusal());
     }
     EchoSettings();
+}
+
+void OrvexwxFrame::OnSettingFieldLeft(wxFocusEvent& event) {
+    event.Skip();
+    if (sala == nullptr || ApplyingSettings || !EnableInterfaceUpdate) return;
+    // A field left without a number shows what the room holds; a refusal
+    // that told about it stays in the status bar.
+    for (int s = 0; s < kSettings; s++) {
+        wxTextCtrl* field = this->*kFields[s].control;
+        if (field->GetId() != event.GetId()) continue;
+        double value;
+        if (!LeadingNumber(field->GetValue(), value)) field->ChangeValue(SettingText(*sala, s));
+    }
 }
 
 bool OrvexwxFrame::UpdateRoomFromInterface(wxString* refusal) {
@@ -201,7 +300,7 @@ bool OrvexwxFrame::UpdateRoomFromInterface(wxString* refusal) {
         wxString first;
         for (int s = 0; s < kSettings; s++) {
             wxString why;
-            if (!ApplySettingField(s, &why) && taken) {
+            if (!ApplySettingField(s, &why, true) && taken) {
                 taken = false;
                 first = why;
             }
@@ -245,15 +344,8 @@ void OrvexwxFrame::EchoSettings() {
 
 void OrvexwxFrame::FillEnvironmentFields() {
     EnableInterfaceUpdate = false;
-    input_irduration->SetValue(DurationText(*sala));
-    input_samplerate->SetValue(wxString::Format(wxT("%1.0f"), sala->FSample));
+    for (int s = 0; s < kSettings; s++) (this->*kFields[s].control)->SetValue(SettingText(*sala, s));
     input_samplerate->Disable();
-    input_numrays->SetValue(wxString::Format(wxT("%d"), (int)sala->GetNumRays()));
-    input_humidity->SetValue(wxString::Format(wxT("%1.1f"), sala->Humidity));
-    input_pressure->SetValue(wxString::Format(wxT("%1.1f"), sala->Pressure));
-    input_temperature->SetValue(wxString::Format(wxT("%1.1f"), sala->Temperature));
-    input_stopdecay->SetValue(wxString::Format(wxT("%1.1f"), sala->StopDecay));
-    input_maxreflex->SetValue(wxString::Format(wxT("%d"), sala->MaxRayTracReflections));
     CheckBox1->SetValue(sala->DiffuseProcessing != 0);
     CheckBox2->SetValue(sala->SaveLateRaysFlag != 0);
     CheckBox3->SetValue(sala->ArtificialTailFlag);

@@ -8,7 +8,6 @@
 #include "GLPane.h"
 #include "OrvexwxMain.h"
 #include "TRoom.h"
-#include "TSource.h"
 
 namespace {
 const wxString kStartLabel = wxT("Start Simulation");
@@ -93,10 +92,13 @@ void OrvexwxFrame::OnButton1Click(wxCommandEvent&) {
     sala->ShowInfo();
     if (!MyGLCanvas->view.DrawRoom || sala->NumSources == 0 || sala->NumReceivers == 0) return;
 
-    for (unsigned i = 0; i < sala->NumSources; i++) sala->source[i]->SetNumRays(sala->GetNumRays());
+    GiveSourcesTheRayCount();
     if (sala->ResultsCreated) sala->ClearResults();
-    // The curves on display belong to the results just erased. The saved
-    // results of the project folder stay until the run saves its own.
+    // The new result matrix becomes the project's results when the run
+    // completes. The curves on display belong to the results just erased;
+    // the saved results of the project folder stay until the run saves its
+    // own.
+    ResultsFromThisProject = false;
     ClearPlots();
     // A run that cannot start (the engine's message says why: a folder that
     // cannot be written, responses too long for the memory, ...) leaves the
@@ -186,6 +188,7 @@ void OrvexwxFrame::OnTimer(wxTimerEvent&) {
         ShowRunOutcome(_("Simulation finished, but its results could not all be saved"));
         return;
     }
+    ResultsFromThisProject = true;
     ShowRunResults();
     ShowRunOutcome(_("Simulation finished"));
 }

@@ -114,6 +114,6 @@ void OrvexwxFrame::FillReceiverGrid() {
     wxArrayString types;
     for (unsigned i = 0; i < sala->NumReceiverLayers; i++)
         types.Add(EngineText(sala->receiverLayer[i]->GetLayerName()));
-    FillCells(ReceiverGrid, *sala, ModelTable::Receivers, n, {{4, &types}});
+    FillCells(ReceiverGrid, *sala, ModelTable::Receivers, n, {{5, &types}});
     FillSRPlotCtrGrid();
 }

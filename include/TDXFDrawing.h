@@ -127,6 +127,11 @@ unsigned int DXFReadPoints(const TDXFDrawing& dwg, std::vector<TDXFPolygon>& out
 unsigned int DXFReadLWPolylines(const TDXFDrawing& dwg, std::vector<TDXFPolygon>& out);
 // Names of the layer table records, in file order.
 std::vector<std::string> DXFReadLayerTable(const TDXFDrawing& dwg);
+// Every layer the drawing names: those of its layer table in file order,
+// then those that entities use without the table listing them (entities of
+// the ENTITIES section and POINTs, whose layers the converters read), in
+// order of first use.
+std::vector<std::string> DXFReadLayerNames(const TDXFDrawing& dwg);
 
 // Entity kinds that a conversion turns into planes: lightweight polylines,
 // 3-D polylines, 3-D faces and polyface meshes.

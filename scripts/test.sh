@@ -23,10 +23,11 @@ cmake --build "$BUILD" -j "$JOBS"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 cd "$BUILD"
 # The window tests (label "gui") need an X display: without one they run on a
-# virtual X server.
+# virtual X server, wide enough for the tests that lay the main window out at
+# 1366 x 730.
 RUN=()
 if [ -z "${DISPLAY:-}" ]; then
-  RUN=(xvfb-run -a -s "-screen 0 1280x1024x24")
+  RUN=(xvfb-run -a -s "-screen 0 1400x1050x24")
 fi
 STATUS=0
 case "$MODE" in

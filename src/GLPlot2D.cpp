@@ -20,6 +20,9 @@ const int kMarginRight = 15, kRoomBesideXUnit = 20;
 const int kTickLength = 5;
 const int kLabelGap = 2;  // between a tick mark and its label
 
+// The data extents of a canvas without curves.
+const TPoint3D kEmptyExtent(0, 1, 0);
+
 int LabelWidth(const std::string& s) { return OrvexBitmapTextWidth(OrvexFont::TimesRoman10, s.c_str()); }
 
 }  // namespace
@@ -60,8 +63,8 @@ GL_Plot2D::GL_Plot2D(float, wxWindow* parent, const wxGLAttributes& attributes, 
       NumTicksX(20),
       NumTicksY(20),
       MainViewPortSize(0, 0),
-      MinData(0, 1, 0),
-      MaxData(0, 1, 0) {
+      MinData(kEmptyExtent),
+      MaxData(kEmptyExtent) {
     Crop_min = MinData;
     Crop_max = MaxData;
     m_context = new wxGLContext(this);
@@ -129,6 +132,10 @@ void GL_Plot2D::DeleteGraphs() {
     delete[] graph;
     graph = nullptr;
     NumGraphs = 0;
+    // An empty canvas shows the extents it started with, not those of the
+    // curves it no longer holds.
+    MinData = MaxData = kEmptyExtent;
+    Crop_min = Crop_max = kEmptyExtent;
 }
 
 void GL_Plot2D::SetGraphData(int index, const TPoint3D* p, int N) {

@@ -48,7 +48,7 @@ bool ReadImportLayers(const std::string& drawing, std::vector<std::string>& name
         return false;
     }
     dwg.PrintProblems();
-    names = DXFReadLayerTable(dwg);
+    names = DXFReadLayerNames(dwg);
     return true;
 }
 
@@ -67,7 +67,7 @@ std::string ImportChoiceProblem(const ImportChoice& choice) {
 }
 
 bool WriteImportProject(const std::string& drawing, const std::string& output, const ImportChoice& choice,
-                        std::string& error) {
+                        std::string& error, ImportCounts* counts) {
     error = ImportChoiceProblem(choice);
     if (!error.empty()) return false;
     {
@@ -114,7 +114,8 @@ bool WriteImportProject(const std::string& drawing, const std::string& output, c
     for (const std::string& name : choice.receiverLayers) fprintf(out, "%s OMNI\n", DXFBlankFree(name).c_str());
     fprintf(out, "</LAYERS::RECEIVER>\n\n");
     fprintf(out, "<RECEIVERS>\n");
-    for (const std::string& name : choice.receiverLayers) ConvertDXF_Receiver(in.f, out, name.c_str());
+    unsigned int receivers = 0, sources = 0, planes = 0;
+    for (const std::string& name : choice.receiverLayers) receivers += ConvertDXF_Receiver(in.f, out, name.c_str());
     fprintf(out, "</RECEIVERS>\n\n");
 
     fprintf(out, "<LAYERS::SOURCE>\n");
@@ -122,7 +123,7 @@ bool WriteImportProject(const std::string& drawing, const std::string& output, c
         fprintf(out, "%s OMNI 0 0 0 0 0 0 0 0 0\n", DXFBlankFree(name).c_str());
     fprintf(out, "</LAYERS::SOURCE>\n\n");
     fprintf(out, "<SOURCES>\n");
-    for (const std::string& name : choice.sourceLayers) ConvertDXF_Source(in.f, out, name.c_str());
+    for (const std::string& name : choice.sourceLayers) sources += ConvertDXF_Source(in.f, out, name.c_str());
     fprintf(out, "</SOURCES>\n\n");
 
     fprintf(out, "<LAYERS::PLANE>\n");
@@ -130,9 +131,9 @@ bool WriteImportProject(const std::string& drawing, const std::string& output, c
     fprintf(out, "</LAYERS::PLANE>\n\n");
     fprintf(out, "<PLANES>\n");
     for (const std::string& name : choice.planeLayers) {
-        if (choice.poly3D) ConvertDXF_3DPOLY(in.f, out, name.c_str());
-        if (choice.face3D) ConvertDXF_3DFACE(in.f, out, name.c_str());
-        if (choice.polyFaceMesh) ConvertDXF_POLYFACEMESH(in.f, out, name.c_str());
+        if (choice.poly3D) planes += ConvertDXF_3DPOLY(in.f, out, name.c_str());
+        if (choice.face3D) planes += ConvertDXF_3DFACE(in.f, out, name.c_str());
+        if (choice.polyFaceMesh) planes += ConvertDXF_POLYFACEMESH(in.f, out, name.c_str());
     }
     fprintf(out, "</PLANES>\n\n");
 
@@ -151,5 +152,15 @@ bool WriteImportProject(const std::string& drawing, const std::string& output, c
         error = "The file " + output + " could not be written whole: " + std::strerror(errno);
         return false;
     }
+    if (counts != nullptr) *counts = ImportCounts{planes, sources, receivers};
     return true;
+}
+
+std::string ImportYieldProblem(const ImportChoice& choice, const ImportCounts& counts) {
+    // A room without planes can be neither simulated nor measured.
+    if (choice.newProject && counts.planes == 0)
+        return "The chosen plane layers give no plane: a new project needs at least one. Nothing was imported.";
+    if (!choice.newProject && counts.planes + counts.sources + counts.receivers == 0)
+        return "The chosen layers give no plane, source or receiver: nothing to append.";
+    return std::string();
 }

@@ -556,6 +556,16 @@ std::vector<std::string> DXFReadLayerTable(const TDXFDrawing& dwg) {
     return names;
 }
 
+std::vector<std::string> DXFReadLayerNames(const TDXFDrawing& dwg) {
+    std::vector<std::string> names = DXFReadLayerTable(dwg);
+    for (const TDXFEntity& e : dwg.entities) {
+        std::string layer;
+        if (!(InEntities(e) || e.type == "POINT") || !e.GetLayer(layer)) continue;
+        if (std::find(names.begin(), names.end(), layer) == names.end()) names.push_back(layer);
+    }
+    return names;
+}
+
 // ---------------------------------------------------------------- what is not converted
 
 std::string DXFSkippedKindsNote(const TDXFDrawing& dwg, const TDXFPlaneKinds& kinds,

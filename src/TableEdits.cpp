@@ -186,13 +186,13 @@ EditResult SourceEdit(TRoom& room, int row, int col, const char* text) {
 
 EditResult ReceiverEdit(TRoom& room, int row, int col, const char* text) {
     TReceiver* r = room.receiver[row];
-    if (col == 4) {
+    if (col == 5) {
         int id = room.FindReceiverLayer(text);
         if (id < 0) return Unchanged();
         r->LayerID = id;
         return Stored();
     }
-    if (col < 0 || col > 3) return NoColumn();
+    if (col < 0 || col > 4) return NoColumn();
     double v;
     EditResult refusal = NoColumn();
     if (!CellNumber(text, v, refusal)) return refusal;
@@ -200,6 +200,11 @@ EditResult ReceiverEdit(TRoom& room, int row, int col, const char* text) {
         case 0: r->Position.x = v; break;
         case 1: r->Position.y = v; break;
         case 2: r->Position.z = v; break;
+        case 3:
+            // Kept within the range that loading a project gives a radius.
+            r->Radius = TReceiver::ClampRadius(v);
+            r->ReceiverFactor();
+            break;
         default:
             if (!FitsFloat(v)) return Refused(std::string("Angle out of range: ") + text);
             r->AzimRotation = (double)(float)v;
@@ -263,8 +268,9 @@ std::string ReceiverCell(const TRoom& room, int row, int col) {
         case 0: return Number(r->Position.x);
         case 1: return Number(r->Position.y);
         case 2: return Number(r->Position.z);
-        case 3: return Number(r->AzimRotation);
-        case 4: return NameAt(room, ModelTable::ReceiverTypes, r->LayerID);
+        case 3: return Number(r->Radius);
+        case 4: return Number(r->AzimRotation);
+        case 5: return NameAt(room, ModelTable::ReceiverTypes, r->LayerID);
         default: return std::string();
     }
 }
@@ -387,7 +393,8 @@ bool AddDefaultElement(TRoom& room, ModelTable table) {
         case ModelTable::Sources: {
             if (room.NumSourceLayers == 0) return false;
             room.ClearResults();
-            TSource s(room.GetCenter(), SPL2Power(94.0f), 0, 5000, 0.0, 0.0, room.NumBands, "NONE");
+            // The room's ray count, which the window's "Number of Rays" shows.
+            TSource s(room.GetCenter(), SPL2Power(94.0f), 0, room.GetNumRays(), 0.0, 0.0, room.NumBands, "NONE");
             s.SetDirectivity(room.sourceLayer[0]->GetDirectivity());
             room.AddSource(&s);
             break;

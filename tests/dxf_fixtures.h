@@ -108,6 +108,18 @@ inline std::string LWPoly(const std::string& layer, const std::vector<P>& v, dou
     return s;
 }
 
+// A 4 x 5 x 3 m box of 3-D faces on the layers FLOOR, CEILING and WALLS,
+// whose layer table lists only "0" (as some exporters write it).
+inline std::string BoxOffTheLayerTable() {
+    std::string body = Face("FLOOR", {{{0, 0, 0}, {0, 5, 0}, {4, 5, 0}, {4, 0, 0}}}) +
+                       Face("CEILING", {{{0, 0, 3}, {4, 0, 3}, {4, 5, 3}, {0, 5, 3}}}) +
+                       Face("WALLS", {{{0, 0, 0}, {4, 0, 0}, {4, 0, 3}, {0, 0, 3}}}) +
+                       Face("WALLS", {{{4, 0, 0}, {4, 5, 0}, {4, 5, 3}, {4, 0, 3}}}) +
+                       Face("WALLS", {{{4, 5, 0}, {0, 5, 0}, {0, 5, 3}, {4, 5, 3}}}) +
+                       Face("WALLS", {{{0, 5, 0}, {0, 0, 0}, {0, 0, 3}, {0, 5, 3}}});
+    return Drawing({"0"}, body);
+}
+
 // The same text with CR LF line ends.
 inline std::string Crlf(const std::string& text) {
     std::string s;

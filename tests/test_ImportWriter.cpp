@@ -57,6 +57,70 @@ TEST(ImportLayers, TableNamesInFileOrderWhateverTheLineEnds) {
     }
 }
 
+// Layers that entities use are listed after the table's, in order of first
+// use, also when the table lacks them; a layer is listed once.
+TEST(ImportLayers, LayersMissingFromTheTableAreListedAfterIt) {
+    TestTempDir dir;
+    struct Case {
+        std::string drawing;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {dxf::BoxOffTheLayerTable(), {"0", "FLOOR", "CEILING", "WALLS"}},
+        {dxf::Drawing({"WALLS", "0"}, dxf::Point("MICS", {1, 1, 1}) + dxf::Poly3D("ROOF", {{0, 0, 3}, {1, 0, 3}, {1, 1, 3}}) +
+                                          dxf::Face("WALLS", {{{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}})),
+         {"WALLS", "0", "MICS", "ROOF"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> names;
+        std::string error;
+        ASSERT_TRUE(ReadImportLayers(dir.File("drawing.dxf", c.drawing), names, error)) << error;
+        EXPECT_EQ(c.expected, names);
+    }
+}
+
+// What an import wrote decides whether it is used: a new project needs a
+// plane, an append something to add.
+TEST(ImportLayers, AnImportWithoutPlanesIsNoNewProject) {
+    TestTempDir dir;
+    const std::string drawing = dir.File("box.dxf", dxf::BoxOffTheLayerTable()), out = dir.File("Temporary.txt");
+    struct Case {
+        std::vector<std::string> planes;
+        bool newProject;
+        unsigned planeLines;
+        bool used;
+    } cases[] = {
+        {{"FLOOR", "CEILING", "WALLS"}, true, 6, true},
+        {{"0"}, true, 0, false},
+        {{}, true, 0, false},
+        {{"0"}, false, 0, false},
+        {{"WALLS"}, false, 4, true},
+    };
+    for (const Case& c : cases) {
+        ImportChoice choice;
+        choice.planeLayers = c.planes;
+        choice.newProject = c.newProject;
+        std::string error;
+        ImportCounts counts;
+        ASSERT_TRUE(WriteImportProject(drawing, out, choice, error, &counts)) << error;
+        EXPECT_EQ(counts.planes, c.planeLines) << c.planes.size();
+        EXPECT_EQ(counts.sources + counts.receivers, 0u);
+        EXPECT_EQ(ImportYieldProblem(choice, counts).empty(), c.used) << c.planes.size() << " " << c.newProject;
+    }
+    // The box imported whole loads as a closed room of three layers.
+    ImportChoice whole;
+    whole.planeLayers = {"FLOOR", "CEILING", "WALLS"};
+    std::string error;
+    ASSERT_TRUE(WriteImportProject(drawing, out, whole, error)) << error;
+    TRoom room;
+    LoadWholeProject(room, out);
+    EXPECT_EQ(room.NumPlaneLayers, 3u);
+    EXPECT_EQ(room.NumPlanes, 6u);
+    ImportCounts sources{0, 2, 0};
+    ImportChoice append;
+    append.newProject = false;
+    EXPECT_TRUE(ImportYieldProblem(append, sources).empty()) << "sources alone may be appended";
+}
+
 TEST(ImportLayers, UnreadableDrawingsAreRefusedWithAReason) {
     TestTempDir dir;
     std::string text = dir.File("notes.dxf", "this is not\na drawing\n");

@@ -52,8 +52,12 @@ TEST_F(TableEditsTest, NumberCellsStoreConvertedAndClampedValues) {
         {T::Sources, 0, 4, "-10", [](const TRoom& r) { return r.source[0]->ElevRotation; }, -10.0},
         {T::Sources, 0, 5, "94", [](const TRoom& r) { return r.source[0]->GetPower(); }, (double)SPL2Power(94.0f)},
         {T::Receivers, 0, 1, "3.25", [](const TRoom& r) { return r.receiver[0]->Position.y; }, 3.25},
-        {T::Receivers, 0, 3, "12.3456", [](const TRoom& r) { return r.receiver[0]->AzimRotation; },
+        {T::Receivers, 0, 4, "12.3456", [](const TRoom& r) { return r.receiver[0]->AzimRotation; },
          12.345600128173828},
+        // A radius is kept within the range loading gives it.
+        {T::Receivers, 0, 3, "0.55", [](const TRoom& r) { return r.receiver[0]->Radius; }, 0.55},
+        {T::Receivers, 0, 3, "5", [](const TRoom& r) { return r.receiver[0]->Radius; }, 0.9},
+        {T::Receivers, 0, 3, "-1", [](const TRoom& r) { return r.receiver[0]->Radius; }, 0.2},
     };
     for (const Case& c : cases) {
         EditResult res = ApplyCellEdit(room, c.table, c.row, c.col, c.text);
@@ -80,7 +84,8 @@ TEST_F(TableEditsTest, NumbersThatAreNotFiniteAreRefusedAndTheOldValueKept) {
         {T::Sources, 0, "-inf", [](const TRoom& r) { return r.source[0]->Position.x; }},
         {T::Sources, 3, "1e300", [](const TRoom& r) { return r.source[0]->AzimRotation; }},
         {T::Sources, 5, "1e30", [](const TRoom& r) { return r.source[0]->GetPower(); }},
-        {T::Receivers, 3, "NaN", [](const TRoom& r) { return r.receiver[0]->AzimRotation; }},
+        {T::Receivers, 4, "NaN", [](const TRoom& r) { return r.receiver[0]->AzimRotation; }},
+        {T::Receivers, 3, "wide", [](const TRoom& r) { return r.receiver[0]->Radius; }},
         {T::Receivers, 2, "", [](const TRoom& r) { return r.receiver[0]->Position.z; }},
     };
     for (const Case& c : cases) {
@@ -137,9 +142,9 @@ TEST_F(TableEditsTest, ChoicesTakeTheExactEntryAndTypeDirectivitiesReachTheirEle
     EXPECT_EQ(room.planeLayer[0].MatID, 1);
     EXPECT_EQ(ApplyCellEdit(room, T::Sources, 0, 6, "SPEAKER").outcome, EditOutcome::Stored);
     EXPECT_EQ(room.source[0]->LayerID, 0);
-    EXPECT_EQ(ApplyCellEdit(room, T::Receivers, 0, 4, "MIC").outcome, EditOutcome::Stored);
+    EXPECT_EQ(ApplyCellEdit(room, T::Receivers, 0, 5, "MIC").outcome, EditOutcome::Stored);
     EXPECT_EQ(room.receiver[0]->LayerID, 1);
-    EXPECT_EQ(ApplyCellEdit(room, T::Receivers, 0, 4, "").outcome, EditOutcome::Unchanged);
+    EXPECT_EQ(ApplyCellEdit(room, T::Receivers, 0, 5, "").outcome, EditOutcome::Unchanged);
     EXPECT_EQ(room.receiver[0]->LayerID, 1);
 
     // The pattern chosen is the one of that exact name, and the type's
@@ -164,7 +169,7 @@ TEST_F(TableEditsTest, ChoicesTakeTheExactEntryAndTypeDirectivitiesReachTheirEle
     EXPECT_STREQ(room.receiverLayer[1]->GetDirPatternName(), "CARDIOID");
 
     // Cells the tables do not have.
-    EXPECT_EQ(ApplyCellEdit(room, T::Receivers, 0, 5, "1").outcome, EditOutcome::NoColumn);
+    EXPECT_EQ(ApplyCellEdit(room, T::Receivers, 0, 6, "1").outcome, EditOutcome::NoColumn);
     EXPECT_EQ(ApplyCellEdit(room, T::Sources, 3, 0, "1").outcome, EditOutcome::NoColumn);
     EXPECT_EQ(ApplyCellEdit(room, T::PlaneLayers, 0, 2, "red").outcome, EditOutcome::NoColumn);
 }

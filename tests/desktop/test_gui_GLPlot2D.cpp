@@ -280,6 +280,26 @@ TEST_F(PlotCanvas, RefitAndRangesFollowTheCurves) {
     EXPECT_EQ(GuiAssertionCount(), 0);
 }
 
+// A canvas emptied of its curves shows what a new canvas shows, not the
+// ranges of the curves it held; the same after removing its last curve.
+TEST_F(PlotCanvas, AnEmptiedCanvasForgetsTheRangesOfItsCurves) {
+    const TPoint3D freshX = plot->GetXRange(), freshY = plot->GetYRange();
+    const float x[] = {0.0f, 1.0f, 2.0f};
+    const float y[] = {-10.0f, 0.0f, 20.0f};
+    for (bool whole : {true, false}) {
+        plot->AddGraph(x, y, 3);
+        plot->SetXRange(0.5f, 1.5f);
+        ASSERT_NE(plot->GetYRange(), freshY);
+        if (whole)
+            plot->DeleteGraphs();
+        else
+            plot->DelGraph(0);
+        EXPECT_EQ(plot->getNumGraphs(), 0u);
+        EXPECT_EQ(plot->GetXRange(), freshX) << whole;
+        EXPECT_EQ(plot->GetYRange(), freshY) << whole;
+    }
+}
+
 TEST_F(PlotCanvas, HiddenCanvasDoesNotDrawAndATinyOneStaysSound) {
     plot->Hide();
     GuiPump();

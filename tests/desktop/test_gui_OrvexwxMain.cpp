@@ -11,6 +11,7 @@
 #include <wx/msgdlg.h>
 #include <wx/uiaction.h>
 
+#include "../dxf_fixtures.h"
 #include "DialogCatcher.h"
 #include "DAFFWriter.h"
 #include "DialogTest.h"
@@ -139,7 +140,8 @@ TEST_F(MainWindow, StartsUntitledWithEveryPageAndItsInitialControls) {
     EXPECT_EQ(ColumnLabels(win->SrcLayerGrid), srcl);
     EXPECT_EQ(ColumnLabels(win->SourceGrid),
               (std::vector<std::string>{"X", "Y", "Z", "Azim", "Elev", "SPL (1m)", "Source Type", "Sound File"}));
-    EXPECT_EQ(ColumnLabels(win->ReceiverGrid), (std::vector<std::string>{"X", "Y", "Z", "Azim", "Receiver Type"}));
+    EXPECT_EQ(ColumnLabels(win->ReceiverGrid),
+              (std::vector<std::string>{"X", "Y", "Z", "Radius", "Azim", "Receiver Type"}));
     EXPECT_EQ(ColumnLabels(win->RecLayerGrid), (std::vector<std::string>{"Name", "Directivity"}));
     EXPECT_EQ(ColumnLabels(win->PlaneLayerGrid), (std::vector<std::string>{"Plane Layer", "Material", "Color"}));
     wxGrid* tables[] = {win->MaterialGrid, win->PlaneLayerGrid, win->SrcLayerGrid,
@@ -355,7 +357,8 @@ TEST_F(MainWindow, LoadedProjectFillsTheTablesWithTheirTexts) {
     ASSERT_EQ(win->RecLayerGrid->GetNumberRows(), 1);
     EXPECT_EQ(Row(win->RecLayerGrid, 0), (std::vector<std::string>{"LISTENER", "CARDIOID"}));
     ASSERT_EQ(win->ReceiverGrid->GetNumberRows(), 2);
-    EXPECT_EQ(Row(win->ReceiverGrid, 0), (std::vector<std::string>{"4.00", "1.00", "1.20", "30.00", "LISTENER"}));
+    EXPECT_EQ(Row(win->ReceiverGrid, 0),
+              (std::vector<std::string>{"4.00", "1.00", "1.20", "0.30", "30.00", "LISTENER"}));
 
     // The pair grids: one row per source, one column per receiver.
     EXPECT_EQ(win->SRPlotGrid->GetNumberRows(), 1);
@@ -444,8 +447,24 @@ TEST_F(MainWindow, ChoiceCellsWithoutAnEntryShowNothing) {
     EXPECT_EQ(win->PlaneLayerGrid->GetCellValue(1, 1), wxT(""));
 }
 
+// The browser's fields show the active plane and vertex at every step: after
+// opening a project, after stepping the plane and after stepping the vertex.
 TEST_F(MainWindow, PlaneBrowserStepsThroughPlanesAndVertices) {
-    win->vertex[0]->ChangeValue(wxT("keep"));
+    const auto shown = [this] {
+        std::vector<std::string> v = {win->NumVertPlane->GetValue().utf8_string()};
+        for (wxTextCtrl* field : win->vertex) v.push_back(field->GetValue().utf8_string());
+        return v;
+    };
+    // What the fields show of vertex v of plane p of the room.
+    const auto of = [this](unsigned p, int v) {
+        const TPlane* plane = win->sala->plane[p];
+        const TPoint3D q = plane->GetVertex(v);
+        std::vector<std::string> out = {std::to_string(plane->NumVert)};
+        for (double c : {(double)q.x, (double)q.y, (double)q.z})
+            out.push_back(wxString::Format(wxT("%.2f"), c).utf8_string());
+        return out;
+    };
+    win->vertex[0]->ChangeValue(wxT("stale"));
     LoadFixture();
     EXPECT_TRUE(win->SpinPlaneId->IsEnabled());
     EXPECT_EQ(win->SpinPlaneId->GetValue(), 1);
@@ -453,7 +472,15 @@ TEST_F(MainWindow, PlaneBrowserStepsThroughPlanesAndVertices) {
     EXPECT_EQ(win->ListVertex->GetMax(), 4);
     EXPECT_EQ(win->ListBoxLayer->GetCount(), 2u);
     EXPECT_EQ(win->ListBoxLayer->GetSelection(), 1);  // FLOOR
-    EXPECT_EQ(win->vertex[0]->GetValue(), wxT("keep"));
+    EXPECT_EQ(shown(), of(0, 0));
+    EXPECT_EQ(shown()[0], "4");
+
+    SendSpin(win->ListVertex, 2);
+    EXPECT_EQ(shown(), of(0, 1));
+    SendSpin(win->SpinPlaneId, 2);
+    EXPECT_EQ(win->ListVertex->GetValue(), 1);
+    EXPECT_EQ(shown(), of(1, 0));
+    EXPECT_NE(of(1, 0), of(0, 1)) << "the step is seen";
 
     SendSpin(win->SpinPlaneId, 3);
     EXPECT_EQ(win->MyGLCanvas->view.activeplane, 2);
@@ -461,6 +488,7 @@ TEST_F(MainWindow, PlaneBrowserStepsThroughPlanesAndVertices) {
     EXPECT_EQ(win->ListVertex->GetMax(), 3);
     EXPECT_EQ(win->ListVertex->GetValue(), 1);
     EXPECT_EQ(win->NumVertPlane->GetValue(), wxT("3"));
+    EXPECT_EQ(shown(), of(2, 0));
     EXPECT_EQ(win->ProjectStatus, 1);
 
     SendSpin(win->ListVertex, 3);
@@ -470,7 +498,97 @@ TEST_F(MainWindow, PlaneBrowserStepsThroughPlanesAndVertices) {
     EXPECT_EQ(win->ProjectStatus, 1) << "looking at a vertex changes nothing";
     for (wxTextCtrl* field : win->vertex) EXPECT_FALSE(field->IsEditable()) << "nothing reads the fields back";
     EXPECT_EQ(win->GetTitle(), wxT("ORVEX - hall.txt"));
+
+    // Another project: its first plane, whatever the last one showed.
+    std::string other = kProject;
+    const std::string floor = "4 0 0 0 6 0 0 6 4 0 0 4 0 FLOOR";
+    other.replace(other.find(floor), floor.size(), "3 1 2 0 5 2 0 5 3 0 FLOOR");
+    const std::vector<std::string> before = shown();
+    ASSERT_TRUE(win->LoadRoom(dir.File("other.txt", other).c_str()));
+    EXPECT_EQ(win->SpinPlaneId->GetValue(), 1);
+    EXPECT_EQ(shown(), of(0, 0));
+    EXPECT_EQ(shown()[0], "3");
+    EXPECT_NE(shown(), before);
+    // Plane 2 of the new project, as a picture of the Geometry page.
+    SendSpin(win->SpinPlaneId, 2);
+    SendSpin(win->ListVertex, 3);
+    EXPECT_EQ(shown(), of(1, 2));
+    win->Notebook1->SetSelection(1);
+    EXPECT_TRUE(GuiSaveWindowPicture(win, ORVEX_BINARY_DIR "/plane_browser_after_open.png"));
+    // A new project has no plane to show.
+    wxCommandEvent fresh(wxEVT_MENU, 5052);
+    win->GetEventHandler()->ProcessEvent(fresh);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"0", "", "", ""}));
 }
+
+// A run that lost no ray is told as information, not as an error.
+TEST_F(MainWindow, NoLostRaysIsInformation) {
+    LoadFixture();
+    dir.File("LostRays.txt", "");
+    DialogCatcher catcher;
+    win->CBView7->SetValue(true);
+    Send(win->CBView7, wxEVT_CHECKBOX);
+    ASSERT_EQ(catcher.seen.size(), 1u);
+    EXPECT_EQ(catcher.seen[0].message, "No lost rays!");
+    EXPECT_EQ(catcher.seen[0].title, "Lost rays");
+    EXPECT_EQ(win->MyGLCanvas->view.DrawLostRays, 1);
+}
+
+// The View Options under the 3-D view, and the result selection under each
+// plot, stay on screen when the window is as small as common laptop screens
+// make it; the view keeps a usable size. The Visualization page is saved as a
+// picture in the build folder.
+class SmallWindow : public MainWindow, public ::testing::WithParamInterface<wxSize> {};
+
+TEST_P(SmallWindow, ViewOptionsAndResultSelectionStayOnScreen) {
+    LoadFixture();
+    const wxSize size = GetParam();
+    // Without a window manager the toolkit holds the window at the size it
+    // asked for until its size hints say otherwise.
+    win->Maximize(false);
+    win->SetMaxSize(size);
+    win->SetSize(size);
+    for (int i = 0; i < 20; i++) {
+        GuiPump(1);
+        wxMilliSleep(20);
+    }
+    win->Layout();
+    ASSERT_EQ(win->GetSize(), size);
+    const wxRect client(win->ClientToScreen(wxPoint(0, 0)), win->GetClientSize());
+    for (int page = 2; page >= 0; page--) {
+        win->Notebook2->SetSelection(page);
+        GuiPump();
+        const wxWindow* shownPage = win->Notebook2->GetPage(page);
+        const wxRect area = client.Intersect(shownPage->GetScreenRect());
+        std::vector<wxWindow*> below;
+        wxWindow* canvas;
+        if (page == 0) {
+            below = {win->CBView1, win->CBView2, win->CBView3, win->CBView4, win->CBView5, win->CBView6, win->CBView7};
+            canvas = win->MyGLCanvas;
+        } else {
+            below = {page == 1 ? win->graphChoice : win->graphChoiceParam,
+                     page == 1 ? (wxWindow*)win->SRPlotGrid : (wxWindow*)win->SRPlotParamGrid};
+            canvas = page == 1 ? (wxWindow*)win->My2DPlot : (wxWindow*)win->PlotParam;
+        }
+        for (wxWindow* w : below) {
+            const wxRect r = w->GetScreenRect();
+            EXPECT_TRUE(area.Contains(r)) << page << " " << w->GetName() << " at " << r.x << "," << r.y << " "
+                                          << r.width << "x" << r.height << " outside " << area.x << "," << area.y
+                                          << " " << area.width << "x" << area.height;
+            EXPECT_GE(r.y, canvas->GetScreenRect().GetBottom()) << page << " " << w->GetName();
+        }
+        EXPECT_GE(canvas->GetSize().y, 120) << page;
+        EXPECT_GE(canvas->GetSize().x, 120) << page;
+    }
+    const std::string picture =
+        std::string(ORVEX_BINARY_DIR) + wxString::Format("/visualization_%dx%d.png", size.x, size.y).ToStdString();
+    EXPECT_TRUE(GuiSaveWindowPicture(win, picture));
+}
+
+INSTANTIATE_TEST_SUITE_P(Laptops, SmallWindow, ::testing::Values(wxSize(1366, 730), wxSize(1024, 700)),
+                         [](const ::testing::TestParamInfo<wxSize>& info) {
+                             return wxString::Format("W%dxH%d", info.param.x, info.param.y).ToStdString();
+                         });
 
 TEST_F(MainWindow, InvertTwiceRestoresTheVertexOrder) {
     LoadFixture();
@@ -641,7 +759,7 @@ TEST_F(MainWindow, LostRaysAreReadOnceFromTheProjectFolder) {
     ASSERT_EQ(catcher.seen.size(), 2u);
     EXPECT_EQ(catcher.seen[0].title, "Error");
     EXPECT_NE(catcher.seen[0].message.find("LostRays.txt"), std::string::npos);
-    EXPECT_EQ(catcher.seen[1].title, "Error");
+    EXPECT_EQ(catcher.seen[1].title, "Lost rays") << "information, not an error";
     EXPECT_EQ(catcher.seen[1].message, "No lost rays!");
 
     // With the file a run writes, the rays are read, and then kept.
@@ -787,7 +905,7 @@ TEST_F(MenuCommands, ImportLoadsANewProjectOrAppendsToTheOpenOne) {
         {"1.00", "1.50", "1.20", "0.00", "0.00", "93.99", "Speakers", "NONE"},
         {"3.00", "1.50", "1.20", "0.00", "0.00", "93.99", "Speakers", "NONE"},
     };
-    const std::vector<std::string> dxfReceiver = {"2.00", "4.00", "1.50", "0.00", "Mics"};
+    const std::vector<std::string> dxfReceiver = {"2.00", "4.00", "1.50", "0.40", "0.00", "Mics"};
 
     // New project, from the untitled window.
     CommandDialogs dialogs;
@@ -850,6 +968,66 @@ TEST_F(MenuCommands, ImportLoadsANewProjectOrAppendsToTheOpenOne) {
     EXPECT_EQ(ModelTables(win), t);
     EXPECT_EQ(win->ProjectStatus, 1);
     EXPECT_EQ(GuiAssertionCount(), 0);
+}
+
+// A drawing whose faces lie on layers its layer table does not list (only
+// "0"): the dialog lists every layer used, and the drawing imports whole. A
+// choice that gives no plane is refused in the dialog and the open project
+// stays as it was.
+TEST_F(MenuCommands, ImportListsLayersMissingFromTheTableAndRefusesAnEmptyRoom) {
+    ScopedTmpDir scope(dir.Path(), dir.Path());
+    const std::string drawing = dir.File("box.dxf", dxf::BoxOffTheLayerTable());
+    const auto listed = [](wxListCtrl* list) {
+        std::vector<std::string> names;
+        for (long i = 0; i < list->GetItemCount(); i++) names.push_back(list->GetItemText(i).utf8_string());
+        return names;
+    };
+
+    // Only "0" as plane layer: refused, the dialog stays for another choice.
+    LoadFixture();
+    TRoom* room = win->sala;
+    const std::vector<Table> before = ModelTables(win);
+    std::string problem;
+    bool stayedOpen = false;
+    {
+        CommandDialogs dialogs;
+        dialogs.paths = {drawing};
+        dialogs.fill = [&](wxDialog* d) {
+            auto* dlg = static_cast<ImportDialog*>(d);
+            EXPECT_EQ(listed(dlg->ListLayerAll), (std::vector<std::string>{"0", "FLOOR", "CEILING", "WALLS"}));
+            EXPECT_TRUE(GuiWaitShown(dlg));
+            EXPECT_TRUE(GuiSaveWindowPicture(dlg, ORVEX_BINARY_DIR "/import_layers_missing_from_table.png"));
+            SelectOnly(dlg->ListLayerAll, {0});
+            Click(dlg->BitmapButton5);
+            dlg->RadioButton1->SetValue(true);
+            dlg->NewFile = true;
+            Click(dlg->Button1);
+            stayedOpen = dlg->IsModal();
+            problem = dlg->LastProblem().utf8_string();
+        };
+        Choose("File", "Import");
+    }
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_NE(problem.find("no plane"), std::string::npos) << problem;
+    EXPECT_EQ(win->sala, room);
+    EXPECT_EQ(ModelTables(win), before);
+    EXPECT_EQ(win->GetTitle(), wxT("ORVEX - hall.txt"));
+
+    // The three layers of the faces: the room of six planes.
+    CommandDialogs dialogs;
+    dialogs.paths = {drawing};
+    dialogs.fill = [](wxDialog* d) {
+        auto* dlg = static_cast<ImportDialog*>(d);
+        SelectOnly(dlg->ListLayerAll, {1, 2, 3});
+        Click(dlg->BitmapButton5);
+        Click(dlg->Button1);
+    };
+    Choose("File", "Import");
+    EXPECT_NE(win->sala, room);
+    EXPECT_EQ(win->sala->NumPlanes, 6u);
+    EXPECT_EQ(Column(ModelTables(win)[1], 0), (std::vector<std::string>{"FLOOR", "CEILING", "WALLS"}));
+    EXPECT_EQ(win->GetTitle(), wxT("ORVEX - Temporary.txt *modified"));
+    EXPECT_GT(win->sala->Volume, 59.0);
 }
 
 // A drawing imported as a new project replaces a changed project only after

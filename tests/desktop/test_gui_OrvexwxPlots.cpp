@@ -92,7 +92,7 @@ protected:
     // Loads the project and runs it from the window to its end.
     void Run() {
         win->LoadRoom(project.c_str());
-        win->input_numrays->SetValue(wxT("200"));
+        UseRayCount(wxT("200"));
         RunAgain();
     }
     void RunAgain() {

@@ -14,14 +14,18 @@
 #include "DAFFWriter.h"
 #include "DialogCatcher.h"
 #include "FolderState.h"
+#include "GLCanvasSupport.h"
 #include "GLPlot2D.h"
 #include "GLPane.h"
+#include "GLPlot2D.h"
+#include "OrvexwxErrors.h"
 #include "GuiTest.h"
 #include "MainWindowTest.h"
 #include "OrvexwxMain.h"
 #include "ScopedEnv.h"
 #include "TRoom.h"
 #include "TestTempDir.h"
+#include "util.h"
 
 namespace {
 
@@ -49,7 +53,7 @@ class RunWindow : public MainWindowTest {
 protected:
     void LoadBox() {
         win->LoadRoom(dir.File("box.txt", BoxProject()).c_str());
-        win->input_numrays->SetValue(wxT("100"));
+        UseRayCount(wxT("100"));
         GuiPump(2);
     }
     void Press() {
@@ -111,6 +115,76 @@ TEST_F(RunWindow, RunCompletesAndSavesItsResults) {
     EXPECT_TRUE(win->sala->ResultsCreated);
     EXPECT_EQ(win->Notebook2->GetSelection(), 1);
     EXPECT_FALSE(win->sala->WorkerActive());
+}
+
+// Opening another project after a run leaves nothing of the run on display:
+// the status bar and the plots (their ranges included) start afresh.
+TEST_F(RunWindow, AnotherProjectShowsNothingOfTheLastRun) {
+    LoadBox();
+    Press();
+    ASSERT_TRUE(PumpUntilIdle());
+    ASSERT_EQ(win->StatusBar1->GetStatusText(), wxT("Simulation finished"));
+    ASSERT_GT(win->My2DPlot->getNumGraphs(), 0u);
+    const wxSize size = win->My2DPlot->GetSize();
+    GL_Plot2D* fresh = new GL_Plot2D(0.0f, win->drawPanel, OrvexCanvasAttributes(), wxID_ANY, wxDefaultPosition, size);
+    const TPoint3D freshX = fresh->GetXRange(), freshY = fresh->GetYRange();
+    fresh->Destroy();
+    ASSERT_NE(win->My2DPlot->GetYRange(), freshY);
+
+    TestTempDir other;
+    win->LoadRoom(other.File("other.txt", BoxProject()).c_str());
+    EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT(""));
+    EXPECT_FALSE(win->sala->ResultsCreated);
+    for (GL_Plot2D* canvas : {win->My2DPlot, win->PlotParam}) {
+        EXPECT_EQ(canvas->getNumGraphs(), 0u);
+        EXPECT_EQ(canvas->GetXRange(), freshX);
+        EXPECT_EQ(canvas->GetYRange(), freshY);
+    }
+}
+
+// The IR duration after runs: a stopped run's results are not worth keeping
+// from a longer duration; a completed run's are this project's, and the
+// question says how to go on.
+TEST_F(RunWindow, LongerDurationAfterAStoppedAndAfterACompletedRun) {
+    OrvexInstallErrorBox();
+    LoadBox();
+    Press();
+    Press();
+    ASSERT_TRUE(PumpUntilIdle());
+    ASSERT_TRUE(win->sala->ResultsCreated) << "the stopped run's matrix";
+    DialogAnswers answers;
+    win->input_irduration->SetValue(wxT("0.4"));
+    EXPECT_TRUE(answers.messages.empty()) << answers.messages[0];
+    EXPECT_NEAR(win->sala->GetMaxTime(), 0.4, 1e-6);
+    EXPECT_EQ(win->input_irduration->GetValue(), wxT("0.4"));
+
+    {
+        DialogAnswers saving;
+        ASSERT_TRUE(win->SaveRoom((dir.Path() + "/box.txt").c_str()));
+    }
+    Press();
+    ASSERT_TRUE(PumpUntilIdle());
+    ASSERT_EQ(win->StatusBar1->GetStatusText(), wxT("Simulation finished"));
+    answers.messages.clear();
+    answers.answer = wxID_CANCEL;
+    win->input_irduration->SetValue(wxT("0.8"));
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].rfind("The results of this project hold impulse responses of 0.4 s", 0), 0u)
+        << answers.messages[0];
+    EXPECT_NEAR(win->sala->GetMaxTime(), 0.4, 1e-6);
+    EXPECT_EQ(win->input_irduration->GetValue(), wxT("0.4"));
+    EXPECT_GT(win->My2DPlot->getNumGraphs(), 0u);
+    // The same after opening the project again, whose folder holds the results.
+    win->LoadRoom((dir.Path() + "/box.txt").c_str());
+    ASSERT_TRUE(win->sala->ResultsCreated);
+    answers.messages.clear();
+    answers.answer = wxID_OK;
+    win->input_irduration->SetValue(wxT("0.8"));
+    EXPECT_EQ(answers.messages.size(), 1u);
+    EXPECT_NEAR(win->sala->GetMaxTime(), 0.8, 1e-6);
+    EXPECT_FALSE(win->sala->ResultsCreated);
+    EXPECT_EQ(win->My2DPlot->getNumGraphs(), 0u);
+    SetErrorMessageHandler(nullptr);
 }
 
 TEST_F(RunWindow, InterruptedRunWaitsForItsWorkerAndSavesNothing) {
@@ -252,7 +326,7 @@ namespace {
 // Closing the window during a run ends the run's worker before the room goes.
 TEST_F(RunWindow, ClosingDuringARunEndsTheWorkerFirst) {
     LoadBox();
-    win->input_numrays->SetValue(wxT("20000"));
+    UseRayCount(wxT("20000"));
     Press();
     ASSERT_EQ(win->RunState, OrvexwxFrame::RunRunning);
     TRoom* room = win->sala;
@@ -273,7 +347,7 @@ namespace {
 // soon as the previous worker has ended and the timer has seen it.
 TEST_F(RunWindow, HundredStartsAndStopsEachWaitForTheirWorker) {
     LoadBox();
-    win->input_numrays->SetValue(wxT("40"));
+    UseRayCount(wxT("40"));
     // The responses that the last finished run saved ("" before the first):
     // an interrupted run leaves them as they are.
     std::string saved;
@@ -333,7 +407,7 @@ TEST_F(RunWindow, QuitOrCloseDuringARunOrItsStopEndsTheWorkerFirst) {
             ASSERT_TRUE(GuiWaitShown(win));
         }
         LoadBox();
-        win->input_numrays->SetValue(wxT("20000"));
+        UseRayCount(wxT("20000"));
         Press();
         ASSERT_EQ(win->RunState, OrvexwxFrame::RunRunning);
         if (c.stopFirst) Press();
@@ -370,7 +444,7 @@ protected:
         std::string project = BoxProject("LISTENER OMNI\n", kEightReceivers);
         project.replace(project.find("MAX_TIME = 0.2"), 14, "MAX_TIME = 1.0");
         win->LoadRoom(dir.File("pairs.txt", project).c_str());
-        win->input_numrays->SetValue(wxT("20000"));
+        UseRayCount(wxT("20000"));
         GuiPump(2);
         Press();
         EXPECT_EQ(win->RunState, OrvexwxFrame::RunRunning);
@@ -484,7 +558,7 @@ std::string LongPairProject(const TestTempDir& dir) {
 // the run; nothing is reported as an error and nothing is saved.
 TEST_F(RunWindow, StopDuringALongPairEndsTheRunWithinSeconds) {
     win->LoadRoom(LongPairProject(dir).c_str());
-    win->input_numrays->SetValue(wxT("20000"));
+    UseRayCount(wxT("20000"));
     GuiPump(2);
     CapturedErrors errors;
     DialogCatcher dialogs;
@@ -528,7 +602,7 @@ TEST_F(RunWindow, AnotherProjectsResultsAreNotShownAndAStoppedRunKeepsThem) {
     CapturedErrors errors;
     const std::string mod2 = dir.File("mod2.txt", BoxProject("LISTENER OMNI\n", kTwoReceivers));
     win->LoadRoom(mod2.c_str());
-    win->input_numrays->SetValue(wxT("100"));
+    UseRayCount(wxT("100"));
     GuiPump(2);
     Press();
     ASSERT_TRUE(PumpUntilIdle());
@@ -536,7 +610,6 @@ TEST_F(RunWindow, AnotherProjectsResultsAreNotShownAndAStoppedRunKeepsThem) {
     ASSERT_TRUE(std::filesystem::exists(dir.Path() + "/S001-R002.txt"));
 
     const std::string shoebox = dir.File("shoebox.txt", BoxProject("LISTENER OMNI\n", "1.5 2.5 1.0 0.3 0 LISTENER\n"));
-    const auto mod2Results = FolderSnapshot(dir.Path());
     win->LoadRoom(shoebox.c_str());
     EXPECT_FALSE(win->sala->ResultsCreated);
     EXPECT_EQ(win->My2DPlot->getNumGraphs(), 0u) << "mod2's curves shown as shoebox's";
@@ -546,8 +619,11 @@ TEST_F(RunWindow, AnotherProjectsResultsAreNotShownAndAStoppedRunKeepsThem) {
     GuiPump(3);
     EXPECT_TRUE(GuiSaveWindowPicture(win, ORVEX_BINARY_DIR "/another_projects_results.png"));
 
-    win->input_numrays->SetValue(wxT("20000"));
+    // A larger count, saved with the project (before the folder's state is
+    // taken); the run is stopped.
+    UseRayCount(wxT("20000"));
     GuiPump(2);
+    const auto mod2Results = FolderSnapshot(dir.Path());
     Press();
     ASSERT_EQ(win->RunState, OrvexwxFrame::RunRunning);
     Press();

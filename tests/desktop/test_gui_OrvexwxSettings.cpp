@@ -6,6 +6,9 @@
 #include "EditProject.h"
 #include "MainWindowTest.h"
 #include "OrvexwxErrors.h"
+#include "GLPlot2D.h"
+#include "TSource.h"
+#include "TestTempDir.h"
 #include "util.h"
 
 namespace {
@@ -113,10 +116,10 @@ TEST_F(SettingsWindow, TypedTextsAreWrittenIntoTheirOwnSettingOnly) {
     EXPECT_EQ(win->ProjectStatus, 2);
 }
 
-// An edit of a setting that the project file holds, or of an option box,
-// marks the project changed, shows it in the title and makes quitting ask;
-// the number of rays (not in the file), the same value typed in another form and
-// stepping through the vertices do not.
+// An edit of a setting that the project file holds (the number of rays is
+// the sources' count), or of an option box, marks the project changed, shows
+// it in the title and makes quitting ask; the same value typed in another
+// form and stepping through the vertices do not.
 TEST_F(SettingsWindow, EditsOfWhatTheFileHoldsMakeQuitAsk) {
     const auto tick = [](wxCheckBox* box) {
         box->SetValue(!box->GetValue());
@@ -134,7 +137,8 @@ TEST_F(SettingsWindow, EditsOfWhatTheFileHoldsMakeQuitAsk) {
         {"temperature typed in another form", [this] { Type(win->input_temperature, "20.00"); }, false},
         {"temperature a hundredth away", [this] { Type(win->input_temperature, "20.01"); }, true},
         {"energy decay", [this] { Type(win->input_stopdecay, "-45"); }, true},
-        {"number of rays", [this] { Type(win->input_numrays, "5000"); }, false},
+        {"number of rays", [this] { Type(win->input_numrays, "5000"); }, true},
+        {"number of rays the sources trace already", [this] { Type(win->input_numrays, "20000"); }, false},
         {"auralization box", [this, tick] { tick(win->CheckBox5); }, true},
         {"vertex", [this] {
              win->ListVertex->SetValue(2);
@@ -186,7 +190,7 @@ TEST_F(SettingsWindow, AFieldTheRoomCannotTakeStopsTheStartWithOneBox) {
     EXPECT_EQ(catcher.seen[0].message, Status());
     EXPECT_EQ(win->RunState, OrvexwxFrame::RunIdle);
     EXPECT_FALSE(win->sala->ResultsCreated);
-    EXPECT_EQ(win->sala->GetNumRays(), 20000u);
+    EXPECT_EQ(win->sala->GetNumRays(), TSource::GeodesicRayCount(20000)) << "what the source traces";
     EXPECT_EQ(win->sala->Temperature, 20.0);  // the other fields were written
 
     // A refusal in another field stays told while this one is put right.
@@ -199,13 +203,40 @@ TEST_F(SettingsWindow, AFieldTheRoomCannotTakeStopsTheStartWithOneBox) {
     EXPECT_EQ(catcher.seen.size(), 1u);
 }
 
-TEST_F(SettingsWindow, ALongerDurationWithResultsGivesOneBoxAndTheRoomsDurationBack) {
+// Results that are not this project's (a result matrix that no completed run
+// of this window and no opened project gave, as after a stopped run) do not
+// hold the duration back: they are put aside without a question.
+TEST_F(SettingsWindow, ALongerDurationPutsAsideResultsThatAreNotTheProjects) {
     Load();
     OrvexInstallErrorBox();
     DialogCatcher catcher;
+    ASSERT_TRUE(win->sala->CreateResults());
+    Type(win->input_irduration, "2.5");
+    EXPECT_NEAR(win->sala->GetMaxTime(), 2.5, 1e-6);
+    EXPECT_EQ(win->input_irduration->GetValue(), wxT("2.5"));
+    EXPECT_FALSE(win->sala->ResultsCreated);
+    EXPECT_TRUE(catcher.seen.empty());
+    EXPECT_EQ(Status(), "");
+    // Shorter ones keep the results.
+    ASSERT_TRUE(win->sala->CreateResults());
+    Type(win->input_irduration, "2");
+    EXPECT_NEAR(win->sala->GetMaxTime(), 2.0, 1e-6);
+    EXPECT_TRUE(win->sala->ResultsCreated);
+    EXPECT_TRUE(catcher.seen.empty());
+}
+
+// Results of this project (here: those of the project's folder, found when
+// it was opened) are put aside only after the question, which says how to
+// go on; Cancel keeps them and the field shows the room's duration again.
+TEST_F(SettingsWindow, ALongerDurationThanTheProjectsResultsAsksAndCancelKeepsThem) {
+    Load();
+    OrvexInstallErrorBox();
+    DialogCatcher catcher;
+    catcher.answer = wxID_CANCEL;
     Type(win->input_irduration, "2.96");
     ASSERT_TRUE(win->sala->CreateResults());
     ASSERT_TRUE(win->sala->ResultsCreated);
+    win->ResultsFromThisProject = true;
     struct Step {
         const char* typed;
         const char* shown;  // the field afterwards
@@ -233,10 +264,91 @@ TEST_F(SettingsWindow, ALongerDurationWithResultsGivesOneBoxAndTheRoomsDurationB
         }
     }
     for (const auto& box : catcher.seen) {
-        EXPECT_EQ(box.title, "Error");
-        EXPECT_EQ(box.message, "Increasing Impulse Response Length Not Possible YET!!");
+        EXPECT_EQ(box.title, "Question");
+        EXPECT_NE(box.message.find("cannot be lengthened"), std::string::npos) << box.message;
+        EXPECT_NE(box.message.find("Start Simulation computes them anew"), std::string::npos) << box.message;
     }
+    EXPECT_EQ(catcher.seen[0].message.rfind("The results of this project hold impulse responses of 2.96 s", 0), 0u)
+        << catcher.seen[0].message;
+    EXPECT_TRUE(win->sala->ResultsCreated);
     EXPECT_EQ(Status(), "");
+
+    // OK puts them aside and takes the longer duration.
+    catcher.answer = wxID_OK;
+    Type(win->input_irduration, "3");
+    EXPECT_EQ(catcher.seen.size(), 5u);
+    EXPECT_NEAR(win->sala->GetMaxTime(), 3.0, 1e-6);
+    EXPECT_EQ(win->input_irduration->GetValue(), wxT("3"));
+    EXPECT_FALSE(win->sala->ResultsCreated);
+    EXPECT_EQ(win->My2DPlot->getNumGraphs(), 0u);
+}
+
+// "Number of Rays" is the project's ray count: the sources take it at once,
+// Save writes it, a new source gets it and the reopened project shows it.
+TEST_F(SettingsWindow, TheTypedRayCountIsSavedAndGivenToNewSources) {
+    Load();
+    const unsigned loaded = TSource::GeodesicRayCount(20000);
+    EXPECT_EQ(win->input_numrays->GetValue(), wxString::Format(wxT("%u"), loaded)) << "what the sources trace";
+    Type(win->input_numrays, "1000000");
+    const unsigned typed = TSource::GeodesicRayCount(1000000);
+    EXPECT_EQ(win->sala->source[0]->GetNumRays(), typed);
+    EXPECT_EQ(win->ProjectStatus, 2);
+    EXPECT_EQ(win->GetTitle(), wxT("ORVEX - hall.txt *modified"));
+
+    DialogCatcher catcher;
+    wxCommandEvent add(wxEVT_BUTTON, win->BtnAddSource->GetId());
+    add.SetEventObject(win->BtnAddSource);
+    win->BtnAddSource->GetEventHandler()->ProcessEvent(add);
+    ASSERT_EQ(win->sala->NumSources, 2u);
+    EXPECT_EQ(win->sala->source[1]->GetNumRays(), typed);
+
+    const std::string path = dir.Path() + "/hall.txt";
+    ASSERT_TRUE(win->SaveRoom(path.c_str()));
+    const std::string saved = TestTempDir::Read(path);
+    const std::string count = " " + std::to_string(typed) + " ";
+    size_t lines = 0;
+    for (size_t at = saved.find(count); at != std::string::npos; at = saved.find(count, at + 1)) lines++;
+    EXPECT_EQ(lines, 2u) << saved;
+
+    ASSERT_TRUE(win->LoadRoom(path.c_str()));
+    EXPECT_EQ(win->input_numrays->GetValue(), wxString::Format(wxT("%u"), typed));
+    EXPECT_EQ(win->sala->GetNumRays(), typed);
+    EXPECT_EQ(win->ProjectStatus, 1);
+}
+
+// Text that is not a number is refused where the user looks (as other
+// refused values are) and, once the field is left, the field shows what the
+// room holds; Start and Save refuse it with their box.
+TEST_F(SettingsWindow, TextThatIsNoNumberIsRefusedAndTheFieldShowsTheRoom) {
+    Load();
+    DialogCatcher catcher;
+    Type(win->input_humidity, "abc");
+    EXPECT_EQ(Status(), "Humidity (%): \"abc\" is not a number; the room keeps 50.0");
+    EXPECT_EQ(win->sala->Humidity, 50.0);
+    EXPECT_EQ(win->ProjectStatus, 1);
+    wxFocusEvent left(wxEVT_KILL_FOCUS, win->input_humidity->GetId());
+    left.SetEventObject(win->input_humidity);
+    win->input_humidity->GetEventHandler()->ProcessEvent(left);
+    EXPECT_EQ(win->input_humidity->GetValue(), wxT("50.0"));
+    EXPECT_EQ(Status(), "Humidity (%): \"abc\" is not a number; the room keeps 50.0") << "the refusal stays told";
+    EXPECT_TRUE(catcher.seen.empty());
+
+    // Pressed with such a field, Start refuses with one box and the field
+    // shows the room's value; an emptied field just shows it again.
+    Type(win->input_temperature, "warm");
+    Type(win->input_pressure, "");
+    EXPECT_EQ(Status().rfind("Temperature (C): ", 0), 0u) << Status();
+    wxCommandEvent press(wxEVT_BUTTON, win->Button1->GetId());
+    press.SetEventObject(win->Button1);
+    win->Button1->GetEventHandler()->ProcessEvent(press);
+    ASSERT_EQ(catcher.seen.size(), 1u);
+    EXPECT_EQ(catcher.seen[0].title, "Error");
+    EXPECT_EQ(catcher.seen[0].message.rfind("Temperature (C): \"warm\" is not a number", 0), 0u);
+    EXPECT_EQ(win->RunState, OrvexwxFrame::RunIdle);
+    EXPECT_EQ(win->input_temperature->GetValue(), wxT("20.0"));
+    EXPECT_EQ(win->input_pressure->GetValue(), wxT("1.0"));
+    EXPECT_EQ(win->sala->Temperature, 20.0);
+    EXPECT_EQ(win->ProjectStatus, 1);
 }
 
 TEST_F(SettingsWindow, FillingShowsTheRoomAndOnlyTheSettingsAreEnabledAndDisabled) {
@@ -250,9 +362,10 @@ TEST_F(SettingsWindow, FillingShowsTheRoomAndOnlyTheSettingsAreEnabledAndDisable
     const struct {
         wxTextCtrl* field;
         const char* shown;
-    } shown[] = {{win->input_irduration, "0.7"}, {win->input_samplerate, "48000"}, {win->input_numrays, "20000"},
+    } shown[] = {{win->input_irduration, "0.7"}, {win->input_samplerate, "48000"}, {win->input_numrays, "20252"},
                  {win->input_humidity, "50.0"},  {win->input_pressure, "1.0"},       {win->input_temperature, "22.5"},
                  {win->input_stopdecay, "-60.0"}, {win->input_maxreflex, "12"}};
+    // The number of rays is the source's: its 20000 taken as the geodesic count.
     for (const auto& s : shown) EXPECT_EQ(s.field->GetValue().utf8_string(), s.shown);
     // Filling writes nothing back: the room keeps its 0.74 s and 22.46 degrees.
     EXPECT_NEAR(win->sala->GetMaxTime(), 0.74, 1e-4);

@@ -55,7 +55,7 @@ TEST_F(TableWindow, CellEditsReachTheRoomAndRefusedTextsGiveTheOldTextBack) {
         {win->SourceGrid, 0, 5, "94", true, "93.99", ""},  // the level of the stored power
         {win->SourceGrid, 0, 5, "inf", false, "93.99", "Not a finite number: inf"},
         {win->SourceGrid, 0, 7, "missing.wav", false, "NONE", ""},
-        {win->ReceiverGrid, 0, 3, "nan", false, "30.00", "Not a finite number: nan"},
+        {win->ReceiverGrid, 0, 4, "nan", false, "30.00", "Not a finite number: nan"},
         {win->RecLayerGrid, 1, 1, "Load ...", false, "OMNI", ""},
         {win->PlaneLayerGrid, 0, 0, "Side walls", true, "Side_walls", ""},
     };
@@ -175,21 +175,20 @@ TEST_F(TableWindow, AddButtonsCreateDefaultElementsAndQuestionsGuardTheResults) 
     room->ResultsCreated = false;
 }
 
-TEST_F(TableWindow, DeletingAnElementInUseShowsWhyAndChangesNothing) {
+// The room's error box says why an element in use stays; the window adds no
+// second box.
+TEST_F(TableWindow, DeletingAnElementInUseShowsWhyOnceAndChangesNothing) {
     Load();
     DialogCatcher catcher;
     TRoom* room = win->sala;
     struct Case {
         wxGrid* grid;
         wxButton* button;
-        const char* message;  // the window's own message, if any
-        const char* error;    // the room's
+        const char* error;  // the room's
     } cases[] = {
-        {win->PlaneLayerGrid, win->BtnDelPlaneLayer, "Layer WALLS cannot be removed while being used in plane(s)",
-         "associated to"},
-        {win->RecLayerGrid, win->BtnDelRecLayer, "Layer LISTENER cannot be removed while being used in receiver(s)",
-         "is in use by receiver 1"},
-        {win->MaterialGrid, win->BtnDelMaterial, "", "associated with plane layer"},
+        {win->PlaneLayerGrid, win->BtnDelPlaneLayer, "Layer WALLS cannot be removed because is associated to 1 plane(s)."},
+        {win->RecLayerGrid, win->BtnDelRecLayer, "Layer LISTENER is in use by receiver 1"},
+        {win->MaterialGrid, win->BtnDelMaterial, "associated with plane layer"},
     };
     for (const Case& c : cases) {
         catcher.seen.clear();
@@ -197,11 +196,9 @@ TEST_F(TableWindow, DeletingAnElementInUseShowsWhyAndChangesNothing) {
         c.grid->SetGridCursor(0, 0);
         c.grid->SelectRow(0);
         Click(c.button);
+        EXPECT_EQ(errors.Count(), 1) << c.error;
         EXPECT_TRUE(errors.Contains(c.error)) << errors.Last();
-        if (*c.message) {
-            ASSERT_EQ(catcher.seen.size(), 1u);
-            EXPECT_EQ(catcher.seen[0].message, c.message);
-        }
+        EXPECT_TRUE(catcher.seen.empty()) << catcher.seen[0].message;
     }
     EXPECT_EQ(room->NumPlaneLayers, 2u);
     EXPECT_EQ(room->NumReceiverLayers, 2u);
@@ -219,6 +216,95 @@ TEST_F(TableWindow, DeletingAnElementInUseShowsWhyAndChangesNothing) {
     Click(win->BtnDelSrcLayer);
     EXPECT_EQ(room->NumSourceLayers, 1u);
     EXPECT_EQ(win->ProjectStatus, 2);
+}
+
+// Types text into a cell as the keyboard does: the cell's editor opens, each
+// character goes to its control (whose validator may refuse it) and is
+// inserted when nothing refused it; closing the editor stores the text.
+void TypeIntoCell(wxGrid* g, int row, int col, const wxString& text) {
+    g->SetGridCursor(row, col);
+    g->EnableCellEditControl();
+    ASSERT_TRUE(g->IsCellEditControlShown());
+    wxGridCellEditor* editor = g->GetCellEditor(row, col);
+    auto* field = wxDynamicCast(editor->GetControl(), wxTextCtrl);
+    ASSERT_NE(field, nullptr);
+    field->ChangeValue(wxEmptyString);
+    for (wxUniChar ch : text) {
+        wxKeyEvent key(wxEVT_CHAR);
+        key.m_keyCode = (int)ch.GetValue();
+        key.m_uniChar = ch;
+        key.SetEventObject(field);
+        key.SetId(field->GetId());
+        if (!field->GetEventHandler()->ProcessEvent(key)) field->WriteText(wxString(ch));
+    }
+    g->DisableCellEditControl();
+    editor->DecRef();
+}
+
+// Cells show two decimals; a value typed with more is kept whole by the
+// room and in the saved file.
+TEST_F(TableWindow, TypedDecimalsPastTheSecondAreKept) {
+    Load();
+    struct Case {
+        wxGrid* grid;
+        int page, row, col;
+        const char* typed;
+        const char* shown;
+        double (*stored)(const TRoom&);
+        double value;
+    } cases[] = {
+        {win->SourceGrid, 2, 0, 0, "1.234", "1.23", [](const TRoom& r) { return (double)r.source[0]->Position.x; }, 1.234},
+        {win->SourceGrid, 2, 0, 1, "4.567", "4.57", [](const TRoom& r) { return (double)r.source[0]->Position.y; }, 4.567},
+        {win->ReceiverGrid, 3, 0, 2, "1.255", "1.25", [](const TRoom& r) { return (double)r.receiver[0]->Position.z; },
+         1.255},
+        {win->MaterialGrid, 1, 0, 9, "0.657", "0.66", [](const TRoom& r) { return (double)r.material[0]->abs[8]; },
+         0.657},
+    };
+    for (const Case& c : cases) {
+        win->Notebook1->SetSelection(c.page);
+        GuiPump(2);
+        TypeIntoCell(c.grid, c.row, c.col, wxString::FromUTF8(c.typed));
+        EXPECT_NEAR(c.stored(*win->sala), c.value, 1e-6) << c.typed;
+        EXPECT_EQ(c.grid->GetCellValue(c.row, c.col), wxString::FromUTF8(c.shown)) << c.typed;
+    }
+    EXPECT_EQ(win->ProjectStatus, 2);
+    DialogCatcher catcher;
+    const std::string path = dir.Path() + "/hall.txt";
+    ASSERT_TRUE(win->SaveRoom(path.c_str()));
+    const std::string saved = TestTempDir::Read(path);
+    EXPECT_NE(saved.find("<SOURCES>\n1.234 4.567 "), std::string::npos) << saved;
+    EXPECT_NE(saved.find("0.657 "), std::string::npos) << saved;
+}
+
+// The receivers' radius has a column of its own, read and written like the
+// others, kept within the radii a project file gives.
+TEST_F(TableWindow, ReceiversRadiusIsShownAndEdited) {
+    Load();
+    EXPECT_EQ(win->ReceiverGrid->GetColLabelValue(3), wxT("Radius"));
+    EXPECT_EQ(win->ReceiverGrid->GetCellValue(0, 3), wxT("0.30"));
+    struct Case {
+        const char* text;
+        bool accepted;
+        const char* shown;
+        double radius;
+    } cases[] = {{"0.5", true, "0.50", 0.5}, {"2", true, "0.90", 0.9}, {"0", true, "0.20", 0.2},
+                 {"big", false, "0.20", 0.2}, {"0.35", true, "0.35", 0.35}};
+    DialogCatcher catcher;
+    for (const Case& c : cases) {
+        win->ProjectStatus = 1;
+        EXPECT_EQ(Edit(win->ReceiverGrid, 0, 3, c.text), c.accepted) << c.text;
+        EXPECT_EQ(win->ReceiverGrid->GetCellValue(0, 3), wxString(c.shown)) << c.text;
+        EXPECT_DOUBLE_EQ(win->sala->receiver[0]->Radius, c.radius) << c.text;
+        EXPECT_FLOAT_EQ(win->sala->receiver[0]->GetReceiverFactor(), (float)(0.5641895835477563 / c.radius)) << c.text;
+        EXPECT_EQ(win->ProjectStatus, c.accepted ? 2 : 1) << c.text;
+    }
+    const std::string path = dir.Path() + "/hall.txt";
+    ASSERT_TRUE(win->SaveRoom(path.c_str()));
+    EXPECT_NE(TestTempDir::Read(path).find("<RECEIVERS>\n4.00 1.00 1.20 0.35 30.0 LISTENER\n"), std::string::npos)
+        << TestTempDir::Read(path);
+    ASSERT_TRUE(win->LoadRoom(path.c_str()));
+    EXPECT_EQ(win->ReceiverGrid->GetCellValue(0, 3), wxT("0.35"));
+    EXPECT_EQ(win->ReceiverGrid->GetCellValue(0, 5), wxT("LISTENER"));
 }
 
 TEST_F(TableWindow, NothingChangesWhileARunIsOn) {

@@ -1,6 +1,7 @@
 #ifndef ORVEX_TESTS_MAINWINDOWTEST_H
 #define ORVEX_TESTS_MAINWINDOWTEST_H
 
+#include "DialogCatcher.h"
 #include "GuiTest.h"
 #include "OrvexwxMain.h"
 #include "TRoom.h"
@@ -34,6 +35,15 @@ protected:
         win = new OrvexwxFrame(nullptr, wxID_ANY);
         win->Show();
         ASSERT_TRUE(GuiWaitShown(win));
+    }
+    // Types a ray count, which is the project's: a count that changes the
+    // sources' is saved at once, as Start would have it saved first.
+    void UseRayCount(const wxString& count) {
+        win->input_numrays->SetValue(count);
+        if (win->ProjectStatus != 2) return;
+        DialogCatcher savedBox;
+        const std::string file = win->sala->ProjectFolder + "/" + win->sala->ProjectName;
+        ASSERT_TRUE(win->SaveRoom(file.c_str()));
     }
     void TearDown() override {
         if (win != nullptr) {
