@@ -158,6 +158,7 @@ class TResult {
     std::vector<std::vector<std::vector<float>>> Expected;
     std::vector<std::vector<std::vector<float>>> DirectTaps;  // [channel][band][tap]
     unsigned DirectTapStart = 0;
+    unsigned LaunchedRays = 0;         // see SetLaunchedRays
     // Sample n of the direct sound's taps of channel c, band b (0 outside).
     float DirectTap(unsigned c, unsigned b, unsigned n) const;
     std::vector<float> ArrivalEnergy;  // scratch: one arrival's energies per channel and band
@@ -277,6 +278,10 @@ public:
 
     // ---- accessors
     void SetNumRays(unsigned NRays) { NumRays = NRays; }
+    // Rays the tracer launched from the pair's source (the aimed ones
+    // included): the direct sound's energy is their share that meets the
+    // receiver's sphere. 0 (never set): the direct rays' own sum.
+    void SetLaunchedRays(unsigned n) { LaunchedRays = n; }
     unsigned GetNumRays() const { return NumRays; }
     void SetLayerSpectrum(const float* spectrum);
     float GetSPL() const;

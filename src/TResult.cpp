@@ -288,6 +288,17 @@ void TResult::ProcessDirectSound(int /*NumPlaneLayers*/) {
         utilPrintf("No Direct Sound!\n");
         return;
     }
+    // The direct sound carries the share of the source's rays that the
+    // receiver's sphere subtends. The rays that met it, the one aimed at it
+    // among them, show that it is heard and from where; counted as its
+    // energy, a far receiver of a source of few rays would hear its aimed ray
+    // as if several had come.
+    if (LaunchedRays > 0 && receiver != nullptr) {
+        const double r = receiver->GetRadius(), q = SrcRecDistance > r ? r / SrcRecDistance : 1.0;
+        const double expected = (1.0 - std::sqrt(1.0 - q * q)) / 2.0 * LaunchedRays;
+        const double factor = expected / d.reflections;
+        for (unsigned b = 0; b < NumBands; b++) d.spectrum[b] = (float)(d.spectrum[b] * factor);
+    }
     double sum = 0.0;
     for (unsigned b = 0; b < NumBands; b++) sum += d.spectrum[b];
     double p = std::sqrt(sum) * RecFactor;

@@ -341,6 +341,9 @@ void TRoom::LaunchSource(unsigned int S, SourceLaunch& launch) {
     }
     launch.E = RemoveRepeatedRays(launch.aimed.data(), nAimed);
     for (unsigned int k = 0; k < launch.E; k++) launch.aimedDir[k] = cart2sph(launch.aimed[k]);
+    if (spcresult != nullptr)
+        for (unsigned int R = 0; R < NumReceivers; R++)
+            if (spcresult[R] != nullptr && spcresult[R][S] != nullptr) spcresult[R][S]->SetLaunchedRays(NumRays + launch.E);
 
     const int layer = src->LayerID;
     const float* gains = (layer >= 0 && (unsigned int)layer < NumSourceLayers) ? sourceLayer[layer]->spectrum : nullptr;

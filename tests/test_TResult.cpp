@@ -306,6 +306,34 @@ TEST(TResult, DirectSoundKeepsTheFirstStrongestRayAndSumsAllEnergies) {
     EXPECT_EQ(ReadTextFile(dir.File("RAYS-S001-R002.txt")), "");
 }
 
+// With the launched rays known, the direct sound carries their share that
+// the receiver's sphere subtends, however many of them met it: one (the ray
+// aimed at a far receiver) or many.
+TEST(TResult, DirectSoundCarriesTheShareOfTheLaunchedRaysThatMeetsTheReceiver) {
+    // Receiver of radius 0.5 at 5 m: a cap of (1 - sqrt(1 - 0.01)) / 2 of the sphere.
+    const double share = (1.0 - std::sqrt(1.0 - 0.01)) / 2.0;
+    for (unsigned met : {1u, 7u}) {
+        SCOPED_TRACE(met);
+        TempFolder dir;
+        Pair p("OMNI", "OMNI", 3, 1000);
+        TResult& r = *p.result;
+        r.CreateRayFile(0, 0, dir.File("RAYS").c_str());
+        r.SetLaunchedRays(40002);
+        const float perRay = 1.0f / 40002.0f;
+        for (unsigned k = 0; k < met; k++) {
+            TRay a = Arrival(643, 0, perRay);
+            r.AcumulateDirectSound(&a);
+        }
+        testing::internal::CaptureStdout();
+        r.ProcessDirectSound(1);
+        testing::internal::GetCapturedStdout();
+        for (unsigned b = 0; b < kBands; b++)
+            EXPECT_NEAR(r.DirectSoundRay->spectrum[b], share * (b + 1), 1e-4 * share * (b + 1)) << b;
+        EXPECT_EQ(r.DirectSoundRay->reflections, (int)met);
+        r.CloseRayFile();
+    }
+}
+
 TEST(TResult, RayAndHitFilesTakeTheirLinesAndRefuseClosedOnes) {
     TempFolder dir;
     WriteTextFile(dir.File("RAYS-S003-R001.txt"), "old contents\n");
