@@ -118,6 +118,8 @@ public:
     void ShowRunOutcome(const wxString& outcome);
     // A line of the status bar (it replaces a setting field's refusal).
     void ShowStatus(const wxString& text);
+    // Empties the status bar and the progress gauge of the last run.
+    void ForgetLastRun();
     // Import and designer: load or append the hand-over file.
     void OnImportClicked(wxCommandEvent& event);
     void OpenRoomDesigner(wxCommandEvent& event);

@@ -68,8 +68,9 @@ void OrvexwxFrame::OnNewProject(wxCommandEvent&) {
         ProjectStatus = 0;
         ClearPlots();
         ResultsFromThisProject = false;
-        // Nothing said about the previous project stays in the status bar.
-        ShowStatus(wxEmptyString);
+        // Nothing said about the previous project's run stays in the status
+        // bar and the progress gauge.
+        ForgetLastRun();
     }
     AdjustTitle();
     RefreshTables();
@@ -230,8 +231,9 @@ bool OrvexwxFrame::LoadRoom(const char* file) {
 
     // "Number of Rays" shows the project's count, which its sources hold.
     if (sala->NumSources > 0) sala->SetNumRays(sala->source[0]->GetNumRays());
-    // Nothing said about the previous project stays in the status bar.
-    ShowStatus(wxEmptyString);
+    // Nothing said about the previous project's run stays in the status bar
+    // and the progress gauge.
+    ForgetLastRun();
     FillEnvironmentFields();
     RefreshTables();
     if (sala->NumReceiverLayers > 0) {

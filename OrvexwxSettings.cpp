@@ -261,6 +261,11 @@ void OrvexwxFrame::ShowStatus(const wxString& text) {
     SettingRefusalShown = false;
 }
 
+void OrvexwxFrame::ForgetLastRun() {
+    ShowStatus(wxEmptyString);
+    progress->SetValue(0);
+}
+
 void OrvexwxFrame::OnSettingFieldText(wxCommandEvent& event) {
     // A field written while the fields are being applied (the engine's error
     // box runs an event loop) must not start another pass.

@@ -125,6 +125,7 @@ TEST_F(RunWindow, AnotherProjectShowsNothingOfTheLastRun) {
     ASSERT_TRUE(PumpUntilIdle());
     ASSERT_EQ(win->StatusBar1->GetStatusText(), wxT("Simulation finished"));
     ASSERT_GT(win->My2DPlot->getNumGraphs(), 0u);
+    ASSERT_EQ(win->progress->GetValue(), 100);
     const wxSize size = win->My2DPlot->GetSize();
     GL_Plot2D* fresh = new GL_Plot2D(0.0f, win->drawPanel, OrvexCanvasAttributes(), wxID_ANY, wxDefaultPosition, size);
     const TPoint3D freshX = fresh->GetXRange(), freshY = fresh->GetYRange();
@@ -134,6 +135,7 @@ TEST_F(RunWindow, AnotherProjectShowsNothingOfTheLastRun) {
     TestTempDir other;
     win->LoadRoom(other.File("other.txt", BoxProject()).c_str());
     EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT(""));
+    EXPECT_EQ(win->progress->GetValue(), 0) << "the gauge of the last run";
     EXPECT_FALSE(win->sala->ResultsCreated);
     for (GL_Plot2D* canvas : {win->My2DPlot, win->PlotParam}) {
         EXPECT_EQ(canvas->getNumGraphs(), 0u);
