@@ -148,7 +148,13 @@ void OrvexwxFrame::OnCBView7Click(wxCommandEvent&) {
     if (!ticked) return;
     // The lost rays of the last run are read once; a running worker owns the
     // room's lost-ray table until it ends.
-    if (sala->NumLostRays == 0 && !SimulationActive()) sala->LoadLostRaysTxt();
+    if (sala->NumLostRays == 0 && !SimulationActive()) {
+        std::string why;
+        if (!sala->LoadOwnLostRays(why)) {
+            wxMessageBox(EngineText(why.c_str()), _("Lost rays"), wxOK | wxICON_INFORMATION | wxCENTRE, this);
+            return;
+        }
+    }
     // A run may well lose no ray: that is told, not reported as an error.
     if (sala->NumLostRays == 0)
         wxMessageBox(_("No lost rays!"), _("Lost rays"), wxOK | wxICON_INFORMATION | wxCENTRE, this);

@@ -595,6 +595,10 @@ public:
     // project made them (", with 2 sources and 3 receivers" when only the
     // counts differ).
     ResultsOrigin SavedResultsOrigin(std::string* maker = nullptr) const;
+    // Loads "LostRays.txt" of the project folder (LoadLostRaysTxt) when the
+    // folder's results are this project's or there are none; otherwise
+    // empties the lost-ray table and gives the reason in why. False then.
+    bool LoadOwnLostRays(std::string& why);
     // Path of a file that the run writes while it goes on (ray, hit and
     // lost-ray files, the ray files' record): in the run's own folder inside
     // the project folder until the run's results are saved, in the project

@@ -144,3 +144,22 @@ TRoom::ResultsOrigin TRoom::SavedResultsOrigin(std::string* maker) const {
     }
     return ResultsOrigin::OtherProject;
 }
+
+bool TRoom::LoadOwnLostRays(std::string& why) {
+    why.clear();
+    std::string maker;
+    const ResultsOrigin origin = SavedResultsOrigin(&maker);
+    const std::string file = (fs::path(ProjectFolder) / "LostRays.txt").string();
+    std::error_code ec;
+    if (origin == ResultsOrigin::OtherProject) {
+        why = "The lost rays in the project folder are those of another project (" + maker + "): they are not shown.";
+    } else if (origin == ResultsOrigin::Unknown && fs::exists(file, ec)) {
+        why = "The lost rays in the project folder name no project (an older version wrote them): they are not shown.";
+    }
+    if (!why.empty()) {
+        if (LostRaysCreated) DeleteLostRays();
+        return false;
+    }
+    LoadLostRaysTxt();
+    return true;
+}

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "TRoom.h"
 
@@ -30,7 +31,8 @@ void LostRaysKey(ViewerState& v) {
     TRoom& room = *v.room;
     if (!v.RaysLoad) {
         if (room.NumLostRays > 0) room.DeleteLostRays();
-        room.LoadLostRaysTxt();
+        std::string why;
+        if (!room.LoadOwnLostRays(why)) printf("%s\n", why.c_str());
         v.RaysLoad = 1;
         v.DrawLostRays = 1;
     } else {

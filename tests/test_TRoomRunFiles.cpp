@@ -174,6 +174,36 @@ TEST(RunFiles, RecordTellsWhoseResultsTheFolderHolds) {
     }
 }
 
+// Lost rays are shown only with the results they belong to: this project's,
+// or a folder without results.
+TEST(RunFiles, LostRaysOfAnotherProjectAreNotLoaded) {
+    const std::string lost = "1.00 1.00 1.00 0.00 0.00 1.00 3 0\n";
+    const struct {
+        const char* record;  // nullptr: no record
+        bool lostFile, loaded;
+        const char* why;
+    } cases[] = {
+        {"RESULTS OF A PROJECT\nPROJECT = shoebox.txt\nSOURCES = 1 RECEIVERS = 2\n", true, true, ""},
+        {"RESULTS OF A PROJECT\nPROJECT = mod2.txt\nSOURCES = 1 RECEIVERS = 2\n", true, false,
+         "The lost rays in the project folder are those of another project (mod2.txt): they are not shown."},
+        {nullptr, true, false,
+         "The lost rays in the project folder name no project (an older version wrote them): they are not shown."},
+        {nullptr, false, true, ""},
+    };
+    for (const auto& c : cases) {
+        TempFolder dir;
+        if (c.record) WriteTextFile(dir.File("RESULTS-INFO.txt"), c.record);
+        if (c.lostFile) WriteTextFile(dir.File("LostRays.txt"), lost);
+        TRoom room;
+        BuildShoebox(room, dir.Path(), 2);
+        ErrorLog log;
+        std::string why = "?";
+        EXPECT_EQ(room.LoadOwnLostRays(why), c.loaded) << c.why;
+        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(room.NumLostRays, c.loaded && c.lostFile ? 1u : 0u) << c.why;
+    }
+}
+
 // A project folder that cannot be written: the run does not start, says why,
 // and nothing in the folder changes.
 TEST(RunFiles, UnwritableProjectFolderRefusesTheRunWithItsReason) {

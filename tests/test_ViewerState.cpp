@@ -164,6 +164,16 @@ TEST_F(ViewerOnShoebox, LostRayKeyReadsOnceThenToggles) {
 
 TEST_F(ViewerOnShoebox, LostRayKeyReadsTheProjectsLostRays) {
     WriteTextFile(folder.File("LostRays.txt"), "1 1 1 2 0 0 2 1\n0.5 0.5 0.5 0 0 3 5 1\n");
+    // Another project's results: its lost rays are not read.
+    WriteTextFile(folder.File("RESULTS-INFO.txt"), "RESULTS OF A PROJECT\nPROJECT = mod2.txt\nSOURCES = 1 RECEIVERS = 2\n");
+    EXPECT_EQ(Press("l"),
+              "The lost rays in the project folder are those of another project (mod2.txt): they are not shown.\n"
+              "view lost rays = 1\n");
+    EXPECT_EQ(room->NumLostRays, 0u);
+    ViewerStart(v, room);
+    WriteTextFile(folder.File("RESULTS-INFO.txt"), "RESULTS OF A PROJECT\nPROJECT = shoebox.txt\nSOURCES = " +
+                                                       std::to_string(room->NumSources) + " RECEIVERS = " +
+                                                       std::to_string(room->NumReceivers) + "\n");
     EXPECT_EQ(Press("l"), "view lost rays = 1\n");
     ASSERT_EQ(room->NumLostRays, 2u);
     EXPECT_EQ(room->MaxLostRaysRef, 5);

@@ -524,6 +524,12 @@ TEST_F(MainWindow, PlaneBrowserStepsThroughPlanesAndVertices) {
 // A run that lost no ray is told as information, not as an error.
 TEST_F(MainWindow, NoLostRaysIsInformation) {
     LoadFixture();
+    // This project's run lost no ray; then the folder holds another
+    // project's results, whose lost rays are not shown.
+    const std::string record = "RESULTS OF A PROJECT\nPROJECT = " + win->sala->ProjectName + "\nSOURCES = " +
+                               std::to_string(win->sala->NumSources) + " RECEIVERS = " +
+                               std::to_string(win->sala->NumReceivers) + "\n";
+    dir.File("RESULTS-INFO.txt", record);
     dir.File("LostRays.txt", "");
     DialogCatcher catcher;
     win->CBView7->SetValue(true);
@@ -532,6 +538,15 @@ TEST_F(MainWindow, NoLostRaysIsInformation) {
     EXPECT_EQ(catcher.seen[0].message, "No lost rays!");
     EXPECT_EQ(catcher.seen[0].title, "Lost rays");
     EXPECT_EQ(win->MyGLCanvas->view.DrawLostRays, 1);
+
+    dir.File("RESULTS-INFO.txt", "RESULTS OF A PROJECT\nPROJECT = mod2.txt\nSOURCES = 1 RECEIVERS = 2\n");
+    dir.File("LostRays.txt", "1.00 1.00 1.00 0.00 0.00 1.00 3 0\n");
+    win->CBView7->SetValue(true);
+    Send(win->CBView7, wxEVT_CHECKBOX);
+    ASSERT_EQ(catcher.seen.size(), 2u);
+    EXPECT_EQ(catcher.seen[1].message,
+              "The lost rays in the project folder are those of another project (mod2.txt): they are not shown.");
+    EXPECT_EQ(win->sala->NumLostRays, 0u);
 }
 
 // The View Options under the 3-D view, and the result selection under each
