@@ -133,6 +133,8 @@ OrvexwxFrame::~OrvexwxFrame() {
     // The close handler has already ended any run; this covers a frame
     // destroyed without closing.
     StopAndWaitForWorker();
+    // The fields outlive this part of the frame: their focus must not reach it.
+    BindSettingFieldFocus(false);
     delete timer;
     timer = nullptr;
     // The toolkit's colour dialog does not go with the frame's children.
@@ -201,10 +203,7 @@ void OrvexwxFrame::BindEvents() {
     const long fields[] = {ID_TEXT_DECAY,   ID_TEXT_HUMIDITY, ID_TEXT_IR_DUR, ID_TEXT_MAX_REF,
                            ID_TEXT_NUMRAYS, ID_TEXT_PRESSURE, ID_TEXT_SRATE,  ID_TEXT_TEMPERATURE};
     for (long id : fields) Bind(wxEVT_TEXT, &OrvexwxFrame::OnSettingFieldText, this, (int)id);
-    // Focus events do not rise to the frame: bound on each field.
-    for (wxTextCtrl* field : {input_irduration, input_samplerate, input_numrays, input_humidity, input_pressure,
-                              input_temperature, input_stopdecay, input_maxreflex})
-        field->Bind(wxEVT_KILL_FOCUS, &OrvexwxFrame::OnSettingFieldLeft, this);
+    BindSettingFieldFocus(true);
     for (long id : {ID_CHECKBOX1, ID_CHECKBOX2, ID_CHECKBOX3, ID_CHECKBOX4, ID_CHECKBOX5})
         Bind(wxEVT_CHECKBOX, &OrvexwxFrame::OnOptionBoxClick, this, (int)id);
     Bind(wxEVT_CLOSE_WINDOW, &OrvexwxFrame::OnClose, this);

@@ -143,6 +143,8 @@ public:
     // The focus leaves a setting field: one left without a number shows the
     // room's value again.
     void OnSettingFieldLeft(wxFocusEvent& event);
+    // Binds (or unbinds) OnSettingFieldLeft on every setting field.
+    void BindSettingFieldFocus(bool bind);
     // Sets the impulse-response length. A longer one than the room's results
     // hold puts those results aside first: at once when they are not this
     // project's, after the user's OK when they are. False when the room

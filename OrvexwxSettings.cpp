@@ -284,6 +284,18 @@ void OrvexwxFrame::OnSettingFieldText(wxCommandEvent& event) {
     EchoSettings();
 }
 
+void OrvexwxFrame::BindSettingFieldFocus(bool bind) {
+    // Focus events do not rise to the frame: bound on each field.
+    for (int s = 0; s < kSettings; s++) {
+        wxTextCtrl* field = this->*kFields[s].control;
+        if (field == nullptr) continue;
+        if (bind)
+            field->Bind(wxEVT_KILL_FOCUS, &OrvexwxFrame::OnSettingFieldLeft, this);
+        else
+            field->Unbind(wxEVT_KILL_FOCUS, &OrvexwxFrame::OnSettingFieldLeft, this);
+    }
+}
+
 void OrvexwxFrame::OnSettingFieldLeft(wxFocusEvent& event) {
     event.Skip();
     if (sala == nullptr || ApplyingSettings || !EnableInterfaceUpdate) return;

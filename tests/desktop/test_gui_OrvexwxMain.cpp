@@ -526,10 +526,7 @@ TEST_F(MainWindow, NoLostRaysIsInformation) {
     LoadFixture();
     // This project's run lost no ray; then the folder holds another
     // project's results, whose lost rays are not shown.
-    const std::string record = "RESULTS OF A PROJECT\nPROJECT = " + win->sala->ProjectName + "\nSOURCES = " +
-                               std::to_string(win->sala->NumSources) + " RECEIVERS = " +
-                               std::to_string(win->sala->NumReceivers) + "\n";
-    dir.File("RESULTS-INFO.txt", record);
+    WriteOwnResultsRecord();
     dir.File("LostRays.txt", "");
     DialogCatcher catcher;
     win->CBView7->SetValue(true);
@@ -777,7 +774,8 @@ TEST_F(MainWindow, LostRaysAreReadOnceFromTheProjectFolder) {
     EXPECT_EQ(catcher.seen[1].title, "Lost rays") << "information, not an error";
     EXPECT_EQ(catcher.seen[1].message, "No lost rays!");
 
-    // With the file a run writes, the rays are read, and then kept.
+    // With the files a run writes, the rays are read, and then kept.
+    WriteOwnResultsRecord();
     dir.File("LostRays.txt", "1 2 3 0 0 1 4 0\n2 2 2 1 0 0 1 0\n");
     OrvexInstallErrorBox();
     catcher.seen.clear();

@@ -45,6 +45,13 @@ protected:
         const std::string file = win->sala->ProjectFolder + "/" + win->sala->ProjectName;
         ASSERT_TRUE(win->SaveRoom(file.c_str()));
     }
+    // The record that a finished run of the open project leaves in its
+    // folder beside its results.
+    void WriteOwnResultsRecord() {
+        dir.File("RESULTS-INFO.txt", "RESULTS OF A PROJECT\nPROJECT = " + win->sala->ProjectName + "\nSOURCES = " +
+                                         std::to_string(win->sala->NumSources) + " RECEIVERS = " +
+                                         std::to_string(win->sala->NumReceivers) + "\n");
+    }
     void TearDown() override {
         if (win != nullptr) {
             win->StopAndWaitForWorker();
