@@ -56,15 +56,17 @@ void TBandEnergyMatch::Prepare(const TBandKernel& kernel, unsigned window, unsig
     kernel_ = kernel.squared;
     offset_ = kernel.offset;
     window_ = window > 0 ? window : 1;
-    energy_.assign(length, 0.0f);
-    spread_.assign(kernel_.empty() ? 0 : (size_t)length + kernel_.size() - 1, 0.0f);
-    target_.assign((size_t)length + 1, 0.0);
-    actual_.assign((size_t)length + 1, 0.0);
+    // Every element is written before it is read: the buffers keep their
+    // memory from one band to the next.
+    energy_.resize(length);
+    spread_.resize(kernel_.empty() ? 0 : (size_t)length + kernel_.size() - 1);
+    target_.resize((size_t)length + 1);
+    actual_.resize((size_t)length + 1);
+    target_[0] = actual_[0] = 0.0;
 }
 
 void TBandEnergyMatch::Expect(const float* x, unsigned length, bool squared) {
     length = std::min(length, (unsigned)energy_.size());
-    std::fill(target_.begin(), target_.end(), 0.0);
     if (kernel_.empty() || length == 0) return;
     for (unsigned n = 0; n < length; n++) energy_[n] = squared ? x[n] * x[n] : x[n];
     FFTFilt(kernel_.data(), (unsigned)kernel_.size(), energy_.data(), length, spread_.data());

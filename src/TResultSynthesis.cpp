@@ -35,7 +35,8 @@ int TailSpacingOf(unsigned band) { return band < 9 ? TailSpacing[band] : 10; }
 // energy to the arrivals' (see BandEnergy.h).
 struct TSynthesisBand {
     std::vector<float> fir;
-    TBandEnergyMatch match;
+    TBandKernel kernel;
+    unsigned window = 0;
 };
 
 bool FileHoldsData(const char* name) {
@@ -95,8 +96,8 @@ bool TResult::GetImpulseResponsesfromRAYS(const char* rayfilename) {
         TSynthesisBand& band = bands[b];
         band.fir.assign(BaseLength > 0 ? BaseLength : 1, 0.0f);
         OctaveBandDesign(band.fir.data(), BaseLength, octaveFreqs[b]);
-        band.match.Prepare(TBandKernel::FromResponse(band.fir.data(), firLength, (int)(firLength / 2)),
-                           BandMatchWindow(octaveFreqs[b] * FSample / 2.0, FSample), MaxLength);
+        band.kernel = TBandKernel::FromResponse(band.fir.data(), firLength, (int)(firLength / 2));
+        band.window = BandMatchWindow(octaveFreqs[b] * FSample / 2.0, FSample);
     }
     ComposePressures();
 
@@ -124,15 +125,17 @@ bool TResult::GetImpulseResponsesfromRAYS(const char* rayfilename) {
     if (NoiseTail) AddArtificialTail_LateRays();
 
     utilPrintf("Subband Filtering ...");
+    TBandEnergyMatch match;
     for (unsigned b = 0; b < NumBands; b++) {
         if (StopRequested()) return false;
         TSynthesisBand& band = bands[b];
+        match.Prepare(band.kernel, band.window, MaxLength);
         for (unsigned c = 0; c < NumChannels; c++) {
             // The reflections: filtered, then held to the energy they carry.
             std::vector<float>& x = IR[c][b];
-            band.match.Expect(weighted ? Expected[c][b].data() : x.data(), MaxLength, !weighted);
+            match.Expect(weighted ? Expected[c][b].data() : x.data(), MaxLength, !weighted);
             Filter(x.data(), MaxLength, band.fir.data(), BaseLength);
-            band.match.Match(x.data(), MaxLength);
+            match.Match(x.data(), MaxLength);
             // The direct sound: filtered as it is, into the early response.
             if (DirectTaps.empty()) continue;
             std::vector<float>& early = IR_Early[c][b];
