@@ -33,8 +33,11 @@ struct TBandKernel {
 // energy through the filter. The weights add up to the filter's energy gain.
 std::vector<double> BandWeights(const float* response, unsigned length, unsigned n);
 
+// Bandwidth (Hz) of the octave band of centre centreHz: 0.707 times the centre.
+double OctaveBandwidth(double centreHz);
+
 // Window length (samples) over which a band of centre centreHz is matched:
-// two periods of its bandwidth (an octave: 0.707 times the centre).
+// two periods of its bandwidth.
 unsigned BandMatchWindow(double centreHz, double sampleRate);
 
 class TBandEnergyMatch {

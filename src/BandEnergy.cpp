@@ -45,8 +45,10 @@ std::vector<double> BandWeights(const float* response, unsigned length, unsigned
     return w;
 }
 
+double OctaveBandwidth(double centreHz) { return centreHz * (std::sqrt(2.0) - std::sqrt(0.5)); }
+
 unsigned BandMatchWindow(double centreHz, double sampleRate) {
-    const double bandwidth = centreHz * (std::sqrt(2.0) - std::sqrt(0.5));
+    const double bandwidth = OctaveBandwidth(centreHz);
     if (!(bandwidth > 0.0) || !(sampleRate > 0.0)) return 16;
     const double w = 2.0 * sampleRate / bandwidth;
     return w < 16.0 ? 16u : (w > 1e7 ? 10000000u : (unsigned)std::lround(w));

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "BandEnergy.h"
 #include "TDirectivity.h"
 #include "TGeneral.h"
 #include "TReceiver.h"
@@ -84,8 +85,7 @@ float TResult::SampleSign(unsigned n) const {
 }
 
 unsigned TResult::EnergySpread(unsigned band) const {
-    const double bandwidth = 62.5 * std::ldexp(1.0, (int)band) * 0.7071;
-    const double m = FSample / (4.0 * bandwidth);
+    const double m = FSample / (4.0 * OctaveBandwidth(62.5 * std::ldexp(1.0, (int)band)));
     return m < 1.0 ? 1u : (unsigned)std::lround(m);
 }
 

@@ -90,13 +90,12 @@ bool TResult::GetImpulseResponsesfromRAYS(const char* rayfilename) {
 
     // The band filters and their energy kernels.
     const bool weighted = !MagnitudesOnly();
-    const unsigned firLength = BaseLength > 0 ? BaseLength : 0;
     std::vector<TSynthesisBand> bands(NumBands);
     for (unsigned b = 0; b < NumBands; b++) {
         TSynthesisBand& band = bands[b];
         band.fir.assign(BaseLength > 0 ? BaseLength : 1, 0.0f);
         OctaveBandDesign(band.fir.data(), BaseLength, octaveFreqs[b]);
-        band.kernel = TBandKernel::FromResponse(band.fir.data(), firLength, (int)(firLength / 2));
+        band.kernel = TBandKernel::FromResponse(band.fir.data(), BaseLength, (int)(BaseLength / 2));
         band.window = BandMatchWindow(octaveFreqs[b] * FSample / 2.0, FSample);
     }
     ComposePressures();
