@@ -608,6 +608,9 @@ public:
     // stopped or failed run): the project folder stays as it was before the
     // run. Waits for the worker first. Nothing when no run's files are pending.
     void DiscardRunFiles();
+    // Closes every pair's ray and hit files; they stay where they are (in
+    // the run's own folder until the results are saved).
+    void CloseRunFiles();
 
 private:
     std::string RunFolder;  // the pending run's own folder, "" when none
@@ -618,7 +621,6 @@ private:
     // (results, ray, hit and lost-ray files, records, report) leave the
     // project folder, and the run's own files take their places.
     void CommitRunFiles();
-    void CloseRunFiles();
     std::string ResultRecordFile() const;
     // The record of the project (name and counts) that the saved results belong to.
     void WriteResultRecord() const;

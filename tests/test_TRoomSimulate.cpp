@@ -67,7 +67,7 @@ TEST(Simulation, DirectSoundAndFirstReflectionsArriveAtTheirDistances) {
     EXPECT_EQ(pair->DirectSoundRay->index, (unsigned)std::lround(Module(rec - src) * fs / c));
     EXPECT_NEAR(pair->DirectSoundRay->fatordist, 1.0f, 1e-4f) << "the aimed ray goes through the centre";
     EXPECT_GT(pair->DirectSoundRay->reflections, 0);
-    CloseRunFiles(room);  // the run's files stay in its own folder
+    room.CloseRunFiles();  // the run's files stay in its own folder
 
     // First-order reflections: every one comes from the direction of one of
     // the six image sources, no earlier than the image distance and no later
@@ -113,7 +113,7 @@ TEST(Simulation, TwoRunsWriteByteIdenticalFiles) {
         room.DiffuseProcessing = 1;
         room.SaveLateRaysFlag = 1;
         Trace(room);
-        CloseRunFiles(room);
+        room.CloseRunFiles();
         files[run][0] = ReadTextFile(room.RunFilePath("RAYS-S002-R001-EARLY.txt"));
         files[run][1] = ReadTextFile(room.RunFilePath("RAYS-S001-R002.txt"));
         files[run][2] = ReadTextFile(room.RunFilePath("LostRays.txt"));
@@ -145,7 +145,7 @@ TEST(Simulation, ReflectionLimitDecidesWhichOrdersAreRecorded) {
         room.SaveLateRaysFlag = 1;
         Trace(room);
         EXPECT_GT(room.spcresult[0][0]->DirectSoundRay->reflections, 0);
-        CloseRunFiles(room);
+        room.CloseRunFiles();
         std::vector<int> seen;
         for (const Line& l : RayLines(room.RunFilePath("RAYS-S001-R001-EARLY.txt")))
             if (std::find(seen.begin(), seen.end(), l.refl) == seen.end()) seen.push_back(l.refl);
@@ -325,7 +325,7 @@ TEST(Simulation, EarlyHitLinesPairWithEarlyRayLines) {
     room.DiffuseProcessing = 1;
     room.SaveDiffuseRaysFlag = 1;
     Trace(room);
-    CloseRunFiles(room);
+    room.CloseRunFiles();
     for (const char* pair : {"S001-R001", "S001-R002"}) {
         const std::vector<Line> rays = RayLines(room.RunFilePath(std::string("RAYS-") + pair + "-EARLY.txt"));
         const std::vector<std::string> hits = FileLines(room.RunFilePath(std::string("HITS-") + pair + "-EARLY.txt"));
@@ -367,7 +367,7 @@ TEST(Simulation, ScatteredEnergyStaysInTheRoomItWasReflectedIn) {
         room.SaveLateRaysFlag = 1;
         Trace(room);
         EXPECT_EQ(room.spcresult[1][0]->DirectSoundRay->reflections, 0) << diffuse;
-        CloseRunFiles(room);
+        room.CloseRunFiles();
         EXPECT_TRUE(FileLines(room.RunFilePath("RAYS-S001-R002-EARLY.txt")).empty()) << diffuse;
         EXPECT_TRUE(FileLines(room.RunFilePath("RAYS-S001-R002.txt")).empty()) << diffuse;
 
@@ -412,12 +412,14 @@ TEST(Simulation, TracingProgressEndsAtExactlyFiftyPercent) {
 
 namespace {
 
-// Lost rays of a run from one source at `source` (10 242 rays, 0.3 s).
-size_t LostRays(TRoom& room, TempFolder& dir) {
+// Lost rays of a run from one source at `source` (10 242 rays, 0.3 s), as
+// the run's lost-ray file lists them.
+size_t LostRays(TRoom& room) {
     room.source[0]->NumberOfRays = 10242;
     Trace(room);
+    const size_t lost = FileLines(room.RunFilePath("LostRays.txt")).size();
     room.ClearResults();
-    return FileLines(dir.File("LostRays.txt")).size();
+    return lost;
 }
 
 }  // namespace
@@ -457,6 +459,6 @@ TEST(Simulation, NoRayIsLostAtSeamsBetweenCoplanarPlanes) {
             TPlane again(room.plane[c.doubledPlane]);
             room.AddPlane(&again);
         }
-        EXPECT_EQ(LostRays(room, dir), 0u);
+        EXPECT_EQ(LostRays(room), 0u);
     }
 }

@@ -188,7 +188,7 @@ RunCounts TraceRoom(const SimulationSetup& s, bool planeWave, bool process) {
     testing::internal::GetCapturedStdout();
     RunCounts c{pair->DirectSoundRay->index, pair->DirectSoundRay->fatordist, pair->GetLateRefCount(), 0, 0};
     const std::string early = pair->GetEarlyFileName();
-    CloseRunFiles(room);
+    room.CloseRunFiles();
     for (const std::string& line : FileLines(early)) {
         unsigned index;
         float fd;

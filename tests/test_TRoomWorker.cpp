@@ -66,7 +66,7 @@ TEST(SimulationWorker, FinishedRunClearsTheFlagAndIsJoined) {
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(room.IsRunning);
     // The direct-sound line closes the early ray file.
-    CloseRunFiles(room);
+    room.CloseRunFiles();
     std::vector<std::string> early = FileLines(room.RunFilePath("RAYS-S001-R001-EARLY.txt"));
     ASSERT_FALSE(early.empty());
     std::istringstream last(early.back());

@@ -89,11 +89,3 @@ std::vector<double> ProgressPercents(const std::string& out) {
     return p;
 }
 
-void CloseRunFiles(TRoom& room) {
-    if (!room.ResultsCreated) return;
-    for (unsigned r = 0; r < room.ResultRec; r++)
-        for (unsigned s = 0; s < room.ResultSrc; s++) {
-            room.spcresult[r][s]->CloseRayFile();
-            room.spcresult[r][s]->CloseHitFile();
-        }
-}

@@ -27,11 +27,6 @@ struct SimulationSetup {
 
 void BuildSimulationRoom(TRoom& room, const SimulationSetup& setup, const std::string& folder);
 
-// Closes the ray and hit files of the room's run. Until its results are
-// saved they stay in the run's own folder: read them from
-// room.RunFilePath(name).
-void CloseRunFiles(TRoom& room);
-
 // Lines of a text file.
 std::vector<std::string> FileLines(const std::string& path);
 
