@@ -270,7 +270,7 @@ ImportChoice ImportDialog::CurrentChoice() const {
     c.poly3D = CheckBox2->GetValue();
     c.face3D = CheckBox3->GetValue();
     c.polyFaceMesh = CheckBox4->GetValue();
-    c.newProject = NewFile || !AppendAllowed;
+    c.newProject = MakesNewProject();
     return c;
 }
 

@@ -51,6 +51,8 @@ public:
     // False when the main window has no project to append to: the drawing
     // then becomes a new project whatever the choice.
     bool AppendAllowed = true;
+    // Whether the drawing becomes a new project (rather than being appended).
+    bool MakesNewProject() const { return NewFile || !AppendAllowed; }
     std::string ImportFileName;  // path of the chosen drawing
 
     wxListCtrl* ListCtrl1;

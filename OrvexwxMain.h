@@ -152,8 +152,7 @@ public:
     bool SetDuration(float seconds);
     // Whether the room's results are this project's own: made by a run of
     // this window that completed, or read from the project's folder when the
-    // project was opened (until results record the project that made them,
-    // results found there count as the project's).
+    // project was opened and their record names this project.
     bool ResultsFromThisProject = false;
     // True when the room holds results of this project.
     bool HoldsProjectResults() const;

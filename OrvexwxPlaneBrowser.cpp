@@ -151,7 +151,7 @@ void OrvexwxFrame::OnCBView7Click(wxCommandEvent&) {
     if (sala->NumLostRays == 0 && !SimulationActive()) {
         std::string why;
         if (!sala->LoadOwnLostRays(why)) {
-            wxMessageBox(EngineText(why.c_str()), _("Lost rays"), wxOK | wxICON_INFORMATION | wxCENTRE, this);
+            wxMessageBox(EngineText(why), _("Lost rays"), wxOK | wxICON_INFORMATION | wxCENTRE, this);
             return;
         }
     }

@@ -265,7 +265,7 @@ void OrvexwxFrame::ShowSavedResults() {
     if (origin == TRoom::ResultsOrigin::OtherProject) {
         ShowStatus(wxString::Format(_("The project folder holds the results of another project (%s): they are not "
                                       "shown."),
-                                    EngineText(maker.c_str())));
+                                    EngineText(maker)));
         return;
     }
     if (!sala->CheckSavedResults()) return;
@@ -301,7 +301,7 @@ void OrvexwxFrame::OnImportClicked(wxCommandEvent&) {
     if (DXFFrame->OpenFile() && DXFFrame->ShowModal() == wxID_OK) handOver = DXFFrame->TakeHandOver();
     if (!handOver || handOver->Path().empty()) return;
     const char* file = handOver->Path().c_str();
-    if (DXFFrame->NewFile || !DXFFrame->AppendAllowed) {
+    if (DXFFrame->MakesNewProject()) {
         // The imported project replaces the open one: its changes are
         // offered for saving first.
         if (!ConfirmDiscardChanges()) return;

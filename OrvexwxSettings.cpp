@@ -161,8 +161,7 @@ void OrvexwxFrame::GiveSourcesTheRayCount() {
 }
 
 bool OrvexwxFrame::SetDuration(float seconds) {
-    unsigned int samples = 0;
-    if (sala->ResultsCreated && TRoom::SamplesOfTime(seconds, sala->FSample, samples) && samples > sala->MaxLength) {
+    if (sala->LengthensResults(seconds)) {
         // The result matrix holds responses of the current length. Results
         // of this project are given up only when the user says so; others
         // (an interrupted or failed run's, another project's) are not worth

@@ -184,6 +184,9 @@ public:
     // -1 (MaxLength unchanged) when the time gives no sample count that fits
     // MaxLength, or a longer response while results exist.
     float SetMaxTime(float t);
+    // Whether t seconds would lengthen the responses of the results that
+    // exist: what SetMaxTime refuses.
+    bool LengthensResults(float t) const;
     // The impulse-response length of t seconds at fs Hz as SetMaxTime counts
     // it (truncated); false when it does not fit an unsigned int.
     static bool SamplesOfTime(float t, float fs, unsigned int& samples);

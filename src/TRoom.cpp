@@ -563,10 +563,15 @@ bool TRoom::SamplesOfTime(float t, float fs, unsigned int& samples) {
     return true;
 }
 
+bool TRoom::LengthensResults(float t) const {
+    unsigned int n;
+    return ResultsCreated && SamplesOfTime(t, FSample, n) && n > MaxLength;
+}
+
 float TRoom::SetMaxTime(float t) {
     unsigned int n;
     if (!SamplesOfTime(t, FSample, n)) return -1.0f;
-    if (n > MaxLength && ResultsCreated) {
+    if (LengthensResults(t)) {
         ErrorMessage("Increasing Impulse Response Length Not Possible YET!!");
         return -1.0f;
     }

@@ -15,7 +15,6 @@
 #include "DialogCatcher.h"
 #include "FolderState.h"
 #include "GLCanvasSupport.h"
-#include "GLPlot2D.h"
 #include "GLPane.h"
 #include "GLPlot2D.h"
 #include "OrvexwxErrors.h"
