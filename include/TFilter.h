@@ -108,6 +108,8 @@ int FFTFilt(const float* filter, unsigned FilterLength, const float* signal, uns
 // magnitudes). Frequencies outside 0..1 are taken as the nearest end; fewer
 // than 2 taps are refused with a message (the taps are set to 0).
 void fir2(int filter_size, int nfreq, const float* ww, const float* aa, float* filtro);
+// Centre frequency (Hz) of octave band b: 62.5 * 2^b.
+double OctaveCentre(unsigned b);
 // One-octave band-pass of FilterLength taps centred on freqCenter (fraction of Nyquist).
 void OctaveBandDesign(float* coefs, unsigned FilterLength, float freqCenter);
 // Designs the band-pass and filters x in place with the centring of Filter.

@@ -406,6 +406,8 @@ void fir2(int filter_size, int nfreq, const float* ww, const float* aa, float* f
     for (int k = 0; k < N; k++) filtro[k] = (float)(H[k][0] / (double)nfft * w[k]);
 }
 
+double OctaveCentre(unsigned b) { return 62.5 * std::ldexp(1.0, (int)b); }
+
 void OctaveBandDesign(float* coefs, unsigned FilterLength, float freqCenter) {
     const int N = (int)FilterLength;
     const float fc = freqCenter;

@@ -41,7 +41,7 @@ void CalculateAirAbsCoefs(float Tp, float Ps, float Hr, unsigned NumBands, doubl
     const double FN = std::pow(T / T0, -0.5) * (9.0 + 280.0 * h * std::exp(-4.170 * (std::pow(T / T0, -1.0 / 3.0) - 1.0)));
     const double frO = P * FO, frN = P * FN;
     for (unsigned B = 0; B < NumBands; B++) {
-        const double f = (float)(62.5 * std::pow(2.0, (double)B));
+        const double f = (float)OctaveCentre(B);
         const double f2 = f * f;
         Coefs[B] = f2 * (1.84e-11 / P * std::sqrt(T / T0) +
                          std::pow(T / T0, -2.5) * (0.01278 * std::exp(-2239.1 / T) / (frO + f2 / frO) +

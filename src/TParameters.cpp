@@ -174,7 +174,7 @@ void GetResponseParams(const float* response, unsigned length, unsigned directIn
     double sumA = 0.0;
     for (unsigned b = 0; b < numBands; b++) {
         x.assign(response, response + length);
-        OctaveBandDesign(band.data(), baseLength, (float)(62.5 * std::ldexp(1.0, (int)b) / (fs / 2.0)));
+        OctaveBandDesign(band.data(), baseLength, (float)(OctaveCentre(b) / (fs / 2.0)));
         Filter(x.data(), length, band.data(), baseLength);
         FillParams(out[b], x.data(), curve.data(), length, directIndex, fs);
         out[b].SPL_A = AWeight(b) + out[b].SPL;

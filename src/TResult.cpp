@@ -138,7 +138,7 @@ TResult::TResult(const TResultParam* params, TReceiver* rec, TSource* src) {
     octaveFreqs.resize(NumBands);
     for (unsigned b = 0; b < NumBands; b++) {
         BGain[b] = 1.0f / std::ldexp(1.0f, (int)b);
-        octaveFreqs[b] = (float)(62.5 * std::ldexp(1.0, (int)b) / (FSample / 2.0));
+        octaveFreqs[b] = (float)(OctaveCentre(b) / (FSample / 2.0));
     }
 
     IR.assign(NumChannels, std::vector<std::vector<float>>(NumBands, std::vector<float>(MaxLength, 0.0f)));

@@ -83,7 +83,7 @@ void TResult::GetMonoParams() {
 void TResult::SaveParams(const char* filename) {
     std::string t;
     Append(t, "-----");
-    for (unsigned b = 0; b < NumBands; b++) Append(t, "\t%.4d", (int)(62.5 * std::pow(2.0, (double)b)));
+    for (unsigned b = 0; b < NumBands; b++) Append(t, "\t%.4d", (int)OctaveCentre(b));
     Append(t, "\tGlobal\n");
 
     struct Row {

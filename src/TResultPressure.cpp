@@ -12,6 +12,7 @@
 
 #include "BandEnergy.h"
 #include "TDirectivity.h"
+#include "TFilter.h"
 #include "TGeneral.h"
 #include "TReceiver.h"
 #include "TResult.h"
@@ -85,7 +86,7 @@ float TResult::SampleSign(unsigned n) const {
 }
 
 unsigned TResult::EnergySpread(unsigned band) const {
-    const double m = FSample / (4.0 * OctaveBandwidth(62.5 * std::ldexp(1.0, (int)band)));
+    const double m = FSample / (4.0 * OctaveBandwidth(OctaveCentre(band)));
     return m < 1.0 ? 1u : (unsigned)std::lround(m);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AtomicFile.h"
+#include "TFilter.h"
 #include "TGeneral.h"
 #include "TRoom.h"
 
@@ -36,7 +37,7 @@ struct Box {
 };
 
 // Centre frequency of band b, rounded up to whole hertz.
-int BandFrequency(unsigned int b) { return (int)std::ceil(62.5 * std::pow(2.0, (double)b)); }
+int BandFrequency(unsigned int b) { return (int)std::ceil(OctaveCentre(b)); }
 
 }  // namespace
 
