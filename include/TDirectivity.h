@@ -113,7 +113,6 @@ public:
     int GetPatternType() const { return PatternType; }
     int GetFFTSize() const { return FFTSize; }
     const char* GetPatternName() const { return PatternName.c_str(); }
-    void GetPatternName(char* resp);
     // Gives the pattern the name a project knows it by (a DAFF file found
     // in the project folder, or a missing file that OMNI stands in for).
     void SetPatternName(const char* name);

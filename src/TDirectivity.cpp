@@ -10,6 +10,7 @@
 #include "LoadError.h"
 #include "FFTWLock.h"
 #include "TComplex.h"
+#include "TFilter.h"
 #include "TVector.h"
 #include "util.h"
 
@@ -25,7 +26,7 @@ int ExitCodeOf(int daffError) {
     return 1;
 }
 
-float BandCentre(unsigned int B) { return (float)(62.5 * std::ldexp(1.0, (int)B)); }
+float BandCentre(unsigned int B) { return (float)OctaveCentre(B); }
 
 const char* const kPatternNames[] = {"OMNI", "CARDIOID", "SUPERCARD", "HYPERCARD", "EIGHTFIG", "OMNI2CARD"};
 const int kPatternTypes[] = {DIRECTIVITY_OMNI,      DIRECTIVITY_CARDIOID, DIRECTIVITY_SUPERCARD,
@@ -343,9 +344,8 @@ void TDirectivity::GetMagnitudes(float azim, float elev, unsigned int ch, float*
 }
 
 void TDirectivity::GetDirectionalIR(float azim, float elev, unsigned int ch, float* output) {
-    if (DAFFType == 0 && pContentIR) {
-        int record = 0;
-        pContentIR->getNearestNeighbour(DAFF_OBJECT_VIEW, azim, elev, record);
+    const int record = NearestRecord(azim, elev);
+    if (record >= 0) {
         if (pContentIR->getFilterCoeffs(record, (int)ch, output, 1.0f) != DAFF_NO_ERROR) {
             ErrorMessage("Directivity %s has no channel %u.\n", PatternName.c_str(), ch);
             for (int i = 0; i < IRLength; ++i) output[i] = 0.0f;
@@ -392,8 +392,6 @@ void TDirectivity::ImpulseResponseMagnitudes(float azim, float elev, unsigned in
         output[B] = (float)TComplex(X[0], X[1]).Module();
     }
 }
-
-void TDirectivity::GetPatternName(char* resp) { std::strcpy(resp, PatternName.c_str()); }
 
 unsigned int TDirectivity::GetDelay(float azim, float elev, unsigned int ch) {
     if (DAFFType != 0 || !pContentIR) return 0;

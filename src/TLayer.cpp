@@ -6,7 +6,7 @@
 #include "TDirectivity.h"
 
 const char* DirectivityName(const TDirectivity* dir) {
-    return dir ? const_cast<TDirectivity*>(dir)->GetPatternName() : "OMNI";
+    return dir ? dir->GetPatternName() : "OMNI";
 }
 
 static void CopyName(std::string& dst, const char* src) { dst = src ? src : ""; }
