@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ int ErrorFormat(char* out, size_t outSize, const char* format, va_list args);
 int ErrorFormat(char* out, size_t outSize, const char* format, ...);
 // The whole text that the formatter gives, however long.
 std::string ErrorText(const char* format, va_list args);
+// Whether e is a plain allocation failure, whose text names no cause (an
+// FFTWAllocError, say, tells which buffer could not be had).
+bool RanOutOfMemory(const std::exception& e);
 
 // ---------------------------------------------------------------- console output
 // The engine's console text. utilPrintf prints like printf to standard

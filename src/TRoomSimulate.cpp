@@ -15,7 +15,6 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
-#include <string>
 #include <vector>
 
 #include "RayLegs.h"
@@ -70,8 +69,7 @@ void TRoom::FailRun(const char* what) {
 }
 
 void TRoom::FailRun(const std::exception& e) {
-    const bool plainAlloc = dynamic_cast<const std::bad_alloc*>(&e) != nullptr && std::string(e.what()) == "std::bad_alloc";
-    FailRun(plainAlloc ? "not enough memory" : e.what());
+    FailRun(RanOutOfMemory(e) ? "not enough memory" : e.what());
 }
 
 bool TRoom::StartSimulation() {

@@ -211,13 +211,13 @@ int main(int argc, char** argv) {
         status = RunCommand(cmd, argc, argv);
     } catch (const TLoadError& e) {
         status = e.ExitStatus();  // the reader has shown its message
-    } catch (const std::bad_alloc&) {
-        ErrorMessage("Not enough memory: Orvex ends.\n");
-        status = 1;
     } catch (const std::exception& e) {
         // A failure that the engine hands back to its caller: the console
         // ends with status 1.
-        ErrorMessage("%s\n", e.what());
+        if (RanOutOfMemory(e))
+            ErrorMessage("Not enough memory: Orvex ends.\n");
+        else
+            ErrorMessage("%s\n", e.what());
         status = 1;
     }
     // Still there when a mode could not run to its end. The worker of a run

@@ -10,6 +10,8 @@
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <new>
+#include <typeinfo>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -184,6 +186,8 @@ std::string ErrorText(const char* format, va_list args) {
         buffer.resize(buffer.size() * 4);  // it may have been cut: again, with room to spare
     }
 }
+
+bool RanOutOfMemory(const std::exception& e) { return typeid(e) == typeid(std::bad_alloc); }
 
 void ErrorMessage(const char* format, ...) {
     va_list args;
