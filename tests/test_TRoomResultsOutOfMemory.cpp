@@ -4,47 +4,14 @@
 // while a test asks it to.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <functional>
-#include <new>
 #include <string>
 
+#include "CountingAllocator.h"
 #include "FolderState.h"
 #include "ProjectFiles.h"
 #include "SimulationRoom.h"
 #include "TRoom.h"
-
-namespace {
-
-// Allocations of this many bytes or more fail; 0: none does.
-std::atomic<size_t> g_refuseFrom{0};
-
-__attribute__((noinline)) void ReleaseBlock(void* p) noexcept { std::free(p); }
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-    const size_t limit = g_refuseFrom.load();
-    if (limit != 0 && n >= limit) throw std::bad_alloc();
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { ReleaseBlock(p); }
-void operator delete[](void* p) noexcept { ReleaseBlock(p); }
-void operator delete(void* p, std::size_t) noexcept { ReleaseBlock(p); }
-void operator delete[](void* p, std::size_t) noexcept { ReleaseBlock(p); }
-
-namespace {
-
-// Refuses every allocation of a response's size while alive.
-struct RefuseResponses {
-    explicit RefuseResponses(size_t bytes) { g_refuseFrom = bytes; }
-    ~RefuseResponses() { g_refuseFrom = 0; }
-};
-
-}  // namespace
 
 TEST(ResultsOutOfMemory, MemoryThatRunsOutAtTheStartIsAStartThatDidNotHappen) {
     TempFolder dir;
@@ -65,7 +32,7 @@ TEST(ResultsOutOfMemory, MemoryThatRunsOutAtTheStartIsAStartThatDidNotHappen) {
         bool created;
         testing::internal::CaptureStdout();
         {
-            RefuseResponses refuse(100000);
+            RefuseAllocationsFrom refuse(100000);  // a response's size
             created = create();
         }
         testing::internal::GetCapturedStdout();
