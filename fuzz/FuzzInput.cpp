@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "WorkFolder.h"
+
 namespace {
 
 class Folder {
@@ -13,8 +15,8 @@ public:
         std::error_code ec;
         std::string base = std::filesystem::temp_directory_path(ec).string();
         if (ec || base.empty()) base = "/tmp";
-        std::string templ = base + "/orvex-fuzz-XXXXXX";
-        if (mkdtemp(templ.data())) path_ = templ;
+        std::string why;
+        path_ = MakeUniqueFolder(std::filesystem::path(base) / "orvex-fuzz-XXXXXX", why);
     }
     ~Folder() {
         std::error_code ec;

@@ -11,6 +11,12 @@
 #include <filesystem>
 #include <string>
 
+// Makes a new folder, readable by its owner only, whose name is pattern (a
+// path ending in "XXXXXX") with the X's replaced so that it is unique
+// (mkdtemp). Returns its path; "" when it cannot be made, with the system's
+// reason in why.
+std::string MakeUniqueFolder(const std::filesystem::path& pattern, std::string& why);
+
 class TWorkFolder {
 public:
     // Creates the product folder (when missing) and a new unique folder in it.

@@ -1,14 +1,11 @@
 // The private folder of the dialogs' hand-over file.
 #include "HandOverFile.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <set>
 #include <system_error>
-#include <vector>
 
+#include "WorkFolder.h"
 #include "util.h"
 
 namespace fs = std::filesystem;
@@ -17,14 +14,12 @@ HandOverFile::HandOverFile() {
     std::error_code ec;
     fs::path base = fs::temp_directory_path(ec);
     if (ec) base = "/tmp";
-    std::string pattern = (base / "orvex-XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (mkdtemp(buf.data()) == nullptr) {
-        error_ = "Cannot create a private folder in " + base.string() + ": " + std::strerror(errno);
+    std::string why;
+    folder_ = MakeUniqueFolder(base / "orvex-XXXXXX", why);
+    if (folder_.empty()) {
+        error_ = "Cannot create a private folder in " + base.string() + ": " + why;
         return;
     }
-    folder_ = buf.data();
     path_ = (fs::path(folder_) / "Temporary.txt").string();
 }
 

@@ -8,11 +8,7 @@
 // receiver counts) that made them, "RESULTS-INFO.txt", so that a project
 // opened in the same folder can tell its own results from another's.
 
-#include <stdlib.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -20,6 +16,7 @@
 
 #include "AtomicFile.h"
 #include "TRoom.h"
+#include "WorkFolder.h"
 #include "util.h"
 
 namespace fs = std::filesystem;
@@ -40,17 +37,14 @@ std::string TRoom::RunFilePath(const std::string& name) const {
 }
 
 bool TRoom::OpenRunFolder() {
-    std::string pattern = (fs::path(ProjectFolder) / kRunFolderPattern).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (mkdtemp(name.data()) == nullptr) {
-        const int err = errno;
+    std::string why;
+    RunFolder = MakeUniqueFolder(fs::path(ProjectFolder) / kRunFolderPattern, why);
+    if (RunFolder.empty()) {
         const std::string folder = ProjectFolder.empty() ? std::string(".") : ProjectFolder;
         ErrorMessage("The project folder %s cannot be written (%s): nothing was started.\n", folder.c_str(),
-                     std::strerror(err));
+                     why.c_str());
         return false;
     }
-    RunFolder = name.data();
     return true;
 }
 

@@ -25,6 +25,17 @@ const char* NonEmptyEnv(const char* name) {
 
 }  // namespace
 
+std::string MakeUniqueFolder(const std::filesystem::path& pattern, std::string& why) {
+    const std::string text = pattern.string();
+    std::vector<char> name(text.begin(), text.end());
+    name.push_back('\0');
+    if (mkdtemp(name.data()) == nullptr) {
+        why = std::strerror(errno);
+        return std::string();
+    }
+    return name.data();
+}
+
 std::filesystem::path TWorkFolder::ProductFolder() {
     if (const char* appdata = NonEmptyEnv("APPDATA")) return std::filesystem::path(appdata) / "Orvex";
     if (const char* cache = NonEmptyEnv("XDG_CACHE_HOME")) return std::filesystem::path(cache) / "orvex";
@@ -39,11 +50,10 @@ TWorkFolder::TWorkFolder() {
     if (ec) FolderFailure(ec.message());
     if (!std::filesystem::is_directory(product, ec)) FolderFailure(std::strerror(ENOTDIR));
 
-    std::string pattern = (product / "XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) == nullptr) FolderFailure(std::strerror(errno));
-    path_ = buffer.data();
+    std::string why;
+    const std::string made = MakeUniqueFolder(product / "XXXXXX", why);
+    if (made.empty()) FolderFailure(why);
+    path_ = made;
 }
 
 TWorkFolder::~TWorkFolder() {
