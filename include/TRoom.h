@@ -190,6 +190,9 @@ public:
     // The impulse-response length of t seconds at fs Hz as SetMaxTime counts
     // it (truncated); false when it does not fit an unsigned int.
     static bool SamplesOfTime(float t, float fs, unsigned int& samples);
+    // The sample rates a project may have: 44100 and 48000 Hz, which the
+    // band tables are made for.
+    static bool SampleRateSupported(float fs) { return fs == 44100.0f || fs == 48000.0f; }
     unsigned int SetNumRays(unsigned int n);
     unsigned int GetNumRays();
     void SetProjectFolder(const char* folder) { ProjectFolder = folder ? folder : ""; }

@@ -203,7 +203,7 @@ void TRoom::EnviromentSetupTXT(const char* file) {
     StopDecay = *v;
 
     v = SettingValue(text, "SAMPLE_RATE", SIM, &line);
-    if (v && *v != 44100.0f && *v != 48000.0f) {
+    if (v && !SampleRateSupported(*v)) {
         BadLine(text, line, "SAMPLE_RATE must be 44100 or 48000");
         v.reset();
     }

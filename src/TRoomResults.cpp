@@ -156,8 +156,7 @@ bool TRoom::CreateResults() {
     }
     ClearResults();
     RunFailed = false;
-    // The response synthesis has band filters for these rates only.
-    if (!(FSample == 44100.0f || FSample == 48000.0f)) {
+    if (!SampleRateSupported(FSample)) {
         char text[160];
         snprintf(text, sizeof text, "SAMPLE_RATE must be 44100 or 48000 (it is %1.0f Hz): the simulation was not started.\n",
                  FSample);
