@@ -64,5 +64,9 @@ float GetEDT(float* EDC, unsigned Length);
 // energy sum of the bands'.
 void GetResponseParams(const float* response, unsigned length, unsigned directIndex, float fs, unsigned baseLength,
                        unsigned numBands, TMonoParams* out);
+// The onset of a response saved without its direct-sound sample: the first
+// sample at which one of its `count` channels (of `length` samples each)
+// comes within 20 dB of the peak of them all; 0 for a silent response.
+unsigned ResponseOnset(const float* const* channels, unsigned count, unsigned length);
 
 #endif

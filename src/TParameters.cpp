@@ -1,5 +1,6 @@
 #include "TParameters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -163,6 +164,16 @@ void FillParams(TMonoParams& p, float* x, float* curve, unsigned length, unsigne
 }
 
 }  // namespace
+
+unsigned ResponseOnset(const float* const* channels, unsigned count, unsigned length) {
+    float peak = 0.0f;
+    for (unsigned c = 0; c < count; c++) peak = std::max(peak, utilGetMaxAbs(channels[c], length));
+    if (!(peak > 0.0f)) return 0;
+    for (unsigned n = 0; n < length; n++)
+        for (unsigned c = 0; c < count; c++)
+            if (std::fabs(channels[c][n]) >= 0.1f * peak) return n;
+    return length;
+}
 
 void GetResponseParams(const float* response, unsigned length, unsigned directIndex, float fs, unsigned baseLength,
                        unsigned numBands, TMonoParams* out) {

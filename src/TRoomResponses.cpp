@@ -451,18 +451,9 @@ namespace {
 bool ReadPairResponse(TResult* pair, const std::string& file) {
     pair->ResponsesReady = pair->GetImpulseResponsesfromFile(file.c_str());
     if (!pair->ResponsesReady) return false;
-    const unsigned int L = pair->GetMaxLength();
-    float peak = 0.0f;
-    for (const std::vector<float>& ch : pair->globalIR) peak = std::max(peak, utilGetMaxAbs(ch.data(), L));
-    unsigned int onset = 0;
-    if (peak > 0.0f) {
-        for (onset = 0; onset < L; onset++) {
-            bool reached = false;
-            for (const std::vector<float>& ch : pair->globalIR) reached = reached || std::fabs(ch[onset]) >= 0.1f * peak;
-            if (reached) break;
-        }
-    }
-    pair->SetDirectSoundIndex(onset);
+    std::vector<const float*> channels;
+    for (const std::vector<float>& ch : pair->globalIR) channels.push_back(ch.data());
+    pair->SetDirectSoundIndex(ResponseOnset(channels.data(), (unsigned)channels.size(), pair->GetMaxLength()));
     return true;
 }
 

@@ -176,10 +176,8 @@ std::vector<std::vector<TBandFigures>> ResponseFigures(const std::string& file, 
     }
     std::vector<std::vector<TBandFigures>> out;
     for (const std::vector<float>& x : ch) {
-        float peak = 0.0f;
-        for (float v : x) peak = std::max(peak, std::fabs(v));
-        unsigned onset = 0;
-        while (onset < x.size() && std::fabs(x[onset]) < 0.1f * peak) onset++;
+        const float* channel = x.data();
+        const unsigned onset = ResponseOnset(&channel, 1, (unsigned)x.size());
         std::vector<TMonoParams> p(kBands + 1);
         GetResponseParams(x.data(), (unsigned)x.size(), onset, fs, kBandFilterLength, kBands, p.data());
         std::vector<TBandFigures> bands;
