@@ -1,13 +1,8 @@
 #include "ConvergenceStudy.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,6 +10,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "Subprocess.h"
 #include "TParameters.h"
 
 namespace fs = std::filesystem;
@@ -54,40 +50,17 @@ std::string ProgramBesideThis(const char* name) {
     return ec ? std::string(name) : (self.parent_path() / name).string();
 }
 
-// Runs argv[0] with its arguments in the working folder `cwd`, its output
-// into `log`; the exit status, or -1 when it could not be run or ended by a
-// signal.
+// Runs args[0] with its arguments in the working folder `cwd`, standard
+// output and error into `log`, with ORVEX_THREADS set to `threads` (when
+// not 0); the exit status as RunChild gives it.
 int RunProgram(const std::vector<std::string>& args, const std::string& cwd, const std::string& log,
                unsigned threads) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    // The environment is made before the fork: the child only changes
-    // folder, redirects and executes.
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; e++)
-        if (threads == 0 || std::strncmp(*e, "ORVEX_THREADS=", 14) != 0) env.push_back(*e);
-    if (threads > 0) env.push_back("ORVEX_THREADS=" + std::to_string(threads));
-    std::vector<char*> envp;
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-
-    const pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0 || chdir(cwd.c_str()) != 0) _exit(127);
-        dup2(fd, 1);
-        dup2(fd, 2);
-        const int in = open("/dev/null", O_RDONLY);
-        if (in >= 0) dup2(in, 0);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ChildOptions opt;
+    opt.workdir = cwd;
+    opt.stdoutFile = log;
+    opt.stderrToStdout = true;
+    if (threads > 0) opt.setEnv.push_back("ORVEX_THREADS=" + std::to_string(threads));
+    return RunChild(args, opt);
 }
 
 std::string Join(const std::vector<std::string>& items, const char* sep) {
