@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <regex>
 #include <sstream>
 #include <tuple>
@@ -61,6 +60,15 @@ int RunProgram(const std::vector<std::string>& args, const std::string& cwd, con
     opt.stderrToStdout = true;
     if (threads > 0) opt.setEnv.push_back("ORVEX_THREADS=" + std::to_string(threads));
     return RunChild(args, opt);
+}
+
+// The runs of one clustering order and diffuse switch, by ray count.
+std::vector<const TStudyRun*> RunsOf(const std::vector<TStudyRun>& runs, int order, int diffuse) {
+    std::vector<const TStudyRun*> g;
+    for (const TStudyRun& r : runs)
+        if (r.order == order && r.diffuse == diffuse) g.push_back(&r);
+    std::stable_sort(g.begin(), g.end(), [](const TStudyRun* a, const TStudyRun* b) { return a->rays < b->rays; });
+    return g;
 }
 
 std::string Join(const std::vector<std::string>& items, const char* sep) {
@@ -253,16 +261,13 @@ std::vector<TStudyRun> RunStudy(const std::string& project, const TStudySettings
 
 std::vector<TStudyVerdict> JudgeStudy(const std::vector<TStudyRun>& runs, const TStudyLimits& limits) {
     std::vector<TStudyVerdict> verdicts;
-    std::map<std::pair<int, int>, std::vector<const TStudyRun*>> groups;
     std::vector<std::pair<int, int>> order;
     for (const TStudyRun& r : runs) {
         const auto key = std::make_pair(r.order, r.diffuse);
-        if (groups.find(key) == groups.end()) order.push_back(key);
-        groups[key].push_back(&r);
+        if (std::find(order.begin(), order.end(), key) == order.end()) order.push_back(key);
     }
     for (const auto& key : order) {
-        std::vector<const TStudyRun*> g = groups[key];
-        std::sort(g.begin(), g.end(), [](const TStudyRun* a, const TStudyRun* b) { return a->rays < b->rays; });
+        const std::vector<const TStudyRun*> g = RunsOf(runs, key.first, key.second);
         TStudyVerdict v;
         v.order = key.first;
         v.diffuse = key.second;
@@ -329,10 +334,8 @@ void PrintStudy(FILE* out, const std::vector<TStudyRun>& runs, const std::vector
                 const TStudyLimits& limits) {
     for (const TStudyVerdict& v : verdicts) {
         fprintf(out, "\nCLUSTER_ORDER = %d, DIFFUSE_PROCESSING = %d\n", v.order, v.diffuse);
-        std::vector<const TStudyRun*> g;
-        for (const TStudyRun& r : runs)
-            if (r.order == v.order && r.diffuse == v.diffuse && r.ok) g.push_back(&r);
-        std::sort(g.begin(), g.end(), [](const TStudyRun* a, const TStudyRun* b) { return a->rays < b->rays; });
+        std::vector<const TStudyRun*> g = RunsOf(runs, v.order, v.diffuse);
+        g.erase(std::remove_if(g.begin(), g.end(), [](const TStudyRun* r) { return !r->ok; }), g.end());
         if (!g.empty())
             for (size_t c = 0; c < g.back()->channels.size(); c++) {
                 const TChannelFigures& ch = g.back()->channels[c];
