@@ -28,10 +28,10 @@ TEST(Viewer, PlanesAreShadedByTheWayTheyFace) {
     VirtualDisplay display(logs.Path());
     if (display.name.empty()) GTEST_SKIP() << "Xvfb did not start";
 
+    pid_t orvex = -1;
+    const std::string window = display.OpenWindow({kOrvex, "-view", project}, "^ORVEX VIEWER$", logs.Path(), &orvex);
     const ChildOptions env = display.WindowEnv(logs.Path());
-    pid_t orvex = StartChild({kOrvex, "-view", project}, env);
     ASSERT_GT(orvex, 0);
-    const std::string window = display.WaitForWindow("^ORVEX VIEWER$", orvex, logs.Path());
     ASSERT_FALSE(window.empty()) << "no viewer window: " << ReadTextFile(env.stderrFile);
 
     // The start camera looks at the room from +x +y: the wall y = 0 (6 m)

@@ -476,12 +476,11 @@ TEST_F(OrvexProject, DisplayViewerTakesKeysAndRedraws) {
         if (!HaveProgram(tool)) GTEST_SKIP() << tool << " is not installed: no display to test the viewer on";
     VirtualDisplay display(logs.Path());
     if (display.name.empty()) GTEST_SKIP() << "Xvfb did not start";
+    pid_t orvex = -1;
+    const std::string window = display.OpenWindow({kOrvex, "-view", project}, "^ORVEX VIEWER$", logs.Path(), &orvex);
     ChildOptions env = display.Env();
     ChildOptions viewerEnv = display.WindowEnv(logs.Path());
-    pid_t orvex = StartChild({kOrvex, "-view", project}, viewerEnv);
     ASSERT_GT(orvex, 0);
-
-    const std::string window = display.WaitForWindow("^ORVEX VIEWER$", orvex, logs.Path());
     ASSERT_FALSE(window.empty()) << "no viewer window: " << ReadTextFile(viewerEnv.stderrFile);
     EXPECT_TRUE(Exists("SIM-INFO.txt"));
 

@@ -1,30 +1,61 @@
 #include "VirtualDisplay.h"
 
 #include <signal.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <random>
 
 #include "ProjectFiles.h"
 
-VirtualDisplay::VirtualDisplay(const std::string& folder) {
-    ChildOptions o;
-    o.stdoutFile = folder + "/display-number";
-    pid = StartChild({"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, o);
-    for (int k = 0; pid > 0 && k < 100 && name.empty(); k++) {
-        std::string number = ReadTextFile(o.stdoutFile);
-        if (number.find('\n') != std::string::npos)
-            name = ":" + number.substr(0, number.find('\n'));
-        else
-            PauseMs(100);
+VirtualDisplay::VirtualDisplay(const std::string& folder) { Start(folder); }
+
+void VirtualDisplay::Start(const std::string& folder) {
+    // A display number of its own, far above the ones that servers picking
+    // the first free number take (0, 1 ...) and that xvfb-run takes (99 ...),
+    // so that no other server, of this run or of anything else on the
+    // machine, starts or stops beside it. A number in use ends that server at
+    // once; a server that no client can reach is given up; either way another
+    // number is tried.
+    std::mt19937 pick((unsigned)getpid() ^ (unsigned)std::chrono::steady_clock::now().time_since_epoch().count());
+    for (int attempt = 0; attempt < 6 && name.empty(); attempt++) {
+        const std::string number = std::to_string(1000 + pick() % 30000);
+        ChildOptions o;
+        o.stdoutFile = folder + "/display-number";
+        o.stderrFile = folder + "/xvfb.err";
+        pid = StartChild({"Xvfb", ":" + number, "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, o);
+        if (pid <= 0) break;
+        bool ready = false;
+        for (int k = 0; k < 100 && !ready && pid > 0; k++) {
+            int status = 0;
+            ready = ReadTextFile(o.stdoutFile).find('\n') != std::string::npos;
+            if (ready) break;
+            if (ChildEnded(pid, &status))
+                pid = -1;
+            else
+                PauseMs(100);
+        }
+        if (ready) name = ":" + number;
+        if (Reachable()) break;
+        name.clear();
+        Stop();
     }
 }
 
-VirtualDisplay::~VirtualDisplay() {
+void VirtualDisplay::Stop() {
     if (pid > 0) {
         kill(pid, SIGTERM);
         WaitChildBounded(pid, 100, 50);
     }
+    pid = -1;
 }
+
+bool VirtualDisplay::Reachable() const {
+    return !name.empty() && RunChild({"xdotool", "getdisplaygeometry"}, Env()) == 0;
+}
+
+VirtualDisplay::~VirtualDisplay() { Stop(); }
 
 ChildOptions VirtualDisplay::Env() const {
     ChildOptions o;
@@ -49,6 +80,23 @@ std::string VirtualDisplay::WaitForWindow(const std::string& pattern, pid_t chil
         PauseMs(100);
     }
     return "";
+}
+
+std::string VirtualDisplay::OpenWindow(const std::vector<std::string>& argv, const std::string& pattern,
+                                      const std::string& folder, pid_t* child) {
+    for (int attempt = 0;; attempt++) {
+        *child = StartChild(argv, WindowEnv(folder));
+        if (*child <= 0) return "";
+        std::string window = WaitForWindow(pattern, *child, folder);
+        // A program that could not connect at all met a server that went
+        // away under it, not a fault of its own: once, it gets a new server.
+        const bool lost = ReadTextFile(folder + "/window.err").find("failed to open display") != std::string::npos;
+        if (!window.empty() || !lost || attempt == 1) return window;
+        Stop();
+        name.clear();
+        Start(folder);
+        if (name.empty()) return "";
+    }
 }
 
 std::string VirtualDisplay::Picture(const std::string& window, const std::string& folder) const {
