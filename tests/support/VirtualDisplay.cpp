@@ -12,12 +12,11 @@
 VirtualDisplay::VirtualDisplay(const std::string& folder) { Start(folder); }
 
 void VirtualDisplay::Start(const std::string& folder) {
-    // A display number of its own, far above the ones that servers picking
-    // the first free number take (0, 1 ...) and that xvfb-run takes (99 ...),
-    // so that no other server, of this run or of anything else on the
-    // machine, starts or stops beside it. A number in use ends that server at
-    // once; a server that no client can reach is given up; either way another
-    // number is tried.
+    // A random display number, far above the ones that servers picking the
+    // first free number take (0, 1 ...) and that xvfb-run takes (99 ...), so
+    // that other servers on the machine rarely share it. A number in use ends
+    // that server at once; a server that no client can reach is given up;
+    // either way another number is tried.
     std::mt19937 pick((unsigned)getpid() ^ (unsigned)std::chrono::steady_clock::now().time_since_epoch().count());
     for (int attempt = 0; attempt < 6 && name.empty(); attempt++) {
         const std::string number = std::to_string(1000 + pick() % 30000);
@@ -26,17 +25,18 @@ void VirtualDisplay::Start(const std::string& folder) {
         o.stderrFile = folder + "/xvfb.err";
         pid = StartChild({"Xvfb", ":" + number, "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, o);
         if (pid <= 0) break;
-        bool ready = false;
-        for (int k = 0; k < 100 && !ready && pid > 0; k++) {
+        // The server writes its number once it takes clients.
+        for (int k = 0; k < 100 && pid > 0; k++) {
+            if (ReadTextFile(o.stdoutFile).find('\n') != std::string::npos) {
+                name = ":" + number;
+                break;
+            }
             int status = 0;
-            ready = ReadTextFile(o.stdoutFile).find('\n') != std::string::npos;
-            if (ready) break;
             if (ChildEnded(pid, &status))
                 pid = -1;
             else
                 PauseMs(100);
         }
-        if (ready) name = ":" + number;
         if (Reachable()) break;
         name.clear();
         Stop();
@@ -88,8 +88,8 @@ std::string VirtualDisplay::OpenWindow(const std::vector<std::string>& argv, con
         *child = StartChild(argv, WindowEnv(folder));
         if (*child <= 0) return "";
         std::string window = WaitForWindow(pattern, *child, folder);
-        // A program that could not connect at all met a server that went
-        // away under it, not a fault of its own: once, it gets a new server.
+        // A program that could not connect to the server at all tells
+        // nothing of itself: once, it gets a new server.
         const bool lost = ReadTextFile(folder + "/window.err").find("failed to open display") != std::string::npos;
         if (!window.empty() || !lost || attempt == 1) return window;
         Stop();
