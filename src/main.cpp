@@ -41,7 +41,9 @@ void NoteStopSignal(int sig) {
     if (g_stopSignal == 0) g_stopSignal = sig;
 }
 
-// While alive, SIGINT and SIGTERM only note themselves (g_stopSignal).
+// While alive, SIGINT and SIGTERM only note themselves (g_stopSignal). A
+// signal that the program was started with ignored (a background job's
+// SIGINT, nohup) stays ignored.
 class RunSignals {
 public:
     RunSignals() {
@@ -49,7 +51,10 @@ public:
         action.sa_handler = NoteStopSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;  // the program's own reads and writes go on
-        for (int k = 0; k < 2; k++) sigaction(kSignals[k], &action, &previous_[k]);
+        for (int k = 0; k < 2; k++) {
+            sigaction(kSignals[k], nullptr, &previous_[k]);
+            if (previous_[k].sa_handler != SIG_IGN) sigaction(kSignals[k], &action, nullptr);
+        }
     }
     ~RunSignals() {
         for (int k = 0; k < 2; k++) sigaction(kSignals[k], &previous_[k], nullptr);
