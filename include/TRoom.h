@@ -558,10 +558,10 @@ public:
     int LoadResults();
     // True when every pair's response text file exists.
     bool CheckSavedResults() const;
-    // Reports the planes that no ray hit ("report.txt" when there are any,
-    // written with the run's other files; none without a pending run). False
-    // when the report was not written whole.
-    bool ListDeathPlanes();
+    // Reports the planes that no ray hit; with writeReport also in
+    // "report.txt" when there are any (RunFilePath: with the files of a
+    // pending run). False when the report was not written whole.
+    bool ListDeathPlanes(bool writeReport = true);
     // Pair audio "S%.3d-R%.3d.wav" (peak 1) and receiver mixes "SALL-R%.3d.wav".
     // False when a file was not written whole.
     bool Auralization();

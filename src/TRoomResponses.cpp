@@ -358,7 +358,8 @@ bool TRoom::CalculateResponsesFromRayFiles() {
 // ---------------------------------------------------------------- result files
 bool TRoom::SaveResults(bool listDeathPlanes, const std::function<bool()>& stillWanted) {
     if (!WriteResults()) return false;
-    if (listDeathPlanes && !ListDeathPlanes()) {
+    // A run that saves nothing writes no report either.
+    if (listDeathPlanes && !ListDeathPlanes(!RunFolder.empty())) {
         DiscardRunFiles();
         ErrorMessage("The results were not saved: the project folder is as it was.\n");
         return false;
@@ -547,7 +548,7 @@ bool TRoom::CreateResultsForReplay() {
 }
 
 // ---------------------------------------------------------------- report
-bool TRoom::ListDeathPlanes() {
+bool TRoom::ListDeathPlanes(bool writeReport) {
     unsigned int count = 0;
     for (unsigned int p = 0; p < NumPlanes; p++)
         if (plane[p]->hits == 0) count++;
@@ -556,8 +557,8 @@ bool TRoom::ListDeathPlanes() {
         return true;
     }
     utilPrintf("There are %d non-refleting planes!\nPlease see \"report.txt\" file.\n", (int)count);
-    // The report goes with the results of the run that made it.
-    if (RunFolder.empty()) return true;
+    if (!writeReport) return true;
+    // With a pending run, the report goes with the results that run saves.
     TAtomicFile report(RunFilePath("report.txt"));
     FILE* f = report.Open();
     if (f == nullptr) return false;
