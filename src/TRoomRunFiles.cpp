@@ -59,9 +59,9 @@ int LockFolder(const fs::path& folder, bool wait) {
 
 // The folder is still the one that fd holds open (nobody removed it).
 bool StillThere(const fs::path& folder, int fd) {
-    struct stat open, named;
-    return fstat(fd, &open) == 0 && lstat(folder.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
-           open.st_ino == named.st_ino;
+    struct stat held, named;
+    return fstat(fd, &held) == 0 && lstat(folder.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
 }
 
 // Removes the run folders in the project folder whose lock is free: no
