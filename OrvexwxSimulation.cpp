@@ -179,7 +179,12 @@ void OrvexwxFrame::OnTimer(wxTimerEvent&) {
         return;
     }
     try {
-        sala->SaveResults();
+        if (!sala->SaveResults()) {
+            // The engine has said which file and why.
+            ShowRunOutcome(_("Simulation finished, but its results could not be saved: the project folder is as it "
+                             "was."));
+            return;
+        }
     } catch (const std::exception& e) {
         // Memory that ran out while the tables were computed, for one: the
         // window and the project stay.

@@ -19,11 +19,15 @@ public:
     // created (the file-opening message has then been shown).
     FILE* Open();
     // Flushes and closes the stream and puts the file in place. Returns
-    // false (with a message) when anything failed; the target is then unchanged.
+    // false (with a message naming the target and the system's reason) when
+    // anything failed, a write that came up short included; the target is
+    // then unchanged.
     bool Commit();
 
 private:
     void Discard();
+    // Says that the target could not be written, with the system's reason.
+    void Failed(int err) const;
     std::string target_;
     std::string temp_;
     FILE* f_;

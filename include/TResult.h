@@ -107,6 +107,9 @@ class TResult {
     std::string EarlyFileName;
     std::string HitFileName;
     std::string EarlyHitFileName;
+    std::string WriteFailedName, WriteFailedWhy;
+    // Closes a ray or hit file and notes (and says) when it was not written whole.
+    void CloseWritten(FILE*& f, const std::string& name);
 
     std::vector<double> AirAbs;        // per band: attenuation per metre
     std::vector<float> T60_estimate;   // per band: s, fitted by the artificial tail
@@ -231,6 +234,11 @@ public:
     // file cannot be created; neither file is then open.
     bool CreateRayFile(int S, int R, const char* prefix);
     void CloseRayFile();
+    // The first of the pair's ray and hit files that was not written whole
+    // ("" when every one was) and the system's reason: known once the file
+    // is closed.
+    const std::string& WriteFailedFile() const { return WriteFailedName; }
+    const std::string& WriteFailedReason() const { return WriteFailedWhy; }
     // Appends a ray line to the early (flag 0) or late (flag 1) ray file
     // (the record's azimuth is wrapped on the way).
     void SaveRay(TRay* ray, int flag);
@@ -359,8 +367,10 @@ public:
     // Parameters of the summed response, the parameter table and the
     // response text file.
     void GetMonoParams();
-    void SaveParams(const char* filename);
-    void SaveGlobalIR(const char* filename);
+    // Both false (with a message naming the file and the system's reason)
+    // when the file was not written whole; it is then removed.
+    bool SaveParams(const char* filename);
+    bool SaveGlobalIR(const char* filename);
     // Reads a response text file into globalIR. Samples the file does not
     // hold (short file, short lines, values that are not numbers) are set to
     // 0 with a warning, and false is returned; a file that cannot be opened

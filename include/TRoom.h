@@ -382,7 +382,15 @@ public:
     int GetNumElements() const;
     int GetMaxTriangles() const;
     void ShowInfo();
-    void SaveInfo(const char* name);
+    // The room information file's text ("SIMULATION INFO:", the date and
+    // time now, the settings, the scene and the geometry).
+    std::string InfoText() const;
+    // Writes InfoText into the file `name` of the run's own folder when a run
+    // is pending, else of the project folder. False (with a message naming
+    // the file and the system's reason) when it was not written whole.
+    bool SaveInfo(const char* name);
+    // Writes text into the file `name` as SaveInfo does.
+    bool SaveRunText(const char* name, const std::string& text) const;
     void AcousticParameters_Axes() {}
     // Row (0 Sabine, 1 Eyring, 2 Millington, 3 scattering-weighted) of the
     // averaged absorption, NumBands values.
@@ -526,8 +534,21 @@ public:
     // Waits for the worker, then writes the response text files and the
     // parameter tables (per pair, per receiver, over all) and, with
     // auralization on, the audio files. Only computed pairs are saved; a
-    // combined table needs all of its pairs.
-    void SaveResults();
+    // combined table needs all of its pairs. Every file goes into the run's
+    // own folder first (a replay gets one here) and the whole set replaces
+    // the project folder's earlier results only once every file of the run,
+    // its ray and hit files included, was written whole (WriteResults, then
+    // CommitResults). With listDeathPlanes the planes that no ray hit are
+    // reported before (ListDeathPlanes). When stillWanted is given and says
+    // no before the set is put in place, the run's files go instead. False
+    // when the results were not saved (a file not written whole, said with
+    // the system's reason, or stillWanted said no): the project folder is
+    // then as it was. A run without any response saves nothing and is true.
+    bool SaveResults(bool listDeathPlanes = false, const std::function<bool()>& stillWanted = nullptr);
+    // The first step of SaveResults: every result file into the run's own
+    // folder. False when a file of the run was not written whole: the run's
+    // files are then gone and the project folder is as it was.
+    bool WriteResults();
     // Reads every pair's response text file into the existing matrix. True
     // when the room has pairs and every pair's file was read.
     bool ReadResultFromFiles();
@@ -537,12 +558,16 @@ public:
     int LoadResults();
     // True when every pair's response text file exists.
     bool CheckSavedResults() const;
-    // Reports the planes that no ray hit ("report.txt" when there are any).
-    void ListDeathPlanes();
+    // Reports the planes that no ray hit; with writeReport also in
+    // "report.txt" when there are any (RunFilePath: with the files of a
+    // pending run). False when the report was not written whole.
+    bool ListDeathPlanes(bool writeReport = true);
     // Pair audio "S%.3d-R%.3d.wav" (peak 1) and receiver mixes "SALL-R%.3d.wav".
-    void Auralization();
-    // Response WAV files "S%.3d-R%.3d-IR.wav", one gain for all.
-    void SaveImpRespWAV();
+    // False when a file was not written whole.
+    bool Auralization();
+    // Response WAV files "S%.3d-R%.3d-IR.wav", one gain for all; false
+    // when a file was not written whole.
+    bool SaveImpRespWAV();
     // The matrix for a replay of saved responses: like CreateResults, but
     // without the mean-free-path estimate and without creating (and so
     // emptying) the pairs' ray and hit files.
@@ -581,11 +606,12 @@ private:
     // its late rays decided per pair (clustering order, direct rays) and per
     // source (traced rays), which its ray files do not hold.
     std::string RayRecordFile() const;
-    void WriteRayRecord() const;
+    void WriteRayRecord();
     bool ReceiverReady(unsigned int R) const;
-    // Path in the project folder of a receiver's file (format takes the
-    // 1-based receiver number).
+    // Path of a receiver's result file (format takes the 1-based receiver
+    // number) and of a pair's, where the run writes them (RunFilePath).
     std::string ReceiverFile(const char* format, unsigned int R) const;
+    std::string RunPairFile(const char* prefix, unsigned int S, unsigned int R, const char* tail) const;
     // ---- end of auralization, response calculation and saving
 
     // ---- the files of a run and the record of saved results
@@ -617,19 +643,33 @@ public:
     // Closes every pair's ray and hit files; they stay where they are (in
     // the run's own folder until the results are saved).
     void CloseRunFiles();
+    // The second step of SaveResults: the run's files take the places of
+    // the earlier results in the project folder; after a run (not a replay)
+    // every earlier result file goes, also those this run has no file for.
+    // Nothing changes, and false is returned with a message, when a file
+    // cannot take its place (a folder stands there). True without a
+    // pending run.
+    bool CommitResults();
+    // The name that marks a run's own folder inside a project folder.
+    static const char* RunFolderPrefix();
 
 private:
     std::string RunFolder;  // the pending run's own folder, "" when none
-    // Makes the run's own folder; false with a message when the project
-    // folder cannot be written.
-    bool OpenRunFolder();
-    // The run's results are about to be saved: the files of earlier runs
-    // (results, ray, hit and lost-ray files, records, report) leave the
-    // project folder, and the run's own files take their places.
-    void CommitRunFiles();
+    int RunFolderLock = -1;  // the open run folder, locked while the run goes on
+    bool RunReplacesAll = false;  // the pending run is a run, not a replay
+    // A file that the worker writes for the run (lost rays, the ray files'
+    // record) was not written whole; said when it happened.
+    std::atomic<bool> RunWriteFailed{false};
+    // Makes the run's own folder, after removing the folders of runs that
+    // ended without cleaning up (their locks are free); false with a message
+    // when the project folder cannot be written. wholeRun: a run, whose
+    // results replace all earlier ones; else a replay's rewritten files.
+    bool OpenRunFolder(bool wholeRun = true);
+    // Closes the run's files and tells whether each was written whole.
+    bool RunFilesWhole();
     std::string ResultRecordFile() const;
     // The record of the project (name and counts) that the saved results belong to.
-    void WriteResultRecord() const;
+    bool WriteResultRecord() const;
     // ---- end of the files of a run and the record of saved results
 
     // ---- tracer variants

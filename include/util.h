@@ -83,6 +83,12 @@ private:
 
 // ---------------------------------------------------------------- text files
 FILE* utilOpenFile(const char* arquivo, const char* modo);
+// Closes a stream that was written and tells whether everything written
+// reached the file: 0 when it did, else the system's error number (a write
+// that failed earlier, the last flush or the close). A null stream is 0.
+int utilCloseWritten(FILE* f);
+// The text of a system error number, as strerror gives it.
+std::string utilReason(int err);
 bool utilFileExist(const char* arquivo);
 // Size of a file in bytes; -1 (with a message) when the file cannot be read.
 long utilGetFileSize(const char* FileName);

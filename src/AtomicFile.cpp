@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -19,9 +20,13 @@ FILE* TAtomicFile::Open() {
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int fd = mkstemp(name.data());
+    int err = fd < 0 ? errno : 0;
     if (fd >= 0) {
         f_ = fdopen(fd, "w");
-        if (!f_) close(fd);
+        if (!f_) {
+            err = errno;
+            close(fd);
+        }
         temp_ = name.data();
         if (!f_) {
             std::error_code ec;
@@ -29,31 +34,34 @@ FILE* TAtomicFile::Open() {
             temp_.clear();
         }
     }
-    if (!f_) ErrorMessage("\n O arquivo %s nao pode ser aberto para %s!\n", target_.c_str(), "escrita");
+    if (!f_) Failed(err);
     return f_;
 }
 
 bool TAtomicFile::Commit() {
     if (!f_) return false;
-    bool ok = !ferror(f_);
-    ok = (fclose(f_) == 0) && ok;
+    int err = utilCloseWritten(f_);
     f_ = nullptr;
     std::error_code ec;
-    if (ok) {
+    if (err == 0) {
         // mkstemp creates the file for its owner only; give it the
         // permissions of an ordinary result file.
         namespace fs = std::filesystem;
         fs::permissions(temp_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                    fs::perms::others_read, ec);
         std::filesystem::rename(temp_, target_, ec);
-        ok = !ec;
+        err = ec.value();
     }
-    if (!ok) {
-        ErrorMessage("\n O arquivo %s nao pode ser aberto para %s!\n", target_.c_str(), "escrita");
+    if (err != 0) {
+        Failed(err);
         std::filesystem::remove(temp_, ec);
     }
     temp_.clear();
-    return ok;
+    return err == 0;
+}
+
+void TAtomicFile::Failed(int err) const {
+    ErrorMessage("\n O arquivo %s nao pode ser aberto para escrita! (%s)\n", target_.c_str(), utilReason(err).c_str());
 }
 
 void TAtomicFile::Discard() {

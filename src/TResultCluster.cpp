@@ -188,16 +188,13 @@ bool TResult::Cluster() {
         utilPrintf("Warning: no direct sound counted; clustering the early reflections on file.\n");
     }
 
-    if (EarlyRayFile != nullptr) {
-        fclose(EarlyRayFile);
-        EarlyRayFile = nullptr;
-    }
+    if (EarlyRayFile != nullptr) CloseWritten(EarlyRayFile, EarlyFileName);
     bool stopped = false;
     FilePtr early(utilOpenFile(EarlyFileName.c_str(), "rt"));
     EarlyHitLines = 0;
     EarlyHitLayers = 0;
     if (HitFileCreated) {
-        if (EarlyHitFile != nullptr) fclose(EarlyHitFile);
+        CloseWritten(EarlyHitFile, EarlyHitFileName);
         EarlyHitFile = utilOpenFile(EarlyHitFileName.c_str(), "rt");
         if (EarlyHitFile != nullptr) {
             unsigned fields = 0;
@@ -301,13 +298,13 @@ bool TResult::Cluster() {
         utilPrintf("\n");
     }
 
-    if (RayFile != nullptr) fclose(RayFile);
-    RayFile = nullptr;
+    CloseWritten(RayFile, RayFileName);
     RayFileOpen = 0;
     if (HitFileCreated) {
-        if (HitFile != nullptr) fclose(HitFile);
+        CloseWritten(HitFile, HitFileName);
+        // Open for reading by now.
         if (EarlyHitFile != nullptr) fclose(EarlyHitFile);
-        HitFile = EarlyHitFile = nullptr;
+        EarlyHitFile = nullptr;
         HitFileCreated = 0;
         EarlyHitLineStarts.clear();
     }

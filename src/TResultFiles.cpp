@@ -1,5 +1,6 @@
 // The ray and hit files of a pair: creation, lines, copying and scanning.
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -32,7 +33,8 @@ bool TResult::OpenPairFiles(int S, int R, const char* prefix, std::string& lateN
     late = fopen(lateName.c_str(), "wt");
     early = late ? fopen(earlyName.c_str(), "wt") : nullptr;
     if (late && early) return true;
-    ErrorMessage(failMessage, (late ? earlyName : lateName).c_str());
+    const std::string reason = utilReason(errno);
+    ErrorMessage((std::string(failMessage) + " (%s)\n").c_str(), (late ? earlyName : lateName).c_str(), reason.c_str());
     if (late) fclose(late);
     late = early = nullptr;
     return false;
@@ -46,10 +48,18 @@ bool TResult::CreateRayFile(int S, int R, const char* prefix) {
     return true;
 }
 
+void TResult::CloseWritten(FILE*& f, const std::string& name) {
+    const int err = utilCloseWritten(f);
+    f = nullptr;
+    if (err == 0 || !WriteFailedName.empty()) return;
+    WriteFailedName = name;
+    WriteFailedWhy = utilReason(err);
+    ErrorMessage("Error writing file %s (%s)\n", name.c_str(), WriteFailedWhy.c_str());
+}
+
 void TResult::CloseRayFile() {
-    if (RayFile) fclose(RayFile);
-    if (EarlyRayFile) fclose(EarlyRayFile);
-    RayFile = EarlyRayFile = nullptr;
+    CloseWritten(RayFile, RayFileName);
+    CloseWritten(EarlyRayFile, EarlyFileName);
     RayFileOpen = 0;
 }
 
@@ -64,9 +74,8 @@ bool TResult::CreateHitFile(int S, int R, const char* prefix) {
 
 void TResult::CloseHitFile() {
     if (!HitFileCreated) return;
-    if (HitFile) fclose(HitFile);
-    if (EarlyHitFile) fclose(EarlyHitFile);
-    HitFile = EarlyHitFile = nullptr;
+    CloseWritten(HitFile, HitFileName);
+    CloseWritten(EarlyHitFile, EarlyHitFileName);
     HitFileCreated = 0;
     EarlyHitLineStarts.clear();
 }
@@ -140,7 +149,7 @@ void TResult::IndexEarlyHitLines() {
 bool TResult::ReopenEarlyHitFileForReading() {
     if (!HitFileCreated) return false;
     EarlyHitLineStarts.clear();
-    if (EarlyHitFile) fclose(EarlyHitFile);
+    CloseWritten(EarlyHitFile, EarlyHitFileName);
     EarlyHitFile = utilOpenFile(EarlyHitFileName.c_str(), "rt");
     return EarlyHitFile != nullptr;
 }

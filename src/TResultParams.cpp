@@ -1,6 +1,7 @@
 // Parameters of a pair's summed response, the parameter tables and the
 // impulse-response text files.
 
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -40,13 +41,13 @@ void Append(std::string& out, const char* format, ...) {
 // Writes the text to an opened file; a failed write removes the file, so a
 // result file is there whole or not at all.
 bool WriteAll(FILE* f, const char* filename, const std::string& text) {
-    bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = (fclose(f) == 0) && ok;
-    if (!ok) {
-        ErrorMessage("Error writing file %s: the file was removed.\n", filename);
+    fwrite(text.data(), 1, text.size(), f);
+    const int err = utilCloseWritten(f);
+    if (err != 0) {
+        ErrorMessage("Error writing file %s (%s): the file was removed.\n", filename, utilReason(err).c_str());
         remove(filename);
     }
-    return ok;
+    return err == 0;
 }
 
 }  // namespace
@@ -80,7 +81,7 @@ void TResult::GetMonoParams() {
     GetResponseParams(response.data(), MaxLength, DirectSoundIndex, FSample, BaseLength, NumBands, Param.data());
 }
 
-void TResult::SaveParams(const char* filename) {
+bool TResult::SaveParams(const char* filename) {
     std::string t;
     Append(t, "-----");
     for (unsigned b = 0; b < NumBands; b++) Append(t, "\t%.4d", (int)OctaveCentre(b));
@@ -115,16 +116,19 @@ void TResult::SaveParams(const char* filename) {
                                : 0.0f;
     Append(t, "Expected NumRays: %1.0f\n", (double)expected);
 
-    FILE* f = utilOpenFile(filename, "wt");
-    if (f == nullptr) return;
-    WriteAll(f, filename, t);
-}
-
-void TResult::SaveGlobalIR(const char* filename) {
     FILE* f = fopen(filename, "wt");
     if (f == nullptr) {
-        utilPrintf("Impossivel abrir arquivo %s para gravar\n", filename);
-        return;
+        ErrorMessage("\n O arquivo %s nao pode ser aberto para escrita! (%s)\n", filename, utilReason(errno).c_str());
+        return false;
+    }
+    return WriteAll(f, filename, t);
+}
+
+bool TResult::SaveGlobalIR(const char* filename) {
+    FILE* f = fopen(filename, "wt");
+    if (f == nullptr) {
+        ErrorMessage("Impossivel abrir arquivo %s para gravar (%s)\n", filename, utilReason(errno).c_str());
+        return false;
     }
     std::string t;
     t.reserve((size_t)MaxLength * NumChannels * 13);
@@ -132,7 +136,7 @@ void TResult::SaveGlobalIR(const char* filename) {
         for (unsigned c = 0; c < NumChannels; c++) Append(t, "%g ", (double)globalIR[c][n]);
         t.push_back('\n');
     }
-    WriteAll(f, filename, t);
+    return WriteAll(f, filename, t);
 }
 
 bool TResult::GetImpulseResponsesfromFile(const char* SRFileName) {

@@ -9,12 +9,13 @@
 #include "TWavTools.h"
 #include "util.h"
 
-void TRoom::Auralization() {
-    if (NumReceivers == 0 || NumSources == 0) return;
+bool TRoom::Auralization() {
+    if (NumReceivers == 0 || NumSources == 0) return true;
     if (!MatrixReady()) {
         ErrorMessage("No results to auralize: the result matrix does not exist.\n");
-        return;
+        return true;
     }
+    bool whole = true;
     printf("Auralization processing ...\n");
     std::vector<std::vector<float>> AudioAmp(NumReceivers, std::vector<float>(NumSources, 0.0f));
     std::vector<std::vector<char>> written(NumReceivers, std::vector<char>(NumSources, 0));
@@ -27,7 +28,8 @@ void TRoom::Auralization() {
             AudioAmp[R][S] = pair->GetMaxAudioAmplitude();
             // A silent pair keeps its zeros: 1/0 would fill it with NaN.
             const float gain = AudioAmp[R][S] > 0.0f ? 1.0f / AudioAmp[R][S] : 1.0f;
-            written[R][S] = pair->SaveAudios(PairFile("", S, R, "").c_str(), gain);
+            written[R][S] = pair->SaveAudios(RunPairFile("", S, R, "").c_str(), gain);
+            if (!written[R][S]) whole = false;
             pair->FreeAudio();
             printf("\rSource[%d]->Receiver[%d] (Normalized) - Max. Amp. = %1.4f\n", S + 1, R + 1,
                    (double)AudioAmp[R][S]);
@@ -47,7 +49,7 @@ void TRoom::Auralization() {
         bool any = false;
         for (unsigned int S = 0; S < NumSources; S++) {
             if (!written[R][S]) continue;
-            const std::string name = PairFile("", S, R, ".wav");
+            const std::string name = RunPairFile("", S, R, ".wav");
             WaveHeader h;
             std::string error;
             if (!wavReadHeader(name.c_str(), h, error) || h.NumCh != channels) {
@@ -71,12 +73,15 @@ void TRoom::Auralization() {
             for (size_t n = 0; n < files[S].size(); n++) mix[n] += k * files[S][n];
         }
         printf("Saving receiver [%d] mix for all sources (Original relative levels kept).\n", R + 1);
-        writeWAVData<float>(ReceiverFile("SALL-R%.3d.wav", R).c_str(), mix.data(), length, (int)FSample, (int)channels);
+        if (!writeWAVData<float>(ReceiverFile("SALL-R%.3d.wav", R).c_str(), mix.data(), length, (int)FSample,
+                                 (int)channels))
+            whole = false;
     }
+    return whole;
 }
 
-void TRoom::SaveImpRespWAV() {
-    if (NumReceivers == 0 || NumSources == 0 || !MatrixReady()) return;
+bool TRoom::SaveImpRespWAV() {
+    if (NumReceivers == 0 || NumSources == 0 || !MatrixReady()) return true;
     // One gain for every file: the largest peak of all pairs becomes 1, so
     // no file clips and the pairs keep their relative levels.
     float maxSPL = -1e8f, A = 0.0f;
@@ -95,8 +100,11 @@ void TRoom::SaveImpRespWAV() {
         }
     printf("Maximum SPL: Source [%.2d] -> Receiver [%.2d]\n", loudS + 1, loudR + 1);
     const float gain = A > 0.0f ? 1.0f / A : 1.0f;
+    bool whole = true;
     for (unsigned int R = 0; R < NumReceivers; R++)
         for (unsigned int S = 0; S < NumSources; S++)
-            if (spcresult[R][S]->ResponsesReady)
-                spcresult[R][S]->WaveWriteIR(PairFile("", S, R, "-IR.wav").c_str(), gain);
+            if (spcresult[R][S]->ResponsesReady &&
+                !spcresult[R][S]->WaveWriteIR(RunPairFile("", S, R, "-IR.wav").c_str(), gain))
+                whole = false;
+    return whole;
 }

@@ -26,10 +26,14 @@ std::string TRoom::PairFile(const char* prefix, unsigned int S, unsigned int R, 
     return (fs::path(ProjectFolder) / PairFileName(prefix, (int)S, (int)R, tail)).string();
 }
 
+std::string TRoom::RunPairFile(const char* prefix, unsigned int S, unsigned int R, const char* tail) const {
+    return RunFilePath(PairFileName(prefix, (int)S, (int)R, tail));
+}
+
 std::string TRoom::ReceiverFile(const char* format, unsigned int R) const {
     char name[128];
     snprintf(name, sizeof name, format, (int)R + 1);
-    return (fs::path(ProjectFolder) / name).string();
+    return RunFilePath(name);
 }
 
 bool TRoom::MatrixReady() const {
@@ -290,11 +294,14 @@ std::string TRoom::RayRecordFile() const { return (fs::path(ProjectFolder) / "RA
 // The clustering order of each pair (chosen from the mean free path when the
 // order is automatic), the count of rays that made up each pair's direct
 // sound and the ray count that each source was traced with.
-void TRoom::WriteRayRecord() const {
+void TRoom::WriteRayRecord() {
     // Saved with the run's ray files, which it describes.
     TAtomicFile record(RunFilePath("RAYS-INFO.txt"));
     FILE* f = record.Open();
-    if (f == nullptr) return;
+    if (f == nullptr) {
+        RunWriteFailed = true;
+        return;
+    }
     fprintf(f, "%s\nSOURCES = %u RECEIVERS = %u\n", kRecordTitle, NumSources, NumReceivers);
     for (unsigned int S = 0; S < NumSources; S++) fprintf(f, "S%.3u RAYS = %u\n", S + 1, source[S]->NumberOfRays);
     for (unsigned int S = 0; S < NumSources; S++)
@@ -303,7 +310,7 @@ void TRoom::WriteRayRecord() const {
             fprintf(f, "S%.3u-R%.3u ORDER = %u DIRECT_RAYS = %u\n", S + 1, R + 1, pair->ClusterOrder,
                     (unsigned)pair->DirectSoundRay->reflections);
         }
-    record.Commit();
+    if (!record.Commit()) RunWriteFailed = true;
 }
 
 bool TRoom::CalculateResponsesFromRayFiles() {
@@ -349,30 +356,49 @@ bool TRoom::CalculateResponsesFromRayFiles() {
 }
 
 // ---------------------------------------------------------------- result files
-void TRoom::SaveResults() {
+bool TRoom::SaveResults(bool listDeathPlanes, const std::function<bool()>& stillWanted) {
+    if (!WriteResults()) return false;
+    // A run that saves nothing writes no report either.
+    if (listDeathPlanes && !ListDeathPlanes(!RunFolder.empty())) {
+        DiscardRunFiles();
+        ErrorMessage("The results were not saved: the project folder is as it was.\n");
+        return false;
+    }
+    if (stillWanted && !stillWanted()) {
+        DiscardRunFiles();
+        return false;
+    }
+    return CommitResults();
+}
+
+bool TRoom::WriteResults() {
     // The worker writes the matrix until it has ended.
     WaitSimulation();
     // Only a run that has responses to save replaces the results of earlier
     // runs (of whatever project) in the project folder; the files of a run
-    // without any are dropped, and the folder stays as it was.
+    // without any, or whose responses a stop cut short, are dropped, and the
+    // folder stays as it was.
     bool fresh = false;
-    if (MatrixReady())
+    if (MatrixReady() && !RunStopped)
         for (unsigned int R = 0; R < NumReceivers; R++)
             for (unsigned int S = 0; S < NumSources; S++) fresh = fresh || spcresult[R][S]->ResponsesReady;
-    if (fresh)
-        CommitRunFiles();
-    else
+    if (!fresh)
         DiscardRunFiles();
-    if (NumReceivers != 0 && NumSources != 0) {
+    else if (RunFolder.empty() && !OpenRunFolder(false))  // a replay's files
+        return false;
+    // A file of the run that was not written whole has been said; nothing of
+    // the run is saved.
+    bool whole = !fresh || RunFilesWhole();
+    if (whole && NumReceivers != 0 && NumSources != 0) {
         if (!MatrixReady()) {
             ErrorMessage("No results to save: the result matrix does not exist.\n");
-            return;
+            return true;
         }
         unsigned int missing = 0;
         for (unsigned int R = 0; R < NumReceivers; R++)
             for (unsigned int S = 0; S < NumSources; S++) {
                 if (spcresult[R][S]->ResponsesReady)
-                    spcresult[R][S]->SaveGlobalIR(PairFile("", S, R, ".txt").c_str());
+                    whole = spcresult[R][S]->SaveGlobalIR(RunPairFile("", S, R, ".txt").c_str()) && whole;
                 else
                     missing++;
             }
@@ -384,7 +410,7 @@ void TRoom::SaveResults() {
                 if (!spcresult[R][S]->ResponsesReady) continue;
                 utilPrintf("Calculating acoustic parameters ... (S%.3d-R%.3d)\r", S + 1, R + 1);
                 spcresult[R][S]->GetMonoParams();
-                spcresult[R][S]->SaveParams(PairFile("PARAMS", S, R, ".txt").c_str());
+                whole = spcresult[R][S]->SaveParams(RunPairFile("PARAMS", S, R, ".txt").c_str()) && whole;
             }
 
         const TResultParam block = MakeResultParam();
@@ -407,7 +433,7 @@ void TRoom::SaveResults() {
             }
             mix.SetDirectSoundIndex(direct);
             mix.GetMonoParams();
-            mix.SaveParams(ReceiverFile("PARAMS-SALL-R%.3d.txt", R).c_str());
+            whole = mix.SaveParams(ReceiverFile("PARAMS-SALL-R%.3d.txt", R).c_str()) && whole;
         }
 
         if (allReady) {
@@ -430,15 +456,20 @@ void TRoom::SaveResults() {
                 all.SetDirectSoundIndex(utilGetMaxIndex(sum.data(), L));
             }
             all.GetMonoParams();
-            all.SaveParams((fs::path(ProjectFolder) / "PARAMS-SALL-RALL.txt").string().c_str());
+            whole = all.SaveParams(RunFilePath("PARAMS-SALL-RALL.txt").c_str()) && whole;
             utilPrintf("Calculating acoustic parameters ... Done!             \n");
         }
     }
-    if (AuralizationFlag) {
-        Auralization();
-        SaveImpRespWAV();
+    if (whole && AuralizationFlag) {
+        whole = Auralization() && whole;
+        whole = SaveImpRespWAV() && whole;
     }
-    if (fresh) WriteResultRecord();
+    if (whole && fresh) whole = WriteResultRecord();
+    if (!whole) {
+        DiscardRunFiles();
+        ErrorMessage("The results were not saved: the project folder is as it was.\n");
+    }
+    return whole;
 }
 
 // ---------------------------------------------------------------- replays
@@ -517,18 +548,20 @@ bool TRoom::CreateResultsForReplay() {
 }
 
 // ---------------------------------------------------------------- report
-void TRoom::ListDeathPlanes() {
+bool TRoom::ListDeathPlanes(bool writeReport) {
     unsigned int count = 0;
     for (unsigned int p = 0; p < NumPlanes; p++)
         if (plane[p]->hits == 0) count++;
     if (count == 0) {
         utilPrintf("All planes reflected rays.\n");
-        return;
+        return true;
     }
     utilPrintf("There are %d non-refleting planes!\nPlease see \"report.txt\" file.\n", (int)count);
-    TAtomicFile report((fs::path(ProjectFolder) / "report.txt").string());
+    if (!writeReport) return true;
+    // With a pending run, the report goes with the results that run saves.
+    TAtomicFile report(RunFilePath("report.txt"));
     FILE* f = report.Open();
-    if (f == nullptr) return;
+    if (f == nullptr) return false;
     fprintf(f, "Planes without reflections: %d\nIDs: ", (int)count);
     for (unsigned int p = 0; p < NumPlanes; p++)
         if (plane[p]->hits == 0) fprintf(f, "%d ", (int)p + 1);
@@ -540,5 +573,5 @@ void TRoom::ListDeathPlanes() {
         fprintf(f, "%s\n", layer >= 0 && (unsigned int)layer < NumPlaneLayers ? planeLayer[layer].nome.c_str() : "");
     }
     fprintf(f, "</NON REFLECTIVE PLANES>\n\n\n");
-    report.Commit();
+    return report.Commit();
 }

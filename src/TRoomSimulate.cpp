@@ -620,6 +620,7 @@ void TRoom::Trace(bool planeWave) {
     if (SaveLostRays) {
         LostFileName = RunFilePath("LostRays.txt");
         progress.lostFile = utilOpenFile(LostFileName.c_str(), "wt");
+        if (!progress.lostFile) RunWriteFailed = true;
     }
     ResumeRunning();
 
@@ -642,7 +643,10 @@ void TRoom::Trace(bool planeWave) {
         fflush(stdout);
     }
     for (const auto& w : works) CountPlaneHits(w->planeHits);
-    if (progress.lostFile) fclose(progress.lostFile);
+    if (const int err = utilCloseWritten(progress.lostFile)) {
+        ErrorMessage("Error writing file %s (%s)\n", LostFileName.c_str(), utilReason(err).c_str());
+        RunWriteFailed = true;
+    }
     printf("\n");
 }
 

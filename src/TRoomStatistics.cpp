@@ -3,11 +3,12 @@
 // room information on the console and in "SIM-INFO.txt".
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
-#include <filesystem>
+#include <new>
+#include <string>
 #include <vector>
 
-#include "AtomicFile.h"
 #include "TFilter.h"
 #include "TGeneral.h"
 #include "TRoom.h"
@@ -320,11 +321,11 @@ void TRoom::ShowInfo() {
     printf("\rVolume estimated from Mean Free Path = %1.2f m3\n", MeanFreePath * Area / 4.0);
 }
 
-void TRoom::SaveInfo(const char* name) {
-    const std::string path = (std::filesystem::path(ProjectFolder) / name).string();
-    TAtomicFile out(path);
-    FILE* f = out.Open();
-    if (!f) return;
+std::string TRoom::InfoText() const {
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* f = open_memstream(&buffer, &size);
+    if (!f) throw std::bad_alloc();
     const time_t now = time(nullptr);
     fprintf(f, "SIMULATION INFO:\n");
     fprintf(f, "DATE/TIME: %s\n\n", ctime(&now));
@@ -333,5 +334,11 @@ void TRoom::SaveInfo(const char* name) {
     fprintf(f, "\nGEOMETRY INFO:\n");
     fprintf(f, "Volume = %1.2f m3\n", Volume);
     fprintf(f, "Area   = %1.2f m2\n", Area);
-    out.Commit();
+    const bool written = fclose(f) == 0;
+    std::string text = written && buffer ? std::string(buffer, size) : std::string();
+    free(buffer);
+    if (!written) throw std::bad_alloc();
+    return text;
 }
+
+bool TRoom::SaveInfo(const char* name) { return SaveRunText(name, InfoText()); }

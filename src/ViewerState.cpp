@@ -121,8 +121,7 @@ void ViewerSimulate(TRoom& room) {
         room.DiscardRunFiles();  // reported; nothing of it is saved
         return;
     }
-    room.SaveResults();
-    room.ListDeathPlanes();
+    room.SaveResults(true);
 }
 
 void ViewerKey(ViewerState& v, unsigned char key) {

@@ -3,6 +3,7 @@
 // results (see the usage text).
 
 #include <pthread.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "ConsoleCommand.h"
 #include "ConsoleKeys.h"
@@ -30,6 +32,52 @@ TRoom* sala = nullptr;
 
 using Clock = std::chrono::steady_clock;
 
+// SIGINT or SIGTERM that came in during a run (0: none). The run then ends
+// as a stopped one: its own folder goes, the project folder keeps the
+// results it held, and the process ends by that signal.
+volatile sig_atomic_t g_stopSignal = 0;
+
+void NoteStopSignal(int sig) {
+    if (g_stopSignal == 0) g_stopSignal = sig;
+}
+
+// While alive, SIGINT and SIGTERM only note themselves (g_stopSignal). A
+// signal that the program was started with ignored (a background job's
+// SIGINT, nohup) stays ignored.
+class RunSignals {
+public:
+    RunSignals() {
+        struct sigaction action;
+        action.sa_handler = NoteStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;  // the program's own reads and writes go on
+        for (int k = 0; k < 2; k++) {
+            sigaction(kSignals[k], nullptr, &previous_[k]);
+            if (previous_[k].sa_handler != SIG_IGN) sigaction(kSignals[k], &action, nullptr);
+        }
+    }
+    ~RunSignals() {
+        for (int k = 0; k < 2; k++) sigaction(kSignals[k], &previous_[k], nullptr);
+    }
+    RunSignals(const RunSignals&) = delete;
+    RunSignals& operator=(const RunSignals&) = delete;
+
+private:
+    static constexpr int kSignals[2] = {SIGINT, SIGTERM};
+    struct sigaction previous_[2];
+};
+
+// Ends the process by the stop signal that came in, as that signal would
+// have without the run's handling.
+void EndBySignal() {
+    const int sig = g_stopSignal;
+    if (sig == 0) return;
+    fflush(stdout);
+    fflush(stderr);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
 double SecondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 // Settings, directivities, source and receiver layers, sources and receivers:
@@ -44,8 +92,8 @@ void LoadForReplay(TRoom& room, const char* arquivo) {
     room.AddReceiversTxt(arquivo);
 }
 
-// The whole project, then its statistics; writes "SIM-INFO.txt".
-void LoadWithStatistics(TRoom& room, const char* arquivo) {
+// The whole project, then its statistics; the text of "SIM-INFO.txt".
+std::string LoadWithStatistics(TRoom& room, const char* arquivo) {
     room.PathSetup(arquivo);
     room.EnviromentSetupTXT(arquivo);
     room.AddMaterialsTxt(arquivo);
@@ -76,26 +124,49 @@ void LoadWithStatistics(TRoom& room, const char* arquivo) {
     room.ShowAcousticParameters();
     room.ShowInfo();
     room.ShowMaterialAreas();
-    room.SaveInfo("SIM-INFO.txt");
+    return room.InfoText();
 }
 
 // Waits for the end of the run on the worker; ESC on the console interrupts
-// it. Returns once the worker has ended.
+// its tracing (the responses are computed from what was traced), a stop
+// signal the whole run. Returns once the worker has ended.
 void WaitForRun(TRoom& room) {
     ConsoleKeyWatch keys;
-    while (room.IsRunning) {
-        if (keys.EscapePressed(kPollMs)) {
+    bool escaped = false;
+    while (room.IsRunning || room.WorkerActive()) {
+        if (g_stopSignal != 0) {
+            // The responses that follow a stopped tracing set the run flag
+            // again: they are stopped too.
+            if (room.IsRunning) room.StopSimulation();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        } else if (escaped || !room.IsRunning) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+        } else if (keys.EscapePressed(kPollMs)) {
             room.StopSimulation();
-            break;
+            escaped = true;
         }
     }
     room.WaitSimulation();
 }
 
-int RunMode(TRoom*& room, Clock::time_point tbegin) {
+// A run ended by a stop signal: nothing of it stays.
+int StoppedBySignal(TRoom& room) {
+    room.DiscardRunFiles();
+    ErrorMessage("Stopped by %s: no results were saved, the project folder is as it was.\n",
+                 g_stopSignal == SIGINT ? "SIGINT" : "SIGTERM");
+    return 128 + g_stopSignal;
+}
+
+int RunMode(TRoom*& room, const std::string& info, Clock::time_point tbegin) {
+    RunSignals signals;
     // The folder's earlier results are replaced only when this run saves
-    // its own (SaveResults).
-    if (!room->CreateResults()) return 1;
+    // its own (SaveResults); the room information goes with them.
+    if (!room->CreateResults()) return g_stopSignal != 0 ? StoppedBySignal(*room) : 1;
+    if (!room->SaveRunText("SIM-INFO.txt", info)) {
+        room->DiscardRunFiles();
+        return 1;
+    }
+    if (g_stopSignal != 0) return StoppedBySignal(*room);
     printf("\n===============================================\n");
     printf("Press 'ESC' key to finish (interrupt) simulation.\n");
     printf("===============================================\n\n");
@@ -103,11 +174,19 @@ int RunMode(TRoom*& room, Clock::time_point tbegin) {
     if (!room->StartSimulation()) return 1;
     WaitForRun(*room);
     room->StopSimulation();
+    if (g_stopSignal != 0) return StoppedBySignal(*room);
     // The failure has been reported; nothing of the run is saved.
     if (room->LastRunFailed()) return 1;
+    if (room->StoppedByCaller()) {
+        // ESC came while the responses were computed: they are not whole.
+        room->DiscardRunFiles();
+        ErrorMessage("The run was interrupted before its responses were calculated: no results were saved, the "
+                     "project folder is as it was.\n");
+        return 1;
+    }
 
-    room->SaveResults();
-    room->ListDeathPlanes();
+    if (!room->SaveResults(true, [] { return g_stopSignal == 0; }))
+        return g_stopSignal != 0 ? StoppedBySignal(*room) : 1;
     // Without a source or a receiver the run was aborted: nothing was traced.
     const int status = room->NumSources > 0 && room->NumReceivers > 0 ? 0 : 1;
     delete room;
@@ -135,7 +214,7 @@ int RayFilesMode(TRoom*& room, const char* arquivo) {
     if (!ResultsOfThisProject(*room)) return 1;
     if (!room->CreateResultsForRaysFiles()) return 1;
     if (!room->CalculateResponsesFromRayFiles()) return 1;
-    room->SaveResults();
+    if (!room->SaveResults()) return 1;
     delete room;
     room = nullptr;
     printf("SalaClear\n");
@@ -151,8 +230,8 @@ int AuralizeMode(TRoom*& room, const char* arquivo) {
     if (!room->CreateResultsForReplay()) return 1;
     // A pair without its saved responses has nothing to replay: the results
     // of the others are still saved, but the replay has failed.
-    const int status = room->ReadResultFromFiles() ? 0 : 1;
-    room->SaveResults();
+    int status = room->ReadResultFromFiles() ? 0 : 1;
+    if (!room->SaveResults()) status = 1;
     delete room;
     room = nullptr;
     printf("SalaClear\n");
@@ -187,8 +266,9 @@ int RunCommand(const ConsoleCommand& cmd, int argc, char** argv) {
     }
 
     Clock::time_point tbegin = Clock::now();
-    LoadWithStatistics(*sala, arquivo);
-    if (cmd.mode == ConsoleMode::Run) return RunMode(sala, tbegin);
+    const std::string info = LoadWithStatistics(*sala, arquivo);
+    if (cmd.mode == ConsoleMode::Run) return RunMode(sala, info, tbegin);
+    sala->SaveRunText("SIM-INFO.txt", info);
     ViewMode(sala, arquivo, argc, argv);
 }
 
@@ -225,5 +305,6 @@ int main(int argc, char** argv) {
     // as ending the last thread would; a runtime's helper thread (a
     // sanitizer's, for one) must not keep the process alive.
     delete sala;
+    EndBySignal();
     return status;
 }

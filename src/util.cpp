@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -308,6 +309,25 @@ FILE* utilOpenFile(const char* arquivo, const char* modo) {
     }
     return f;
 }
+
+int utilCloseWritten(FILE* f) {
+    if (f == nullptr) return 0;
+    int err = 0;
+    if (ferror(f)) {
+        // A write failed earlier: its data is still buffered, and a retry
+        // says why (the error number of that write may have been overwritten).
+        err = errno != 0 ? errno : EIO;
+        clearerr(f);
+        errno = 0;
+        if (fflush(f) != 0) err = errno != 0 ? errno : EIO;
+    } else if (fflush(f) != 0) {
+        err = errno != 0 ? errno : EIO;
+    }
+    if (fclose(f) != 0 && err == 0) err = errno != 0 ? errno : EIO;
+    return err;
+}
+
+std::string utilReason(int err) { return strerror(err); }
 
 bool utilFileExist(const char* arquivo) {
     FILE* f = fopen(arquivo, "r");

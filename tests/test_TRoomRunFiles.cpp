@@ -2,7 +2,9 @@
 // saved, so that a run that is stopped or fails leaves the project folder as
 // it was; the record that tells which project made the saved results; the
 // start of a run that cannot be made (folder, files, memory).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -256,6 +258,105 @@ TEST(RunFiles, RayFilesThatCannotBeCreatedRefuseTheRun) {
     testing::internal::CaptureStdout();
     EXPECT_TRUE(room.CreateResults());
     testing::internal::GetCapturedStdout();
+}
+
+// A file of the run that cannot take its place in the project folder (a
+// folder stands there): nothing of the run is saved, the earlier results
+// stay, and the message names the file and the reason.
+TEST(RunFiles, FolderInAResultsPlaceKeepsTheEarlierResults) {
+    for (const char* blocked : {"S001-R001.txt", "PARAMS-SALL-RALL.txt", "RAYS-S001-R001-EARLY.txt", "LostRays.txt"}) {
+        TempFolder dir;
+        WriteOtherProjectsResults(dir);
+        fs::remove(dir.File(blocked));
+        fs::create_directory(dir.File(blocked));
+        WriteTextFile(dir.File(blocked) + "/inside.txt", "kept\n");
+        const auto before = FolderSnapshot(dir.Path());
+        TRoom room;
+        BuildShoebox(room, dir.Path());
+        RunToTheEnd(room);
+        ErrorLog log;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(room.SaveResults()) << blocked;
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(log.Has("Impossivel abrir arquivo " + dir.File(blocked) + " para gravar (Is a directory)"))
+            << blocked << ": " << (log.Messages().empty() ? "" : log.Messages().back());
+        EXPECT_EQ(FolderSnapshot(dir.Path()), before) << blocked;
+        EXPECT_EQ(ReadTextFile(dir.File(blocked) + "/inside.txt"), "kept\n");
+        EXPECT_EQ(room.SavedResultsOrigin(), TRoom::ResultsOrigin::OtherProject) << blocked;
+    }
+}
+
+// Holds a folder's lock as a running program holds its run folder's.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder) : fd_(open(folder.c_str(), O_RDONLY | O_DIRECTORY)) {
+        if (fd_ >= 0) flock(fd_, LOCK_EX);
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) close(fd_);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd_;
+};
+
+// A run folder that no running program holds (its run was killed) is
+// removed by the next run in the project folder; one that a running program
+// holds stays, and so does what a link of that name points to.
+TEST(RunFiles, NextRunRemovesTheFoldersOfKilledRunsOnly) {
+    TempFolder dir, elsewhere;
+    WriteTextFile(elsewhere.File("mine.txt"), "the user's\n");
+    const std::string prefix = TRoom::RunFolderPrefix();
+    const struct {
+        std::string name;
+        bool held;  // a running program holds it
+        bool link;  // a link to a folder elsewhere
+        bool stays;
+    } folders[] = {
+        {prefix + "killed", false, false, false},
+        {prefix + "empty", false, false, false},
+        {prefix + "running", true, false, true},
+        {prefix + "link", false, true, true},
+        {"Orvex-run-user", false, false, true},
+    };
+    for (const auto& f : folders) {
+        if (f.link) {
+            fs::create_directory_symlink(elsewhere.Path(), dir.File(f.name));
+            continue;
+        }
+        fs::create_directory(dir.File(f.name));
+        if (f.name != prefix + "empty") WriteTextFile(dir.File(f.name) + "/RAYS-S001-R001.txt", "1 2 3\n");
+    }
+    FolderLock running(dir.File(prefix + "running"));
+    TRoom room;
+    BuildShoebox(room, dir.Path());
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(room.CreateResults());
+    const std::string out = testing::internal::GetCapturedStdout();
+    for (const auto& f : folders) {
+        EXPECT_EQ(fs::exists(fs::symlink_status(dir.File(f.name))), f.stays) << f.name;
+        EXPECT_EQ(out.find("Removed " + dir.File(f.name) + ", left by a run that could not clean up.") !=
+                      std::string::npos,
+                  !f.stays)
+            << out;
+    }
+    EXPECT_EQ(ReadTextFile(elsewhere.File("mine.txt")), "the user's\n");
+    // The run's own folder is held while the run goes on: another run in the
+    // folder leaves it.
+    const std::string own = fs::path(room.RunFilePath("x")).parent_path().string();
+    ASSERT_NE(own, dir.Path());
+    TRoom other;
+    BuildShoebox(other, dir.Path());
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(other.CreateResults());
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(fs::exists(own));
+    EXPECT_TRUE(fs::exists(dir.File(prefix + "running")));
+    other.DiscardRunFiles();
+    room.DiscardRunFiles();
+    EXPECT_FALSE(fs::exists(own));
 }
 
 // A mistyped MAX_TIME (40000 s meant as 4.0): the buffers of the responses

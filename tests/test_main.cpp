@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "FolderState.h"
 #include "ProjectFiles.h"
 #include "TRoom.h"
 #include "VirtualDisplay.h"
@@ -467,6 +469,173 @@ TEST_F(OrvexProject, RayFilesReplayKeepsTheSavedHitFiles) {
     ChildRun r = Run({"-rayfiles", project});
     EXPECT_EQ(r.status, 0) << r.err;
     for (size_t k = 0; k < before.size(); k++) EXPECT_EQ(Saved(hitFiles[k]), before[k]) << hitFiles[k];
+}
+
+// ---------------------------------------------------------------- saved results stay whole
+
+// While alive, files that this process and the programs it starts write
+// cannot grow beyond `bytes`, and a write past that fails (EFBIG) instead of
+// ending the writer (SIGXFSZ ignored; both are inherited by the children).
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        struct sigaction ignore;
+        memset(&ignore, 0, sizeof ignore);
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &savedAction_);
+        struct rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~ScopedFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        sigaction(SIGXFSZ, &savedAction_, nullptr);
+    }
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+private:
+    struct rlimit saved_;
+    struct sigaction savedAction_;
+};
+
+// The run folders of the project folder.
+std::vector<std::string> RunFolders(const std::map<std::string, std::string>& files) {
+    std::vector<std::string> found;
+    for (const auto& f : files)
+        if (f.first.rfind(TRoom::RunFolderPrefix(), 0) == 0) found.push_back(f.first);
+    return found;
+}
+
+// A run over earlier results that cannot write one of its files whole
+// (a folder stands in its place, the file-size limit cuts it short as a full
+// disk would) fails: status 1, the file and the system's reason on standard
+// error, and every file of the project folder as it was.
+TEST_F(OrvexProject, RunThatCannotWriteAFileWholeFailsAndKeepsTheEarlierResults) {
+    const std::string text = ReadTextFile(project);
+    struct Case {
+        const char* what;
+        const char* rays;           // the source's ray count
+        const char* folderInPlace;  // a folder made in place of this result file
+        rlim_t limit;               // file-size limit in bytes, 0: none
+        const char* file;           // named on standard error
+        const char* reason;
+    } cases[] = {
+        {"a folder in a response's place", " 2000 ", "S001-R002.txt", 0, "S001-R002.txt", "(Is a directory)"},
+        {"a folder in the record's place", " 2000 ", "RESULTS-INFO.txt", 0, "RESULTS-INFO.txt", "(Is a directory)"},
+        {"responses cut short", " 2000 ", nullptr, 300000, "S001-R001.txt", "(File too large)"},
+        {"an early ray file cut short", " 20000 ", nullptr, 100000, "RAYS-S001-R001-EARLY.txt", "(File too large)"},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        std::string edited = text;
+        ReplaceAll(edited, " 2000 ", c.rays);
+        const std::string file = dir.File("shoebox.txt");
+        WriteTextFile(file, edited);
+        ChildRun first = Run({file});
+        ASSERT_EQ(first.status, 0) << c.what << ": " << first.err;
+        if (c.folderInPlace) {
+            fs::remove(dir.File(c.folderInPlace));
+            fs::create_directory(dir.File(c.folderInPlace));
+        }
+        const auto before = FolderSnapshot(dir.Path());
+        ChildRun r;
+        if (c.limit) {
+            ScopedFileSizeLimit limit(c.limit);
+            r = Run({file});
+        } else {
+            r = Run({file});
+        }
+        EXPECT_EQ(r.status, 1) << c.what << ": " << r.err;
+        const size_t named = r.err.find(std::string(c.file) + " ");
+        ASSERT_NE(named, std::string::npos) << c.what << ": " << r.err;
+        const size_t reason = r.err.find(c.reason, named);
+        EXPECT_LT(reason, r.err.find('\n', named)) << c.what << ": " << r.err;
+        EXPECT_NE(r.err.find("The results were not saved: the project folder is as it was.", named), std::string::npos)
+            << c.what << ": " << r.err;
+        EXPECT_EQ(r.out.find("Room Cleared."), std::string::npos) << c.what;
+        EXPECT_TRUE(FolderSnapshot(dir.Path()) == before) << c.what << ": the project folder changed";
+    }
+}
+
+// Runs that are refused or fail before they have results leave every file of
+// the project folder as it was, the room information included.
+TEST_F(OrvexProject, RefusedRunsLeaveEveryFileOfTheFolderAsItWas) {
+    ChildRun first = Run({project});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string text = ReadTextFile(project);
+    std::string longRun = text;
+    longRun.replace(longRun.find("MAX_TIME = 1.0"), 14, "MAX_TIME = 40000");
+    const size_t receivers = text.find("<RECEIVERS>\n") + 12;
+    const std::string deaf = text.substr(0, receivers) + text.substr(text.find("</RECEIVERS>"));
+    const double physical = (double)sysconf(_SC_PHYS_PAGES) * (double)sysconf(_SC_PAGESIZE);
+    const struct {
+        const char* file;
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"long.txt", longRun, "MAX_TIME = 40000.00 s is too long"},
+        {"deaf.txt", deaf, "No receiver was defined"},
+        {"empty.txt", "", "Simulation aborted!"},
+    };
+    for (const auto& c : cases) {
+        if (c.text == longRun && physical > 250.0 * 1073741824.0) continue;  // the machine has the memory
+        WriteTextFile(folder.File(c.file), c.text);
+        const auto before = FolderSnapshot(folder.Path());
+        ChildRun r = Run({folder.File(c.file)});
+        EXPECT_EQ(r.status, 1) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(FolderSnapshot(folder.Path()) == before) << c.message << ": the project folder changed";
+    }
+}
+
+// SIGINT and SIGTERM end a run as the window's Stop does: the run's folder
+// goes, the earlier results stay and the program ends by the signal. A run
+// killed outright leaves its folder; the next run in the folder removes it.
+TEST_F(OrvexProject, StopSignalsKeepTheEarlierResultsAndAKilledRunsFolderGoesWithTheNextRun) {
+    ChildRun first = Run({project});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string text = ReadTextFile(project);
+    std::string big = text;
+    ReplaceAll(big, " 2000 ", " 2000000 ");  // runs until it is stopped
+    WriteTextFile(project, big);
+    const auto before = FolderSnapshot(folder.Path());
+    for (int sig : {SIGINT, SIGTERM, SIGKILL}) {
+        const std::string name = sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "SIGKILL";
+        ChildOptions opt = NoDisplay();
+        opt.stdoutFile = logs.File(name + ".out");
+        opt.stderrFile = logs.File(name + ".err");
+        const pid_t pid = StartChild({kOrvex, project}, opt);
+        ASSERT_GT(pid, 0);
+        bool tracing = false;
+        for (int k = 0; k < 600 && !tracing; k++) {
+            tracing = ReadTextFile(opt.stdoutFile).find("Press 'ESC' key") != std::string::npos;
+            if (!tracing) PauseMs(50);
+        }
+        EXPECT_TRUE(tracing) << name;
+        PauseMs(100);
+        kill(pid, sig);
+        const int status = WaitChildBounded(pid, 600, 50);
+        EXPECT_EQ(status, 128 + sig) << name << ": " << ReadTextFile(opt.stderrFile);
+        const auto after = FolderSnapshot(folder.Path());
+        if (sig == SIGKILL) {
+            EXPECT_EQ(RunFolders(after).size(), 1u) << "the killed run's folder";
+            continue;
+        }
+        EXPECT_NE(ReadTextFile(opt.stderrFile).find("Stopped by " + name +
+                                                    ": no results were saved, the project folder is as it was."),
+                  std::string::npos)
+            << ReadTextFile(opt.stderrFile);
+        EXPECT_TRUE(after == before) << name << ": the project folder changed";
+    }
+    // The next run removes what the killed one left, and saves its own.
+    WriteTextFile(project, text);
+    ChildRun next = Run({project});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_NE(next.out.find("left by a run that could not clean up"), std::string::npos) << next.out;
+    EXPECT_TRUE(RunFolders(FolderSnapshot(folder.Path())).empty());
+    EXPECT_EQ(Saved("RESULTS-INFO.txt"), "RESULTS OF A PROJECT\nPROJECT = shoebox.txt\nSOURCES = 1 RECEIVERS = 2\n");
 }
 
 // ---------------------------------------------------------------- the viewer on a virtual display

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -215,6 +216,29 @@ TEST(TextFiles, OpenReportsReadingOrWriting) {
     fs::path p = TempFile("size.txt", "12345");
     EXPECT_TRUE(utilFileExist(p.c_str()));
     EXPECT_EQ(utilGetFileSize(p.c_str()), 5);
+}
+
+// A written stream's close tells whether everything reached the file: a
+// full device (/dev/full) fails a write that stayed in the buffer and one
+// that went out at once alike.
+TEST(TextFiles, CloseOfAWrittenStreamGivesTheReasonOfAFailedWrite) {
+    const struct {
+        const char* path;
+        size_t bytes;
+        int err;
+    } cases[] = {
+        {"/dev/full", 10, ENOSPC},
+        {"/dev/full", 1 << 20, ENOSPC},
+        {"/dev/null", 1 << 20, 0},
+    };
+    const std::string text(1 << 20, 'x');
+    for (const auto& c : cases) {
+        FILE* f = fopen(c.path, "w");
+        if (f == nullptr) GTEST_SKIP() << c.path << " is not there";
+        fwrite(text.data(), 1, c.bytes, f);
+        EXPECT_EQ(utilCloseWritten(f), c.err) << c.path << " " << c.bytes;
+    }
+    EXPECT_EQ(utilCloseWritten(nullptr), 0);
 }
 
 TEST(TextFiles, FileSizeOfMissingFileIsRefused) {

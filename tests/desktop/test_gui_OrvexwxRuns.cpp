@@ -679,6 +679,32 @@ TEST_F(RunWindow, UnwritableProjectFolderKeepsTheWindowAndSaysWhy) {
     EXPECT_TRUE(ResultFile());
 }
 
+// A result file that cannot take its place (a folder stands there): the
+// window says which file and why, keeps its project, and the project folder
+// keeps the results it held.
+TEST_F(RunWindow, ResultThatCannotBeSavedKeepsTheWindowAndTheEarlierResults) {
+    LoadBox();
+    Press();
+    ASSERT_TRUE(PumpUntilIdle());
+    ASSERT_TRUE(ResultFile());
+    const std::string blocked = dir.Path() + "/S001-R001.txt";
+    std::filesystem::remove(blocked);
+    std::filesystem::create_directory(blocked);
+    TRoom* room = win->sala;
+    const auto before = FolderSnapshot(dir.Path());
+    CapturedErrors errors;
+    Press();
+    ASSERT_TRUE(PumpUntilIdle());
+    EXPECT_TRUE(errors.Contains(("Impossivel abrir arquivo " + blocked + " para gravar (Is a directory)").c_str()))
+        << errors.Last();
+    EXPECT_EQ(win->textinfo->GetValue(),
+              wxT("Simulation finished, but its results could not be saved: the project folder is as it was."));
+    EXPECT_EQ(win->sala, room);
+    EXPECT_EQ(win->ProjectStatus, 1);
+    EXPECT_TRUE(win->Button1->IsEnabled());
+    EXPECT_EQ(FolderSnapshot(dir.Path()), before);
+}
+
 // A mistyped MAX_TIME (40000 s): the buffers of the responses would not
 // fit into the memory. The start is refused with the setting and the memory
 // it would need; the window keeps its project.
