@@ -14,6 +14,7 @@
 
 #include "FolderState.h"
 #include "ProjectFiles.h"
+#include "RoomLoading.h"
 #include "ScopedEnv.h"
 #include "SimulationRoom.h"
 #include "TRoom.h"
@@ -185,7 +186,7 @@ TEST(RunFiles, RecordTellsWhoseResultsTheFolderHolds) {
     }
 }
 
-// The example project with fewer rays, loaded as the desktop loads a project.
+// The example project with fewer rays.
 std::string ExampleProject(const TempFolder& dir) {
     std::string text = ReadTextFile(std::string(ORVEX_SOURCE_DIR) + "/examples/shoebox/shoebox.txt");
     const size_t at = text.find(" 20000 ");
@@ -196,18 +197,7 @@ std::string ExampleProject(const TempFolder& dir) {
 
 void LoadProject(TRoom& room, const std::string& file) {
     testing::internal::CaptureStdout();
-    room.PathSetup(file.c_str());
-    room.EnviromentSetupTXT(file.c_str());
-    room.AddMaterialsTxt(file.c_str());
-    room.AddPlaneLayersTxt(file.c_str());
-    room.AssociatePlaneLayersTxT(file.c_str());
-    room.AddPlanesTxT(file.c_str());
-    room.AddDirectivitiesTxt(file.c_str());
-    room.AddSourceLayersTxt(file.c_str());
-    room.AddReceiverLayersTxt(file.c_str());
-    room.AddSourcesTxt(file.c_str());
-    room.AddReceiversTxt(file.c_str());
-    room.ReadColorLayers(file.c_str());
+    LoadWholeProject(room, file);
     testing::internal::GetCapturedStdout();
 }
 
