@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -18,6 +19,8 @@
 #include <string>
 
 #include "TRoom.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -128,7 +131,15 @@ TRoom::Fingerprint TRoom::ResultFingerprint() const {
             const TSource* s = source[i];
             const unsigned int rays = RoundRayCount(s->NumberOfRays < 12 ? 12 : s->NumberOfRays);
             c << s->Position << (long long)rays << (double)s->AzimRotation << (double)s->ElevRotation
-              << (double)s->GetPower() << s->SoundFile;
+              << (double)s->GetPower();
+            // The recording by its name in the project folder and its bytes:
+            // the folder may move.
+            if (SoundFileIsNone(s->SoundFile.c_str())) {
+                c << std::string("NONE");
+            } else {
+                const fs::path rel = fs::path(s->SoundFile).lexically_relative(fs::path(ProjectFolder));
+                c << (rel.empty() ? s->SoundFile : rel.string()) << FileDigest(s->SoundFile);
+            }
             if (s->LayerID >= 0 && (unsigned int)s->LayerID < NumSourceLayers) {
                 const TSourceLayer* l = sourceLayer[s->LayerID];
                 c << std::string(l->GetLayerName()) << std::string(l->GetDirPatternName());

@@ -173,10 +173,10 @@ bool TRoom::ReadResultRecord(ResultRecord& rec) const {
             unsigned long long late = 0, early = 0;
             int used = 0;
             const char* text = line.c_str() + strlen(kRayFilesKey);
-            if (sscanf(text, "S%3u-R%3u = %llu %llu%n", &s, &r, &late, &early, &used) != 4 ||
-                (size_t)used != strlen(text))
+            if (sscanf(text, "S%u-R%u = %llu %llu%n", &s, &r, &late, &early, &used) != 4 ||
+                (size_t)used != strlen(text) || s == 0 || r == 0)
                 return false;
-            rec.rayFiles.push_back({line.substr(strlen(kRayFilesKey), 9), {late, early}});
+            rec.rayFiles.push_back({PairFileName("", (int)s - 1, (int)r - 1, ""), {late, early}});
         } else {
             return false;
         }

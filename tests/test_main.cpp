@@ -568,7 +568,9 @@ TEST_F(OrvexProject, ReplaysOfAChangedProjectSaySoAndRefuseWhereTheyWouldMixThem
             }
             // The record keeps what the results were computed from.
             EXPECT_EQ(Saved("RESULTS-INFO.txt"), before.at("RESULTS-INFO.txt")) << mode << " " << c.edit;
-            if (c.status != 0) EXPECT_TRUE(FolderFiles() == before) << mode << " " << c.edit;
+            if (c.status != 0) {
+                EXPECT_TRUE(FolderFiles() == before) << mode << " " << c.edit;
+            }
         }
 }
 
@@ -589,8 +591,10 @@ TEST_F(OrvexProject, RefusedReceiverLineStopsRunsAndReplays) {
         EXPECT_EQ(r.status, 1) << args[0] << ": " << r.err;
         EXPECT_NE(r.err.find("Line " + std::to_string(line) + " of " + project + " ignored"), std::string::npos) << r.err;
         for (const auto& file : FolderFiles())
-            if (file.first != "SIM-INFO.txt")
-                EXPECT_TRUE(before.count(file.first) && before.at(file.first) == file.second) << args[0] << ": " << file.first;
+            if (file.first != "SIM-INFO.txt") {
+                EXPECT_TRUE(before.count(file.first) && before.at(file.first) == file.second) << args[0] << ": "
+                                                                                              << file.first;
+            }
     }
     ChildRun run = Run({project});
     EXPECT_NE(run.err.find("line " + std::to_string(line) + " of " + project), std::string::npos) << run.err;
@@ -788,6 +792,10 @@ protected:
             if (name == "SIM-INFO.txt") {  // holds the date and time of the run
                 a = a.substr(a.find('\n', a.find("DATE/TIME")));
                 b = b.substr(b.find('\n', b.find("DATE/TIME")));
+            }
+            if (name == "RESULTS-INFO.txt") {  // so does the record of the results
+                a.erase(a.find("COMPUTED = "), a.find('\n', a.find("COMPUTED = ")) - a.find("COMPUTED = "));
+                b.erase(b.find("COMPUTED = "), b.find('\n', b.find("COMPUTED = ")) - b.find("COMPUTED = "));
             }
             EXPECT_TRUE(a == b) << name << " differs";
         }
