@@ -114,6 +114,9 @@ public:
     // them; otherwise the plots are emptied, and the status bar says whose
     // results the folder holds.
     void ShowSavedResults();
+    // The status bar says so when the project changed since its saved
+    // results were computed (and when that was).
+    void ShowIfResultsOutOfDate();
     // How a run ended, where the user looks: the status bar (and textinfo).
     void ShowRunOutcome(const wxString& outcome);
     // A line of the status bar (it replaces a setting field's refusal).

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/file.h>
 #include <wx/filedlg.h>
@@ -188,6 +189,7 @@ bool OrvexwxFrame::SaveRoom(const char* file) {
         wxMessageBox(wxString::Format(wxT("File '%s' saved\n"), EngineText(file)), wxT("Save File"),
                      wxOK | wxCENTRE, nullptr);
         ProjectStatus = 1;
+        if (HoldsProjectResults()) ShowIfResultsOutOfDate();
     } else {
         wxLogError(wxT("Error: File '%s' could not be saved"), EngineText(file));
     }
@@ -280,6 +282,7 @@ void OrvexwxFrame::ShowSavedResults() {
         if (sala->LoadResults() >= 0) {
             ResultsFromThisProject = true;
             ShowRunResults();
+            ShowIfResultsOutOfDate();
         }
     } catch (const std::exception& e) {
         sala->ClearResults();
@@ -287,6 +290,16 @@ void OrvexwxFrame::ShowSavedResults() {
         wxMessageBox(wxString::Format(_("The saved results could not be loaded: %s"), EngineText(e.what())),
                      _("Error"), wxOK | wxICON_ERROR | wxCENTRE, this);
     }
+}
+
+void OrvexwxFrame::ShowIfResultsOutOfDate() {
+    std::vector<std::string> changed;
+    std::string computed, parts;
+    if (!sala->SavedResultsChanges(changed, computed) || changed.empty()) return;
+    for (const std::string& part : changed) parts += (parts.empty() ? "" : ", ") + part;
+    ShowStatus(wxString::Format(_("The results are out of date: they were computed on %s, and the project changed "
+                                  "since then (%s)."),
+                                EngineText(computed), EngineText(parts)));
 }
 
 // A hand-over file lives in a private folder that goes with the dialog's

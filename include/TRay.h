@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 #include "MathFunctions.h"
 #include "TPoint3D.h"
@@ -121,6 +122,13 @@ public:
     int Read(FILE* filePointer);
     // Fills the record from one ray line (without its end of line); as Read.
     int ParseLine(const char* text, size_t length);
+    // As ParseLine; a line that is no ray line is reported only when report.
+    int ParseLine(const char* text, size_t length, bool report);
+    // Whether every line of a ray file is a ray line of that band count with
+    // finite values, and the file ends with a whole line; problem gets the
+    // first fault ("line 12: ...") otherwise. An empty file passes.
+    // lines gets the count of lines read.
+    static bool CheckRayFile(const std::string& file, unsigned bands, std::string& problem, unsigned long& lines);
     // Reads line `line` (from 0) of an open ray file into the record without
     // moving the file's read position; true when that line was a ray line.
     bool GetFromFile(FILE* filePointer, unsigned line);

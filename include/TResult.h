@@ -374,8 +374,15 @@ public:
     // Reads a response text file into globalIR. Samples the file does not
     // hold (short file, short lines, values that are not numbers) are set to
     // 0 with a warning, and false is returned; a file that cannot be opened
-    // leaves globalIR as it was.
-    bool GetImpulseResponsesfromFile(const char* SRFileName);
+    // leaves globalIR as it was. problem, when given, gets the first fault
+    // with its line ("line 12: ..."), a file longer than the response included.
+    bool GetImpulseResponsesfromFile(const char* SRFileName, std::string* problem = nullptr);
+    // The direct-sound lines of a saved parameter table that a replay, which
+    // does not trace, keeps as they were; empty: SaveParams computes them.
+    std::string KeptDirectSoundLines;
+    // Takes them from a saved parameter table; false (none kept) when the
+    // table cannot be read or holds none.
+    bool KeepDirectSoundLines(const char* paramsFile);
     void SaveIR_HTML(const char* filename);
 
     // ---- auralization, response calculation and saving

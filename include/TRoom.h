@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LoadError.h"
@@ -268,6 +270,8 @@ private:
     // Index of the material of that name; TLoadError when there is none.
     int RequireMaterial(const char* materialName, const char* layer);
     void OpenConfig(const char* file, ConfigText& text);
+    // Notes a source or receiver line that the loader refused.
+    void RefuseElementLine(const ConfigText& text, size_t index);
     // Reads the file (TLoadError when it cannot be opened); true when the
     // section has lines.
     bool ReadSection(const char* file, const char* section, ConfigText& text, size_t& first, size_t& count);
@@ -419,6 +423,11 @@ public:
     // Lengthens the impulse response when the longest source-receiver
     // distance does not fit into it.
     void CheckRoom();
+    // The longest source-receiver distance (and the pair, when asked).
+    float LongestPairDistance(unsigned int* srcMax = nullptr, unsigned int* recMax = nullptr) const;
+    // Whether the response is too short for that distance; seconds gets the
+    // length that CheckRoom then gives it.
+    bool ResponseTooShort(float dmax, float& seconds) const;
     // Builds the matrix for a run (room check, room constant, mean free path,
     // clustering order per pair) and opens every pair's ray (and hit) files
     // in the run's own folder (see RunFilePath). An earlier matrix is
@@ -549,8 +558,10 @@ public:
     // folder. False when a file of the run was not written whole: the run's
     // files are then gone and the project folder is as it was.
     bool WriteResults();
-    // Reads every pair's response text file into the existing matrix. True
-    // when the room has pairs and every pair's file was read.
+    // Reads every pair's response text file into the existing matrix, and
+    // keeps the direct-sound lines of each pair's saved table. True when the
+    // room has pairs and every pair's file was read whole (a missing, cut,
+    // empty or non-numeric file is reported with its line).
     bool ReadResultFromFiles();
     // Recreates the matrix without touching the ray and hit files, reads
     // every pair's response text file and computes its parameters. -1 (with
@@ -627,6 +638,37 @@ public:
     // project made them (", with 2 sources and 3 receivers" when only the
     // counts differ).
     ResultsOrigin SavedResultsOrigin(std::string* maker = nullptr) const;
+
+    // What results are computed from: a hash (hex) of each part of the loaded
+    // room that changes them, in the order of FingerprintParts.
+    static constexpr int kFingerprintParts = 6;
+    static const char* const FingerprintParts[kFingerprintParts];
+    using Fingerprint = std::array<std::string, kFingerprintParts>;
+    Fingerprint ResultFingerprint() const;
+    static std::string FingerprintText(const Fingerprint& print);
+    static bool ParseFingerprint(const std::string& text, Fingerprint& print);
+    // The saved results' record as far as it goes beyond the origin: when
+    // they were computed and from what; sizes of the ray files they were
+    // computed with ("S001-R001" -> late, early). Empty computed and
+    // fingerprint for a record without them (an older version's).
+    struct ResultRecord {
+        std::string computed;  // "2026-12-15 05:40:12 UTC"
+        std::string fingerprint;
+        std::vector<std::pair<std::string, std::pair<unsigned long long, unsigned long long>>> rayFiles;
+    };
+    // False without a readable record.
+    bool ReadResultRecord(ResultRecord& record) const;
+    // For saved results of this project with a fingerprint: the parts of the
+    // project that changed since they were computed (none: they are
+    // current), and when they were computed. False for results without a
+    // fingerprint or of another project.
+    bool SavedResultsChanges(std::vector<std::string>& changed, std::string& computed) const;
+    // Source and receiver lines that the loader refused ("line 12 of
+    // x.txt"): their elements are missing, so the elements after them would
+    // take their numbers. A room with any does not run or replay until it is
+    // saved (the saved file then numbers its elements as the room does).
+    std::vector<std::string> RefusedElementLines;
+    bool RefuseRenumberedElements() const;
     // Loads "LostRays.txt" of the project folder (LoadLostRaysTxt) when the
     // folder's results are this project's or there are none; otherwise
     // empties the lost-ray table and gives the reason in why. False then.
@@ -668,8 +710,19 @@ private:
     // Closes the run's files and tells whether each was written whole.
     bool RunFilesWhole();
     std::string ResultRecordFile() const;
-    // The record of the project (name and counts) that the saved results belong to.
+    // The record of the project (name and counts) that the saved results
+    // belong to, with ResultStamp when it has one; false when it was not
+    // written whole.
     bool WriteResultRecord() const;
+    // When and from what the results about to be saved were computed: set
+    // when a run's results are made (the room as the run uses it), taken
+    // over from the saved record by a replay. Empty: none (an older record).
+    ResultRecord ResultStamp;
+    bool ResultStampOfRun = false;  // the ray files' sizes are measured when saved
+    // Sets them for a run that starts now from the room as it is.
+    void StampRunResults();
+    // Sets them from the record of this project's saved results (a replay).
+    void TakeOverResultStamp();
     // ---- end of the files of a run and the record of saved results
 
     // ---- tracer variants

@@ -247,7 +247,9 @@ int TRay::Read(FILE* filePointer) {
     return ParseLine(line.data(), line.size());
 }
 
-int TRay::ParseLine(const char* text, size_t length) {
+int TRay::ParseLine(const char* text, size_t length) { return ParseLine(text, length, true); }
+
+int TRay::ParseLine(const char* text, size_t length, bool report) {
     const unsigned expected = 8 + num_bands;
     const unsigned maxFields = 8 + MAX_NUMBANDS + 1;
     const char* b[maxFields + 1];
@@ -263,7 +265,8 @@ int TRay::ParseLine(const char* text, size_t length) {
               ParseField(b[7 + num_bands], e[7 + num_bands], id);
     for (unsigned k = 0; ok && k < num_bands; k++) ok = ParseField(b[7 + k], e[7 + k], energies[k]);
     if (!ok) {
-        ErrorMessage("Invalid ray line (%u bands expected): %s\n", num_bands, std::string(text, length).c_str());
+        if (report)
+            ErrorMessage("Invalid ray line (%u bands expected): %s\n", num_bands, std::string(text, length).c_str());
         return -1;
     }
     index = idx;
@@ -276,6 +279,40 @@ int TRay::ParseLine(const char* text, size_t length) {
     for (unsigned k = 0; k < num_bands; k++) spectrum[k] = energies[k];
     ID = id;
     return 1;
+}
+
+bool TRay::CheckRayFile(const std::string& file, unsigned bands, std::string& problem, unsigned long& lines) {
+    problem.clear();
+    lines = 0;
+    FILE* f = fopen(file.c_str(), "rb");
+    if (f == nullptr) {
+        problem = "cannot be opened";
+        return false;
+    }
+    TRay ray(bands);
+    std::string line;
+    unsigned long number = 0;
+    bool whole = true;
+    while (problem.empty() && utilReadLine(f, line)) {
+        number++;
+        const std::string where = "line " + std::to_string(number) + ": ";
+        if (ray.ParseLine(line.data(), line.size(), false) != 1) {
+            problem = where + "not a ray line of " + std::to_string(bands) + " bands";
+            break;
+        }
+        bool finite = std::isfinite(ray.fatordist) && std::isfinite(ray.dir.azim) && std::isfinite(ray.dir.elev) &&
+                      std::isfinite(ray.startDir.azim) && std::isfinite(ray.startDir.elev);
+        for (unsigned b = 0; finite && b < bands; b++) finite = std::isfinite(ray.spectrum[b]);
+        if (!finite) problem = where + "a value is not a finite number";
+    }
+    if (problem.empty() && number > 0) {
+        // A file cut within a line lacks the line's end.
+        whole = fseek(f, -1, SEEK_END) == 0 && fgetc(f) == '\n';
+        if (!whole) problem = "line " + std::to_string(number) + ": the file ends within the line";
+    }
+    fclose(f);
+    lines = number;
+    return problem.empty();
 }
 
 bool TRay::RoundTripKeeps(const char* text, size_t length) const {

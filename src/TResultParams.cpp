@@ -105,16 +105,20 @@ bool TResult::SaveParams(const char* filename) {
         Append(t, "\n");
     }
 
-    float energy = 0.0f;
-    for (unsigned b = 0; b < NumBands; b++) energy += DirectSoundRay->spectrum[b];
-    Append(t, "Direct Sound: Distance = %1.2f m, Rays = %d, ", (double)(VSound * (float)DirectSoundIndex / FSample),
-           DirectSoundRay->reflections);
-    Append(t, " SPL(dir): %1.2f\n", 93.97 + 10.0 * std::log10((double)energy));
-    const float distance = VSound * (float)DirectSoundRay->index / FSample;
-    const float expected = (source != nullptr && receiver != nullptr)
-                               ? (float)source->NumberOfRays * RayProbability(distance, receiver->GetRadius())
-                               : 0.0f;
-    Append(t, "Expected NumRays: %1.0f\n", (double)expected);
+    if (!KeptDirectSoundLines.empty()) {
+        t += KeptDirectSoundLines;
+    } else {
+        float energy = 0.0f;
+        for (unsigned b = 0; b < NumBands; b++) energy += DirectSoundRay->spectrum[b];
+        Append(t, "Direct Sound: Distance = %1.2f m, Rays = %d, ", (double)(VSound * (float)DirectSoundIndex / FSample),
+               DirectSoundRay->reflections);
+        Append(t, " SPL(dir): %1.2f\n", 93.97 + 10.0 * std::log10((double)energy));
+        const float distance = VSound * (float)DirectSoundRay->index / FSample;
+        const float expected = (source != nullptr && receiver != nullptr)
+                                   ? (float)source->NumberOfRays * RayProbability(distance, receiver->GetRadius())
+                                   : 0.0f;
+        Append(t, "Expected NumRays: %1.0f\n", (double)expected);
+    }
 
     FILE* f = fopen(filename, "wt");
     if (f == nullptr) {
@@ -139,9 +143,31 @@ bool TResult::SaveGlobalIR(const char* filename) {
     return WriteAll(f, filename, t);
 }
 
-bool TResult::GetImpulseResponsesfromFile(const char* SRFileName) {
-    FILE* f = utilOpenFile(SRFileName, "rt");
+bool TResult::KeepDirectSoundLines(const char* paramsFile) {
+    KeptDirectSoundLines.clear();
+    FILE* f = utilOpenFile(paramsFile, "rt");
     if (f == nullptr) return false;
+    std::string line, direct, expected;
+    while (utilReadLine(f, line)) {
+        if (line.compare(0, 13, "Direct Sound:") == 0) direct = line;
+        if (line.compare(0, 17, "Expected NumRays:") == 0) expected = line;
+    }
+    fclose(f);
+    if (direct.empty() || expected.empty()) return false;
+    KeptDirectSoundLines = direct + "\n" + expected + "\n";
+    return true;
+}
+
+bool TResult::GetImpulseResponsesfromFile(const char* SRFileName, std::string* problem) {
+    FILE* f = utilOpenFile(SRFileName, "rt");
+    if (f == nullptr) {
+        if (problem) *problem = "cannot be opened";
+        return false;
+    }
+    auto note = [problem](const std::string& what) {
+        if (problem && problem->empty()) *problem = what;
+    };
+    if (problem) problem->clear();
     std::string line;
     unsigned lines = 0, ragged = 0, badValues = 0;
     for (unsigned n = 0; n < MaxLength; n++) {
@@ -152,17 +178,28 @@ bool TResult::GetImpulseResponsesfromFile(const char* SRFileName) {
         }
         lines++;
         const std::vector<std::string> items = ConfigSplit(line);
-        if (items.size() != NumChannels) ragged++;
+        if (items.size() != NumChannels) {
+            ragged++;
+            note("line " + std::to_string(n + 1) + " holds " + std::to_string(items.size()) + " values, " +
+                 std::to_string(NumChannels) + " expected");
+        }
         for (unsigned c = 0; c < NumChannels; c++) {
             float v = 0.0f;
             if (c < items.size() && !ConfigParse(items[c], v)) {
                 badValues++;
+                note("line " + std::to_string(n + 1) + ": \"" + items[c].substr(0, 40) + "\" is not a finite number");
                 v = 0.0f;
             }
             globalIR[c][n] = v;
         }
     }
+    if (problem && lines == MaxLength && utilReadLine(f, line))
+        note("line " + std::to_string(MaxLength + 1) + ": the file holds more than the " + std::to_string(MaxLength) +
+             " samples of a response");
     fclose(f);
+    if (lines < MaxLength)
+        note("line " + std::to_string(lines + 1) + ": the file ends after " + std::to_string(lines) + " of " +
+             std::to_string(MaxLength) + " samples");
 
     bool complete = true;
     if (lines < MaxLength) {
@@ -178,7 +215,7 @@ bool TResult::GetImpulseResponsesfromFile(const char* SRFileName) {
         utilPrintf("Warning: %s has %u values that are not numbers; they are set to 0.\n", SRFileName, badValues);
         complete = false;
     }
-    return complete;
+    return complete && (problem == nullptr || problem->empty());
 }
 
 void TResult::SaveIR_HTML(const char* filename) {

@@ -139,6 +139,7 @@ TRoom::~TRoom() {
 
 void TRoom::LiberaMemoria() {
     ClearResults();
+    RefusedElementLines.clear();
     DeleteMaterials();
     DeleteSourceLayers();
     DeletePlaneLayers();

@@ -709,6 +709,10 @@ void TRoom::AddReceiverLayersTxt(const char* file) {
 }
 
 // ---------------------------------------------------------------- sources and receivers
+void TRoom::RefuseElementLine(const ConfigText& text, size_t index) {
+    RefusedElementLines.push_back("line " + std::to_string(ConfigText::FileLine(index)) + " of " + text.path);
+}
+
 void TRoom::AddSourcesTxt(const char* file) {
     ConfigText text;
     size_t first, count;
@@ -727,10 +731,12 @@ void TRoom::AddSourcesTxt(const char* file) {
         if (!(ConfigParse(it[0], x) && ConfigParse(it[1], y) && ConfigParse(it[2], z) && ConfigParse(it[3], rays) &&
               ConfigParse(it[4], azim) && ConfigParse(it[5], elev) && ConfigParse(it[6], spl))) {
             BadLine(text, index, "a source value is not a number");
+            RefuseElementLine(text, index);
             continue;
         }
         if (rays <= 0 || rays > 4294967295L) {
             BadLine(text, index, "the ray count must be a positive integer");
+            RefuseElementLine(text, index);
             continue;
         }
         const std::string& layerName = it[7];
@@ -762,11 +768,15 @@ void TRoom::AddReceiversTxt(const char* file) {
     for (size_t i = 0; i < count; i++) {
         size_t index = first + i;
         std::vector<std::string> it = ConfigSplit(text.lines[index]);
-        if (ConfigItemCount(text.lines[index]) != 6 || it.size() != 6) continue;
+        if (ConfigItemCount(text.lines[index]) != 6 || it.size() != 6) {
+            RefuseElementLine(text, index);
+            continue;
+        }
         double x, y, z, radius, azim;
         if (!(ConfigParse(it[0], x) && ConfigParse(it[1], y) && ConfigParse(it[2], z) && ConfigParse(it[3], radius) &&
               ConfigParse(it[4], azim))) {
             BadLine(text, index, "a receiver value is not a number");
+            RefuseElementLine(text, index);
             continue;
         }
         int layer = FindReceiverLayer(it[5].c_str());

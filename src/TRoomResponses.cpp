@@ -323,14 +323,47 @@ bool TRoom::CalculateResponsesFromRayFiles() {
                      why.c_str(), untouched);
         return false;
     }
+    // The sizes the ray files had when the results were saved, where the
+    // record of the results holds them.
+    ResultRecord saved;
+    if (!ReadResultRecord(saved)) saved = ResultRecord();
+    bool intact = true;
     for (unsigned int S = 0; S < NumSources; S++)
         for (unsigned int R = 0; R < NumReceivers; R++) {
             TResult* pair = spcresult[R][S];
-            for (const std::string* name : {&pair->GetRayFileName(), &pair->GetEarlyFileName()})
+            const std::string pairName = PairFileName("", (int)S, (int)R, "");
+            for (const std::string* name : {&pair->GetRayFileName(), &pair->GetEarlyFileName()}) {
                 if (!utilFileExist(name->c_str())) {
                     ErrorMessage("Ray file %s not found.\n%s", name->c_str(), untouched);
                     return false;
                 }
+                const bool late = name == &pair->GetRayFileName();
+                std::string problem;
+                unsigned long lines = 0;
+                TRay::CheckRayFile(*name, NumBands, problem, lines);
+                for (const auto& files : saved.rayFiles) {
+                    if (files.first != pairName || !problem.empty()) continue;
+                    std::error_code ec;
+                    const unsigned long long size = fs::file_size(*name, ec);
+                    const unsigned long long expected = late ? files.second.first : files.second.second;
+                    if (!ec && size != expected)
+                        problem = "line " + std::to_string(lines + (size < expected ? 1 : 0)) + ": the file holds " +
+                                  std::to_string(size) + " bytes, the run saved " + std::to_string(expected) +
+                                  (size < expected ? " (it was cut)" : " (it was changed)");
+                }
+                if (!problem.empty()) {
+                    ErrorMessage("Ray file %s cannot be replayed: %s.\n", name->c_str(), problem.c_str());
+                    intact = false;
+                }
+            }
+        }
+    if (!intact) {
+        ErrorMessage("%s", untouched);
+        return false;
+    }
+    for (unsigned int S = 0; S < NumSources; S++)
+        for (unsigned int R = 0; R < NumReceivers; R++) {
+            TResult* pair = spcresult[R][S];
             const size_t k = (size_t)S * NumReceivers + R;
             if (!pair->PrepareRayReplay(rec.order[k], rec.directRays[k])) {
                 ErrorMessage("%s", untouched);
@@ -479,8 +512,8 @@ namespace {
 // it is taken as the response's onset, the first sample within 20 dB of the
 // peak, so that C80 and D50 are measured from the direct sound as in the run
 // that wrote the file (not from sample 0).
-bool ReadPairResponse(TResult* pair, const std::string& file) {
-    pair->ResponsesReady = pair->GetImpulseResponsesfromFile(file.c_str());
+bool ReadPairResponse(TResult* pair, const std::string& file, std::string* problem = nullptr) {
+    pair->ResponsesReady = pair->GetImpulseResponsesfromFile(file.c_str(), problem);
     if (!pair->ResponsesReady) return false;
     std::vector<const float*> channels;
     for (const std::vector<float>& ch : pair->globalIR) channels.push_back(ch.data());
@@ -495,9 +528,19 @@ bool TRoom::ReadResultFromFiles() {
     utilPrintf("Loading impulse responses: ...");
     bool all = NumSources > 0 && NumReceivers > 0;
     for (unsigned int S = 0; S < NumSources; S++)
-        for (unsigned int R = 0; R < NumReceivers; R++)
-            if (!ReadPairResponse(spcresult[R][S], PairFile("", S, R, ".txt"))) all = false;
+        for (unsigned int R = 0; R < NumReceivers; R++) {
+            const std::string file = PairFile("", S, R, ".txt");
+            std::string problem;
+            if (!ReadPairResponse(spcresult[R][S], file, &problem)) {
+                ErrorMessage("Response %s cannot be replayed: %s.\n", file.c_str(), problem.c_str());
+                all = false;
+                continue;
+            }
+            // The direct sound is not traced again: its lines stay as saved.
+            spcresult[R][S]->KeepDirectSoundLines(PairFile("PARAMS", S, R, ".txt").c_str());
+        }
     utilPrintf(" Done!\n");
+    if (!all) ErrorMessage("Nothing was replayed: the saved results are left as they are.\n");
     return all;
 }
 
@@ -530,6 +573,7 @@ bool TRoom::CreateResultsForReplay() {
         ErrorMessage("A simulation is running: results cannot be created now.\n");
         return false;
     }
+    if (RefuseRenumberedElements()) return false;
     ClearResults();
     CheckRoom();
     if (!ResponsesFitInMemory()) return false;
@@ -544,6 +588,7 @@ bool TRoom::CreateResultsForReplay() {
     ResultsCreated = true;
     ResultSrc = NumSources;
     ResultRec = NumReceivers;
+    TakeOverResultStamp();
     return true;
 }
 

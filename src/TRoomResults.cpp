@@ -17,24 +17,34 @@
 
 namespace fs = std::filesystem;
 
-void TRoom::CheckRoom() {
-    printf("Starting room check ... ");
+float TRoom::LongestPairDistance(unsigned int* srcMax, unsigned int* recMax) const {
     float dmax = 0.0f;
-    unsigned int srcMax = 0, recMax = 0;
     for (unsigned int s = 0; s < NumSources; s++) {
         for (unsigned int r = 0; r < NumReceivers; r++) {
             const float d = (float)Module(receiver[r]->Position - source[s]->Position);
             if (d > dmax) {
                 dmax = d;
-                srcMax = s;
-                recMax = r;
+                if (srcMax) *srcMax = s;
+                if (recMax) *recMax = r;
             }
         }
     }
-    if (VSound * ((float)MaxLength / FSample) < dmax) {
+    return dmax;
+}
+
+bool TRoom::ResponseTooShort(float dmax, float& seconds) const {
+    seconds = (dmax + 1.0f) / VSound;
+    return VSound * ((float)MaxLength / FSample) < dmax;
+}
+
+void TRoom::CheckRoom() {
+    printf("Starting room check ... ");
+    unsigned int srcMax = 0, recMax = 0;
+    const float dmax = LongestPairDistance(&srcMax, &recMax);
+    float seconds;
+    if (ResponseTooShort(dmax, seconds)) {
         printf("Propagation time between Source[%d]-Receiver[%d] greater than IR length (%1.2f m <=> %1.2f sec)!\n",
                srcMax + 1, recMax + 1, dmax, dmax / VSound);
-        const float seconds = (dmax + 1.0f) / VSound;
         if (SetMaxTime(seconds) >= 0.0f) MaxLength = (unsigned int)(FSample * seconds);
         printf("Increasing simulation time: -> MAX_TIME = %1.2f (%d samples)\n", seconds, MaxLength);
     }
@@ -163,7 +173,9 @@ bool TRoom::CreateResults() {
         ErrorMessage("%s", text);
         return false;
     }
+    if (RefuseRenumberedElements()) return false;
     CheckRoom();
+    StampRunResults();
     if (!ResponsesFitInMemory()) return false;
     // The run's files go into a folder of their own until its results are
     // saved: a run that is stopped or fails leaves the project folder as it was.
@@ -227,6 +239,7 @@ bool TRoom::CreateResultsForRaysFiles() {
         ErrorMessage("A simulation is running: results cannot be created now.\n");
         return false;
     }
+    if (RefuseRenumberedElements()) return false;
     ClearResults();
     // The run lengthened its responses as the room check does.
     CheckRoom();
@@ -251,6 +264,7 @@ bool TRoom::CreateResultsForRaysFiles() {
         return CreationOutOfMemory();
     }
     ResultsCreated = true;
+    TakeOverResultStamp();
     return true;
 }
 

@@ -19,12 +19,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "AtomicFile.h"
+#include "PairFileName.h"
 #include "TRoom.h"
 #include "WorkFolder.h"
 #include "util.h"
@@ -36,6 +39,9 @@ namespace {
 const char* const kRunFolderPrefix = ".Orvex-run-";
 const char* const kRecordName = "RESULTS-INFO.txt";
 const char* const kRecordTitle = "RESULTS OF A PROJECT";
+const char* const kComputedKey = "COMPUTED = ";
+const char* const kFingerprintKey = "FINGERPRINT = ";
+const char* const kRayFilesKey = "RAY FILES ";
 // The files of a run besides its pair files: they go with the results of the
 // run that wrote them.
 const char* const kRunFiles[] = {"LostRays.txt", "RAYS-INFO.txt", "report.txt", kRecordName};
@@ -242,21 +248,88 @@ bool TRoom::WriteResultRecord() const {
     if (f == nullptr) return false;
     fprintf(f, "%s\nPROJECT = %s\nSOURCES = %u RECEIVERS = %u\n", kRecordTitle, ProjectName.c_str(), NumSources,
             NumReceivers);
+    const ResultRecord& stamp = ResultStamp;
+    if (!stamp.computed.empty() && !stamp.fingerprint.empty()) {
+        fprintf(f, "%s%s\n%s%s\n", kComputedKey, stamp.computed.c_str(), kFingerprintKey, stamp.fingerprint.c_str());
+        // The sizes of the ray files as the run saved them: a replay tells a
+        // cut or emptied file by them. A replay keeps those of the run.
+        if (!ResultStampOfRun) {
+            for (const auto& files : stamp.rayFiles)
+                fprintf(f, "%s%s = %llu %llu\n", kRayFilesKey, files.first.c_str(), files.second.first,
+                        files.second.second);
+        } else if (MatrixReady()) {
+            for (unsigned int S = 0; S < NumSources; S++)
+                for (unsigned int R = 0; R < NumReceivers; R++) {
+                    std::error_code le, ee;
+                    const uintmax_t late = fs::file_size(RunFilePath(PairFileName("RAYS", (int)S, (int)R, ".txt")), le);
+                    const uintmax_t early =
+                        fs::file_size(RunFilePath(PairFileName("RAYS", (int)S, (int)R, "-EARLY.txt")), ee);
+                    if (!le && !ee)
+                        fprintf(f, "%sS%.3u-R%.3u = %llu %llu\n", kRayFilesKey, S + 1, R + 1,
+                                (unsigned long long)late, (unsigned long long)early);
+                }
+        }
+    }
     return record.Commit();
+}
+
+namespace {
+
+bool StartsWith(const std::string& text, const std::string& key) { return text.compare(0, key.size(), key) == 0; }
+
+// The record's lines; false unless it begins as a record does.
+bool ReadRecordLines(const std::string& file, std::vector<std::string>& lines) {
+    FILE* f = fopen(file.c_str(), "rt");
+    if (!f) return false;
+    std::string line;
+    // A record holds a line per source-receiver pair at most besides its
+    // first five; a far longer file is no record.
+    while (lines.size() < 1000000 && utilReadLine(f, line)) lines.push_back(line);
+    fclose(f);
+    return lines.size() >= 3 && lines[0] == kRecordTitle;
+}
+
+}  // namespace
+
+bool TRoom::ReadResultRecord(ResultRecord& rec) const {
+    rec = ResultRecord();
+    std::vector<std::string> lines;
+    if (!ReadRecordLines(ResultRecordFile(), lines)) return false;
+    for (size_t k = 3; k < lines.size(); k++) {
+        const std::string& line = lines[k];
+        if (StartsWith(line, kComputedKey) && k == 3) {
+            rec.computed = line.substr(strlen(kComputedKey));
+        } else if (StartsWith(line, kFingerprintKey) && k == 4) {
+            rec.fingerprint = line.substr(strlen(kFingerprintKey));
+        } else if (StartsWith(line, kRayFilesKey) && k > 4) {
+            unsigned s = 0, r = 0;
+            unsigned long long late = 0, early = 0;
+            int used = 0;
+            const char* text = line.c_str() + strlen(kRayFilesKey);
+            if (sscanf(text, "S%u-R%u = %llu %llu%n", &s, &r, &late, &early, &used) != 4 ||
+                (size_t)used != strlen(text) || s == 0 || r == 0)
+                return false;
+            rec.rayFiles.push_back({PairFileName("", (int)s - 1, (int)r - 1, ""), {late, early}});
+        } else {
+            return false;
+        }
+    }
+    Fingerprint print;
+    if (rec.computed.empty() != rec.fingerprint.empty() ||
+        (!rec.fingerprint.empty() && !ParseFingerprint(rec.fingerprint, print)))
+        return false;
+    return true;
 }
 
 TRoom::ResultsOrigin TRoom::SavedResultsOrigin(std::string* maker) const {
     if (maker) maker->clear();
-    FILE* f = fopen(ResultRecordFile().c_str(), "rt");
-    if (!f) return ResultsOrigin::Unknown;
     std::vector<std::string> lines;
-    std::string line;
-    while (lines.size() < 4 && utilReadLine(f, line)) lines.push_back(line);
-    fclose(f);
+    ResultRecord rec;
+    if (!ReadRecordLines(ResultRecordFile(), lines) || !ReadResultRecord(rec)) return ResultsOrigin::Unknown;
     const std::string key = "PROJECT = ";
     unsigned int sources = 0, receivers = 0;
     int used = 0;
-    if (lines.size() != 3 || lines[0] != kRecordTitle || lines[1].compare(0, key.size(), key) != 0 ||
+    if (lines[1].compare(0, key.size(), key) != 0 ||
         sscanf(lines[2].c_str(), "SOURCES = %u RECEIVERS = %u%n", &sources, &receivers, &used) != 2 ||
         (size_t)used != lines[2].size())
         return ResultsOrigin::Unknown;
@@ -270,6 +343,50 @@ TRoom::ResultsOrigin TRoom::SavedResultsOrigin(std::string* maker) const {
                       " receiver(s)";
     }
     return ResultsOrigin::OtherProject;
+}
+
+bool TRoom::SavedResultsChanges(std::vector<std::string>& changed, std::string& computed) const {
+    changed.clear();
+    computed.clear();
+    ResultRecord rec;
+    Fingerprint saved;
+    if (SavedResultsOrigin() != ResultsOrigin::ThisProject || !ReadResultRecord(rec) || rec.fingerprint.empty() ||
+        !ParseFingerprint(rec.fingerprint, saved))
+        return false;
+    const Fingerprint now = ResultFingerprint();
+    for (int k = 0; k < kFingerprintParts; k++)
+        if (saved[k] != now[k]) changed.push_back(FingerprintParts[k]);
+    computed = rec.computed;
+    return true;
+}
+
+void TRoom::StampRunResults() {
+    const time_t now = time(nullptr);
+    struct tm t;
+    char text[64];
+    ResultStamp = ResultRecord();
+    ResultStampOfRun = true;
+    if (gmtime_r(&now, &t) != nullptr && strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &t) != 0)
+        ResultStamp.computed = text;
+    ResultStamp.fingerprint = FingerprintText(ResultFingerprint());
+}
+
+void TRoom::TakeOverResultStamp() {
+    ResultStamp = ResultRecord();
+    ResultStampOfRun = false;
+    if (SavedResultsOrigin() == ResultsOrigin::ThisProject && !ReadResultRecord(ResultStamp)) ResultStamp = ResultRecord();
+}
+
+// ---------------------------------------------------------------- refused elements
+bool TRoom::RefuseRenumberedElements() const {
+    if (RefusedElementLines.empty()) return false;
+    std::string lines;
+    for (const std::string& line : RefusedElementLines) lines += (lines.empty() ? "" : ", ") + line;
+    ErrorMessage("Source or receiver lines were refused when the project was read (%s): the results of the elements "
+                 "after them would take their numbers. Correct those lines (or save the project as it was read): "
+                 "nothing was started.\n",
+                 lines.c_str());
+    return true;
 }
 
 bool TRoom::LoadOwnLostRays(std::string& why) {

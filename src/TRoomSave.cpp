@@ -122,6 +122,8 @@ bool TRoom::SaveRoom(const char* file) {
     SavePlaneLayers(file);
     SavePlanes(file);
     PathSetup(file);
+    // The saved file holds the room's elements in the room's order.
+    RefusedElementLines.clear();
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ConsoleCommand.h"
 #include "ConsoleKeys.h"
@@ -81,10 +82,15 @@ void EndBySignal() {
 double SecondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 // Settings, directivities, source and receiver layers, sources and receivers:
-// what the replays need.
+// what the replays need; materials and planes to tell whether the saved
+// results are still those of the project.
 void LoadForReplay(TRoom& room, const char* arquivo) {
     room.PathSetup(arquivo);
     room.EnviromentSetupTXT(arquivo);
+    room.AddMaterialsTxt(arquivo);
+    room.AddPlaneLayersTxt(arquivo);
+    room.AssociatePlaneLayersTxT(arquivo);
+    room.AddPlanesTxT(arquivo);
     room.AddDirectivitiesTxt(arquivo);
     room.AddSourceLayersTxt(arquivo);
     room.AddSourcesTxt(arquivo);
@@ -200,13 +206,40 @@ int RunMode(TRoom*& room, const std::string& info, Clock::time_point tbegin) {
 // A replay rewrites the saved results of the project folder as this
 // project's: it refuses results that the record names another project for.
 // Results without a record (of an older version) are replayed as before.
+// Results computed before the project changed are refused when the change
+// is one that the replay reads (settings, sources, receivers,
+// directivities): it would mix them with the changed project. A change of
+// materials or planes only is told: the replay redoes what the saved
+// results hold, which stay out of date.
 bool ResultsOfThisProject(const TRoom& room) {
     std::string maker;
-    if (room.SavedResultsOrigin(&maker) != TRoom::ResultsOrigin::OtherProject) return true;
-    ErrorMessage("The saved results in the project folder %s were made by another project (%s), not by %s: "
-                 "nothing was replayed.\n",
-                 room.ProjectFolder.c_str(), maker.c_str(), room.ProjectName.c_str());
-    return false;
+    if (room.SavedResultsOrigin(&maker) == TRoom::ResultsOrigin::OtherProject) {
+        ErrorMessage("The saved results in the project folder %s were made by another project (%s), not by %s: "
+                     "nothing was replayed.\n",
+                     room.ProjectFolder.c_str(), maker.c_str(), room.ProjectName.c_str());
+        return false;
+    }
+    std::vector<std::string> changed;
+    std::string computed;
+    if (!room.SavedResultsChanges(changed, computed) || changed.empty()) return true;
+    std::string parts;
+    bool replayReads = false;
+    for (const std::string& part : changed) {
+        parts += (parts.empty() ? "" : ", ") + part;
+        replayReads = replayReads || (part != "materials" && part != "planes");
+    }
+    if (replayReads) {
+        ErrorMessage("The saved results in the project folder %s are out of date: they were computed on %s, and %s "
+                     "changed since then (%s). A replay would mix them with the changed project: nothing was "
+                     "replayed. Run the simulation again.\n",
+                     room.ProjectFolder.c_str(), computed.c_str(), room.ProjectName.c_str(), parts.c_str());
+        return false;
+    }
+    fprintf(stderr,
+            "Warning: the saved results in the project folder %s are out of date: they were computed on %s, and %s "
+            "changed since then (%s). They are replayed as they were computed and stay out of date.\n",
+            room.ProjectFolder.c_str(), computed.c_str(), room.ProjectName.c_str(), parts.c_str());
+    return true;
 }
 
 int RayFilesMode(TRoom*& room, const char* arquivo) {
@@ -228,10 +261,10 @@ int AuralizeMode(TRoom*& room, const char* arquivo) {
     LoadForReplay(*room, arquivo);
     if (!ResultsOfThisProject(*room)) return 1;
     if (!room->CreateResultsForReplay()) return 1;
-    // A pair without its saved responses has nothing to replay: the results
-    // of the others are still saved, but the replay has failed.
-    int status = room->ReadResultFromFiles() ? 0 : 1;
-    if (!room->SaveResults()) status = 1;
+    // Every pair's saved response is read and checked before anything is
+    // written: a pair without a whole response leaves every file as it was.
+    if (!room->ReadResultFromFiles()) return 1;
+    const int status = room->SaveResults() ? 0 : 1;
     delete room;
     room = nullptr;
     printf("SalaClear\n");

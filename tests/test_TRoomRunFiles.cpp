@@ -16,6 +16,7 @@
 
 #include "FolderState.h"
 #include "ProjectFiles.h"
+#include "RoomLoading.h"
 #include "ScopedEnv.h"
 #include "SimulationRoom.h"
 #include "TRoom.h"
@@ -97,7 +98,18 @@ TEST(RunFiles, FinishedRunReplacesEveryEarlierResultAndRecordsItsProject) {
     }
     EXPECT_EQ(after.at("notes.txt"), "the user's\n");
     for (const auto& entry : after) EXPECT_NE(entry.first.back(), '/') << "the run's folder stayed: " << entry.first;
-    EXPECT_EQ(after.at("RESULTS-INFO.txt"), Record("shoebox.txt", 1, 1));
+    // The record names the project and its counts, then when and from what
+    // the results were computed, and the sizes of the ray files saved.
+    const std::string record = after.at("RESULTS-INFO.txt");
+    ASSERT_EQ(record.compare(0, Record("shoebox.txt", 1, 1).size(), Record("shoebox.txt", 1, 1)), 0) << record;
+    const std::vector<std::string> lines = FileLines(dir.File("RESULTS-INFO.txt"));
+    ASSERT_EQ(lines.size(), 6u) << record;
+    EXPECT_EQ(lines[3].rfind("COMPUTED = ", 0), 0u) << record;
+    TRoom::Fingerprint print;
+    EXPECT_TRUE(TRoom::ParseFingerprint(lines[4].substr(std::string("FINGERPRINT = ").size()), print)) << record;
+    EXPECT_EQ(lines[4], "FINGERPRINT = " + TRoom::FingerprintText(room.ResultFingerprint()));
+    EXPECT_EQ(lines[5], "RAY FILES S001-R001 = " + std::to_string(fs::file_size(dir.File("RAYS-S001-R001.txt"))) + " " +
+                            std::to_string(fs::file_size(dir.File("RAYS-S001-R001-EARLY.txt"))));
     EXPECT_EQ(room.SavedResultsOrigin(), TRoom::ResultsOrigin::ThisProject);
     // The run's files are named where they now are.
     EXPECT_EQ(room.RunFilePath("RAYS-S001-R001.txt"), dir.File("RAYS-S001-R001.txt"));
@@ -174,6 +186,99 @@ TEST(RunFiles, RecordTellsWhoseResultsTheFolderHolds) {
         EXPECT_EQ(room.SavedResultsOrigin(&maker), c.origin) << (c.record ? c.record : "no record");
         EXPECT_EQ(maker, c.maker) << (c.record ? c.record : "no record");
     }
+}
+
+// The example project with fewer rays.
+std::string ExampleProject(const TempFolder& dir) {
+    std::string text = ReadTextFile(std::string(ORVEX_SOURCE_DIR) + "/examples/shoebox/shoebox.txt");
+    const size_t at = text.find(" 20000 ");
+    if (at != std::string::npos) text.replace(at, 7, " 2000 ");
+    WriteTextFile(dir.File("shoebox.txt"), text);
+    return dir.File("shoebox.txt");
+}
+
+void LoadProject(TRoom& room, const std::string& file) {
+    testing::internal::CaptureStdout();
+    LoadWholeProject(room, file);
+    testing::internal::GetCapturedStdout();
+}
+
+// text with its first `from` replaced by `to` ("" when there is none).
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    return at == std::string::npos ? std::string() : text.replace(at, from.size(), to);
+}
+
+// Field `field` (from 0) of the first line of a section replaced by value
+// ("" when there is no such section).
+std::string WithField(std::string text, const std::string& section, unsigned field, const std::string& value) {
+    size_t at = text.find("<" + section + ">\n");
+    if (at == std::string::npos) return std::string();
+    at = text.find('\n', at) + 1;
+    for (unsigned k = 0; k < field; k++) {
+        at = text.find_first_not_of(' ', at);
+        at = text.find(' ', at);
+    }
+    at = text.find_first_not_of(' ', at);
+    const size_t end = text.find(' ', at);
+    return text.replace(at, end - at, value);
+}
+
+// Results record what they were computed from: a project changed since then
+// names the parts that changed, and the results are out of date; a project
+// saved as it was (after the run, which rounded the ray count), or changed
+// only in its notes and colours, keeps them current.
+TEST(RunFiles, SavedResultsTellWhichPartOfTheProjectChangedSince) {
+    TempFolder dir;
+    const std::string project = ExampleProject(dir);
+    {
+        TRoom room;
+        LoadProject(room, project);
+        RunToTheEnd(room);
+        ASSERT_FALSE(room.LastRunFailed());
+        testing::internal::CaptureStdout();
+        room.SaveResults();
+        // The desktop's save after the run.
+        ASSERT_TRUE(room.SaveRoom(project.c_str()));
+        testing::internal::GetCapturedStdout();
+    }
+    const std::string saved = ReadTextFile(project);
+    ASSERT_EQ(saved.find(" 2000 "), std::string::npos) << "the run did not round the ray count";
+    const struct {
+        const char* edit;
+        std::string text;
+        std::vector<std::string> changed;
+    } cases[] = {
+        {"saved unchanged", saved, {}},
+        {"a note and a colour", "A note.\n" + WithField(saved, "LAYERS::COLOR", 1, "17"), {}},
+        {"a number written another way", Replaced(saved, "CARPET 0.02 ", "CARPET 0.020 "), {}},
+        {"an absorption", WithField(saved, "MATERIALS", 4, "0.35"), {"materials"}},
+        {"a ray count", WithField(saved, "SOURCES", 3, "30000"), {"sources"}},
+        {"a receiver moved", WithField(saved, "RECEIVERS", 0, "3.5"), {"receivers"}},
+        {"a plane moved", WithField(saved, "PLANES", 1, "0.5"), {"planes"}},
+        {"the sample rate", Replaced(saved, "SAMPLE_RATE = 44100", "SAMPLE_RATE = 48000"), {"settings"}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.text.empty()) << c.edit;
+        WriteTextFile(project, c.text);
+        TRoom room;
+        LoadProject(room, project);
+        std::vector<std::string> changed = {"?"};
+        std::string computed;
+        ASSERT_TRUE(room.SavedResultsChanges(changed, computed)) << c.edit;
+        EXPECT_EQ(changed, c.changed) << c.edit;
+        EXPECT_EQ(computed.size(), std::string("2026-12-15 05:40:12 UTC").size()) << computed;
+    }
+    // Results of an older version, without a fingerprint, are neither
+    // current nor out of date.
+    WriteTextFile(dir.File("RESULTS-INFO.txt"), Record("shoebox.txt", 1, 2));
+    WriteTextFile(project, saved);
+    TRoom room;
+    LoadProject(room, project);
+    std::vector<std::string> changed;
+    std::string computed;
+    EXPECT_FALSE(room.SavedResultsChanges(changed, computed));
+    EXPECT_EQ(room.SavedResultsOrigin(), TRoom::ResultsOrigin::ThisProject);
 }
 
 // Lost rays are shown only with the results they belong to: this project's,

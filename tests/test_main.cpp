@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -424,7 +425,8 @@ TEST_F(OrvexProject, MistypedMaxTimeIsRefusedWithTheMemoryItWouldNeed) {
 TEST_F(OrvexProject, ReplaysRefuseAnotherProjectsResults) {
     ChildRun run = Run({project});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(Saved("RESULTS-INFO.txt"), "RESULTS OF A PROJECT\nPROJECT = shoebox.txt\nSOURCES = 1 RECEIVERS = 2\n");
+    EXPECT_EQ(Saved("RESULTS-INFO.txt").rfind("RESULTS OF A PROJECT\nPROJECT = shoebox.txt\nSOURCES = 1 RECEIVERS = 2\n", 0),
+              0u);
     const std::string other = folder.File("other.txt");
     WriteTextFile(other, ReadTextFile(project));
     const auto before = FolderFiles();
@@ -453,6 +455,152 @@ TEST_F(OrvexProject, AuralizeRecomputesTheParametersOfTheSavedResponses) {
     ChildRun r = Run({"-auralize", project});
     ExpectReplayWroteEveryResult(r);
     EXPECT_EQ(Saved("S001-R001.txt"), response);
+}
+
+// A replay of intact results writes every value it does not recompute as
+// the run saved it (the direct sound, the expected ray count): the saved
+// files stay byte for byte as they were.
+TEST_F(OrvexProject, ReplaysOfIntactResultsLeaveEverySavedFileAsItWas) {
+    SetSimulation("SAVE_LATE_RAYS", 1);
+    ChildRun run = Run({project});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto before = FolderFiles();
+    ASSERT_NE(before.at("PARAMS-S001-R001.txt").find("Direct Sound: Distance = "), std::string::npos);
+    for (const char* mode : {"-auralize", "-rayfiles"}) {
+        ChildRun r = Run({mode, project});
+        ExpectReplayWroteEveryResult(r);
+        EXPECT_EQ(r.err, "") << mode;
+        for (const auto& file : FolderFiles())
+            EXPECT_TRUE(before.count(file.first) && before.at(file.first) == file.second) << mode << ": " << file.first;
+        EXPECT_EQ(FolderFiles().size(), before.size()) << mode;
+    }
+}
+
+// Every input a replay reads is checked before it writes anything: a cut,
+// emptied, non-numeric, non-finite or garbled response or ray file is
+// refused with status 1, its name and line on standard error, and the
+// project folder as it was.
+TEST_F(OrvexProject, ReplaysRefuseDamagedInputsAndChangeNothing) {
+    SetSimulation("SAVE_LATE_RAYS", 1);
+    ChildRun run = Run({project});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // Field `field` of line 3 replaced by value.
+    auto withField = [](std::string text, unsigned field, const std::string& value) {
+        size_t at = 0;
+        for (int line = 0; line < 2; line++) at = text.find('\n', at) + 1;
+        for (unsigned k = 0; k < field; k++) at = text.find(' ', text.find_first_not_of(' ', at));
+        at = text.find_first_not_of(' ', at);
+        const size_t end = text.find_first_of(" \n", at);
+        return text.replace(at, end - at, value);
+    };
+    std::string noise(3000, '\0');
+    unsigned seed = 12345;
+    for (char& c : noise) c = (char)((seed = seed * 1103515245u + 12345u) >> 16);
+    const struct {
+        const char* damage;
+        std::function<std::string(const std::string&, unsigned)> make;  // from the file and its numeric field
+    } damages[] = {
+        {"cut", [](const std::string& t, unsigned) { return t.substr(0, t.size() / 2); }},
+        {"cut at a line's end", [](const std::string& t, unsigned) { return t.substr(0, t.rfind('\n', t.size() / 2) + 1); }},
+        {"emptied", [](const std::string&, unsigned) { return std::string(); }},
+        {"nan", [&](const std::string& t, unsigned f) { return withField(t, f, "nan"); }},
+        {"inf", [&](const std::string& t, unsigned f) { return withField(t, f, "inf"); }},
+        {"text", [&](const std::string& t, unsigned f) { return withField(t, f, "abc"); }},
+        {"random bytes", [&](const std::string&, unsigned) { return noise; }},
+    };
+    const struct {
+        const char* mode;
+        const char* file;
+        unsigned field;  // a field that holds a number
+    } inputs[] = {{"-auralize", "S001-R002.txt", 0},
+                  {"-rayfiles", "RAYS-S001-R002.txt", 1},
+                  {"-rayfiles", "RAYS-S001-R001-EARLY.txt", 7}};
+    for (const auto& in : inputs) {
+        const std::string intact = Saved(in.file);
+        ASSERT_FALSE(intact.empty()) << in.file;
+        for (const auto& d : damages) {
+            WriteTextFile(folder.File(in.file), d.make(intact, in.field));
+            const auto before = FolderFiles();
+            ChildRun r = Run({in.mode, project});
+            const std::string what = std::string(in.mode) + " " + in.file + " " + d.damage;
+            EXPECT_EQ(r.status, 1) << what << ": " << r.err;
+            EXPECT_NE(r.err.find(folder.File(in.file) + " cannot be replayed: line "), std::string::npos)
+                << what << ": " << r.err;
+            EXPECT_TRUE(FolderFiles() == before) << what;
+        }
+        WriteTextFile(folder.File(in.file), intact);
+    }
+}
+
+// A replay of results computed before the project changed: refused where
+// the change is one the replay reads (a ray count), told where it only
+// leaves the results out of date (an absorption), silent for a project
+// saved as it was.
+TEST_F(OrvexProject, ReplaysOfAChangedProjectSaySoAndRefuseWhereTheyWouldMixThem) {
+    SetSimulation("SAVE_LATE_RAYS", 1);
+    ChildRun run = Run({project});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string original = ReadTextFile(project);
+    std::string absorption = original, rays = original;
+    ReplaceAll(absorption, "CARPET 0.02 0.05 0.10 0.25", "CARPET 0.02 0.05 0.10 0.15");
+    ReplaceAll(rays, " 2000 ", " 3000 ");
+    ASSERT_NE(absorption, original);
+    ASSERT_NE(rays, original);
+    const struct {
+        const char* edit;
+        const std::string& text;
+        int status;
+        const char* told;  // "" for nothing on standard error
+    } cases[] = {
+        {"unchanged", original, 0, ""},
+        {"an absorption", absorption, 0, "changed since then (materials). They are replayed as they were computed"},
+        {"a ray count", rays, 1, "changed since then (sources). A replay would mix them with the changed project"},
+    };
+    for (const auto& c : cases)
+        for (const char* mode : {"-auralize", "-rayfiles"}) {
+            WriteTextFile(project, c.text);
+            const auto before = FolderFiles();
+            ChildRun r = Run({mode, project});
+            EXPECT_EQ(r.status, c.status) << mode << " " << c.edit << ": " << r.err;
+            if (*c.told == 0) {
+                EXPECT_EQ(r.err, "") << mode << " " << c.edit;
+            } else {
+                EXPECT_NE(r.err.find("are out of date: they were computed on "), std::string::npos) << r.err;
+                EXPECT_NE(r.err.find(c.told), std::string::npos) << mode << " " << c.edit << ": " << r.err;
+            }
+            // The record keeps what the results were computed from.
+            EXPECT_EQ(Saved("RESULTS-INFO.txt"), before.at("RESULTS-INFO.txt")) << mode << " " << c.edit;
+            if (c.status != 0) {
+                EXPECT_TRUE(FolderFiles() == before) << mode << " " << c.edit;
+            }
+        }
+}
+
+// A receiver line refused at load would let the next receiver's results
+// take its number: such a project neither runs nor replays.
+TEST_F(OrvexProject, RefusedReceiverLineStopsRunsAndReplays) {
+    ChildRun good = Run({project});
+    ASSERT_EQ(good.status, 0) << good.err;
+    std::string text = ReadTextFile(project);
+    ReplaceAll(text, "<RECEIVERS>\n", "<RECEIVERS>\ninf 1.0 1.2 0.3 0 LISTENER\n");
+    WriteTextFile(project, text);
+    const size_t line = std::count(text.begin(), text.begin() + text.find("inf 1.0"), '\n') + 1;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{project},
+                                                 std::vector<std::string>{"-auralize", project},
+                                                 std::vector<std::string>{"-rayfiles", project}}) {
+        const auto before = FolderFiles();
+        ChildRun r = Run(args);
+        EXPECT_EQ(r.status, 1) << args[0] << ": " << r.err;
+        EXPECT_NE(r.err.find("Line " + std::to_string(line) + " of " + project + " ignored"), std::string::npos) << r.err;
+        for (const auto& file : FolderFiles())
+            if (file.first != "SIM-INFO.txt") {
+                EXPECT_TRUE(before.count(file.first) && before.at(file.first) == file.second) << args[0] << ": "
+                                                                                              << file.first;
+            }
+    }
+    ChildRun run = Run({project});
+    EXPECT_NE(run.err.find("line " + std::to_string(line) + " of " + project), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("nothing was started"), std::string::npos) << run.err;
 }
 
 TEST_F(OrvexProject, RayFilesReplayKeepsTheSavedHitFiles) {
@@ -635,7 +783,8 @@ TEST_F(OrvexProject, StopSignalsKeepTheEarlierResultsAndAKilledRunsFolderGoesWit
     EXPECT_EQ(next.status, 0) << next.err;
     EXPECT_NE(next.out.find("left by a run that could not clean up"), std::string::npos) << next.out;
     EXPECT_TRUE(RunFolders(FolderSnapshot(folder.Path())).empty());
-    EXPECT_EQ(Saved("RESULTS-INFO.txt"), "RESULTS OF A PROJECT\nPROJECT = shoebox.txt\nSOURCES = 1 RECEIVERS = 2\n");
+    EXPECT_EQ(Saved("RESULTS-INFO.txt").rfind("RESULTS OF A PROJECT\nPROJECT = shoebox.txt\nSOURCES = 1 RECEIVERS = 2\n", 0),
+              0u);
 }
 
 // ---------------------------------------------------------------- the viewer on a virtual display
@@ -813,6 +962,10 @@ protected:
             if (name == "SIM-INFO.txt") {  // holds the date and time of the run
                 a = a.substr(a.find('\n', a.find("DATE/TIME")));
                 b = b.substr(b.find('\n', b.find("DATE/TIME")));
+            }
+            if (name == "RESULTS-INFO.txt") {  // so does the record of the results
+                a.erase(a.find("COMPUTED = "), a.find('\n', a.find("COMPUTED = ")) - a.find("COMPUTED = "));
+                b.erase(b.find("COMPUTED = "), b.find('\n', b.find("COMPUTED = ")) - b.find("COMPUTED = "));
             }
             EXPECT_TRUE(a == b) << name << " differs";
         }

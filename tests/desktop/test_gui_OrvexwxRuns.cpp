@@ -21,6 +21,7 @@
 #include "GuiTest.h"
 #include "MainWindowTest.h"
 #include "OrvexwxMain.h"
+#include "ProjectFiles.h"
 #include "ScopedEnv.h"
 #include "TRoom.h"
 #include "TestTempDir.h"
@@ -114,6 +115,48 @@ TEST_F(RunWindow, RunCompletesAndSavesItsResults) {
     EXPECT_TRUE(win->sala->ResultsCreated);
     EXPECT_EQ(win->Notebook2->GetSelection(), 1);
     EXPECT_FALSE(win->sala->WorkerActive());
+}
+
+// Results of a project changed since they were computed are not shown as
+// current: after the changed project is saved, and when it is opened again,
+// the status bar says that they are out of date and when they were computed.
+// A save without a change keeps them current.
+TEST_F(RunWindow, ResultsOfAChangedProjectAreShownOutOfDate) {
+    LoadBox();
+    Press();
+    ASSERT_TRUE(PumpUntilIdle());
+    ASSERT_EQ(win->StatusBar1->GetStatusText(), wxT("Simulation finished"));
+    const std::string file = dir.Path() + "/box.txt";
+    {
+        DialogAnswers saving;
+        ASSERT_TRUE(win->SaveRoom(file.c_str()));
+    }
+    EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT("Simulation finished"));
+    ASSERT_TRUE(win->LoadRoom(file.c_str()));
+    ASSERT_TRUE(win->sala->ResultsCreated);
+    EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT(""));
+
+    const wxString outOfDate = wxT("The results are out of date: they were computed on ");
+    // An absorption changed in the file.
+    const std::string original = ReadTextFile(file);
+    std::string text = original;
+    const size_t at = text.find("PLASTER 0.30 0.30 0.30");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 22, "PLASTER 0.30 0.30 0.20");
+    WriteTextFile(file, text);
+    ASSERT_TRUE(win->LoadRoom(file.c_str()));
+    EXPECT_TRUE(win->StatusBar1->GetStatusText().StartsWith(outOfDate)) << win->StatusBar1->GetStatusText();
+    EXPECT_TRUE(win->StatusBar1->GetStatusText().EndsWith(wxT(", and the project changed since then (materials).")))
+        << win->StatusBar1->GetStatusText();
+    EXPECT_TRUE(GuiSaveWindowPicture(win, ORVEX_BINARY_DIR "/results_out_of_date.png"));
+
+    // The ray count changed in the window and saved.
+    WriteTextFile(file, original);
+    ASSERT_TRUE(win->LoadRoom(file.c_str()));
+    ASSERT_EQ(win->StatusBar1->GetStatusText(), wxT(""));
+    UseRayCount(wxT("300"));
+    EXPECT_TRUE(win->StatusBar1->GetStatusText().StartsWith(outOfDate)) << win->StatusBar1->GetStatusText();
+    EXPECT_TRUE(win->StatusBar1->GetStatusText().EndsWith(wxT("(sources)."))) << win->StatusBar1->GetStatusText();
 }
 
 // Opening another project after a run leaves nothing of the run on display:
