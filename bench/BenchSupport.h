@@ -16,13 +16,14 @@
 #include <unistd.h>
 
 #include "../tests/support/ConcertHall.h"
+#include "WorkFolder.h"
 
 // A scratch folder for the ray files, removed at the end.
 class Scratch {
 public:
     Scratch() {
-        char name[] = "/tmp/orvex-bench-XXXXXX";
-        path_ = mkdtemp(name) ? name : "";
+        std::string why;
+        path_ = MakeUniqueFolder("/tmp/orvex-bench-XXXXXX", why);
     }
     ~Scratch() {
         std::error_code ec;

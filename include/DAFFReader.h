@@ -75,15 +75,11 @@ public:
     int getAlphaPoints() const { return alphaPoints; }
     float getAlphaStart() const { return alphaStart; }
     float getAlphaEnd() const { return alphaEnd; }
-    float getAlphaSpan() const { return alphaSpan; }
     float getAlphaResolution() const { return alphaRes; }
     int getBetaPoints() const { return betaPoints; }
     float getBetaStart() const { return betaStart; }
     float getBetaEnd() const { return betaEnd; }
     float getBetaResolution() const { return betaRes; }
-    float getOrientationYaw() const { return yaw; }
-    float getOrientationPitch() const { return pitch; }
-    float getOrientationRoll() const { return roll; }
 
     bool coversFullAlphaRange() const { return alphaSpan == 360.0f; }
     bool hasSouthPole() const { return betaStart == 0.0f; }
@@ -121,7 +117,6 @@ class DAFFReader;
 // What every content offers: the grid lookups of its file.
 class DAFFContent {
 public:
-    DAFFReader* getParent() const { return parent; }
     const DAFFProperties* getProperties() const { return props; }
     int getNumberOfRecords() const { return props->getNumberOfRecords(); }
     int getNumberOfChannels() const { return props->getNumberOfChannels(); }

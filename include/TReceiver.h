@@ -35,7 +35,6 @@ public:
 
     float ReceiverFactor();
     float GetReceiverFactor() const { return RecFactor; }
-    unsigned int GetNumCollectedRays() const { return NumCollectedRays; }
     void SetDirectivity(TDirectivity* HDir);
     void GetIR(float azim, float elev, unsigned int ch, float* output);
     unsigned int GetIRLength() const;

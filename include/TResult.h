@@ -272,8 +272,6 @@ public:
     bool PrepareRayReplay(unsigned order, unsigned directRays);
     const std::string& GetRayFileName() const { return RayFileName; }
     const std::string& GetEarlyFileName() const { return EarlyFileName; }
-    const std::string& GetHitFileName() const { return HitFileName; }
-    const std::string& GetEarlyHitFileName() const { return EarlyHitFileName; }
     // Scans a ray file for its earliest arrival (into DirectSoundIndex) and
     // counts its lines; returns that count.
     unsigned GetInfoFromRaysFile(const char* rayfilename);
@@ -304,12 +302,9 @@ public:
     unsigned GetNumReflections() const { return NumReflections; }
     unsigned GetMinFirstIndex() const { return MinFirstIndex; }
     unsigned GetMaxFirstIndex() const { return MaxFirstIndex; }
-    unsigned GetMaxProbIndex() const { return MaxProbIndex; }
     unsigned GetSpectrumLength() const { return SpectrumLength; }
     // Late response of channel ch, band b (MaxLength samples).
     const std::vector<float>& GetLateIR(unsigned ch, unsigned b) const { return IR[ch][b]; }
-    // Early response of channel ch, band b; only while they exist.
-    const std::vector<float>& GetEarlyIR(unsigned ch, unsigned b) const { return IR_Early[ch][b]; }
     // Largest absolute sample of the summed responses over all channels.
     float GetMaxIRAmplitude() const;
     void FreeAudio();

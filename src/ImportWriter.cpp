@@ -6,20 +6,13 @@
 #include <cstring>
 #include <map>
 
+#include "FileCloser.h"
 #include "HandOverFile.h"
 #include "TDXFDrawing.h"
 #include "TGeneralDXF.h"
 #include "TRoom.h"
 
 namespace {
-
-// Closes the file when the scope ends.
-struct FileCloser {
-    FILE* f;
-    ~FileCloser() {
-        if (f) fclose(f);
-    }
-};
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
@@ -95,8 +88,8 @@ bool WriteImportProject(const std::string& drawing, const std::string& output, c
         error = "The file " + output + " could not be written whole.";
         return false;
     }
-    FileCloser in{fopen(drawing.c_str(), "rt")};
-    if (!in.f) {
+    FilePtr in(fopen(drawing.c_str(), "rt"));
+    if (!in) {
         error = "Cannot open the drawing " + drawing + ": " + std::strerror(errno);
         return false;
     }
@@ -115,7 +108,7 @@ bool WriteImportProject(const std::string& drawing, const std::string& output, c
     fprintf(out, "</LAYERS::RECEIVER>\n\n");
     fprintf(out, "<RECEIVERS>\n");
     unsigned int receivers = 0, sources = 0, planes = 0;
-    for (const std::string& name : choice.receiverLayers) receivers += ConvertDXF_Receiver(in.f, out, name.c_str());
+    for (const std::string& name : choice.receiverLayers) receivers += ConvertDXF_Receiver(in.get(), out, name.c_str());
     fprintf(out, "</RECEIVERS>\n\n");
 
     fprintf(out, "<LAYERS::SOURCE>\n");
@@ -123,7 +116,7 @@ bool WriteImportProject(const std::string& drawing, const std::string& output, c
         fprintf(out, "%s OMNI 0 0 0 0 0 0 0 0 0\n", DXFBlankFree(name).c_str());
     fprintf(out, "</LAYERS::SOURCE>\n\n");
     fprintf(out, "<SOURCES>\n");
-    for (const std::string& name : choice.sourceLayers) sources += ConvertDXF_Source(in.f, out, name.c_str());
+    for (const std::string& name : choice.sourceLayers) sources += ConvertDXF_Source(in.get(), out, name.c_str());
     fprintf(out, "</SOURCES>\n\n");
 
     fprintf(out, "<LAYERS::PLANE>\n");
@@ -131,9 +124,9 @@ bool WriteImportProject(const std::string& drawing, const std::string& output, c
     fprintf(out, "</LAYERS::PLANE>\n\n");
     fprintf(out, "<PLANES>\n");
     for (const std::string& name : choice.planeLayers) {
-        if (choice.poly3D) planes += ConvertDXF_3DPOLY(in.f, out, name.c_str());
-        if (choice.face3D) planes += ConvertDXF_3DFACE(in.f, out, name.c_str());
-        if (choice.polyFaceMesh) planes += ConvertDXF_POLYFACEMESH(in.f, out, name.c_str());
+        if (choice.poly3D) planes += ConvertDXF_3DPOLY(in.get(), out, name.c_str());
+        if (choice.face3D) planes += ConvertDXF_3DFACE(in.get(), out, name.c_str());
+        if (choice.polyFaceMesh) planes += ConvertDXF_POLYFACEMESH(in.get(), out, name.c_str());
     }
     fprintf(out, "</PLANES>\n\n");
 

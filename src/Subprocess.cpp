@@ -34,6 +34,14 @@ std::vector<char*> Pointers(std::vector<std::string>& v) {
     return p;
 }
 
+// A wait status as the callers see it: the exit code, 128 + the signal
+// that ended the child, or -1.
+int ExitStatus(int raw) {
+    if (WIFEXITED(raw)) return WEXITSTATUS(raw);
+    if (WIFSIGNALED(raw)) return 128 + WTERMSIG(raw);
+    return -1;
+}
+
 }  // namespace
 
 pid_t StartChild(const std::vector<std::string>& argv, const ChildOptions& opt) {
@@ -64,16 +72,14 @@ int WaitChild(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) return -1;
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return -1;
+    return ExitStatus(status);
 }
 
 bool ChildEnded(pid_t pid, int* status) {
     int raw = 0;
     pid_t r = waitpid(pid, &raw, WNOHANG);
     if (r == 0) return false;
-    if (status) *status = r < 0 ? -1 : WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : -1;
+    if (status) *status = r < 0 ? -1 : ExitStatus(raw);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "FileCloser.h"
 #include "MathFunctions.h"
 #include "TRay.h"
 #include "TResult.h"
@@ -19,13 +20,6 @@
 #include "util.h"
 
 namespace {
-
-struct FileCloser {
-    void operator()(FILE* f) const {
-        if (f != nullptr) fclose(f);
-    }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 // Number of lines of an open file (a last line without "\n" counts); the
 // read position is kept.

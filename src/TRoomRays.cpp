@@ -1,9 +1,11 @@
 // Geodesic ray directions: the icosahedron's vertices, points along its
 // edges and rows of points inside its faces, all on the unit sphere.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "AtomicFile.h"
+#include "GeodesicCount.h"
 #include "TRoom.h"
 
 namespace {
@@ -42,17 +44,18 @@ TVector GreatCirclePoint(const TVector& B, const TVector& C, int i, int M) {
 
 }  // namespace
 
-unsigned int TRoom::RoundRayCount(unsigned int requested) {
-    unsigned int q = (requested - 2u) / 10u;
-    if (requested < 2u) q = 0;
-    unsigned int k = (unsigned int)std::floor(std::sqrt((double)q) + 0.5);
-    return 10u * k * k + 2u;
-}
+unsigned int TRoom::RoundRayCount(unsigned int requested) { return GeodesicCount(GeodesicFrequency(requested)); }
 
 void TRoom::CreateRaysDirections(double NumberOfRays, TVector* RaysDir) {
     // Frequency of the subdivision; counts below 12 give the 12 vertices only.
+    // A count between two sets gets the largest set that fits in it.
     int k = 0;
-    if (NumberOfRays >= 12.0) k = (int)std::sqrt((NumberOfRays - 2.0) / 10.0);
+    if (NumberOfRays >= 12.0) {
+        const unsigned int count = (unsigned int)std::min(NumberOfRays, 4294967295.0);
+        unsigned int f = GeodesicFrequency(count);
+        if (GeodesicCount(f) > count) f--;
+        k = (int)f;
+    }
 
     const double S = 2.0 / std::sqrt(5.0);
     const double R = (5.0 - std::sqrt(5.0)) / 5.0;

@@ -1,8 +1,10 @@
 #include "TSource.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "GeodesicCount.h"
 #include "MathFunctions.h"
 #include "TDirectivity.h"
 #include "TGeneral.h"
@@ -74,10 +76,7 @@ float TSource::GetSPL() const { return Power2SPL(power); }
 unsigned int TSource::GeodesicRayCount(unsigned int NRays) {
     // Counts below 12 would give k = 0 (or wrap around below 2): the
     // smallest geodesic set has k = 1, that is 12 rays.
-    unsigned int q = NRays >= 2 ? (NRays - 2) / 10 : 0;
-    int k = (int)Round(sqrt((double)q));
-    if (k < 1) k = 1;
-    return (unsigned int)(10.0 * k * k + 2.0);
+    return GeodesicCount(std::max(GeodesicFrequency(NRays), 1u));
 }
 
 unsigned int TSource::SetNumRays(unsigned int NRays) {

@@ -94,6 +94,12 @@ void DirectionLine(double azimDeg, double elevDeg) {
     glLineWidth(1.0f);
 }
 
+// Text in the 24-point Times Roman bitmap font at the raster position (x, y, z).
+void drawBitmapText(const char* texto, float x, float y, float z) {
+    glRasterPos3f(x, y, z);
+    for (const char* c = texto; *c; c++) glutBitmapCharacter(GLUT_BITMAP_TIMES_ROMAN_24, *c);
+}
+
 void Marker(const TPoint3D& at, double radius, double azim, double elev, const char* label, double labelLift) {
     glPushMatrix();
     glTranslated(at.x, at.y, at.z);
@@ -147,13 +153,13 @@ void NoDisplay(const char* fmt, va_list ap) {
     exit(1);
 }
 
-}  // namespace
+// GLUT callbacks.
+void display();
+void key(unsigned char k, int x, int y);
+void idle();
+void resize(int width, int height);
 
-void drawBitmapText(const char* texto, float x, float y, float z) {
-    glRasterPos3f(x, y, z);
-    for (const char* c = texto; *c; c++) glutBitmapCharacter(GLUT_BITMAP_TIMES_ROMAN_24, *c);
-}
-
+// Window and GL state; called once after glutInit.
 void OpenGlInitialization() {
     glutInitWindowSize(1024, 768);
     glutInitWindowPosition(10, 10);
@@ -275,6 +281,8 @@ void resize(int width, int height) {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }
+
+}  // namespace
 
 void RunViewer(int argc, char** argv) {
     fflush(stdout);

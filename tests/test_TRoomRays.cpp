@@ -97,6 +97,33 @@ TEST(RayDirections, CountsBetweenTheRuleAndBelowTwelveAreTruncated) {
     }
 }
 
+// Counts whose rounding goes up to the next set (q = 3 rounds to k = 2)
+// still get only the largest set that fits in a table of that many entries.
+TEST(RayDirections, ACountBetweenTwoSetsGetsTheSetThatFitsItsTable) {
+    // count, directions written
+    const std::vector<std::pair<double, unsigned>> cases = {
+        {32, 12}, {41, 12}, {41.9, 12}, {42, 42}, {80, 42}, {150, 92}, {1001, 812}, {1002, 1002}};
+    for (const auto& c : cases) {
+        // Room to spare, so that a set too large shows instead of overrunning.
+        std::vector<TVector> dirs(2 * (size_t)c.first + 64, TVector(9, 9, 9));
+        TRoom::CreateRaysDirections(c.first, dirs.data());
+        EXPECT_NEAR(dirs[c.second - 1].Module(), 1.0, 1e-12) << c.first;
+        EXPECT_EQ(dirs[c.second], TVector(9, 9, 9)) << c.first;
+    }
+}
+
+// The tracer writes its rounded count back into the source: both must round
+// alike, apart from the source's smallest set of 12.
+TEST(RayDirections, SourcesAndTheTracerRoundCountsAlike) {
+    std::vector<unsigned> counts = {4294967295u, 4294967294u, 4294865762u, 4294865761u};
+    for (unsigned n = 0; n < 25000; n++) counts.push_back(n);
+    for (unsigned n : counts) {
+        const unsigned traced = TRoom::RoundRayCount(n);
+        ASSERT_EQ(TSource::GeodesicRayCount(n), std::max(traced, 12u)) << n;
+        ASSERT_EQ(TRoom::RoundRayCount(traced), traced) << n;
+    }
+}
+
 TEST(RayDirections, GravaRaiosWritesOneNumberedLinePerDirection) {
     TempFolder dir;
     TRoom room;

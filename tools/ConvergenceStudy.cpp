@@ -11,6 +11,7 @@
 
 #include "Subprocess.h"
 #include "TParameters.h"
+#include "WorkFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -232,11 +233,9 @@ std::vector<TStudyRun> RunStudy(const std::string& project, const TStudySettings
     std::string work = settings.work;
     bool made = false;
     if (work.empty()) {
-        std::string pattern = (fs::temp_directory_path() / "orvex-rays-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            work = pattern;
-            made = true;
-        }
+        std::string why;
+        work = MakeUniqueFolder(fs::temp_directory_path() / "orvex-rays-XXXXXX", why);
+        made = !work.empty();
     }
     std::vector<TStudyRun> runs;
     for (int order : settings.orders)
