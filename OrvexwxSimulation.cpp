@@ -84,10 +84,10 @@ void OrvexwxFrame::OnButton1Click(wxCommandEvent&) {
         return;
     }
     if (ProjectStatus == 2) {
+        // The save's own box is the one confirmation before the run.
         wxMessageDialog ask(this, _("Please save the project before simulating\n"), _("Question"), wxOK | wxCANCEL);
         if (ask.ShowModal() == wxID_CANCEL) return;
         if (!OpenSaveDlg() || ProjectStatus != 1) return;
-        wxMessageBox(_("Project Saved!"), wxMessageBoxCaptionStr, wxOK | wxCENTRE, nullptr);
     }
     sala->ShowInfo();
     if (!MyGLCanvas->view.DrawRoom || sala->NumSources == 0 || sala->NumReceivers == 0) return;
@@ -159,8 +159,11 @@ void OrvexwxFrame::OnTimer(wxTimerEvent&) {
     if (interrupted) {
         // The user's own stop: told as such. An interrupted run is neither
         // saved nor plotted, and its files go: the project folder keeps the
-        // results it held before.
+        // results it held before, which are shown again; the gauge is
+        // cleared.
         sala->DiscardRunFiles();
+        progress->SetValue(0);
+        ShowSavedResults();
         ShowRunOutcome(_("Simulation stopped by the user: no results were saved, the project folder is as it was."));
         return;
     }
@@ -191,6 +194,7 @@ void OrvexwxFrame::OnTimer(wxTimerEvent&) {
     ResultsFromThisProject = true;
     ShowRunResults();
     ShowRunOutcome(_("Simulation finished"));
+    ShowRayCountInUse(false);
 }
 
 void OrvexwxFrame::ShowRunOutcome(const wxString& outcome) {
