@@ -134,6 +134,9 @@ public:
     // holds a value that the room cannot take, or text that is no number (its
     // setting is left as it is); refusal then tells which field and why.
     bool UpdateRoomFromInterface(wxString* refusal = nullptr);
+    // UpdateRoomFromInterface for Start and Save: false, after a box with
+    // the refusals, when a field holds or held a value the room cannot take.
+    bool TakeSettingsOrTell();
     void FillEnvironmentFields();
     void InterfaceControls(bool enable);
     // A text change of one setting field: writes that field only.

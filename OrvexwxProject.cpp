@@ -108,11 +108,7 @@ void OrvexwxFrame::OnSaveFile(wxCommandEvent&) { OpenSaveDlg(); }
 bool OrvexwxFrame::OpenSaveDlg() {
     if (RefuseWhileRunning()) return false;
     // A field holding a refused value stops the save before a file is chosen.
-    wxString refusal;
-    if (!UpdateRoomFromInterface(&refusal)) {
-        wxMessageBox(refusal, _("Error"), wxOK | wxICON_ERROR | wxCENTRE, this);
-        return false;
-    }
+    if (!TakeSettingsOrTell()) return false;
     // The dialog opens in the project's folder.
     wxFileDialog dlg(this, _("Save Orvex Project"), ProjectFolderPath(), EngineText(sala->ProjectName.c_str()),
                      kProjectWildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
@@ -156,11 +152,7 @@ wxString OrvexwxFrame::ProjectFolderPath() const {
 bool OrvexwxFrame::SaveRoom(const char* file) {
     // The file holds what the fields show: a field whose value the room
     // cannot take stops the save (the project stays changed).
-    wxString refusal;
-    if (!UpdateRoomFromInterface(&refusal)) {
-        wxMessageBox(refusal, _("Error"), wxOK | wxICON_ERROR | wxCENTRE, this);
-        return false;
-    }
+    if (!TakeSettingsOrTell()) return false;
     bool saved = false;
     int reason = 0;  // errno of the step that failed
     std::string temp = std::string(file) + ".XXXXXX";

@@ -22,6 +22,7 @@ struct SettingField {
     wxTextCtrl* OrvexwxFrame::*control;
     const char* label;  // as beside the field
 };
+static_assert(kSettings == 8, "OrvexwxFrame::FieldRefusals holds one refusal per setting field");
 const SettingField kFields[kSettings] = {
     {&OrvexwxFrame::input_irduration, "IR Duration (s)"},   {&OrvexwxFrame::input_samplerate, "Sample Rate (Hz)"},
     {&OrvexwxFrame::input_numrays, "Number of Rays"},       {&OrvexwxFrame::input_humidity, "Humidity (%)"},
@@ -361,6 +362,13 @@ bool OrvexwxFrame::UpdateRoomFromInterface(wxString* refusal) {
     }
     EchoSettings();
     return taken;
+}
+
+bool OrvexwxFrame::TakeSettingsOrTell() {
+    wxString refusal;
+    if (UpdateRoomFromInterface(&refusal)) return true;
+    wxMessageBox(refusal, _("Error"), wxOK | wxICON_ERROR | wxCENTRE, this);
+    return false;
 }
 
 void OrvexwxFrame::ApplyOptionBoxes() {

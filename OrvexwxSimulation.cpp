@@ -72,12 +72,8 @@ void OrvexwxFrame::OnButton1Click(wxCommandEvent&) {
     }
     if (SimulationActive()) return;
 
-    wxString refusal;
-    if (!UpdateRoomFromInterface(&refusal)) {
-        // A setting field holds a value that the room cannot take.
-        wxMessageBox(refusal, _("Error"), wxOK | wxICON_ERROR | wxCENTRE, this);
-        return;
-    }
+    // A setting field holds a value that the room cannot take.
+    if (!TakeSettingsOrTell()) return;
     if (ProjectStatus == 0) {
         wxMessageBox(_("Empty Project! Nothing to Simulate. Please save project first!"), wxMessageBoxCaptionStr,
                      wxOK | wxCENTRE, nullptr);
