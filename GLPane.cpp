@@ -68,7 +68,7 @@ void ViewControl::SetDefaultViewOptions() {
     activereceiver = 0;
     alpha = kViewDefaultAlpha;
     beta = kViewDefaultBeta;
-    d = ViewDefaultDistance();
+    d = roomLength > 0.0f ? ViewRoomDistance(roomLength) : ViewDefaultDistance();
     fov = 0.5;
     g = 0.2;
     e = 40.0;
@@ -123,12 +123,14 @@ GL_Window::~GL_Window() {
 
 void GL_Window::SetRoom(TRoom* room) {
     sala = room;
+    view.roomLength = room ? room->GetMaxRoomLength() : 0.0f;
     UpdateColors();
 }
 
 void GL_Window::SetRoom(TRoom* room, ViewControl vctrl) {
     sala = room;
     view = vctrl;
+    view.roomLength = room ? room->GetMaxRoomLength() : 0.0f;
     UpdateColors();
 }
 

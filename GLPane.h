@@ -36,10 +36,14 @@ public:
     bool drawSourceIDs;
     bool drawReceiverIDs;
     double df, db;
+    // Largest length of the room on display (0 without one): the default
+    // camera stands far enough to show all of it.
+    float roomLength = 0.0f;
 
     ViewControl();
-    // Camera and fill options back to their defaults; the switches of sources,
-    // receivers, lost rays and the room are kept.
+    // Camera and fill options back to their defaults (the eye at the distance
+    // that shows the whole room); the switches of sources, receivers, lost
+    // rays and the room are kept.
     void SetDefaultViewOptions();
     // One wheel step of the eye: closer when InOut is true, else farther.
     void Zoom(const wxPoint& centerPoint, float zoomFactor, bool InOut);

@@ -85,9 +85,11 @@ bool OrvexwxFrame::ApplyTableEdit(wxGrid* grid, ModelTable table, wxGridEvent& e
             return false;
         default:
             // The cell shows what the room holds (a clamped coefficient, a
-            // name with its blanks replaced, the level of the stored power).
+            // name with its blanks replaced, the level of the stored power);
+            // a value that was limited says so.
             grid->SetCellValue(row, col, EngineText(CellText(*sala, table, row, col).c_str()));
             if (result.outcome == EditOutcome::Stored) MarkModified();
+            if (!result.message.empty()) ShowStatus(EngineText(result.message.c_str()));
             return true;
     }
 }
@@ -190,7 +192,13 @@ void OrvexwxFrame::OnSortClosing(wxCommandEvent& event) {
 // ---------------------------------------------------------------- adding and deleting
 bool OrvexwxFrame::AskEraseResults(const wxString& question) {
     if (!sala->ResultsCreated) return true;
-    wxMessageDialog ask(this, question, _("Question"), wxOK | wxCANCEL | wxICON_QUESTION);
+    // What happens is what the question says: the results in memory and the
+    // plots go; the result files stay in the project folder until the next
+    // run replaces them.
+    wxMessageDialog ask(this,
+                        question + _(": the results are put aside and the plots are emptied. The result files stay "
+                                     "in the project folder until the next simulation replaces them.\nContinue?"),
+                        _("Question"), wxOK | wxCANCEL | wxICON_QUESTION);
     if (ask.ShowModal() != wxID_OK) return false;
     // The plots show no curves of results that are gone.
     sala->ClearResults();
@@ -258,7 +266,7 @@ void OrvexwxFrame::OnDelSrcLayer(wxCommandEvent&) {
 
 void OrvexwxFrame::OnAddSource(wxCommandEvent&) {
     if (RefuseWhileRunning()) return;
-    if (!AskEraseResults(_("Adding new source, the results will be erased!\n Continue?"))) return;
+    if (!AskEraseResults(_("Adding a new source"))) return;
     const bool added = AddDefaultElement(*sala, ModelTable::Sources);
     FillSourceGrid();
     if (added) MarkModified();
@@ -268,7 +276,7 @@ void OrvexwxFrame::OnDelSource(wxCommandEvent&) {
     if (RefuseWhileRunning()) return;
     const int row = SourceGrid->GetGridCursorRow();
     if (row < 0 || (unsigned)row >= sala->NumSources) return;
-    if (!AskEraseResults(_("You are removing a source, the results will be erased!\n Continue?"))) return;
+    if (!AskEraseResults(_("Removing a source"))) return;
     const bool deleted = DeleteElement(*sala, ModelTable::Sources, row);
     FillSourceGrid();
     if (deleted) MarkModified();
@@ -295,7 +303,7 @@ void OrvexwxFrame::OnDelRecLayer(wxCommandEvent&) {
 
 void OrvexwxFrame::OnAddReceiver(wxCommandEvent&) {
     if (RefuseWhileRunning()) return;
-    if (!AskEraseResults(_("Adding new receiver, the results will be erased!\n Continue?"))) return;
+    if (!AskEraseResults(_("Adding a new receiver"))) return;
     const bool added = AddDefaultElement(*sala, ModelTable::Receivers);
     FillReceiverGrid();
     if (added) MarkModified();
@@ -305,7 +313,7 @@ void OrvexwxFrame::OnDelReceiver(wxCommandEvent&) {
     if (RefuseWhileRunning()) return;
     const int row = ReceiverGrid->GetGridCursorRow();
     if (row < 0 || (unsigned)row >= sala->NumReceivers) return;
-    if (!AskEraseResults(_("You are removing a receiver, the results will be erased!\n Continue?"))) return;
+    if (!AskEraseResults(_("Removing a receiver"))) return;
     const bool deleted = DeleteElement(*sala, ModelTable::Receivers, row);
     FillReceiverGrid();
     if (deleted) MarkModified();

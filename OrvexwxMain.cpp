@@ -258,7 +258,19 @@ void OrvexwxFrame::OnBoolEditorClicked(wxMouseEvent& event) {
     event.Skip();
 }
 
+bool OrvexwxFrame::ConfirmStopRun() {
+    if (!SimulationActive() && RunState == RunIdle) return true;
+    wxMessageDialog ask(this, _("A simulation is running.\nStop it and quit?"), _("Question"),
+                        wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+    return ask.ShowModal() == wxID_YES;
+}
+
 void OrvexwxFrame::OnClose(wxCloseEvent& event) {
+    // No keeps the run going and the window open.
+    if (event.CanVeto() && !ConfirmStopRun()) {
+        event.Veto();
+        return;
+    }
     if (event.CanVeto() && !ConfirmDiscardChanges()) {
         // Cancel, or a save that did not happen, keeps the window open.
         event.Veto();

@@ -137,6 +137,9 @@ public:
     // holds a value that the room cannot take, or text that is no number (its
     // setting is left as it is); refusal then tells which field and why.
     bool UpdateRoomFromInterface(wxString* refusal = nullptr);
+    // UpdateRoomFromInterface for Start and Save: false, after a box with
+    // the refusals, when a field holds or held a value the room cannot take.
+    bool TakeSettingsOrTell();
     void FillEnvironmentFields();
     void InterfaceControls(bool enable);
     // A text change of one setting field: writes that field only.
@@ -157,10 +160,17 @@ public:
     // this window that completed, or read from the project's folder when the
     // project was opened and their record names this project.
     bool ResultsFromThisProject = false;
+    // A run is on: asks whether to stop it (true on Yes); true at once
+    // without a run.
+    bool ConfirmStopRun();
     // True when the room holds results of this project.
     bool HoldsProjectResults() const;
     // Every source takes the room's ray count.
     void GiveSourcesTheRayCount();
+    // "Number of Rays" shows the count that the sources trace (the nearest
+    // count of the ray pattern to the typed one); with tell, a changed count
+    // is told in the status bar.
+    void ShowRayCountInUse(bool tell);
 
     // ------------------------------------------------------------ plane browser and view options
     void InvertPlaneSequence(wxCommandEvent& event);
@@ -316,14 +326,20 @@ private:
     // into the room; false, with the reason, when the room cannot take it.
     // With showRoomValue, a field without a number shows the room's value.
     bool ApplySettingField(int i, wxString* refusal, bool showRoomValue);
-    // The reason of the first field holding a value the room cannot take, or "".
+    // The reason of the first field holding a value the room cannot take,
+    // else of the first field refused and not mended since, or "".
     wxString FirstSettingRefusal() const;
+    // The first refusal of a field not mended since, or "".
+    wxString PendingRefusal() const;
     // Shows a refusal in the status bar; "" takes a shown one away.
     void ShowSettingRefusal(const wxString& refusal);
     void EchoSettings();
     void ApplyOptionBoxes();
     bool ApplyingSettings = false;     // a field is being written into the room
     bool SettingRefusalShown = false;  // the status bar shows a field's refusal
+    // Per setting field (in the order of UpdateRoomFromInterface): why its
+    // last value was refused, until the field takes a value.
+    std::vector<wxString> FieldRefusals = std::vector<wxString>(8);
 };
 
 #endif

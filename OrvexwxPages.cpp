@@ -4,6 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -29,6 +30,15 @@ wxString BandLabel(int i) {
 
 wxPanel* NewPage(wxNotebook* book) {
     return new wxPanel(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
+}
+
+// A page of the left notebook: on a small screen it scrolls, so that every
+// box and control stays reachable; its sizer gives the scrolled size.
+wxPanel* NewScrolledPage(wxNotebook* book) {
+    wxScrolledWindow* page = new wxScrolledWindow(book, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                                  wxTAB_TRAVERSAL | wxNO_BORDER | wxHSCROLL | wxVSCROLL);
+    page->SetScrollRate(10, 10);
+    return page;
 }
 
 wxGrid* NewGrid(wxWindow* parent, long id, const wxSize& size, int cols, const wxString& name) {
@@ -131,8 +141,10 @@ void OrvexwxFrame::BuildPages() {
 }
 
 wxPanel* OrvexwxFrame::BuildSimulationPage(wxNotebook* book) {
-    wxPanel* page = NewPage(book);
-    wxFlexGridSizer* grid = new wxFlexGridSizer(2, 2, 10, 10);
+    wxPanel* page = NewScrolledPage(book);
+    // The four boxes one below the other: narrow enough for a small screen,
+    // where the page scrolls down to the run controls.
+    wxBoxSizer* grid = new wxBoxSizer(wxVERTICAL);
 
     wxStaticBoxSizer* env = new wxStaticBoxSizer(wxVERTICAL, page, _("Environment Setup"));
     wxFlexGridSizer* envGrid = new wxFlexGridSizer(4, 2, 5, 5);
@@ -174,16 +186,16 @@ wxPanel* OrvexwxFrame::BuildSimulationPage(wxNotebook* book) {
     run->Add(progress, 0, wxALIGN_CENTER_HORIZONTAL, 0);
     run->Add(textinfo, 0, wxALIGN_CENTER_HORIZONTAL, 0);
 
-    grid->Add(env, 1, kStd, 15);
-    grid->Add(stop, 1, kStd, 15);
-    grid->Add(options, 1, kStd, 15);
-    grid->Add(run, 1, 0, 0);
+    grid->Add(env, 0, wxLEFT | wxRIGHT | wxTOP, 15);
+    grid->Add(stop, 0, wxLEFT | wxRIGHT | wxTOP, 15);
+    grid->Add(options, 0, wxLEFT | wxRIGHT | wxTOP, 15);
+    grid->Add(run, 0, wxALL, 15);
     page->SetSizer(grid);
     return page;
 }
 
 wxPanel* OrvexwxFrame::BuildGeometryPage(wxNotebook* book, int leftWidth) {
-    wxPanel* page = NewPage(book);
+    wxPanel* page = NewScrolledPage(book);
     wxFlexGridSizer* grid = new wxFlexGridSizer(3, 1, 10, 10);
 
     wxStaticBoxSizer* planes = new wxStaticBoxSizer(wxVERTICAL, page, _("Planes"));
@@ -260,7 +272,7 @@ wxPanel* OrvexwxFrame::BuildGeometryPage(wxNotebook* book, int leftWidth) {
 }
 
 wxPanel* OrvexwxFrame::BuildSourcesPage(wxNotebook* book, int leftWidth) {
-    wxPanel* page = NewPage(book);
+    wxPanel* page = NewScrolledPage(book);
     wxFlexGridSizer* grid = new wxFlexGridSizer(2, 1, 5, 5);
 
     wxStaticBoxSizer* types = new wxStaticBoxSizer(wxVERTICAL, page, _("Source Type"));
@@ -295,7 +307,7 @@ wxPanel* OrvexwxFrame::BuildSourcesPage(wxNotebook* book, int leftWidth) {
 }
 
 wxPanel* OrvexwxFrame::BuildReceiversPage(wxNotebook* book, int leftWidth) {
-    wxPanel* page = NewPage(book);
+    wxPanel* page = NewScrolledPage(book);
     wxFlexGridSizer* grid = new wxFlexGridSizer(2, 1, 5, 5);
 
     wxStaticBoxSizer* types = new wxStaticBoxSizer(wxVERTICAL, page, _("Receiver Type"));

@@ -224,12 +224,13 @@ void OrvexwxFrame::OnLinLogClick(wxCommandEvent& event) {
 
 void OrvexwxFrame::FillPairGrid(wxGrid* grid, GL_Plot2D* canvas) {
     const unsigned ns = sala->NumSources, nr = sala->NumReceivers;
+    // No row or column of an earlier project stays.
+    if (grid->GetNumberRows() > 0) grid->DeleteRows(0, grid->GetNumberRows());
+    if (grid->GetNumberCols() > 0) grid->DeleteCols(0, grid->GetNumberCols());
     if (ns == 0 || nr == 0) {
         grid->Disable();
         return;
     }
-    if (grid->GetNumberRows() > 0) grid->DeleteRows(0, grid->GetNumberRows());
-    if (grid->GetNumberCols() > 0) grid->DeleteCols(0, grid->GetNumberCols());
     grid->AppendRows((int)ns);
     grid->AppendCols((int)nr);
     grid->Enable();

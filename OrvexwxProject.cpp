@@ -1,10 +1,13 @@
 // Project commands of the main window: new, open, save, quit, and loading a
 // configuration file into a fresh room.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -105,29 +108,34 @@ void OrvexwxFrame::OnSaveFile(wxCommandEvent&) { OpenSaveDlg(); }
 
 bool OrvexwxFrame::OpenSaveDlg() {
     if (RefuseWhileRunning()) return false;
+    // A field holding a refused value stops the save before a file is chosen.
+    if (!TakeSettingsOrTell()) return false;
     // The dialog opens in the project's folder.
     wxFileDialog dlg(this, _("Save Orvex Project"), ProjectFolderPath(), EngineText(sala->ProjectName.c_str()),
                      kProjectWildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dlg.ShowModal() == wxID_CANCEL) return false;
     const wxString path = dlg.GetPath();
-    // The test must not empty an existing project: the save replaces it only
-    // once the new file is complete.
-    const bool existed = wxFile::Exists(path);
-    bool writable = existed ? wxFile::Access(path, wxFile::write) : false;
-    if (!existed) {
-        {
-            wxFileOutputStream test(path);
-            writable = test.IsOk();
-        }
-        if (writable) wxRemoveFile(path);
-    }
-    if (!writable) {
-        wxLogError(wxT("Cannot save file '%s'."), path);
-        return false;
-    }
     const wxScopedCharBuffer name = path.fn_str();
     if (name.length() == 0) {
-        wxLogError(wxT("Cannot save file '%s'."), path);
+        wxLogError(wxT("Cannot save file '%s': the name cannot be written on this system."), path);
+        return false;
+    }
+    // The test must not empty an existing project: the save replaces it only
+    // once the new file is complete.
+    int reason = 0;
+    if (access(name.data(), F_OK) == 0) {
+        if (access(name.data(), W_OK) != 0) reason = errno;
+    } else {
+        const int fd = open(name.data(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            reason = errno;
+        } else {
+            close(fd);
+            unlink(name.data());
+        }
+    }
+    if (reason != 0) {
+        wxLogError(wxT("Cannot save file '%s': %s."), path, EngineText(std::strerror(reason)));
         return false;
     }
     return SaveRoom(name.data());
@@ -145,14 +153,12 @@ wxString OrvexwxFrame::ProjectFolderPath() const {
 bool OrvexwxFrame::SaveRoom(const char* file) {
     // The file holds what the fields show: a field whose value the room
     // cannot take stops the save (the project stays changed).
-    wxString refusal;
-    if (!UpdateRoomFromInterface(&refusal)) {
-        wxMessageBox(refusal, _("Error"), wxOK | wxICON_ERROR | wxCENTRE, this);
-        return false;
-    }
+    if (!TakeSettingsOrTell()) return false;
     bool saved = false;
+    int reason = 0;  // errno of the step that failed
     std::string temp = std::string(file) + ".XXXXXX";
     const int fd = mkstemp(&temp[0]);
+    if (fd < 0) reason = errno;
     if (fd >= 0) {
         // The new file keeps the old file's permissions (a new one gets the
         // usual ones), not the private ones of a temporary file.
@@ -168,14 +174,19 @@ bool OrvexwxFrame::SaveRoom(const char* file) {
         fchmod(fd, mode);
         close(fd);
         const std::string oldFolder = sala->ProjectFolder, oldName = sala->ProjectName;
+        errno = 0;
         saved = sala->SaveRoom(temp.c_str()) &&
                 HandOverFile::HasSections(temp, {"ENVIRONMENT", "SIMULATION", "LAYERS::SOURCE", "SOURCES",
                                                  "LAYERS::RECEIVER", "RECEIVERS", "MATERIALS", "LAYERS::PLANE",
                                                  "PLANES"});
+        // A section that could not be written leaves the reason of its
+        // write (a full disk, ...); without one the file came out incomplete.
+        if (!saved) reason = errno != 0 ? errno : EIO;
         std::error_code ec;
         if (saved) {
             std::filesystem::rename(temp, file, ec);
             saved = !ec;
+            if (ec) reason = ec.value();
         }
         if (saved) {
             sala->PathSetup(file);
@@ -189,9 +200,11 @@ bool OrvexwxFrame::SaveRoom(const char* file) {
         wxMessageBox(wxString::Format(wxT("File '%s' saved\n"), EngineText(file)), wxT("Save File"),
                      wxOK | wxCENTRE, nullptr);
         ProjectStatus = 1;
+        ShowRayCountInUse(true);
         if (HoldsProjectResults()) ShowIfResultsOutOfDate();
     } else {
-        wxLogError(wxT("Error: File '%s' could not be saved"), EngineText(file));
+        wxLogError(wxT("Error: File '%s' could not be saved: %s"), EngineText(file),
+                   EngineText(std::strerror(reason)));
     }
     AdjustTitle();
     return saved;
@@ -216,6 +229,7 @@ bool OrvexwxFrame::LoadRoom(const char* file) {
         loaded->AddSourcesTxt(file);
         loaded->AddReceiversTxt(file);
         loaded->ReadColorLayers(file);
+        loaded->ReadNotesTxt(file);
     } catch (const TLoadError&) {
         return false;
     }
@@ -369,10 +383,8 @@ void OrvexwxFrame::OpenRoomDesigner(wxCommandEvent&) {
 }
 
 void OrvexwxFrame::OnQuit(wxCommandEvent&) {
-    // A run does not hold off quitting: closing the window interrupts it and
-    // waits for its worker before the room goes.
-    if (!ConfirmDiscardChanges()) return;
-    ProjectStatus = 0;
+    // Closing asks about a run and about changes; once it goes ahead it
+    // interrupts a run and waits for its worker before the room goes.
     Close();
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <wx/msgdlg.h>
 
@@ -21,6 +22,7 @@ struct SettingField {
     wxTextCtrl* OrvexwxFrame::*control;
     const char* label;  // as beside the field
 };
+static_assert(kSettings == 8, "OrvexwxFrame::FieldRefusals holds one refusal per setting field");
 const SettingField kFields[kSettings] = {
     {&OrvexwxFrame::input_irduration, "IR Duration (s)"},   {&OrvexwxFrame::input_samplerate, "Sample Rate (Hz)"},
     {&OrvexwxFrame::input_numrays, "Number of Rays"},       {&OrvexwxFrame::input_humidity, "Humidity (%)"},
@@ -83,6 +85,17 @@ wxString SettingRefusal(const TRoom& room, int s, double v) {
         case kDecay:
             if (std::fabs(v) > FLT_MAX) return wxT("the value is out of range");
             return wxEmptyString;
+        // The air as a project file may hold it: other values would be
+        // refused when the saved project is opened again.
+        case kHumidity:
+            if (!(v >= 0.0 && v <= 100.0)) return wxT("the humidity must be from 0 to 100 %");
+            return wxEmptyString;
+        case kPressure:
+            if (!(v > 0.0 && v <= FLT_MAX)) return wxT("the pressure must be above 0 atm");
+            return wxEmptyString;
+        case kTemperature:
+            if (!(v > -273.15 && v <= FLT_MAX)) return wxT("the temperature must be above -273.15 degrees C");
+            return wxEmptyString;
         case kReflections:
             if (!(v > -2147483649.0 && v < 2147483648.0))
                 return wxT("the count must be from -2147483648 to 2147483647");
@@ -108,7 +121,8 @@ FieldReading ReadField(TRoom& room, int s, const wxTextCtrl* field) {
     if (why.empty())
         r.hasValue = true;
     else
-        r.refusal = wxString::Format(wxT("%s: %s"), kFields[s].label, why);
+        r.refusal = wxString::Format(wxT("%s: \"%s\" is refused (%s); the room keeps %s"), kFields[s].label,
+                                     field->GetValue(), why, SettingText(room, s));
     return r;
 }
 
@@ -189,10 +203,12 @@ bool OrvexwxFrame::SetDuration(float seconds) {
 bool OrvexwxFrame::ApplySettingField(int s, wxString* refusal, bool showRoomValue) {
     wxTextCtrl* field = this->*kFields[s].control;
     const FieldReading r = ReadField(*sala, s, field);
-    // A text without a number leaves the setting as it is; where the field
-    // is done with, it shows that setting again.
-    if (!r.number && showRoomValue) field->ChangeValue(SettingText(*sala, s));
+    // A text without a number, or with one that the room cannot take, leaves
+    // the setting as it is; where the field is done with, it shows that
+    // setting again. A refusal stays until the field takes a value.
+    if (!r.hasValue && showRoomValue) field->ChangeValue(SettingText(*sala, s));
     if (!r.refusal.empty()) {
+        FieldRefusals[s] = r.refusal;
         if (refusal != nullptr) *refusal = r.refusal;
         return false;
     }
@@ -242,6 +258,12 @@ wxString OrvexwxFrame::FirstSettingRefusal() const {
         const FieldReading r = ReadField(*sala, s, this->*kFields[s].control);
         if (!r.refusal.empty()) return r.refusal;
     }
+    return PendingRefusal();
+}
+
+wxString OrvexwxFrame::PendingRefusal() const {
+    for (const wxString& refusal : FieldRefusals)
+        if (!refusal.empty()) return refusal;
     return wxEmptyString;
 }
 
@@ -256,8 +278,15 @@ void OrvexwxFrame::ShowSettingRefusal(const wxString& refusal) {
 }
 
 void OrvexwxFrame::ShowStatus(const wxString& text) {
-    StatusBar1->SetStatusText(text);
-    SettingRefusalShown = false;
+    // A refused setting stays told until its field is mended.
+    const wxString pending = PendingRefusal();
+    if (pending.empty()) {
+        StatusBar1->SetStatusText(text);
+        SettingRefusalShown = false;
+        return;
+    }
+    StatusBar1->SetStatusText(text.empty() ? pending : text + wxT(" | ") + pending);
+    SettingRefusalShown = true;
 }
 
 void OrvexwxFrame::ForgetLastRun() {
@@ -272,8 +301,14 @@ void OrvexwxFrame::OnSettingFieldText(wxCommandEvent& event) {
     if (EnableInterfaceUpdate) {
         ApplyingSettings = true;
         const std::string before = SavedSettings(*sala);
-        for (int s = 0; s < kSettings; s++)
-            if ((this->*kFields[s].control)->GetId() == event.GetId()) ApplySettingField(s, nullptr, false);
+        for (int s = 0; s < kSettings; s++) {
+            wxTextCtrl* field = this->*kFields[s].control;
+            if (field->GetId() != event.GetId()) continue;
+            // A typed value mends an earlier refusal of the field; typing on
+            // to a text without a number ("-", "") does not.
+            if (ReadField(*sala, s, field).hasValue) FieldRefusals[s].clear();
+            ApplySettingField(s, nullptr, false);
+        }
         ApplyingSettings = false;
         if (SavedSettings(*sala) != before) MarkModified();
         // Typing passes through values the room cannot take ("-" before
@@ -298,14 +333,17 @@ void OrvexwxFrame::BindSettingFieldFocus(bool bind) {
 void OrvexwxFrame::OnSettingFieldLeft(wxFocusEvent& event) {
     event.Skip();
     if (sala == nullptr || ApplyingSettings || !EnableInterfaceUpdate) return;
-    // A field left without a number shows what the room holds; a refusal
-    // that told about it stays in the status bar.
+    // A field left without a number, or with one that the room cannot
+    // take, shows what the room holds; the refusal that told about it stays
+    // in the status bar, and holds off Start and Save, until a value is typed.
     for (int s = 0; s < kSettings; s++) {
         wxTextCtrl* field = this->*kFields[s].control;
         if (field->GetId() != event.GetId()) continue;
-        double value;
-        if (!LeadingNumber(field->GetValue(), value)) field->ChangeValue(SettingText(*sala, s));
+        const FieldReading r = ReadField(*sala, s, field);
+        if (!r.refusal.empty()) FieldRefusals[s] = r.refusal;
+        if (!r.hasValue) field->ChangeValue(SettingText(*sala, s));
     }
+    ShowSettingRefusal(PendingRefusal());
 }
 
 bool OrvexwxFrame::UpdateRoomFromInterface(wxString* refusal) {
@@ -313,21 +351,35 @@ bool OrvexwxFrame::UpdateRoomFromInterface(wxString* refusal) {
     bool taken = true;
     if (EnableInterfaceUpdate) {
         ApplyingSettings = true;
-        wxString first;
+        // The fields that hold a refused text now are told first, then those
+        // refused earlier and not mended since (they show the room's value).
+        wxString told;
+        std::vector<bool> refusedNow(kSettings, false);
         for (int s = 0; s < kSettings; s++) {
             wxString why;
-            if (!ApplySettingField(s, &why, true) && taken) {
-                taken = false;
-                first = why;
+            if (!ApplySettingField(s, &why, true)) {
+                refusedNow[s] = true;
+                told += (told.empty() ? wxT("") : wxT("\n")) + why;
             }
         }
+        for (int s = 0; s < kSettings; s++)
+            if (!refusedNow[s] && !FieldRefusals[s].empty())
+                told += (told.empty() ? wxT("") : wxT("\n")) + FieldRefusals[s];
         ApplyOptionBoxes();
         ApplyingSettings = false;
-        ShowSettingRefusal(first);
-        if (refusal != nullptr) *refusal = first;
+        taken = told.empty();
+        ShowSettingRefusal(told.BeforeFirst('\n'));
+        if (refusal != nullptr) *refusal = told;
     }
     EchoSettings();
     return taken;
+}
+
+bool OrvexwxFrame::TakeSettingsOrTell() {
+    wxString refusal;
+    if (UpdateRoomFromInterface(&refusal)) return true;
+    wxMessageBox(refusal, _("Error"), wxOK | wxICON_ERROR | wxCENTRE, this);
+    return false;
 }
 
 void OrvexwxFrame::ApplyOptionBoxes() {
@@ -360,6 +412,8 @@ void OrvexwxFrame::EchoSettings() {
 
 void OrvexwxFrame::FillEnvironmentFields() {
     EnableInterfaceUpdate = false;
+    // The fields show the room's values: no earlier refusal stands.
+    for (wxString& refusal : FieldRefusals) refusal.clear();
     for (int s = 0; s < kSettings; s++) (this->*kFields[s].control)->SetValue(SettingText(*sala, s));
     input_samplerate->Disable();
     CheckBox1->SetValue(sala->DiffuseProcessing != 0);
@@ -370,6 +424,20 @@ void OrvexwxFrame::FillEnvironmentFields() {
     EnableInterfaceUpdate = true;
     // A loaded value the room could not take back is told at once.
     ShowSettingRefusal(FirstSettingRefusal());
+}
+
+void OrvexwxFrame::ShowRayCountInUse(bool tell) {
+    if (sala == nullptr || sala->NumSources == 0) return;
+    // The sources trace the nearest count of the ray pattern.
+    const unsigned used = sala->source[0]->GetNumRays();
+    sala->SetNumRays(used);
+    const wxString shown = input_numrays->GetValue();
+    const wxString text = wxString::Format(wxT("%u"), used);
+    if (shown == text) return;
+    input_numrays->ChangeValue(text);
+    if (tell)
+        ShowStatus(wxString::Format(_("Number of Rays: %s is traced as %u, the nearest count of the ray pattern"),
+                                    shown, used));
 }
 
 void OrvexwxFrame::InterfaceControls(bool enable) {

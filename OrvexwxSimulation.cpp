@@ -72,22 +72,18 @@ void OrvexwxFrame::OnButton1Click(wxCommandEvent&) {
     }
     if (SimulationActive()) return;
 
-    wxString refusal;
-    if (!UpdateRoomFromInterface(&refusal)) {
-        // A setting field holds a value that the room cannot take.
-        wxMessageBox(refusal, _("Error"), wxOK | wxICON_ERROR | wxCENTRE, this);
-        return;
-    }
+    // A setting field holds a value that the room cannot take.
+    if (!TakeSettingsOrTell()) return;
     if (ProjectStatus == 0) {
         wxMessageBox(_("Empty Project! Nothing to Simulate. Please save project first!"), wxMessageBoxCaptionStr,
                      wxOK | wxCENTRE, nullptr);
         return;
     }
     if (ProjectStatus == 2) {
+        // The save's own box is the one confirmation before the run.
         wxMessageDialog ask(this, _("Please save the project before simulating\n"), _("Question"), wxOK | wxCANCEL);
         if (ask.ShowModal() == wxID_CANCEL) return;
         if (!OpenSaveDlg() || ProjectStatus != 1) return;
-        wxMessageBox(_("Project Saved!"), wxMessageBoxCaptionStr, wxOK | wxCENTRE, nullptr);
     }
     sala->ShowInfo();
     if (!MyGLCanvas->view.DrawRoom || sala->NumSources == 0 || sala->NumReceivers == 0) return;
@@ -159,8 +155,11 @@ void OrvexwxFrame::OnTimer(wxTimerEvent&) {
     if (interrupted) {
         // The user's own stop: told as such. An interrupted run is neither
         // saved nor plotted, and its files go: the project folder keeps the
-        // results it held before.
+        // results it held before, which are shown again; the gauge is
+        // cleared.
         sala->DiscardRunFiles();
+        progress->SetValue(0);
+        ShowSavedResults();
         ShowRunOutcome(_("Simulation stopped by the user: no results were saved, the project folder is as it was."));
         return;
     }
@@ -196,6 +195,7 @@ void OrvexwxFrame::OnTimer(wxTimerEvent&) {
     ResultsFromThisProject = true;
     ShowRunResults();
     ShowRunOutcome(_("Simulation finished"));
+    ShowRayCountInUse(false);
 }
 
 void OrvexwxFrame::ShowRunOutcome(const wxString& outcome) {

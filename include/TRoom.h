@@ -113,6 +113,10 @@ public:
     std::string AcousticDataFolder;
     std::string ProjectFolder;
     std::string ProjectName;
+    // The notes of the project file that was read: its lines before the
+    // first section, which SaveRoom writes back above the sections. The
+    // readers ignore them.
+    std::vector<std::string> Notes;
 
     TRoom();
     TRoom(const TRoom&) = delete;
@@ -215,6 +219,9 @@ public:
     void ReadPlaneLayersTxt(const char* file);
     void AddPlaneLayersTxt(const char* file);
     void ReadColorLayers(const char* file);
+    // Keeps the lines before the first section of the file in Notes (none
+    // when the file has no section).
+    void ReadNotesTxt(const char* file);
     void AssociatePlaneLayersTxT(const char* file);
     void ReadPlanesTxt(const char* file);
     void AddPlanesTxT(const char* file);

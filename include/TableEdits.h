@@ -21,7 +21,9 @@ enum class EditOutcome {
 
 struct EditResult {
     EditOutcome outcome;
-    std::string message;  // why it was refused; empty when the engine has told the user already
+    // Why it was refused (empty when the engine has told the user already);
+    // for a stored value, how it was limited to its range (empty when it was not).
+    std::string message;
 };
 
 // True while the room may not be changed: a run is on or its worker has not ended.

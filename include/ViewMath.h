@@ -19,6 +19,9 @@ extern const double kViewMinDistance;
 
 // Default eye distance: half of a fixed room length of 15 m over tan 15 degrees.
 double ViewDefaultDistance();
+// Eye distance that shows a room whole: half of 1.1 times its largest
+// length (the diagonal of its box) over tan 15 degrees.
+double ViewRoomDistance(float roomLength);
 
 // One wheel step: the eye moves by 4*g*tan(0.5)/tan(fov) (0.8 m at g 0.2 and
 // fov 0.5), closer or farther; it never comes closer than kViewMinDistance.

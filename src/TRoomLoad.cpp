@@ -792,6 +792,19 @@ void TRoom::AddReceiversTxt(const char* file) {
 }
 
 // ---------------------------------------------------------------- load sequence
+void TRoom::ReadNotesTxt(const char* file) {
+    ConfigText text;
+    OpenConfig(file, text);
+    Notes.clear();
+    for (const std::string& line : text.lines) {
+        // A section begins at a tag line such as "<ENVIRONMENT>".
+        const size_t open = line.find_first_not_of(" \t");
+        if (open != std::string::npos && line[open] == '<' && line.find('>', open) != std::string::npos) return;
+        Notes.push_back(line);
+    }
+    Notes.clear();
+}
+
 void TRoom::LoadFromTxtFile(const char* file, bool withReceiverLayers) {
     PathSetup(file);
     EnviromentSetupTXT(file);

@@ -112,6 +112,7 @@ void TRoom::PathSetup(const char* ConfigFile) {
 bool TRoom::SaveRoom(const char* file) {
     FILE* f = utilOpenFile(file, "wt");
     if (!f) return false;
+    for (const std::string& line : Notes) fprintf(f, "%s\n", line.c_str());
     fclose(f);
     SaveSetup(file);
     SaveSourceLayers(file);

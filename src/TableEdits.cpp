@@ -19,6 +19,13 @@ EditResult Unchanged() { return {EditOutcome::Unchanged, std::string()}; }
 EditResult Refused(const std::string& why) { return {EditOutcome::Refused, why}; }
 EditResult NoColumn() { return {EditOutcome::NoColumn, std::string()}; }
 
+// A value stored as the nearest one of its range: the message tells so.
+EditResult Limited(const char* what, const char* typed, double stored, const char* range) {
+    char text[256];
+    snprintf(text, sizeof text, "%s %s was limited to %1.2f (%s)", what, typed, stored, range);
+    return {EditOutcome::Stored, text};
+}
+
 unsigned RowCount(const TRoom& room, ModelTable table) {
     switch (table) {
         case ModelTable::Materials: return room.NumMaterials;
@@ -81,14 +88,17 @@ EditResult MaterialEdit(TRoom& room, int row, int col, const char* text) {
     double v;
     EditResult refusal = NoColumn();
     if (!CellNumber(text, v, refusal)) return refusal;
+    if (col != 10 && (unsigned)(col - 1) >= m->NumBands) return NoColumn();
+    const double typed = v;
     if (v > 1.0) v = 1.0;
     if (v < 0.0) v = 0.0;
     if (col == 10) {
         for (unsigned b = 0; b < m->NumBands; b++) m->dif[b] = (float)v;
     } else {
-        if ((unsigned)(col - 1) >= m->NumBands) return NoColumn();
         m->abs[col - 1] = (float)v;
     }
+    if (v != typed)
+        return Limited(col == 10 ? "Scattering coefficient" : "Absorption coefficient", text, v, "from 0 to 1");
     return Stored();
 }
 
@@ -204,6 +214,7 @@ EditResult ReceiverEdit(TRoom& room, int row, int col, const char* text) {
             // Kept within the range that loading a project gives a radius.
             r->Radius = TReceiver::ClampRadius(v);
             r->ReceiverFactor();
+            if (r->Radius != v) return Limited("Receiver radius", text, r->Radius, "from 0.20 to 0.90 m");
             break;
         default:
             if (!FitsFloat(v)) return Refused(std::string("Angle out of range: ") + text);
@@ -255,7 +266,7 @@ std::string SourceCell(const TRoom& room, int row, int col) {
         case 2: return Number(s->Position.z);
         case 3: return Number(s->AzimRotation);
         case 4: return Number(s->ElevRotation);
-        case 5: return Number(Power2SPL(s->GetPower()));
+        case 5: return Number(SPLOfPower(s->GetPower()));
         case 6: return NameAt(room, ModelTable::SourceTypes, s->LayerID);
         case 7: return s->SoundFile;
         default: return std::string();

@@ -11,6 +11,12 @@ double ViewDefaultDistance() {
     return (roomLength / 2.0) / std::tan(15.0 * M_PI / 180.0);
 }
 
+double ViewRoomDistance(float roomLength) {
+    const double kTan15 = 0.2679491924311227;
+    const float L = (float)(1.1 * roomLength);
+    return (L / 2.0) / kTan15;
+}
+
 double ViewZoomDistance(double d, double g, double fov, bool closer) {
     double step = 4.0 * g * std::tan(0.5) / std::tan(fov);
     if (!std::isfinite(step)) return d;

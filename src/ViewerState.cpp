@@ -7,11 +7,11 @@
 #include <string>
 
 #include "TRoom.h"
+#include "ViewMath.h"
 
 namespace {
 
 const double kDegree3 = 0.05235987755982988;  // 3 degrees in radians
-const double kTan15 = 0.2679491924311227;
 const double kTan05 = 0.5463024898437905;     // tan(0.5)
 const double kStartAzimuth = 0.9948376736367678;    // 57 degrees
 const double kStartElevation = 0.6806784082777886;  // 39 degrees
@@ -67,8 +67,7 @@ void ViewerStart(ViewerState& v, TRoom* room) {
     v.room = room;
     v.a = kStartAzimuth;
     v.b = kStartElevation;
-    float L = (float)(1.1 * room->GetMaxRoomLength());
-    v.d = (L / 2.0) / kTan15;
+    v.d = ViewRoomDistance(room->GetMaxRoomLength());
     v.f = 0.5;
     v.g = 0.2;
     v.e = 40.0;

@@ -416,3 +416,55 @@ TEST_F(SaveTest, CleanUpNeverDeletesTheProjectFile) {
         EXPECT_TRUE(fs::exists(project)) << name;
     }
 }
+
+// The lines above the first section are the project's notes: read, they are
+// written back above the sections, and a second save keeps them as they are.
+TEST_F(SaveTest, NotesAboveTheFirstSectionSurviveSave) {
+    const std::string project = ReadTextFile(kData + "full_saved.txt");
+    struct Case {
+        const char* name;
+        std::string above;                // the text put above the sections
+        std::vector<std::string> notes;   // what the room keeps of it
+    };
+    const Case cases[] = {
+        {"none", "", {}},
+        {"description and a blank line", "Concert hall: 32 m x 20 m.\nSecond line = not a key\n\n",
+         {"Concert hall: 32 m x 20 m.", "Second line = not a key", ""}},
+        {"CR LF line ends", "A note\r\n\r\n", {"A note", ""}},
+        {"indented tag ends the notes", "Only this\n  <ENVIRONMENT>\n</ENVIRONMENT>\n", {"Only this"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = dir.File("notes.txt");
+        WriteTextFile(in, c.above + project);
+        TRoom r;
+        testing::internal::CaptureStdout();
+        LoadWholeProject(r, in);
+        r.ReadNotesTxt(in.c_str());
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(r.Notes, c.notes);
+        const std::string out = dir.File("saved.txt");
+        ASSERT_TRUE(Save(r, out));
+        std::string expected;
+        for (const std::string& line : c.notes) expected += line + "\n";
+        const std::string saved = ReadTextFile(out);
+        EXPECT_EQ(saved.substr(0, expected.size()), expected);
+        // The sections follow the notes as a project without notes has them.
+        TRoom plain;
+        testing::internal::CaptureStdout();
+        LoadWholeProject(plain, in);
+        testing::internal::GetCapturedStdout();
+        const std::string bare = dir.File("bare.txt");
+        ASSERT_TRUE(Save(plain, bare));
+        EXPECT_EQ(saved.substr(expected.size()), ReadTextFile(bare));
+        // Saved again, the file stays the same.
+        TRoom again;
+        testing::internal::CaptureStdout();
+        LoadWholeProject(again, out);
+        again.ReadNotesTxt(out.c_str());
+        testing::internal::GetCapturedStdout();
+        const std::string twice = dir.File("twice.txt");
+        ASSERT_TRUE(Save(again, twice));
+        EXPECT_EQ(ReadTextFile(twice), saved);
+    }
+}

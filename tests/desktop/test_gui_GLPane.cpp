@@ -200,7 +200,7 @@ TEST_F(RoomView, MouseTurnsPansZoomsAndResets) {
     pane->view.pintura = 0;
     send(wxEVT_LEFT_DCLICK, 0, 0, false, false);
     EXPECT_DOUBLE_EQ(pane->view.beta, kViewDefaultBeta);
-    EXPECT_NEAR(pane->view.d, 27.990381, 1e-6);
+    EXPECT_NEAR(pane->view.d, ViewRoomDistance(room->GetMaxRoomLength()), 1e-9);
     EXPECT_EQ(pane->view.pintura, 1);
     // A resize resets the camera too but keeps the pan, also at a height of 0.
     pane->view.alpha = 1.0;

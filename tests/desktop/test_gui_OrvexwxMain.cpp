@@ -12,6 +12,8 @@
 #include <wx/uiaction.h>
 
 #include "../dxf_fixtures.h"
+#include "BoxProject.h"
+#include "FolderState.h"
 #include "DialogCatcher.h"
 #include "DAFFWriter.h"
 #include "DialogTest.h"
@@ -351,7 +353,7 @@ TEST_F(MainWindow, LoadedProjectFillsTheTablesWithTheirTexts) {
     EXPECT_EQ(win->SrcLayerGrid->GetCellValue(0, 1), wxT("OMNI"));
     ASSERT_EQ(win->SourceGrid->GetNumberRows(), 1);
     EXPECT_EQ(Row(win->SourceGrid, 0),
-              (std::vector<std::string>{"1.23", "2.00", "1.50", "10.00", "45.00", "93.99", "HORN", "NONE"}));
+              (std::vector<std::string>{"1.23", "2.00", "1.50", "10.00", "45.00", "94.00", "HORN", "NONE"}));
     EXPECT_FLOAT_EQ(win->sala->source[0]->Position.x, 1.234f);
 
     ASSERT_EQ(win->RecLayerGrid->GetNumberRows(), 1);
@@ -555,16 +557,7 @@ class SmallWindow : public MainWindow, public ::testing::WithParamInterface<wxSi
 TEST_P(SmallWindow, ViewOptionsAndResultSelectionStayOnScreen) {
     LoadFixture();
     const wxSize size = GetParam();
-    // Without a window manager the toolkit holds the window at the size it
-    // asked for until its size hints say otherwise.
-    win->Maximize(false);
-    win->SetMaxSize(size);
-    win->SetSize(size);
-    for (int i = 0; i < 20; i++) {
-        GuiPump(1);
-        wxMilliSleep(20);
-    }
-    win->Layout();
+    ResizeTo(size);
     ASSERT_EQ(win->GetSize(), size);
     const wxRect client(win->ClientToScreen(wxPoint(0, 0)), win->GetClientSize());
     for (int page = 2; page >= 0; page--) {
@@ -915,8 +908,8 @@ void ImportSmallDrawing(wxDialog* d, bool append) {
 TEST_F(MenuCommands, ImportLoadsANewProjectOrAppendsToTheOpenOne) {
     ScopedTmpDir scope(dir.Path(), dir.Path());  // hand-over folder and working directory
     const std::vector<std::string> dxfRows[] = {
-        {"1.00", "1.50", "1.20", "0.00", "0.00", "93.99", "Speakers", "NONE"},
-        {"3.00", "1.50", "1.20", "0.00", "0.00", "93.99", "Speakers", "NONE"},
+        {"1.00", "1.50", "1.20", "0.00", "0.00", "94.00", "Speakers", "NONE"},
+        {"3.00", "1.50", "1.20", "0.00", "0.00", "94.00", "Speakers", "NONE"},
     };
     const std::vector<std::string> dxfReceiver = {"2.00", "4.00", "1.50", "0.40", "0.00", "Mics"};
 
@@ -1251,6 +1244,212 @@ TEST_F(MenuCommands, SavedProjectReopensWithTheSameTablesAndBytes) {
         "Open Orvex Project file", "Save Orvex Project", "File '" + saved + "' saved\n",
         "Open Orvex Project file", "Save Orvex Project", "File '" + again + "' saved\n"};
     EXPECT_EQ(dialogs.seen, expected);
+}
+
+// The error lines that the window logs (wxLogError), kept while alive.
+class LoggedErrors : public wxLog {
+public:
+    std::vector<std::string> lines;
+    LoggedErrors() : previous_(wxLog::SetActiveTarget(this)) {}
+    ~LoggedErrors() override { wxLog::SetActiveTarget(previous_); }
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override {
+        if (level <= wxLOG_Error) lines.push_back(msg.utf8_string());
+    }
+
+private:
+    wxLog* previous_;
+};
+
+class ProjectUse : public MenuCommands {
+protected:
+    std::string LoadBox() {
+        const std::string path = dir.File("box.txt", BoxProject());
+        EXPECT_TRUE(win->LoadRoom(path.c_str()));
+        GuiPump(2);
+        return path;
+    }
+    void Press() {
+        wxCommandEvent ev(wxEVT_BUTTON, win->Button1->GetId());
+        ev.SetEventObject(win->Button1);
+        win->Button1->GetEventHandler()->ProcessEvent(ev);
+    }
+    void Leave(wxTextCtrl* field) {
+        wxFocusEvent left(wxEVT_KILL_FOCUS, field->GetId());
+        left.SetEventObject(field);
+        field->GetEventHandler()->ProcessEvent(left);
+    }
+    std::string Status() const { return win->StatusBar1->GetStatusText().utf8_string(); }
+};
+
+// Saving the hall of the examples keeps its five description lines above the
+// first section, and the saved file saves again to the same bytes.
+TEST_F(ProjectUse, SaveKeepsTheNotesAboveTheSections) {
+    const std::string original = TestTempDir::Read(ORVEX_SOURCE_DIR "/examples/hall/hall.txt");
+    const size_t first = original.find("<ENVIRONMENT>");
+    ASSERT_NE(first, std::string::npos);
+    const std::string notes = original.substr(0, first);
+    ASSERT_EQ(std::count(notes.begin(), notes.end(), '\n'), 5);
+    const std::string path = dir.File("hall.txt", original);
+    ASSERT_TRUE(win->LoadRoom(path.c_str()));
+    const std::vector<Table> opened = ModelTables(win);
+    const std::string settings = win->sala->SetupText();
+    DialogCatcher savedBox;
+    ASSERT_TRUE(win->SaveRoom(path.c_str()));
+    const std::string saved = TestTempDir::Read(path);
+    EXPECT_EQ(saved.substr(0, first), notes);
+    EXPECT_EQ(saved.substr(first, 13), "<ENVIRONMENT>");
+    // The numbers stay as they were.
+    ASSERT_TRUE(win->LoadRoom(path.c_str()));
+    EXPECT_EQ(ModelTables(win), opened);
+    EXPECT_EQ(win->sala->SetupText(), settings);
+    ASSERT_TRUE(win->SaveRoom(path.c_str()));
+    EXPECT_EQ(TestTempDir::Read(path), saved);
+}
+
+// A changed project asks to be saved once before its run: the save's own
+// box is the only one that says it was saved.
+TEST_F(ProjectUse, AChangedProjectRunsAfterOneSavedBox) {
+    const std::string path = LoadBox();
+    win->input_numrays->SetValue(wxT("200"));
+    ASSERT_EQ(win->ProjectStatus, 2);
+    CommandDialogs dialogs;
+    dialogs.paths = {path};
+    Press();
+    const std::vector<std::string> expected = {"Please save the project before simulating\n", "Save Orvex Project",
+                                               "File '" + path + "' saved\n"};
+    EXPECT_EQ(dialogs.seen, expected);
+    EXPECT_EQ(win->RunState, OrvexwxFrame::RunRunning);
+    win->StopAndWaitForWorker();
+    win->ShowRunEnded();
+}
+
+// A refused value ("abc", or a number out of range) holds off Start and Save
+// even once the field shows the room's value again: the status bar keeps the
+// refusal, Save refuses before its file dialog, and a value typed into the
+// field mends it.
+TEST_F(ProjectUse, ARefusedValueHoldsOffStartAndSaveUntilMended) {
+    struct Case {
+        wxTextCtrl* OrvexwxFrame::*field;
+        const char* refused;
+        const char* told;   // the start of the refusal
+        const char* shown;  // the room's value, shown once the field is left
+        const char* mended;
+    } cases[] = {
+        {&OrvexwxFrame::input_humidity, "abc", "Humidity (%): \"abc\" is not a number; the room keeps 50.0", "50.0",
+         "55"},
+        {&OrvexwxFrame::input_irduration, "-5", "IR Duration (s): \"-5\" is refused (the duration must be greater",
+         "0.2", "0.1"},
+        {&OrvexwxFrame::input_numrays, "1e10", "Number of Rays: \"1e10\" is refused", "92", "200"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        const std::string path = LoadBox();
+        const std::string before = TestTempDir::Read(path);
+        wxTextCtrl* field = win->*c.field;
+        field->SetValue(wxString::FromUTF8(c.refused));
+        Leave(field);
+        EXPECT_EQ(field->GetValue().utf8_string(), c.shown);
+        EXPECT_EQ(Status().rfind(c.told, 0), 0u) << Status();
+
+        CommandDialogs dialogs;
+        dialogs.paths = {path};
+        Choose("File", "Save");
+        ASSERT_EQ(dialogs.seen.size(), 1u) << "no file dialog: " << dialogs.seen.back();
+        EXPECT_EQ(dialogs.seen[0].rfind(c.told, 0), 0u) << dialogs.seen[0];
+        EXPECT_EQ(TestTempDir::Read(path), before);
+        dialogs.seen.clear();
+        Press();
+        ASSERT_EQ(dialogs.seen.size(), 1u);
+        EXPECT_EQ(dialogs.seen[0].rfind(c.told, 0), 0u) << dialogs.seen[0];
+        EXPECT_EQ(win->RunState, OrvexwxFrame::RunIdle);
+        // Other messages do not take the refusal away.
+        win->ShowStatus(wxT("Something else"));
+        EXPECT_NE(Status().find(c.told), std::string::npos) << Status();
+
+        field->SetValue(wxString::FromUTF8(c.mended));
+        EXPECT_EQ(Status(), "");
+        dialogs.seen.clear();
+        Choose("File", "Save");
+        ASSERT_GE(dialogs.seen.size(), 2u);
+        EXPECT_EQ(dialogs.seen[0], "Save Orvex Project");
+        EXPECT_EQ(win->ProjectStatus, 1);
+    }
+}
+
+// A save that the system refuses says why, in the words of the system.
+TEST_F(ProjectUse, ARefusedSaveGivesTheSystemsReason) {
+    const std::string path = LoadBox();
+    win->input_temperature->SetValue(wxT("25"));
+    const std::string before = TestTempDir::Read(path);
+    const std::string inFile = dir.File("plain.txt", "not a folder\n") + "/box.txt";
+    struct Case {
+        std::string file;
+        bool readOnlyFolder;
+        std::string reason;
+    } cases[] = {
+        {path, true, "Permission denied"},
+        {dir.Path() + "/new.txt", true, "Permission denied"},
+        {inFile, false, "Not a directory"},
+    };
+    for (const Case& c : cases) {
+        LoggedErrors errors;
+        CommandDialogs dialogs;
+        dialogs.paths = {c.file};
+        {
+            std::unique_ptr<ScopedReadOnlyFolder> readOnly;
+            if (c.readOnlyFolder) readOnly.reset(new ScopedReadOnlyFolder(dir.Path()));
+            // Save from the menu tests the chosen file first (the chooser
+            // takes no file in a folder that is no folder); then the save
+            // itself, past that test.
+            if (c.readOnlyFolder) {
+                EXPECT_FALSE(win->OpenSaveDlg()) << c.file;
+            }
+            EXPECT_FALSE(win->SaveRoom(c.file.c_str())) << c.file;
+        }
+        ASSERT_EQ(errors.lines.size(), c.readOnlyFolder ? 2u : 1u) << c.file;
+        for (const std::string& line : errors.lines)
+            EXPECT_NE(line.find(": " + c.reason), std::string::npos) << line;
+        EXPECT_EQ(win->ProjectStatus, 2);
+    }
+    EXPECT_EQ(TestTempDir::Read(path), before);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/new.txt"));
+}
+
+// After Rooms > Standard Rooms, or a drawing imported with planes only, the
+// pair tables under the plots hold nothing of the project before.
+TEST_F(ProjectUse, PairTablesShowOnlyTheOpenProject) {
+    ScopedTmpDir scope(dir.Path(), dir.Path());
+    struct Case {
+        const char* menu;
+        const char* item;
+        std::function<void(wxDialog*)> fill;
+    } cases[] = {
+        {"Rooms", "Standard Rooms",
+         [](wxDialog* d) { Click(static_cast<RoomDesigner*>(d)->Button1); }},
+        {"File", "Import",
+         [](wxDialog* d) {
+             auto* dlg = static_cast<ImportDialog*>(d);
+             SelectOnly(dlg->ListLayerAll, {1, 2});
+             Click(dlg->BitmapButton5);
+             Click(dlg->Button1);
+         }},
+    };
+    for (const Case& c : cases) {
+        LoadBox();
+        ASSERT_EQ(win->SRPlotGrid->GetNumberRows(), 1);
+        CommandDialogs dialogs;
+        if (std::string(c.item) == "Import") dialogs.paths = {kDrawing};
+        dialogs.fill = c.fill;
+        Choose(c.menu, c.item);
+        ASSERT_NE(win->ProjectStatus, 1) << c.item << ": the new project was not made";
+        EXPECT_EQ(win->sala->NumSources, 0u) << c.item;
+        for (wxGrid* g : {win->SRPlotGrid, win->SRPlotParamGrid}) {
+            EXPECT_EQ(g->GetNumberRows(), 0) << c.item;
+            EXPECT_EQ(g->GetNumberCols(), 0) << c.item;
+        }
+    }
 }
 
 }  // namespace

@@ -374,7 +374,11 @@ TEST_F(RunWindow, ClosingDuringARunEndsTheWorkerFirst) {
     Press();
     ASSERT_EQ(win->RunState, OrvexwxFrame::RunRunning);
     TRoom* room = win->sala;
+    DialogCatcher stopIt;
+    stopIt.answer = wxID_YES;  // the question whether to stop the run
     EXPECT_TRUE(win->Close(false));
+    ASSERT_EQ(stopIt.seen.size(), 1u);
+    EXPECT_EQ(stopIt.seen[0].message, "A simulation is running.\nStop it and quit?");
     EXPECT_FALSE(room->WorkerActive());
     EXPECT_EQ(win->RunState, OrvexwxFrame::RunIdle);
     GuiPump(2);
@@ -456,6 +460,8 @@ TEST_F(RunWindow, QuitOrCloseDuringARunOrItsStopEndsTheWorkerFirst) {
         ASSERT_EQ(win->RunState, OrvexwxFrame::RunRunning);
         if (c.stopFirst) Press();
         TRoom* room = win->sala;
+        DialogCatcher stopIt;
+        stopIt.answer = wxID_YES;  // the question whether to stop the run
         if (c.viaQuit) {
             wxCommandEvent quit(wxEVT_MENU, FILE_QUIT);
             win->GetEventHandler()->ProcessEvent(quit);
@@ -531,6 +537,8 @@ TEST_F(PairsRunWindow, StopDuringTheTracingEndsTheRunAfterOnePair) {
 TEST_F(PairsRunWindow, ClosingDuringTheTracingEndsTheRunAfterOnePair) {
     CapturedErrors errors;
     TRoom* room = StartEightPairs();
+    DialogCatcher stopIt;
+    stopIt.answer = wxID_YES;  // the question whether to stop the run
     EXPECT_TRUE(win->Close(false));
     EXPECT_FALSE(room->WorkerActive());
     EXPECT_LT(PairsWithResponses(room), 8u);
@@ -568,7 +576,8 @@ TEST_F(RunWindow, SaveStopsAtARefusedSetting) {
     win->input_numrays->SetValue(wxT("-5"));
     EXPECT_FALSE(win->SaveRoom(path.c_str()));
     ASSERT_EQ(catcher.seen.size(), 1u);
-    EXPECT_EQ(catcher.seen[0].message, "Number of Rays: the count must be from 0 to 4294967295");
+    EXPECT_EQ(catcher.seen[0].message,
+              "Number of Rays: \"-5\" is refused (the count must be from 0 to 4294967295); the room keeps 100");
     EXPECT_EQ(TestTempDir::Read(path), before);
 }
 
@@ -771,6 +780,85 @@ TEST_F(RunWindow, ResponsesTooLongForTheMemoryAreRefusedAtTheStart) {
     EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT("Simulation not started: the project folder is as it was."));
     EXPECT_TRUE(win->Button1->IsEnabled());
     EXPECT_EQ(FolderSnapshot(dir.Path()), before);
+}
+
+}  // namespace
+
+namespace {
+
+// Quit, or closing the window, during a run asks whether to stop it: No
+// keeps the run going and the window open, and the run then ends as usual.
+TEST_F(RunWindow, QuitDuringARunAsksAndNoKeepsItGoing) {
+    LoadBox();
+    for (bool viaQuit : {true, false}) {
+        Press();
+        ASSERT_EQ(win->RunState, OrvexwxFrame::RunRunning);
+        DialogCatcher no;
+        no.answer = wxID_NO;
+        if (viaQuit) {
+            wxCommandEvent quit(wxEVT_MENU, FILE_QUIT);
+            win->GetEventHandler()->ProcessEvent(quit);
+        } else {
+            EXPECT_FALSE(win->Close(false));
+        }
+        ASSERT_EQ(no.seen.size(), 1u) << viaQuit;
+        EXPECT_EQ(no.seen[0].message, "A simulation is running.\nStop it and quit?");
+        EXPECT_FALSE(wxPendingDelete.Member(win));
+        EXPECT_NE(win->RunState, OrvexwxFrame::RunIdle) << "the run goes on";
+        ASSERT_TRUE(PumpUntilIdle());
+        EXPECT_EQ(win->textinfo->GetValue(), wxT("Simulation finished"));
+    }
+}
+
+// Stop shows again the results that the folder still holds (the plots and
+// the pair tables as before the run) and clears the gauge.
+TEST_F(RunWindow, StopShowsTheSavedResultsAgainAndClearsTheGauge) {
+    LoadBox();
+    Press();
+    ASSERT_TRUE(PumpUntilIdle());
+    ASSERT_TRUE(ResultFile());
+    const unsigned curves = win->My2DPlot->getNumGraphs(), parameters = win->PlotParam->getNumGraphs();
+    ASSERT_GT(curves, 0u);
+    const wxColour shown = win->SRPlotGrid->GetCellBackgroundColour(0, 0);
+    UseRayCount(wxT("20000"));
+    Press();
+    ASSERT_EQ(win->RunState, OrvexwxFrame::RunRunning);
+    EXPECT_EQ(win->My2DPlot->getNumGraphs(), 0u) << "the run's own results are on the way";
+    Press();
+    ASSERT_TRUE(PumpUntilIdle());
+    EXPECT_EQ(win->StatusBar1->GetStatusText(), kStoppedText);
+    EXPECT_EQ(win->progress->GetValue(), 0);
+    EXPECT_TRUE(win->sala->ResultsCreated);
+    EXPECT_TRUE(win->HoldsProjectResults());
+    EXPECT_EQ(win->My2DPlot->getNumGraphs(), curves);
+    EXPECT_EQ(win->PlotParam->getNumGraphs(), parameters);
+    EXPECT_EQ(win->SRPlotGrid->GetCellBackgroundColour(0, 0), shown);
+}
+
+// "Number of Rays" shows the count that the sources trace once the project
+// is saved and once a run has ended, with the status bar telling at Save.
+TEST_F(RunWindow, TheRayCountFieldShowsTheCountInUse) {
+    LoadBox();
+    const unsigned traced = 299292;  // the pattern's count nearest 300000
+    win->input_numrays->SetValue(wxT("300000"));
+    DialogCatcher savedBox;
+    ASSERT_TRUE(win->SaveRoom((dir.Path() + "/box.txt").c_str()));
+    EXPECT_EQ(win->input_numrays->GetValue(), wxString::Format(wxT("%u"), traced));
+    EXPECT_EQ(win->StatusBar1->GetStatusText(),
+              wxString::Format(wxT("Number of Rays: 300000 is traced as %u, the nearest count of the ray pattern"),
+                               traced));
+    EXPECT_EQ(win->ProjectStatus, 1);
+
+    // Typed again without a change of the sources' count, the project is not
+    // changed and runs as it is; the field shows the count after the run.
+    UseRayCount(wxT("100"));
+    win->input_numrays->SetValue(wxT("95"));
+    ASSERT_EQ(win->ProjectStatus, 1);
+    Press();
+    ASSERT_TRUE(PumpUntilIdle());
+    EXPECT_EQ(win->textinfo->GetValue(), wxT("Simulation finished"));
+    EXPECT_EQ(win->input_numrays->GetValue(), wxT("92"));
+    EXPECT_EQ(win->sala->GetNumRays(), 92u);
 }
 
 }  // namespace

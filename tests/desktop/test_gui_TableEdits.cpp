@@ -52,8 +52,8 @@ TEST_F(TableWindow, CellEditsReachTheRoomAndRefusedTextsGiveTheOldTextBack) {
         {win->MaterialGrid, 1, 0, "PLASTER", false, "CARPET", "Duplicated material: PLASTER"},
         {win->SrcLayerGrid, 0, 0, "HORN", false, "SPEAKER", "Duplicated source type: HORN"},
         {win->SrcLayerGrid, 0, 3, "3", true, "3.00", ""},
-        {win->SourceGrid, 0, 5, "94", true, "93.99", ""},  // the level of the stored power
-        {win->SourceGrid, 0, 5, "inf", false, "93.99", "Not a finite number: inf"},
+        {win->SourceGrid, 0, 5, "94", true, "94.00", ""},  // the level of the stored power, rounded
+        {win->SourceGrid, 0, 5, "inf", false, "94.00", "Not a finite number: inf"},
         {win->SourceGrid, 0, 7, "missing.wav", false, "NONE", ""},
         {win->ReceiverGrid, 0, 4, "nan", false, "30.00", "Not a finite number: nan"},
         {win->RecLayerGrid, 1, 1, "Load ...", false, "OMNI", ""},
@@ -136,26 +136,30 @@ TEST_F(TableWindow, AddButtonsCreateDefaultElementsAndQuestionsGuardTheResults) 
     Click(win->BtnAddSource);
     Click(win->BtnAddReceiver);
     ASSERT_EQ(win->SourceGrid->GetNumberRows(), 1);
-    EXPECT_EQ(win->SourceGrid->GetCellValue(0, 5), wxT("93.99"));
+    EXPECT_EQ(win->SourceGrid->GetCellValue(0, 5), wxT("94.00"));
     EXPECT_EQ(win->SourceGrid->GetCellValue(0, 7), wxT("NONE"));
     ASSERT_EQ(win->ReceiverGrid->GetNumberRows(), 1);
     EXPECT_EQ(catcher.seen.size(), 1u) << "no question without results";
 
+    // The question says what happens: the results in memory and the plots
+    // go, the result files in the folder stay.
+    const std::string after =
+        ": the results are put aside and the plots are emptied. The result files stay in the project folder "
+        "until the next simulation replaces them.\nContinue?";
+    const std::string resultFile = dir.File("S001-R001.txt", "0.0\n");
     struct Case {
         wxButton* button;
         int answer;
-        const char* question;
+        std::string question;
         unsigned sources, receivers;
         bool results;
     } cases[] = {
-        {win->BtnDelReceiver, wxID_CANCEL, "You are removing a receiver, the results will be erased!\n Continue?", 1, 1,
-         true},
-        {win->BtnAddSource, wxID_CANCEL, "Adding new source, the results will be erased!\n Continue?", 1, 1, true},
-        {win->BtnAddSource, wxID_OK, "Adding new source, the results will be erased!\n Continue?", 2, 1, false},
-        {win->BtnAddReceiver, wxID_OK, "Adding new receiver, the results will be erased!\n Continue?", 2, 2, false},
-        {win->BtnDelSource, wxID_OK, "You are removing a source, the results will be erased!\n Continue?", 1, 2, false},
-        {win->BtnDelReceiver, wxID_OK, "You are removing a receiver, the results will be erased!\n Continue?", 1, 1,
-         false},
+        {win->BtnDelReceiver, wxID_CANCEL, "Removing a receiver" + after, 1, 1, true},
+        {win->BtnAddSource, wxID_CANCEL, "Adding a new source" + after, 1, 1, true},
+        {win->BtnAddSource, wxID_OK, "Adding a new source" + after, 2, 1, false},
+        {win->BtnAddReceiver, wxID_OK, "Adding a new receiver" + after, 2, 2, false},
+        {win->BtnDelSource, wxID_OK, "Removing a source" + after, 1, 2, false},
+        {win->BtnDelReceiver, wxID_OK, "Removing a receiver" + after, 1, 1, false},
     };
     for (const Case& c : cases) {
         room->ResultsCreated = true;
@@ -171,8 +175,38 @@ TEST_F(TableWindow, AddButtonsCreateDefaultElementsAndQuestionsGuardTheResults) 
         EXPECT_EQ(room->NumReceivers, c.receivers) << c.question;
         EXPECT_EQ(room->ResultsCreated, c.results) << c.question;
         EXPECT_EQ(win->SourceGrid->GetNumberRows(), (int)room->NumSources);
+        EXPECT_EQ(TestTempDir::Read(resultFile), "0.0\n") << c.question;
     }
     room->ResultsCreated = false;
+}
+
+// A value stored as the nearest one of its range is shown so in its cell and
+// told in the status bar; a value within the range says nothing.
+TEST_F(TableWindow, LimitedValuesAreToldInTheStatusBar) {
+    Load();
+    DialogCatcher catcher;
+    struct Case {
+        wxGrid* grid;
+        int col;
+        const char* text;
+        const char* shown;
+        const char* told;
+    } cases[] = {
+        {win->ReceiverGrid, 3, "0.1", "0.20", "Receiver radius 0.1 was limited to 0.20 (from 0.20 to 0.90 m)"},
+        {win->ReceiverGrid, 3, "2", "0.90", "Receiver radius 2 was limited to 0.90 (from 0.20 to 0.90 m)"},
+        {win->ReceiverGrid, 3, "0.5", "0.50", ""},
+        {win->MaterialGrid, 1, "1.5", "1.00", "Absorption coefficient 1.5 was limited to 1.00 (from 0 to 1)"},
+        {win->MaterialGrid, 2, "-0.2", "0.00", "Absorption coefficient -0.2 was limited to 0.00 (from 0 to 1)"},
+        {win->MaterialGrid, 10, "3", "1.00", "Scattering coefficient 3 was limited to 1.00 (from 0 to 1)"},
+        {win->MaterialGrid, 1, "0.25", "0.25", ""},
+    };
+    for (const Case& c : cases) {
+        win->ShowStatus(wxEmptyString);
+        EXPECT_TRUE(Edit(c.grid, 0, c.col, c.text)) << c.text;
+        EXPECT_EQ(c.grid->GetCellValue(0, c.col), wxString(c.shown)) << c.text;
+        EXPECT_EQ(win->StatusBar1->GetStatusText(), wxString(c.told)) << c.text;
+    }
+    EXPECT_TRUE(catcher.seen.empty());
 }
 
 // The room's error box says why an element in use stays; the window adds no

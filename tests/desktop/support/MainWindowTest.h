@@ -36,6 +36,19 @@ protected:
         win->Show();
         ASSERT_TRUE(GuiWaitShown(win));
     }
+    // Gives the window the size of a small screen. Without a window manager
+    // the toolkit holds the window at the size it asked for until its size
+    // hints say otherwise.
+    void ResizeTo(const wxSize& size) {
+        win->Maximize(false);
+        win->SetMaxSize(size);
+        win->SetSize(size);
+        for (int i = 0; i < 20; i++) {
+            GuiPump(1);
+            wxMilliSleep(20);
+        }
+        win->Layout();
+    }
     // Types a ray count, which is the project's: a count that changes the
     // sources' is saved at once, as Start would have it saved first.
     void UseRayCount(const wxString& count) {

@@ -1,0 +1,181 @@
+// The main window on small screens: every control of every page can be
+// brought into view, and the 3-D view opens with the whole room in it.
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <wx/grid.h>
+#include <wx/scrolwin.h>
+#include <wx/statbox.h>
+
+#include "GLPane.h"
+#include "MainWindowTest.h"
+#include "ViewMath.h"
+
+namespace {
+
+// A closed box of plaster, length x width x height metres, with a source and
+// a receiver inside.
+std::string BoxRoom(double l, double w, double h) {
+    auto n = [](double v) { return std::to_string(v); };
+    auto face = [&](double ax, double ay, double az, double bx, double by, double bz, double cx, double cy, double cz,
+                    double dx, double dy, double dz) {
+        return "4 " + n(ax) + " " + n(ay) + " " + n(az) + " " + n(bx) + " " + n(by) + " " + n(bz) + " " + n(cx) +
+               " " + n(cy) + " " + n(cz) + " " + n(dx) + " " + n(dy) + " " + n(dz) + " WALLS\n";
+    };
+    return "<ENVIRONMENT>\nTEMPERATURE = 20.0\nPRESSURE = 1.0\nHUMIDITY = 50\n</ENVIRONMENT>\n"
+           "<SIMULATION>\nMAX_TIME = 0.2\nSTOP_DECAY = -60\nSAMPLE_RATE = 44100\nMAX_RAYTRAC_REF = -1\n"
+           "SAVE_LATE_RAYS = 0\nDIFFUSE_PROCESSING = 0\nSAVE_DIFFUSE_RAYS = 0\nARTIFICIAL_TAIL = 0\n"
+           "AURALIZATION = 0\nCLUSTER_ORDER = -1\n</SIMULATION>\n"
+           "<MATERIALS>\nPLASTER 0.30 0.30 0.30 0.30 0.30 0.30 0.30 0.30 0.30 0.10\n</MATERIALS>\n"
+           "<LAYERS::PLANE>\nWALLS PLASTER 255 255 255\n</LAYERS::PLANE>\n<PLANES>\n" +
+           face(0, 0, 0, l, 0, 0, l, w, 0, 0, w, 0) + face(0, 0, h, 0, w, h, l, w, h, l, 0, h) +
+           face(0, 0, 0, 0, 0, h, l, 0, h, l, 0, 0) + face(0, w, 0, l, w, 0, l, w, h, 0, w, h) +
+           face(0, 0, 0, 0, w, 0, 0, w, h, 0, 0, h) + face(l, 0, 0, l, 0, h, l, w, h, l, w, 0) +
+           "</PLANES>\n<LAYERS::SOURCE>\nSPEAKER OMNI 0 0 0 0 0 0 0 0 0\n</LAYERS::SOURCE>\n<SOURCES>\n" +
+           n(l / 4) + " " + n(w / 4) + " " + n(h / 2) + " 100 0 0 0 SPEAKER NONE\n</SOURCES>\n" +
+           "<LAYERS::RECEIVER>\nLISTENER OMNI\n</LAYERS::RECEIVER>\n<RECEIVERS>\n" + n(3 * l / 4) + " " +
+           n(3 * w / 4) + " " + n(h / 2) + " 0.3 0 LISTENER\n</RECEIVERS>\n";
+}
+
+class WindowLayout : public MainWindowTest {
+protected:
+    void Resize(const wxSize& size) {
+        ResizeTo(size);
+        GuiPump(2);
+        ASSERT_EQ(win->GetSize(), size);
+    }
+    // Every control and table below w, not looking inside tables (they
+    // scroll their cells).
+    static void Controls(wxWindow* w, std::vector<wxWindow*>& out) {
+        for (wxWindow* child : w->GetChildren()) {
+            if (!child->IsShown() || dynamic_cast<wxStaticBox*>(child) != nullptr) {
+                if (child->IsShown()) Controls(child, out);
+                continue;
+            }
+            // The canvases fill their page (their sizes are checked elsewhere).
+            if (dynamic_cast<wxControl*>(child) != nullptr || dynamic_cast<wxGrid*>(child) != nullptr)
+                out.push_back(child);
+            if (dynamic_cast<wxGrid*>(child) == nullptr) Controls(child, out);
+        }
+    }
+};
+
+class SmallScreens : public WindowLayout, public ::testing::WithParamInterface<wxSize> {};
+
+// Each control, brought into view by scrolling its page, lies inside what
+// the page shows of the window (a table shows at least its first cells).
+TEST_P(SmallScreens, EveryControlOfEveryPageCanBeBroughtIntoView) {
+    win->LoadRoom(dir.File("hall.txt", BoxRoom(32, 20, 12)).c_str());
+    Resize(GetParam());
+    const wxRect client(win->ClientToScreen(wxPoint(0, 0)), win->GetClientSize());
+    for (wxNotebook* book : {win->Notebook1, win->Notebook2}) {
+        for (size_t p = 0; p < book->GetPageCount(); p++) {
+            book->SetSelection(p);
+            GuiPump(2);
+            wxWindow* page = book->GetPage(p);
+            auto* scrolled = dynamic_cast<wxScrolledWindow*>(page);
+            std::vector<wxWindow*> controls;
+            Controls(page, controls);
+            ASSERT_FALSE(controls.empty());
+            for (wxWindow* w : controls) {
+                if (scrolled != nullptr) {
+                    // Scroll so that the control's top left corner comes first.
+                    int ux = 1, uy = 1, vx = 0, vy = 0;
+                    scrolled->GetScrollPixelsPerUnit(&ux, &uy);
+                    scrolled->GetViewStart(&vx, &vy);
+                    const wxPoint at = w->GetScreenPosition() - page->GetScreenPosition();
+                    scrolled->Scroll(ux > 0 ? (at.x + vx * ux) / ux : 0, uy > 0 ? (at.y + vy * uy) / uy : 0);
+                    GuiPump(1);
+                }
+                // Not squeezed away by its neighbours either.
+                EXPECT_GE(w->GetSize().x, 8) << book->GetPageText(p) << ": " << w->GetName() << " \"" << w->GetLabel() << "\"";
+                EXPECT_GE(w->GetSize().y, 8) << book->GetPageText(p) << ": " << w->GetName() << " \"" << w->GetLabel() << "\"";
+                const wxRect area = client.Intersect(wxRect(page->GetScreenPosition(), page->GetClientSize()));
+                wxRect r = w->GetScreenRect();
+                if (dynamic_cast<wxGrid*>(w) != nullptr) r.SetSize(wxSize(std::min(r.width, 100), std::min(r.height, 60)));
+                EXPECT_TRUE(area.Contains(r)) << book->GetPageText(p) << ": " << w->GetClassInfo()->GetClassName()
+                                              << " " << w->GetName() << " \"" << w->GetLabel() << "\" at " << r.x
+                                              << "," << r.y << " " << r.width << "x" << r.height << " outside "
+                                              << area.x << "," << area.y << " " << area.width << "x" << area.height;
+            }
+            if (scrolled != nullptr) scrolled->Scroll(0, 0);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Laptops, SmallScreens, ::testing::Values(wxSize(1024, 700), wxSize(1366, 768)),
+                         [](const ::testing::TestParamInfo<wxSize>& info) {
+                             return wxString::Format("W%dxH%d", info.param.x, info.param.y).ToStdString();
+                         });
+
+// The Simulation page at 1024 x 700, saved as a picture in the build folder.
+TEST_F(WindowLayout, SimulationPagePictureAt1024x700) {
+    win->LoadRoom(dir.File("box.txt", BoxRoom(4, 4, 3)).c_str());
+    Resize(wxSize(1024, 700));
+    win->Notebook1->SetSelection(0);
+    EXPECT_TRUE(GuiSaveWindowPicture(win, ORVEX_BINARY_DIR "/simulation_page_1024x700.png"));
+}
+
+// Where each corner of the room lands in the view as it opens: every plane
+// vertex in front of the eye and inside the field of view, and the room not
+// lost in the middle of it.
+class OpeningView : public WindowLayout, public ::testing::WithParamInterface<double> {};
+
+TEST_P(OpeningView, TheWholeRoomIsInView) {
+    const double l = GetParam();
+    Resize(wxSize(1024, 700));
+    win->Notebook2->SetSelection(0);
+    ASSERT_TRUE(win->LoadRoom(dir.File("room.txt", BoxRoom(l, 0.6 * l, 0.2 * l)).c_str()));
+    win->MyGLCanvas->Refresh();
+    win->MyGLCanvas->Update();
+    GuiPump(3);
+    const ViewControl& v = win->MyGLCanvas->view;
+    const wxSize size = win->MyGLCanvas->GetClientSize();
+    ViewBox box;
+    TRoom& room = *win->sala;
+    for (unsigned p = 0; p < room.NumPlanes; p++)
+        for (unsigned k = 0; k < room.plane[p]->NumVert; k++) box.Add(room.plane[p]->GetVertex(k));
+    box.Add(room.source[0]->Position);
+    box.Add(room.receiver[0]->Position);
+    const TPoint3D target = box.Center();
+    const ViewCamera cam = ViewComputeCamera(target, v.d, v.alpha, v.beta, v.fov, v.g, v.e, size.x, size.y);
+    const TVector forward = Normal(TVector(target - cam.viewpt));
+    const TVector side = Normal(forward / cam.up);
+    const TVector up = side / forward;
+    const double ty = std::tan(cam.fovyDeg * M_PI / 360.0), tx = ty * cam.aspect;
+    double maxX = 0.0, maxY = 0.0;
+    for (unsigned p = 0; p < room.NumPlanes; p++)
+        for (unsigned k = 0; k < room.plane[p]->NumVert; k++) {
+            const TVector to(room.plane[p]->GetVertex(k) - cam.viewpt);
+            const double z = to * forward;
+            ASSERT_GT(z, cam.zNear) << l << " m: a corner behind the near plane";
+            ASSERT_LT(z, cam.zFar) << l << " m: a corner beyond the far plane";
+            maxX = std::max(maxX, std::fabs(to * side) / z / tx);
+            maxY = std::max(maxY, std::fabs(to * up) / z / ty);
+        }
+    // 1 is the edge of the view.
+    EXPECT_LE(maxX, 1.0) << l << " m";
+    EXPECT_LE(maxY, 1.0) << l << " m";
+    EXPECT_GE(std::max(maxX, maxY), 0.5) << l << " m: the room is small in the middle of the view";
+}
+
+INSTANTIATE_TEST_SUITE_P(RoomSizes, OpeningView, ::testing::Values(3.0, 15.0, 32.0, 100.0),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                             return "L" + std::to_string((int)info.param) + "m";
+                         });
+
+// The hall of the examples as its 3-D view opens, saved as a picture in the
+// build folder.
+TEST_F(WindowLayout, HallViewPictureOnOpening) {
+    const std::string hall = TestTempDir::Read(ORVEX_SOURCE_DIR "/examples/hall/hall.txt");
+    ASSERT_FALSE(hall.empty());
+    Resize(wxSize(1024, 700));
+    win->Notebook2->SetSelection(0);
+    ASSERT_TRUE(win->LoadRoom(dir.File("hall.txt", hall).c_str()));
+    EXPECT_NEAR(win->MyGLCanvas->view.d, ViewRoomDistance(win->sala->GetMaxRoomLength()), 1e-9);
+    EXPECT_TRUE(GuiSaveWindowPicture(win, ORVEX_BINARY_DIR "/hall_view_on_opening.png"));
+}
+
+}  // namespace
