@@ -116,28 +116,28 @@ const std::vector<Block>& Blocks(unsigned rays, unsigned radiusCm, bool diffuse)
     const auto key = std::make_tuple(rays, radiusCm, diffuse);
     auto it = traced.find(key);
     if (it != traced.end()) return it->second;
+    // The small shoebox, and the diffuse one of BM_GroupDiffuse.
+    struct Room {
+        double X, Y, Z;
+        float abs, dif, maxTime;
+        TPoint3D source, receiver;
+    };
+    const Room room = diffuse ? Room{4.5, 2.5, 3.5, 0.1f, 0.1f, 1.3f,
+                                     TPoint3D::Make(1.2, 1.3, 1.5), TPoint3D::Make(3.3, 0.8, 1.2)}
+                              : Room{3, 2.5, 2, 0.1f, 0.2f, 2.0f,
+                                     TPoint3D::Make(0.8, 1.2, 1.3), TPoint3D::Make(2.2, 1.6, 1.2)};
     SimulationSetup s;
     s.rays = {rays};
     s.radius = radiusCm / 100.0;
     s.clusterOrder = -1;
-    if (diffuse) {
-        s.X = 4.5;
-        s.Y = 2.5;
-        s.Z = 3.5;
-        s.abs = 0.1f;
-        s.dif = 0.1f;
-        s.sources = {TPoint3D::Make(1.2, 1.3, 1.5)};
-        s.receivers = {TPoint3D::Make(3.3, 0.8, 1.2)};
-        s.maxTime = 1.3f;
-    } else {
-        s.X = 3;
-        s.Y = 2.5;
-        s.Z = 2;
-        s.abs = 0.1f;
-        s.sources = {TPoint3D::Make(0.8, 1.2, 1.3)};
-        s.receivers = {TPoint3D::Make(2.2, 1.6, 1.2)};
-        s.maxTime = 2.0f;
-    }
+    s.X = room.X;
+    s.Y = room.Y;
+    s.Z = room.Z;
+    s.abs = room.abs;
+    s.dif = room.dif;
+    s.sources = {room.source};
+    s.receivers = {room.receiver};
+    s.maxTime = room.maxTime;
     return traced.emplace(key, TraceBlocks(s, diffuse)).first->second;
 }
 
