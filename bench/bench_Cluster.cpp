@@ -6,6 +6,12 @@
 // Counters: blocks, entries, the largest block, and peak_MB, the most memory
 // held at once during one grouping of all blocks above what was held before.
 // Arguments: ray count, receiver radius in cm.
+//
+// BM_GroupDiffuse: the same for a diffuse 4.5 x 2.5 x 3.5 m shoebox (every
+// surface absorbing and scattering 0.1, diffuse processing on, 1.3 s) at
+// 80 000 rays with the automatic clustering order. Nearly all its arrivals
+// weigh the same, so every entry of a block is one of its heaviest, and the
+// blocks hold a few hundred to a few thousand entries.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -16,6 +22,7 @@
 #include <cstdlib>
 #include <map>
 #include <new>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -67,24 +74,14 @@ using Block = std::vector<TSubRay>;
 
 // The blocks of early reflections of the traced pair, order by order, as the
 // clustering step forms them.
-std::vector<Block> TraceBlocks(unsigned rays, double radius) {
+std::vector<Block> TraceBlocks(const SimulationSetup& s, bool diffuse) {
     Scratch dir;
-    SimulationSetup s;
-    s.X = 3;
-    s.Y = 2.5;
-    s.Z = 2;
-    s.abs = 0.1f;
-    s.sources = {TPoint3D::Make(0.8, 1.2, 1.3)};
-    s.rays = {rays};
-    s.receivers = {TPoint3D::Make(2.2, 1.6, 1.2)};
-    s.radius = radius;
-    s.maxTime = 2.0f;
-    s.clusterOrder = -1;
     std::map<int, Block> byOrder;
     {
         QuietStdout quiet;
         TRoom room;
         BuildSimulationRoom(room, s, dir.Path());
+        room.DiffuseProcessing = diffuse ? 1 : 0;
         room.SaveLostRays = 0;
         room.CreateResults();
         room.Simulate();
@@ -114,16 +111,39 @@ std::vector<Block> TraceBlocks(unsigned rays, double radius) {
     return blocks;
 }
 
-const std::vector<Block>& Blocks(unsigned rays, unsigned radiusCm) {
-    static std::map<std::pair<unsigned, unsigned>, std::vector<Block>> traced;
-    auto it = traced.find({rays, radiusCm});
-    if (it == traced.end()) it = traced.emplace(std::make_pair(rays, radiusCm), TraceBlocks(rays, radiusCm / 100.0)).first;
-    return it->second;
+const std::vector<Block>& Blocks(unsigned rays, unsigned radiusCm, bool diffuse) {
+    static std::map<std::tuple<unsigned, unsigned, bool>, std::vector<Block>> traced;
+    const auto key = std::make_tuple(rays, radiusCm, diffuse);
+    auto it = traced.find(key);
+    if (it != traced.end()) return it->second;
+    // The small shoebox, and the diffuse one of BM_GroupDiffuse.
+    struct Room {
+        double X, Y, Z;
+        float abs, dif, maxTime;
+        TPoint3D source, receiver;
+    };
+    const Room room = diffuse ? Room{4.5, 2.5, 3.5, 0.1f, 0.1f, 1.3f,
+                                     TPoint3D::Make(1.2, 1.3, 1.5), TPoint3D::Make(3.3, 0.8, 1.2)}
+                              : Room{3, 2.5, 2, 0.1f, 0.2f, 2.0f,
+                                     TPoint3D::Make(0.8, 1.2, 1.3), TPoint3D::Make(2.2, 1.6, 1.2)};
+    SimulationSetup s;
+    s.rays = {rays};
+    s.radius = radiusCm / 100.0;
+    s.clusterOrder = -1;
+    s.X = room.X;
+    s.Y = room.Y;
+    s.Z = room.Z;
+    s.abs = room.abs;
+    s.dif = room.dif;
+    s.sources = {room.source};
+    s.receivers = {room.receiver};
+    s.maxTime = room.maxTime;
+    return traced.emplace(key, TraceBlocks(s, diffuse)).first->second;
 }
 
 template <typename Group>
-void GroupAll(benchmark::State& state, Group group) {
-    const std::vector<Block>& blocks = Blocks((unsigned)state.range(0), (unsigned)state.range(1));
+void GroupAll(benchmark::State& state, Group group, bool diffuse = false) {
+    const std::vector<Block>& blocks = Blocks((unsigned)state.range(0), (unsigned)state.range(1), diffuse);
     size_t entries = 0, largest = 0, groups = 0;
     for (const Block& b : blocks) {
         entries += b.size();
@@ -150,6 +170,9 @@ void BM_GroupCurrent(benchmark::State& state) {
 void BM_GroupReference(benchmark::State& state) {
     GroupAll(state, [](const Block& b) { return ReferenceClusterGroups(b); });
 }
+void BM_GroupDiffuse(benchmark::State& state) {
+    GroupAll(state, [](const Block& b) { return TResult::ClusterGroups(b); }, true);
+}
 
 }  // namespace
 
@@ -167,3 +190,4 @@ BENCHMARK(BM_GroupReference)
     ->Args({5002, 90})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+BENCHMARK(BM_GroupDiffuse)->Args({80000, 30})->Unit(benchmark::kMillisecond);

@@ -69,7 +69,7 @@ struct TClusterLimits {
     size_t windowPairs = size_t(1) << 16;
     // Heaviest entries times entries at most this: the seed pair is found
     // by scanning their distances to all others.
-    size_t seedPairs = size_t(1) << 22;
+    size_t seedPairs = size_t(1) << 16;
     // Groups compared one by one before their centres are indexed by
     // position.
     unsigned centreScan = 64;

@@ -43,6 +43,8 @@ const double kSlack = 1e-3;
 const double kCosineTie = 1e-12;
 // Narrowest distance window of the pass (degrees).
 const double kNarrowest = 1e-3;
+// A float distance is never this far from the angle of its cosine (degrees).
+const double kCut = 1e-4;
 
 // Chord between two unit vectors an angle apart (degrees), with room for the
 // rounding of the vectors.
@@ -332,7 +334,6 @@ private:
             cosLo = lo > kCut ? std::cos((lo - kCut) * kDegree) : 2.0;
             cosHi = hi + kCut < 180.0 ? std::cos((hi + kCut) * kDegree) : -2.0;
         }
-        static constexpr double kCut = 1e-4;  // degrees
         double lo, hi, cosLo, cosHi;
     };
     void Add(unsigned u, unsigned x, const Window& w, std::vector<Pair>& out) {
@@ -610,16 +611,46 @@ Pair SeedPair(const std::vector<TSubRay>& block, const Directions& d, const std:
     const unsigned NE = d.Size();
     std::vector<Pair> pairs;
     if ((size_t)heaviest.size() * NE <= limits.seedPairs) {
-        Pair best = {0.0f, 0, 0};
-        bool any = false;
+        // The largest cosine gives the smallest distance: only the pairs
+        // whose cosines lie within the rounding of the distance of the
+        // largest so far can be first, so only they get their distance.
+        std::vector<char> heavy(NE, 0);
+        for (unsigned h : heaviest) heavy[h] = 1;
+        struct Near {
+            double c;
+            unsigned i, j;
+        };
+        std::vector<Near> near;
+        double largest = -2.0, cosCut = 2.0;
+        bool number = true;
         for (unsigned h : heaviest)
             for (unsigned x = 0; x < NE; x++) {
-                if (x == h) continue;
+                if (x == h || (heavy[x] && x < h)) continue;
                 const unsigned i = std::min(h, x), j = std::max(h, x);
-                const Pair p = {d.Distance(i, j), i, j};
-                if (!any || PairBefore(p, best)) best = p;
-                any = true;
+                const double c = d.Cosine(i, j);
+                if (c != c) number = false;
+                if (c > largest) {
+                    largest = c;
+                    const double cut = DistanceOfCosine(c) + kCut;
+                    cosCut = cut < 180.0 ? std::cos(cut * kDegree) : -2.0;
+                }
+                if (c >= cosCut) near.push_back({c, i, j});
             }
+        Pair best = {0.0f, 0, 0};
+        bool any = false;
+        auto consider = [&](const Pair& p) {
+            if (!any || PairBefore(p, best)) best = p;
+            any = true;
+        };
+        if (number) {
+            for (const Near& n : near)
+                if (n.c >= cosCut) consider({DistanceOfCosine(n.c), n.i, n.j});
+        } else {
+            // Pairs without a distance come last: every pair is compared.
+            for (unsigned h : heaviest)
+                for (unsigned x = 0; x < NE; x++)
+                    if (x != h) consider({d.Distance(std::min(h, x), std::max(h, x)), std::min(h, x), std::max(h, x)});
+        }
         return best;
     }
     std::vector<char> flagged(block.size(), 0);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -175,26 +177,47 @@ TEST_F(Synthesis, RaysOfOnePathCountTheirEnergyOnce) {
     }
 }
 
-// Arrivals in every sample and the same energy in a tenth of the samples
+// Arrivals in every sample and the same energy gathered into fewer samples
 // give the same band energies: neighbouring samples add as energies, in the
-// lowest band too.
+// lowest band too. Gathered into a tenth of the samples; and at random
+// samples about 200 apart, as sparse as the arrivals that a receiver of
+// 0.1 m radius meets in the late part of a room traced with 5 000 rays: from
+// 500 Hz up their bands hold their energy within 0.3 dB (a level that such a
+// run reads low there comes from the arrivals, not from the synthesis),
+// while 63 Hz to 250 Hz read up to about 1.6 dB low.
 TEST_F(Synthesis, DenseAndSparseArrivalsOfEqualEnergyGiveEqualBands) {
-    std::vector<unsigned> dense, sparse;
-    std::vector<float> denseE, sparseE;
+    auto envelope = [](unsigned n) { return 1e-6f * std::exp(-(float)(n - 4000) / 6000.0f); };
+    struct Case {
+        const char* name;
+        unsigned meanGap;  // samples
+        bool random;
+        double tolerance, lowTolerance;  // dB per band, from 500 Hz up and below
+    } cases[] = {{"every 10th sample", 10, false, 0.75, 0.75}, {"random, 200 apart", 200, true, 0.3, 2.0}};
+    std::vector<unsigned> dense;
+    std::vector<float> denseE;
     for (unsigned n = 4000; n < 24000; n++) {
-        const float e = 1e-6f * std::exp(-(float)(n - 4000) / 6000.0f);
         dense.push_back(n);
-        denseE.push_back(e);
-        if (n % 10 == 0) {
-            sparse.push_back(n);
-            float sum = 0.0f;
-            for (unsigned k = n; k < n + 10; k++) sum += 1e-6f * std::exp(-(float)(k - 4000) / 6000.0f);
-            sparseE.push_back(sum);
-        }
+        denseE.push_back(envelope(n));
     }
-    const std::vector<double> a = BandEnergies(dense, denseE, 1, 0), b = BandEnergies(sparse, sparseE, 1, 0);
-    for (unsigned band = 0; band < PairFixture::kBands; band++)
-        EXPECT_NEAR(10.0 * std::log10(a[band] / b[band]), 0.0, 0.75) << "band " << band;
+    const std::vector<double> a = BandEnergies(dense, denseE, 1, 0);
+    for (const Case& c : cases) {
+        std::vector<unsigned> sparse;
+        std::vector<float> sparseE;
+        std::mt19937 rng(11);
+        std::uniform_int_distribution<unsigned> gap(1, 2 * c.meanGap - 1);
+        for (unsigned n = 4000; n < 24000;) {
+            const unsigned next = std::min(24000u, n + (c.random ? gap(rng) : c.meanGap));
+            float sum = 0.0f;
+            for (unsigned k = n; k < next; k++) sum += envelope(k);
+            sparse.push_back(n);
+            sparseE.push_back(sum);
+            n = next;
+        }
+        const std::vector<double> b = BandEnergies(sparse, sparseE, 1, 0);
+        for (unsigned band = 0; band < PairFixture::kBands; band++)
+            EXPECT_NEAR(10.0 * std::log10(a[band] / b[band]), 0.0, band >= 3 ? c.tolerance : c.lowTolerance)
+                << c.name << ", band " << band;
+    }
 }
 
 TEST_F(Synthesis, EmptyPairStaysZeroWithItsWarning) {

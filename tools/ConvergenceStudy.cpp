@@ -258,6 +258,38 @@ std::vector<TStudyRun> RunStudy(const std::string& project, const TStudySettings
     return runs;
 }
 
+namespace {
+
+// The smallest ray count of the runs (ascending) from which every band's
+// level spread over that count and all larger ones stays within the limit.
+unsigned LevelsAgreeFrom(const std::vector<const TStudyRun*>& g, double limit) {
+    if (g.empty()) return 0;
+    const size_t channels = g.back()->channels.size();
+    for (const TStudyRun* r : g)
+        if (!r->ok || r->channels.size() != channels) return 0;
+    size_t from = g.size() - 1;
+    // Moves the start down while the spread over runs [start, end) holds.
+    for (size_t start = g.size() - 1; start-- > 0;) {
+        bool holds = true;
+        for (size_t c = 0; c < channels && holds; c++)
+            for (unsigned b = 0; b <= kBands && holds; b++) {
+                double lo = 1e300, hi = -1e300;
+                for (size_t k = start; k < g.size(); k++) {
+                    const double spl = g[k]->channels[c].bands[b].spl;
+                    lo = std::min(lo, spl);
+                    hi = std::max(hi, spl);
+                }
+                holds = hi - lo <= limit;
+            }
+        if (!holds) break;
+        from = start;
+    }
+    if (from == g.size() - 1 && g.size() > 1) return 0;
+    return g[from]->rays;
+}
+
+}  // namespace
+
 std::vector<TStudyVerdict> JudgeStudy(const std::vector<TStudyRun>& runs, const TStudyLimits& limits) {
     std::vector<TStudyVerdict> verdicts;
     std::vector<std::pair<int, int>> order;
@@ -323,6 +355,7 @@ std::vector<TStudyVerdict> JudgeStudy(const std::vector<TStudyRun>& runs, const 
                 check("T30", t30, decay, v.t30, "%", 100.0, !std::isfinite(x.t30) && !std::isfinite(y.t30));
             }
         }
+        v.levelsFrom = LevelsAgreeFrom(g, limits.level);
         v.ok = v.failures.empty();
         verdicts.push_back(v);
     }
@@ -366,6 +399,15 @@ void PrintStudy(FILE* out, const std::vector<TStudyRun>& runs, const std::vector
                      "D50 %.1f points (%.0f), EDT %.1f %% (%.0f), T30 %.1f %% (%.0f).\n",
                 v.level, limits.level, v.c80, limits.c80, v.d50, limits.d50, 100.0 * v.edt, 100.0 * decay,
                 100.0 * v.t30, 100.0 * decay);
+        if (v.levelsFrom > 0 && !g.empty() && v.levelsFrom > g.front()->rays)
+            fprintf(out, "  Levels agree within %.1f dB from %u rays on: below that the receivers meet too few rays "
+                         "for one run's level (a smaller receiver needs more).\n",
+                    limits.level, v.levelsFrom);
+        else if (v.levelsFrom > 0)
+            fprintf(out, "  Levels agree within %.1f dB at every count.\n", limits.level);
+        else if (!g.empty())
+            fprintf(out, "  Levels disagree by more than %.1f dB even between the two largest counts: run more rays.\n",
+                    limits.level);
         fprintf(out, "  %s\n", v.ok ? "Settled." : "Not settled:");
         for (const std::string& f : v.failures) fprintf(out, "    %s\n", f.c_str());
     }

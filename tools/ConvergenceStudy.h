@@ -55,6 +55,11 @@ struct TStudyVerdict {
     int order = 0, diffuse = 0;
     bool ok = false;
     double level = 0, c80 = 0, d50 = 0, edt = 0, t30 = 0;  // worst spreads found
+    // The smallest ray count from which every band's level of every channel
+    // stays within the level limit at all larger counts; 0 when even the two
+    // largest disagree (or a run failed). Below it, the receivers meet too
+    // few rays for the level to be read from one run.
+    unsigned levelsFrom = 0;
     std::vector<std::string> failures;                      // where a limit is passed
 };
 

@@ -61,6 +61,52 @@ TEST(ConvergenceStudy, VariantSetsRaysOrderAndSwitchesAndKeepsTheRest) {
     EXPECT_EQ(ProjectSampleRate("<SIMULATION>\n</SIMULATION>\nSAMPLE_RATE = 48000\n"), 44100.0f);
 }
 
+// The count from which the levels agree: every band of every channel of that
+// count and all larger ones within the level limit of each other; a count in
+// between that strays moves it up, as does a failed run or a channel that
+// disagrees at the largest counts.
+TEST(ConvergenceStudy, LevelsAgreeFromTheSmallestCountWhoseLargerCountsAllAgree) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<double>> levels;  // per count (5 000, 20 000, 80 000, 320 000): per channel, 1 kHz
+        unsigned expected;
+    } cases[] = {
+        {"every count agrees", {{80.0, 70.0}, {80.5, 70.2}, {80.2, 70.1}, {80.3, 70.0}}, 5000},
+        {"low at 5 000", {{78.8, 70.0}, {80.1, 70.1}, {80.3, 70.0}, {80.2, 70.1}}, 20000},
+        {"one channel low up to 20 000", {{80.0, 68.0}, {80.1, 68.8}, {80.3, 70.0}, {80.2, 70.1}}, 80000},
+        {"a stray count between agreeing ones", {{80.0, 70.0}, {81.2, 70.0}, {80.1, 70.0}, {80.0, 70.0}}, 80000},
+        {"the largest two disagree", {{80.0, 70.0}, {80.0, 70.0}, {80.0, 70.0}, {81.5, 70.0}}, 0},
+        {"exactly at the limit", {{79.0, 70.0}, {80.0, 70.0}, {80.0, 70.0}, {80.0, 70.0}}, 5000},
+    };
+    const unsigned rays[] = {5000, 20000, 80000, 320000};
+    for (const Case& c : cases) {
+        std::vector<TStudyRun> runs;
+        for (size_t k = 0; k < c.levels.size(); k++) {
+            TStudyRun r;
+            r.rays = rays[k];
+            r.order = -1;
+            r.ok = true;
+            for (size_t ch = 0; ch < c.levels[k].size(); ch++) {
+                TChannelFigures f;
+                f.source = 1;
+                f.receiver = (int)ch + 1;
+                f.channel = 1;
+                f.bands.assign(10, TBandFigures());
+                for (TBandFigures& b : f.bands) b.spl = 60.0;
+                f.bands[4].spl = c.levels[k][ch];
+                r.channels.push_back(f);
+            }
+            runs.push_back(r);
+        }
+        const std::vector<TStudyVerdict> verdicts = JudgeStudy(runs);
+        ASSERT_EQ(verdicts.size(), 1u) << c.name;
+        EXPECT_EQ(verdicts[0].levelsFrom, c.expected) << c.name;
+        runs[1].ok = false;
+        runs[1].channels.clear();
+        EXPECT_EQ(JudgeStudy(runs)[0].levelsFrom, 0u) << c.name << ", with a failed run";
+    }
+}
+
 // A response of decaying noise: its figures are those of the decay, for
 // each channel; ragged files are refused.
 TEST(ConvergenceStudy, ResponseFiguresMeasureEachChannel) {
