@@ -53,6 +53,18 @@ public:
     // time at the same point.
     int Nearest(const TVector& dir, const TPoint3D& pos, unsigned int excluded, TPoint3D& hit,
                 double& distance) const;
+    // The plane that a ray which Nearest finds none for meets where planes
+    // meet: a ray that runs exactly into an edge or a corner of a closed
+    // room can pass, by rounding, just outside every plane there. Here a
+    // plane counts as met where the ray passes within SamePoint() of its
+    // outline, and a plane through the start counts as met at distance 0
+    // (the ray has reflected on one plane of an edge and now heads out
+    // through the other). The plane left and the planes lying in it are
+    // left out as by Nearest; of planes met as near (to within SamePoint())
+    // the lower index wins. Tests every plane: only for rays that would
+    // otherwise leave the room.
+    int NearestAtEdge(const TVector& dir, const TPoint3D& pos, unsigned int excluded, TPoint3D& hit,
+                      double& distance) const;
     // The distance within which a point lies on a plane, in a room of these
     // planes: a millionth of the room's size (the diagonal of the box of its
     // vertices), and never below what its coordinates round to.
@@ -110,6 +122,8 @@ private:
     // inside test of a plane met beyond the best hit so far.
     bool Meets(const Item& it, const Ray& r, TPoint3D& h, double& d) const;
     bool Inside(const Item& it, const TPoint3D& h) const;
+    // Whether h lies within `tolerance` of the item's triangles (in its plane).
+    bool NearlyInside(const Item& it, const TPoint3D& h, double tolerance) const;
     // The items [first, first + count) against the best hit so far.
     void TestItems(unsigned int first, unsigned int count, const Ray& r, Hit& best) const;
     // Visits the children of a node that the ray enters before `limit`:

@@ -519,6 +519,84 @@ int PlaneIndex::Nearest(const TVector& dir, const TPoint3D& pos, unsigned int ex
     return best.found;
 }
 
+bool PlaneIndex::NearlyInside(const Item& it, const TPoint3D& h, double tolerance) const {
+    const TPoint3D q = it.plane->FramePoint(h);
+    const TPoint3D* c = corners_.data() + it.corners;
+    for (unsigned int t = 0; t < it.triangles; t++, c += 3) {
+        // Twice the signed area; its sign orients the edges so that the
+        // inside lies on their left.
+        const double area = (c[1].x - c[0].x) * (c[2].y - c[0].y) - (c[1].y - c[0].y) * (c[2].x - c[0].x);
+        if (!(area != 0.0)) continue;
+        const double side = area > 0.0 ? 1.0 : -1.0;
+        bool near = true;
+        for (int e = 0; e < 3 && near; e++) {
+            const TPoint3D& a = c[e];
+            const TPoint3D& b = c[(e + 1) % 3];
+            const double ex = b.x - a.x, ey = b.y - a.y;
+            const double length = std::sqrt(ex * ex + ey * ey);
+            // The signed distance of q from the edge's line, inside positive.
+            const double cross = side * (ex * (q.y - a.y) - ey * (q.x - a.x));
+            near = length > 0.0 && cross >= -tolerance * length;
+        }
+        if (near) return true;
+    }
+    return false;
+}
+
+int PlaneIndex::NearestAtEdge(const TVector& dir, const TPoint3D& pos, unsigned int excluded, TPoint3D& hit,
+                              double& distance) const {
+    distance = kFarAway;
+    if (items_.empty() || (dir.x == 0.0 && dir.y == 0.0 && dir.z == 0.0)) return -1;
+    const Ray r(dir, pos, excluded, *this);
+    const double tolerance = samePoint_;
+    // A plane met ahead wins over one through the start: a ray that turned
+    // at an edge into the room goes on to the next edge it runs into, and
+    // only one that still heads out reflects at the start once more.
+    int found = -1, atStart = -1;
+    double best = kFarAway;
+    TPoint3D point;
+    for (const Item& it : items_) {
+        if (it.index == r.excluded) continue;
+        const double along = it.n[0] * r.u[0] + it.n[1] * r.u[1] + it.n[2] * r.u[2];
+        if (along == 0.0 || !std::isfinite(along)) continue;
+        const double a =
+            (r.pos[0] - it.v0[0]) * it.n[0] + (r.pos[1] - it.v0[1]) * it.n[1] + (r.pos[2] - it.v0[2]) * it.n[2];
+        if (r.left != nullptr && LiesInLeftPlane(it.n, r.left, a, tolerance)) continue;
+        const bool throughStart = std::fabs(a) <= tolerance;
+        // The distance along the ray to the plane.
+        const double d = throughStart ? 0.0 : -a / along;
+        if (throughStart ? (found >= 0 || (atStart >= 0 && (int)it.index > atStart)) : !(d > 0.0 && d <= best + tolerance))
+            continue;
+        // As near as the best so far: the lower index.
+        if (!throughStart && found >= 0 && d >= best - tolerance && (int)it.index > found) continue;
+        TPoint3D h;
+        h.x = r.pos[0] + r.u[0] * d;
+        h.y = r.pos[1] + r.u[1] * d;
+        h.z = r.pos[2] + r.u[2] * d;
+        if (!(h.x >= it.lo[0] && h.x <= it.hi[0] && h.y >= it.lo[1] && h.y <= it.hi[1] && h.z >= it.lo[2] &&
+              h.z <= it.hi[2]))
+            continue;
+        if (!NearlyInside(it, h, tolerance)) continue;
+        if (throughStart) {
+            atStart = (int)it.index;
+            continue;
+        }
+        found = (int)it.index;
+        best = d;
+        point = h;
+    }
+    if (found < 0 && atStart >= 0) {
+        found = atStart;
+        best = 0.0;
+        point = pos;
+    }
+    if (found >= 0) {
+        distance = best;
+        hit = point;
+    }
+    return found;
+}
+
 bool PlaneIndex::Blocked(const TPoint3D& from, const TPoint3D& to, unsigned int excluded) const {
     const TVector way(to - from);
     const float length = (float)way.Module();

@@ -291,3 +291,52 @@ TEST(PlaneIndex, PlanesLyingInThePlaneJustLeftAreLeftOutAtTheStart) {
     EXPECT_LT(d, 1e-12);
     EXPECT_TRUE(index.Blocked(P(-1e-13, 4, 0), P(3, 4, 2), 0));
 }
+
+// A ray that runs exactly into an edge or a corner can pass, by rounding,
+// just outside every plane there; the edge search then finds one of them,
+// and a ray that has turned on one plane of an edge and still heads out
+// meets the other at its start.
+TEST(PlaneIndex, RaysSlippingPastAnEdgeOrACornerMeetOneOfItsPlanes) {
+    TRoom room;
+    BuildShoeBox(room, 6, 4, 3, 0.1f, 0.1f);  // floor, ceiling, y = 0, y = 4, x = 0, x = 6
+    PlaneIndex index;
+    index.Build(room.plane, room.NumPlanes);
+    const unsigned none = room.NumPlanes;
+    const double e = 1e-12;  // outside the planes, well within SamePoint()
+    struct Case {
+        const char* name;
+        TPoint3D start;
+        TPoint3D towards;
+        unsigned leftPlane;
+        int expected;       // the plane of the edge met (-1 none)
+        double distance;    // its distance from the start
+    };
+    const Case cases[] = {
+        {"floor and wall x = 0: the lower index", P(3, 2, 1.5), P(-e, 2, -e), none, 0, std::sqrt(9 + 2.25)},
+        {"corner of ceiling, y = 4 and x = 6", P(3, 2, 1.5), P(6 + e, 4 + e, 3 + e), none, 1, std::sqrt(9 + 4 + 2.25)},
+        {"turned on x = 6 at its edge, out through y = 4", P(6, 4, 0.9), P(5.2, 4.55, 0.74), 5, 3, 0.0},
+        {"turned on x = 0 at a corner, into the room: the far edge", P(0, 0, 0.3), P(6 + e, 4 + e, 1.5), 4, 3,
+         std::sqrt(36 + 16 + 1.44)},
+        {"far from every plane", P(3, 2, 1.5), P(3, 2, 3.5), 1, -1, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TVector dir(c.towards - c.start);
+        TPoint3D hit;
+        double d = 0.0;
+        const int found = index.NearestAtEdge(dir, c.start, c.leftPlane, hit, d);
+        EXPECT_EQ(found, c.expected);
+        if (found < 0) continue;
+        EXPECT_NEAR(d, c.distance, 1e-9);
+        const double k = c.distance / dir.Module();
+        EXPECT_NEAR(Module(hit - P(c.start.x + k * dir.x, c.start.y + k * dir.y, c.start.z + k * dir.z)), 0.0, 1e-9);
+    }
+    // The seam rule stays: a panel lying in the plane just left is not met
+    // at the start, even by a ray that heads out there.
+    TPlane panel = MakePlane({P(0, 0, 0), P(0, 4, 0), P(3, 4, 0), P(3, 0, 0)});
+    room.AddPlane(&panel);  // 6, in the floor's plane
+    index.Build(room.plane, room.NumPlanes);
+    TPoint3D hit;
+    double d = 0.0;
+    EXPECT_EQ(index.NearestAtEdge(TVector(0.5, 0.3, -1), P(2, 2, 0), 0, hit, d), -1);
+}
