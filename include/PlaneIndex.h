@@ -99,6 +99,7 @@ private:
     struct alignas(64) Item {
         unsigned int index;   // in the room
         unsigned int corners, triangles;  // its triangles' frame corners in corners_
+        unsigned int grid;    // its grid in grids_, or kNoGrid
         double n[3];          // the plane's normal
         double v0[3];         // its first vertex
         double lo[3], hi[3];  // padded box of its vertices
@@ -115,6 +116,29 @@ private:
     };
     struct Ray;
     struct Hit;
+    // A uniform grid over the triangles of a plane of many triangles, on
+    // two unit axes u and v of the plane from o: each cell lists, in their
+    // order, the triangles that may contain a point of it (every triangle
+    // that reaches into the cell, padded far beyond the rounding of the
+    // inside test). The inside test then tests the triangles of one cell,
+    // with the same arithmetic, and so gives the answer of a test of all.
+    struct Grid {
+        double o[3], u[3], v[3];
+        // A point's coordinates on the axes (x, y).
+        TPoint3D At(const TPoint3D& p) const {
+            const double d[3] = {p.x - o[0], p.y - o[1], p.z - o[2]};
+            return TPoint3D::Make(d[0] * u[0] + d[1] * u[1] + d[2] * u[2], d[0] * v[0] + d[1] * v[1] + d[2] * v[2],
+                                  0.0);
+        }
+        double x0, y0;      // low corner
+        double ix, iy;      // cells per unit of length
+        unsigned int nx, ny;
+        unsigned int cells; // its first entry in cellStart_ (nx * ny + 1 entries)
+    };
+    static constexpr unsigned int kNoGrid = ~0u;
+    // A plane of more triangles than this gets a grid.
+    static constexpr unsigned int kGridTriangles = 16;
+    void BuildGrid(Item& it);
 
     // The exact test of one item: the intersection with its plane strictly
     // ahead of the start, inside its box and inside the plane's triangles.
@@ -135,6 +159,11 @@ private:
     // Frame coordinates of every triangle corner of every item, three per
     // triangle: what the plane's inside test computes anew on every call.
     std::vector<TPoint3D> corners_;
+    // The grids of the planes of many triangles, where each cell's triangles
+    // start in cellTriangles_ (indices within the plane's triangles).
+    std::vector<Grid> grids_;
+    std::vector<unsigned int> cellStart_;
+    std::vector<unsigned int> cellTriangles_;
     // The largest vertex coordinate (at least 1): rays that start much
     // farther out than this test every plane straight, since the single
     // precision box test is only sure near the room.

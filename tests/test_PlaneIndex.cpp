@@ -340,3 +340,64 @@ TEST(PlaneIndex, RaysSlippingPastAnEdgeOrACornerMeetOneOfItsPlanes) {
     double d = 0.0;
     EXPECT_EQ(index.NearestAtEdge(TVector(0.5, 0.3, -1), P(2, 2, 0), 0, hit, d), -1);
 }
+
+// The inside test of a plane of many triangles looks at the triangles of one
+// cell of a grid: it must answer as a test of every triangle does, at random
+// points, at the corners and on the edges of the outline.
+TEST(PlaneIndex, InsideTestOfAPlaneOfManyTrianglesAgreesWithATestOfEveryTriangle) {
+    struct Case {
+        const char* name;
+        unsigned teeth;     // corners along the jagged side
+        double depth;       // of a tooth, m
+        double tilt;        // rotation of the plane about the x axis, rad
+    };
+    const Case cases[] = {
+        {"1 mm zigzag floor", 3000, 0.001, 0.0},
+        {"comb of 0.5 m teeth", 600, 0.5, 0.0},
+        {"1 mm zigzag, tilted", 3000, 0.001, 0.7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto at = [&](double x, double y) {
+            return P(x, y * std::cos(c.tilt), y * std::sin(c.tilt) + 1.0);
+        };
+        std::vector<TPoint3D> outline;
+        for (unsigned i = 0; i < c.teeth; i++)
+            outline.push_back(at(6.0 * i / (c.teeth - 1), (i % 2 == 1 && i + 1 < c.teeth) ? c.depth : 0.0));
+        outline.push_back(at(6, 4));
+        outline.push_back(at(0, 4));
+        TRoom room;
+        TPlane plane = MakePlane(outline);
+        room.AddPlane(&plane);
+        ASSERT_GT(room.plane[0]->NumTriang, 100u);
+        PlaneIndex index;
+        index.Build(room.plane, room.NumPlanes);
+
+        std::vector<TPoint3D> points(outline);
+        for (size_t k = 0; k < outline.size(); k++) {
+            const TPoint3D& a = outline[k];
+            const TPoint3D& b = outline[(k + 1) % outline.size()];
+            points.push_back(P((a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2));
+        }
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<double> x(-0.01, 6.01), y(-0.01, 4.01), near(-0.002, 0.002);
+        for (int k = 0; k < 20000; k++) points.push_back(at(x(rng), y(rng)));
+        for (int k = 0; k < 20000; k++) points.push_back(at(x(rng), c.depth / 2 + near(rng)));
+        const TVector n = room.plane[0]->normal;
+        size_t inside = 0;
+        for (const TPoint3D& p : points) {
+            const TPoint3D from = P(p.x + n.x, p.y + n.y, p.z + n.z);
+            TPoint3D h1, h2;
+            double d1 = 0.0, d2 = 0.0;
+            const int a = index.Nearest(n * -1.0, from, room.NumPlanes, h1, d1);
+            const int b = NearestByEveryPlane(room, n * -1.0, from, room.NumPlanes, h2, d2);
+            ASSERT_EQ(a, b) << p.x << " " << p.y << " " << p.z;
+            if (a >= 0) inside++;
+            const TPoint3D to = P(p.x - n.x, p.y - n.y, p.z - n.z);
+            EXPECT_EQ(index.Blocked(from, to, room.NumPlanes), HiddenByEveryPlane(room, from, to, room.NumPlanes));
+        }
+        // Both answers occur.
+        EXPECT_GT(inside, points.size() / 4);
+        EXPECT_LT(inside, points.size());
+    }
+}
