@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ConfigText.h"
 #include "LoadError.h"
 #include "TDirectivity.h"
 #include "TLayer.h"
@@ -227,6 +228,22 @@ public:
     // false, as for a run whose receiver layers were loaded beforehand) and
     // receivers.
     void LoadFromTxtFile(const char* file, bool withReceiverLayers = true);
+    // From HoldProjectText until DropProjectText, the readers above read the
+    // project file `file` once, at the first of them, and every one takes its
+    // sections from that text (a load reads it once, not once per section).
+    void HoldProjectText(const char* file);
+    void DropProjectText();
+    // Holds the text of a project file while it lives.
+    class ProjectTextHold {
+    public:
+        ProjectTextHold(TRoom& room, const char* file) : room_(room) { room_.HoldProjectText(file); }
+        ~ProjectTextHold() { room_.DropProjectText(); }
+        ProjectTextHold(const ProjectTextHold&) = delete;
+        ProjectTextHold& operator=(const ProjectTextHold&) = delete;
+
+    private:
+        TRoom& room_;
+    };
 
     // ------------------------------------------------------------ saving, paths, clean-up
     void PathSetup(const char* ConfigFile);
@@ -268,9 +285,21 @@ private:
     // Index of the material of that name; TLoadError when there is none.
     int RequireMaterial(const char* materialName, const char* layer);
     void OpenConfig(const char* file, ConfigText& text);
-    // Reads the file (TLoadError when it cannot be opened); true when the
-    // section has lines.
-    bool ReadSection(const char* file, const char* section, ConfigText& text, size_t& first, size_t& count);
+    // The text of the project file: the one held for it (read at the first
+    // request), else the file read into `own` (TLoadError when it cannot be
+    // opened).
+    const ConfigText& ProjectText(const char* file, ConfigText& own);
+    // The held text of the file, read now when it was not yet; null when no
+    // text is held for it or the file cannot be read.
+    const ConfigText* HeldText(const char* file);
+    // True when the section is there and has lines.
+    static bool HasSection(const ConfigText& text, const char* section, size_t& first, size_t& count);
+    struct HeldProjectText {
+        std::string file;
+        ConfigText text;
+        bool loaded = false;
+    };
+    std::unique_ptr<HeldProjectText> heldText;
     bool ReadPlaneLines(const ConfigText& text, TPlane**& planes, unsigned int& n, unsigned int* usedCount);
 
     // ---- ray directions, tracing geometry and statistics

@@ -35,6 +35,7 @@ double SecondsSince(Clock::time_point t0) { return std::chrono::duration<double>
 // Settings, directivities, source and receiver layers, sources and receivers:
 // what the replays need.
 void LoadForReplay(TRoom& room, const char* arquivo) {
+    const TRoom::ProjectTextHold hold(room, arquivo);
     room.PathSetup(arquivo);
     room.EnviromentSetupTXT(arquivo);
     room.AddDirectivitiesTxt(arquivo);
@@ -46,6 +47,7 @@ void LoadForReplay(TRoom& room, const char* arquivo) {
 
 // The whole project, then its statistics; writes "SIM-INFO.txt".
 void LoadWithStatistics(TRoom& room, const char* arquivo) {
+    const TRoom::ProjectTextHold hold(room, arquivo);
     room.PathSetup(arquivo);
     room.EnviromentSetupTXT(arquivo);
     room.AddMaterialsTxt(arquivo);
