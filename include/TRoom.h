@@ -445,7 +445,7 @@ public:
     // in the run's own folder (see RunFilePath). An earlier matrix is
     // released first. False, with a message and without a matrix, while a
     // worker is active, for a sample rate without band filters, for
-    // responses too long for the machine's memory (ResponsesFitInMemory),
+    // responses or rays too many for the memory (RunFitsInMemory),
     // when the project folder cannot be written or when memory runs out.
     bool CreateResults();
     // Builds the matrix for a replay of saved ray files (with the room check
@@ -456,9 +456,22 @@ public:
     // of a run that were not saved (DiscardRunFiles).
     void ClearResults();
     // Whether the responses of every pair (at the current length, sample
-    // rate, band and channel counts) fit into the machine's physical memory;
+    // rate, band and channel counts) fit into the memory available;
     // false with a message that names MAX_TIME and the memory they need.
     bool ResponsesFitInMemory() const;
+    // Whether a run fits into the memory: its responses, then with them the
+    // rays (ResponseBytes + RayBytes); false with a message that names
+    // MAX_TIME or the ray count and the memory needed.
+    bool RunFitsInMemory() const;
+    // Bytes that the rays of a run take at once: the directions of the
+    // source of most rays and the early arrivals that the clustering keeps
+    // for every pair (estimated from the receivers' size and the volume).
+    double RayBytes() const;
+    // The memory a run may take: MemoryLimit when set, else what the
+    // system has available (not its total).
+    double MemoryForRun() const;
+    // Bytes a run may take, 0: the memory available on the machine.
+    double MemoryLimit = 0.0;
     // Bytes that the responses of a run take: per pair, per channel of its
     // receiver, NumBands late responses and the summed response (with an
     // impulse-response directivity also the per-sample arrival sums), and
