@@ -146,6 +146,9 @@ private:
     // inside test of a plane met beyond the best hit so far.
     bool Meets(const Item& it, const Ray& r, TPoint3D& h, double& d) const;
     bool Inside(const Item& it, const TPoint3D& h) const;
+    // The inside test of a plane with a grid: kept out of line, so that the
+    // test of a plane of few triangles stays small enough to inline.
+    __attribute__((noinline)) bool InsideByGrid(const Item& it, const TPoint3D& h) const;
     // Whether h lies within `tolerance` of the item's triangles (in its plane).
     bool NearlyInside(const Item& it, const TPoint3D& h, double tolerance) const;
     // The items [first, first + count) against the best hit so far.

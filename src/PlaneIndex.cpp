@@ -518,18 +518,22 @@ inline bool PlaneIndex::Meets(const Item& it, const Ray& r, TPoint3D& h, double&
 
 inline bool PlaneIndex::Inside(const Item& it, const TPoint3D& h) const {
     // TPlane::Contains on the kept frame corners.
+    if (it.grid != kNoGrid) return InsideByGrid(it, h);
     const TPoint3D q = it.plane->FramePoint(h);
     const TPoint3D* c = corners_.data() + it.corners;
-    if (it.grid == kNoGrid) {
-        for (unsigned int t = 0; t < it.triangles; t++, c += 3)
-            if (TPlane::Inner2D(c[0], c[1], c[2], q) == 1) return true;
-        return false;
-    }
+    for (unsigned int t = 0; t < it.triangles; t++, c += 3)
+        if (TPlane::Inner2D(c[0], c[1], c[2], q) == 1) return true;
+    return false;
+}
+
+bool PlaneIndex::InsideByGrid(const Item& it, const TPoint3D& h) const {
     // Only the triangles of the point's cell can contain it.
     const Grid& g = grids_[it.grid];
     const TPoint3D p = g.At(h);
     const double fx = std::floor((p.x - g.x0) * g.ix), fy = std::floor((p.y - g.y0) * g.iy);
     if (!(fx >= 0.0 && fx < (double)g.nx && fy >= 0.0 && fy < (double)g.ny)) return false;
+    const TPoint3D q = it.plane->FramePoint(h);
+    const TPoint3D* c = corners_.data() + it.corners;
     const unsigned int* cell = cellStart_.data() + g.cells + (size_t)fy * g.nx + (size_t)fx;
     for (unsigned int k = cell[0]; k < cell[1]; k++) {
         const TPoint3D* t = c + 3 * (size_t)cellTriangles_[k];
