@@ -138,6 +138,8 @@ private:
     static constexpr unsigned int kNoGrid = ~0u;
     // A plane of more triangles than this gets a grid.
     static constexpr unsigned int kGridTriangles = 16;
+    // At most this many entries of the cells' lists per triangle.
+    static constexpr size_t kCellEntries = 256;
     void BuildGrid(Item& it);
 
     // The exact test of one item: the intersection with its plane strictly

@@ -426,12 +426,13 @@ void PlaneIndex::BuildGrid(Item& it) {
     if (!(size > 0.0)) return;
     g.x0 = lo[0] - pad, g.y0 = lo[1] - pad;
     const double w = hi[0] - lo[0] + 2.0 * pad, h = hi[1] - lo[1] + 2.0 * pad;
-    // About two cells per triangle, shaped like the plane.
-    const double cells = std::min(2.0 * it.triangles, 4194304.0);
-    g.nx = (unsigned int)std::min(4096.0, std::max(1.0, std::ceil(std::sqrt(cells * w / h))));
-    g.ny = (unsigned int)std::min(4096.0, std::max(1.0, std::ceil(cells / g.nx)));
-    g.ix = g.nx / w, g.iy = g.ny / h;
-    const double sy = h / g.ny;
+    double sy = 0.0;
+    auto shape = [&](double cells) {
+        g.nx = (unsigned int)std::min(4096.0, std::max(1.0, std::ceil(std::sqrt(cells * w / h))));
+        g.ny = (unsigned int)std::min(4096.0, std::max(1.0, std::ceil(cells / g.nx)));
+        g.ix = g.nx / w, g.iy = g.ny / h;
+        sy = h / g.ny;
+    };
     // The columns of row `row` that triangle t reaches into, padded: its
     // part between the row's two lines lies between its corners there and
     // the points where its edges cross those lines.
@@ -464,23 +465,36 @@ void PlaneIndex::BuildGrid(Item& it) {
         first = (unsigned int)std::max(0.0, std::floor((ymin - g.y0) * g.iy));
         last = (unsigned int)std::min((double)g.ny - 1.0, std::floor((ymax - g.y0) * g.iy));
     };
-    // Counts per cell, then the lists, in triangle order.
-    g.cells = (unsigned int)cellStart_.size();
-    const size_t base = cellStart_.size();
-    cellStart_.resize(base + (size_t)g.nx * g.ny + 1, 0u);
-    unsigned int* start = cellStart_.data() + base;
-    for (unsigned int t = 0; t < it.triangles; t++) {
-        unsigned int r0, r1, x0, x1;
-        rows(t, r0, r1);
-        for (unsigned int r = r0; r <= r1 && r0 <= r1; r++)
-            if (columns(t, r, x0, x1))
-                for (unsigned int x = x0; x <= x1; x++) start[(size_t)r * g.nx + x + 1]++;
+    // Counts per cell, then the lists, in triangle order. About two cells per
+    // triangle, shaped like the plane; long thin triangles cross many cells,
+    // so where the lists would grow beyond kCellEntries per triangle the
+    // cells are made fewer (a plane whose lists still would not fit is
+    // tested straight).
+    std::vector<unsigned int> lists;
+    size_t total = 0;
+    for (double cells = std::min(2.0 * it.triangles, 4194304.0);; cells /= 4.0) {
+        shape(cells);
+        lists.assign((size_t)g.nx * g.ny + 1, 0u);
+        total = 0;
+        for (unsigned int t = 0; t < it.triangles; t++) {
+            unsigned int r0, r1, x0, x1;
+            rows(t, r0, r1);
+            for (unsigned int r = r0; r <= r1 && r0 <= r1; r++)
+                if (columns(t, r, x0, x1)) {
+                    for (unsigned int x = x0; x <= x1; x++) lists[(size_t)r * g.nx + x + 1]++;
+                    total += x1 - x0 + 1;
+                }
+        }
+        if (total <= kCellEntries * (size_t)it.triangles || cells < 64.0) break;
     }
+    if (total > kCellEntries * (size_t)it.triangles || cellTriangles_.size() + total > 0xFFFFFFFFu) return;
     const size_t cellCount = (size_t)g.nx * g.ny;
-    start[0] = (unsigned int)cellTriangles_.size();
-    for (size_t k = 1; k <= cellCount; k++) start[k] += start[k - 1];
-    cellTriangles_.resize(start[cellCount]);
-    std::vector<unsigned int> next(start, start + cellCount);
+    g.cells = (unsigned int)cellStart_.size();
+    lists[0] = (unsigned int)cellTriangles_.size();
+    for (size_t k = 1; k <= cellCount; k++) lists[k] += lists[k - 1];
+    cellStart_.insert(cellStart_.end(), lists.begin(), lists.end());
+    cellTriangles_.resize(lists[cellCount]);
+    std::vector<unsigned int> next(lists.begin(), lists.begin() + cellCount);
     for (unsigned int t = 0; t < it.triangles; t++) {
         unsigned int r0, r1, x0, x1;
         rows(t, r0, r1);
