@@ -53,6 +53,18 @@ public:
     // time at the same point.
     int Nearest(const TVector& dir, const TPoint3D& pos, unsigned int excluded, TPoint3D& hit,
                 double& distance) const;
+    // The plane that a ray which Nearest finds none for meets where planes
+    // meet: a ray that runs exactly into an edge or a corner of a closed
+    // room can pass, by rounding, just outside every plane there. Here a
+    // plane counts as met where the ray passes within SamePoint() of its
+    // outline, and a plane through the start counts as met at distance 0
+    // (the ray has reflected on one plane of an edge and now heads out
+    // through the other). The plane left and the planes lying in it are
+    // left out as by Nearest; of planes met as near (to within SamePoint())
+    // the lower index wins. Tests every plane: only for rays that would
+    // otherwise leave the room.
+    int NearestAtEdge(const TVector& dir, const TPoint3D& pos, unsigned int excluded, TPoint3D& hit,
+                      double& distance) const;
     // The distance within which a point lies on a plane, in a room of these
     // planes: a millionth of the room's size (the diagonal of the box of its
     // vertices), and never below what its coordinates round to.
@@ -87,6 +99,7 @@ private:
     struct alignas(64) Item {
         unsigned int index;   // in the room
         unsigned int corners, triangles;  // its triangles' frame corners in corners_
+        unsigned int grid;    // its grid in grids_, or kNoGrid
         double n[3];          // the plane's normal
         double v0[3];         // its first vertex
         double lo[3], hi[3];  // padded box of its vertices
@@ -103,6 +116,31 @@ private:
     };
     struct Ray;
     struct Hit;
+    // A uniform grid over the triangles of a plane of many triangles, on
+    // two unit axes u and v of the plane from o: each cell lists, in their
+    // order, the triangles that may contain a point of it (every triangle
+    // that reaches into the cell, padded far beyond the rounding of the
+    // inside test). The inside test then tests the triangles of one cell,
+    // with the same arithmetic, and so gives the answer of a test of all.
+    struct Grid {
+        double o[3], u[3], v[3];
+        // A point's coordinates on the axes (x, y).
+        TPoint3D At(const TPoint3D& p) const {
+            const double d[3] = {p.x - o[0], p.y - o[1], p.z - o[2]};
+            return TPoint3D::Make(d[0] * u[0] + d[1] * u[1] + d[2] * u[2], d[0] * v[0] + d[1] * v[1] + d[2] * v[2],
+                                  0.0);
+        }
+        double x0, y0;      // low corner
+        double ix, iy;      // cells per unit of length
+        unsigned int nx, ny;
+        unsigned int cells; // its first entry in cellStart_ (nx * ny + 1 entries)
+    };
+    static constexpr unsigned int kNoGrid = ~0u;
+    // A plane of more triangles than this gets a grid.
+    static constexpr unsigned int kGridTriangles = 16;
+    // At most this many entries of the cells' lists per triangle.
+    static constexpr size_t kCellEntries = 256;
+    void BuildGrid(Item& it);
 
     // The exact test of one item: the intersection with its plane strictly
     // ahead of the start, inside its box and inside the plane's triangles.
@@ -110,6 +148,11 @@ private:
     // inside test of a plane met beyond the best hit so far.
     bool Meets(const Item& it, const Ray& r, TPoint3D& h, double& d) const;
     bool Inside(const Item& it, const TPoint3D& h) const;
+    // The inside test of a plane with a grid: kept out of line, so that the
+    // test of a plane of few triangles stays small enough to inline.
+    __attribute__((noinline)) bool InsideByGrid(const Item& it, const TPoint3D& h) const;
+    // Whether h lies within `tolerance` of the item's triangles (in its plane).
+    bool NearlyInside(const Item& it, const TPoint3D& h, double tolerance) const;
     // The items [first, first + count) against the best hit so far.
     void TestItems(unsigned int first, unsigned int count, const Ray& r, Hit& best) const;
     // Visits the children of a node that the ray enters before `limit`:
@@ -121,6 +164,11 @@ private:
     // Frame coordinates of every triangle corner of every item, three per
     // triangle: what the plane's inside test computes anew on every call.
     std::vector<TPoint3D> corners_;
+    // The grids of the planes of many triangles, where each cell's triangles
+    // start in cellTriangles_ (indices within the plane's triangles).
+    std::vector<Grid> grids_;
+    std::vector<unsigned int> cellStart_;
+    std::vector<unsigned int> cellTriangles_;
     // The largest vertex coordinate (at least 1): rays that start much
     // farther out than this test every plane straight, since the single
     // precision box test is only sure near the room.

@@ -4,10 +4,14 @@
 #include "PlaneIndex.h"
 #include "TRay.h"
 
+// Reflections in a row at an edge after which a ray is given up as lost.
+constexpr unsigned int kMaxEdgeTurns = 64;
+
 // The leg loop shared by the ray tracer, its modal variant and the
 // mean-free-path estimate: from the ray's position, the receivers' tests,
-// the nearest plane ahead, the arrivals of the leg, the reflection, and the
-// stop rules, until a rule stops the ray. Where they differ is left to the
+// the nearest plane ahead (or the plane of an edge that the ray would
+// otherwise slip past, NearestAtEdge), the arrivals of the leg, the
+// reflection, and the stop rules, until a rule stops the ray. Where they differ is left to the
 // caller's rules, an object with these members:
 //
 //   void Receive(const Raio_st& ray, unsigned n)
@@ -29,11 +33,20 @@ template <class Rules>
 unsigned int FollowRay(const PlaneIndex& index, Raio_st& ray, Rules& rules) {
     unsigned int excluded = index.PlaneCount();  // none on the first leg
     unsigned int n = 0;
+    // Reflections in a row at edges that Nearest missed: a ray caught in a
+    // wedge turns a few times at its edge; one that keeps turning is given up.
+    unsigned int atEdge = 0;
     for (;;) {
         rules.Receive(ray, n);
         TPoint3D hit;
         double distance = 0.0;
         int P = index.Nearest(ray.v, ray.p, excluded, hit, distance);
+        if (P < 0 && atEdge < kMaxEdgeTurns) {
+            P = index.NearestAtEdge(ray.v, ray.p, excluded, hit, distance);
+            atEdge = P >= 0 ? atEdge + 1 : 0;
+        } else {
+            atEdge = 0;
+        }
         if (P >= 0) rules.Met(P);
         P = rules.Accept(P, n);
         rules.Record(ray, n, P, distance);

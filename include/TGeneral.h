@@ -33,6 +33,9 @@ float DistanceForRayProb(float prob, float r);
 // r / sqrt(1 - (1 - 2/N)^2): the distance beyond which a sphere of radius r
 // expects to receive less than about one of N uniform rays.
 float MaxProbRayDistance(unsigned N, float r);
+// DistanceForRayProb(1 / N, r) for N rays, in a form that stays exact at any
+// ray count: r (N - 2) / (2 sqrt(N - 1)).
+double DistanceForRayCount(double N, double r);
 
 // ---------------------------------------------------------------- level and power
 // Power in W of a source whose level at 1 m is SPL (dB re 20 uPa).

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "ConfigText.h"
 #include "LoadError.h"
 #include "TDirectivity.h"
 #include "TLayer.h"
@@ -236,6 +237,22 @@ public:
     // false, as for a run whose receiver layers were loaded beforehand) and
     // receivers.
     void LoadFromTxtFile(const char* file, bool withReceiverLayers = true);
+    // From HoldProjectText until DropProjectText, the readers above read the
+    // project file `file` once, at the first of them, and every one takes its
+    // sections from that text (a load reads it once, not once per section).
+    void HoldProjectText(const char* file);
+    void DropProjectText();
+    // Holds the text of a project file while it lives.
+    class ProjectTextHold {
+    public:
+        ProjectTextHold(TRoom& room, const char* file) : room_(room) { room_.HoldProjectText(file); }
+        ~ProjectTextHold() { room_.DropProjectText(); }
+        ProjectTextHold(const ProjectTextHold&) = delete;
+        ProjectTextHold& operator=(const ProjectTextHold&) = delete;
+
+    private:
+        TRoom& room_;
+    };
 
     // ------------------------------------------------------------ saving, paths, clean-up
     void PathSetup(const char* ConfigFile);
@@ -279,9 +296,21 @@ private:
     void OpenConfig(const char* file, ConfigText& text);
     // Notes a source or receiver line that the loader refused.
     void RefuseElementLine(const ConfigText& text, size_t index);
-    // Reads the file (TLoadError when it cannot be opened); true when the
-    // section has lines.
-    bool ReadSection(const char* file, const char* section, ConfigText& text, size_t& first, size_t& count);
+    // The text of the project file: the one held for it (read at the first
+    // request), else the file read into `own` (TLoadError when it cannot be
+    // opened).
+    const ConfigText& ProjectText(const char* file, ConfigText& own);
+    // The held text of the file, read now when it was not yet; null when no
+    // text is held for it or the file cannot be read.
+    const ConfigText* HeldText(const char* file);
+    // True when the section is there and has lines.
+    static bool HasSection(const ConfigText& text, const char* section, size_t& first, size_t& count);
+    struct HeldProjectText {
+        std::string file;
+        ConfigText text;
+        bool loaded = false;
+    };
+    std::unique_ptr<HeldProjectText> heldText;
     bool ReadPlaneLines(const ConfigText& text, TPlane**& planes, unsigned int& n, unsigned int* usedCount);
 
     // ---- ray directions, tracing geometry and statistics
@@ -440,7 +469,7 @@ public:
     // in the run's own folder (see RunFilePath). An earlier matrix is
     // released first. False, with a message and without a matrix, while a
     // worker is active, for a sample rate without band filters, for
-    // responses too long for the machine's memory (ResponsesFitInMemory),
+    // responses or rays too many for the memory (RunFitsInMemory),
     // when the project folder cannot be written or when memory runs out.
     bool CreateResults();
     // Builds the matrix for a replay of saved ray files (with the room check
@@ -451,9 +480,22 @@ public:
     // of a run that were not saved (DiscardRunFiles).
     void ClearResults();
     // Whether the responses of every pair (at the current length, sample
-    // rate, band and channel counts) fit into the machine's physical memory;
+    // rate, band and channel counts) fit into the memory available;
     // false with a message that names MAX_TIME and the memory they need.
     bool ResponsesFitInMemory() const;
+    // Whether a run fits into the memory: its responses, then with them the
+    // rays (ResponseBytes + RayBytes); false with a message that names
+    // MAX_TIME or the ray count and the memory needed.
+    bool RunFitsInMemory() const;
+    // Bytes that the rays of a run take at once: the directions of the
+    // source of most rays and the early arrivals that the clustering keeps
+    // for every pair (estimated from the receivers' size and the volume).
+    double RayBytes() const;
+    // The memory a run may take: MemoryLimit when set, else what the
+    // system has available (not its total).
+    double MemoryForRun() const;
+    // Bytes a run may take, 0: the memory available on the machine.
+    double MemoryLimit = 0.0;
     // Bytes that the responses of a run take: per pair, per channel of its
     // receiver, NumBands late responses and the summed response (with an
     // impulse-response directivity also the per-sample arrival sums), and

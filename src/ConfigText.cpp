@@ -3,6 +3,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 
@@ -21,8 +22,35 @@ bool ConfigText::Load(const char* file) {
 }
 
 void ConfigText::LoadFrom(FILE* fid) {
+    // In blocks: the lines of utilReadLine (a '\n' ends a line, one '\r'
+    // before it is dropped, a last line needs no end), without reading a
+    // character at a time.
     std::string line;
-    while (utilReadLine(fid, line)) lines.push_back(line);
+    bool open = false;  // characters read since the last line end
+    std::vector<char> block(1 << 16);
+    size_t got;
+    while ((got = fread(block.data(), 1, block.size(), fid)) > 0) {
+        const char* p = block.data();
+        const char* end = p + got;
+        while (p < end) {
+            const char* nl = static_cast<const char*>(memchr(p, '\n', (size_t)(end - p)));
+            if (!nl) {
+                line.append(p, end);
+                open = true;
+                break;
+            }
+            line.append(p, nl);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(std::move(line));
+            line.clear();
+            open = false;
+            p = nl + 1;
+        }
+    }
+    if (open) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+    }
 }
 
 bool ConfigText::Section(const char* name, size_t& first, size_t& count) const {

@@ -136,6 +136,9 @@ void PlaneIndex::Clear() {
     nodes_.clear();
     items_.clear();
     corners_.clear();
+    grids_.clear();
+    cellStart_.clear();
+    cellTriangles_.clear();
     extent_ = 1.0;
     normals_.clear();
     samePoint_ = 0.0;
@@ -313,6 +316,8 @@ void PlaneIndex::Build(TPlane* const* planes, unsigned int count) {
             corners_.push_back(pl->FramePoint(pl->triangulo[t].p1));
             corners_.push_back(pl->FramePoint(pl->triangulo[t].p2));
         }
+        it.grid = kNoGrid;
+        if (it.triangles > kGridTriangles) BuildGrid(it);
         items.push_back(it);
         boxes.push_back(box);
     }
@@ -383,6 +388,124 @@ void PlaneIndex::Build(TPlane* const* planes, unsigned int count) {
     }
 }
 
+void PlaneIndex::BuildGrid(Item& it) {
+    // The grid lies in the plane, on two unit axes at right angles to its
+    // normal: the frame of the inside test may be far from square.
+    Grid g;
+    const double* n = it.n;
+    const int k = std::fabs(n[0]) <= std::fabs(n[1]) && std::fabs(n[0]) <= std::fabs(n[2]) ? 0
+                  : std::fabs(n[1]) <= std::fabs(n[2])                                 ? 1
+                                                                                        : 2;
+    const double axis[3] = {k == 0 ? 1.0 : 0.0, k == 1 ? 1.0 : 0.0, k == 2 ? 1.0 : 0.0};
+    double u[3] = {n[1] * axis[2] - n[2] * axis[1], n[2] * axis[0] - n[0] * axis[2], n[0] * axis[1] - n[1] * axis[0]};
+    const double m = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    if (!(m > 0.0) || !std::isfinite(m)) return;  // tested straight
+    for (int a = 0; a < 3; a++) g.u[a] = u[a] / m, g.o[a] = it.v0[a];
+    g.v[0] = n[1] * g.u[2] - n[2] * g.u[1];
+    g.v[1] = n[2] * g.u[0] - n[0] * g.u[2];
+    g.v[2] = n[0] * g.u[1] - n[1] * g.u[0];
+    const TTriangle* tri = it.plane->triangulo;
+    std::vector<TPoint3D> c(3 * (size_t)it.triangles);
+    for (unsigned int t = 0; t < it.triangles; t++) {
+        c[3 * t] = g.At(tri[t].p0);
+        c[3 * t + 1] = g.At(tri[t].p1);
+        c[3 * t + 2] = g.At(tri[t].p2);
+    }
+    const unsigned int count = 3 * it.triangles;
+    double lo[2] = {kFarAway, kFarAway}, hi[2] = {-kFarAway, -kFarAway};
+    for (unsigned int j = 0; j < count; j++) {
+        if (!std::isfinite(c[j].x) || !std::isfinite(c[j].y)) return;  // tested straight
+        lo[0] = std::min(lo[0], c[j].x), hi[0] = std::max(hi[0], c[j].x);
+        lo[1] = std::min(lo[1], c[j].y), hi[1] = std::max(hi[1], c[j].y);
+    }
+    // The padding: far beyond the rounding of the inside test, which takes
+    // a point a few units of the last place outside a triangle as inside.
+    const double size = std::max(hi[0] - lo[0], hi[1] - lo[1]);
+    const double pad = 1e-7 * size + 1e-12 * std::max(std::max(std::fabs(lo[0]), std::fabs(hi[0])),
+                                                      std::max(std::fabs(lo[1]), std::fabs(hi[1])));
+    if (!(size > 0.0)) return;
+    g.x0 = lo[0] - pad, g.y0 = lo[1] - pad;
+    const double w = hi[0] - lo[0] + 2.0 * pad, h = hi[1] - lo[1] + 2.0 * pad;
+    double sy = 0.0;
+    auto shape = [&](double cells) {
+        g.nx = (unsigned int)std::min(4096.0, std::max(1.0, std::ceil(std::sqrt(cells * w / h))));
+        g.ny = (unsigned int)std::min(4096.0, std::max(1.0, std::ceil(cells / g.nx)));
+        g.ix = g.nx / w, g.iy = g.ny / h;
+        sy = h / g.ny;
+    };
+    // The columns of row `row` that triangle t reaches into, padded: its
+    // part between the row's two lines lies between its corners there and
+    // the points where its edges cross those lines.
+    auto columns = [&](unsigned int t, unsigned int row, unsigned int& first, unsigned int& last) {
+        const TPoint3D* q = c.data() + 3 * t;
+        const double ylo = g.y0 + row * sy - pad, yhi = g.y0 + (row + 1) * sy + pad;
+        double xmin = kFarAway, xmax = -kFarAway;
+        for (int e = 0; e < 3; e++) {
+            const TPoint3D& a = q[e];
+            const TPoint3D& b = q[(e + 1) % 3];
+            if (a.y >= ylo && a.y <= yhi) xmin = std::min(xmin, a.x), xmax = std::max(xmax, a.x);
+            if (a.y == b.y) continue;
+            for (double y : {ylo, yhi}) {
+                if ((y - a.y) * (y - b.y) > 0.0) continue;
+                const double x = a.x + (y - a.y) / (b.y - a.y) * (b.x - a.x);
+                xmin = std::min(xmin, x), xmax = std::max(xmax, x);
+            }
+        }
+        if (xmin > xmax) return false;
+        const double f = std::max(0.0, std::floor((xmin - pad - g.x0) * g.ix));
+        const double l = std::min((double)g.nx - 1.0, std::floor((xmax + pad - g.x0) * g.ix));
+        if (f > l) return false;
+        first = (unsigned int)f, last = (unsigned int)l;
+        return true;
+    };
+    auto rows = [&](unsigned int t, unsigned int& first, unsigned int& last) {
+        const TPoint3D* q = c.data() + 3 * t;
+        const double ymin = std::min(q[0].y, std::min(q[1].y, q[2].y)) - pad;
+        const double ymax = std::max(q[0].y, std::max(q[1].y, q[2].y)) + pad;
+        first = (unsigned int)std::max(0.0, std::floor((ymin - g.y0) * g.iy));
+        last = (unsigned int)std::min((double)g.ny - 1.0, std::floor((ymax - g.y0) * g.iy));
+    };
+    // Counts per cell, then the lists, in triangle order. About two cells per
+    // triangle, shaped like the plane; long thin triangles cross many cells,
+    // so where the lists would grow beyond kCellEntries per triangle the
+    // cells are made fewer (a plane whose lists still would not fit is
+    // tested straight).
+    std::vector<unsigned int> lists;
+    size_t total = 0;
+    for (double cells = std::min(2.0 * it.triangles, 4194304.0);; cells /= 4.0) {
+        shape(cells);
+        lists.assign((size_t)g.nx * g.ny + 1, 0u);
+        total = 0;
+        for (unsigned int t = 0; t < it.triangles; t++) {
+            unsigned int r0, r1, x0, x1;
+            rows(t, r0, r1);
+            for (unsigned int r = r0; r <= r1 && r0 <= r1; r++)
+                if (columns(t, r, x0, x1)) {
+                    for (unsigned int x = x0; x <= x1; x++) lists[(size_t)r * g.nx + x + 1]++;
+                    total += x1 - x0 + 1;
+                }
+        }
+        if (total <= kCellEntries * (size_t)it.triangles || cells < 64.0) break;
+    }
+    if (total > kCellEntries * (size_t)it.triangles || cellTriangles_.size() + total > 0xFFFFFFFFu) return;
+    const size_t cellCount = (size_t)g.nx * g.ny;
+    g.cells = (unsigned int)cellStart_.size();
+    lists[0] = (unsigned int)cellTriangles_.size();
+    for (size_t k = 1; k <= cellCount; k++) lists[k] += lists[k - 1];
+    cellStart_.insert(cellStart_.end(), lists.begin(), lists.end());
+    cellTriangles_.resize(lists[cellCount]);
+    std::vector<unsigned int> next(lists.begin(), lists.begin() + cellCount);
+    for (unsigned int t = 0; t < it.triangles; t++) {
+        unsigned int r0, r1, x0, x1;
+        rows(t, r0, r1);
+        for (unsigned int r = r0; r <= r1 && r0 <= r1; r++)
+            if (columns(t, r, x0, x1))
+                for (unsigned int x = x0; x <= x1; x++) cellTriangles_[next[(size_t)r * g.nx + x]++] = t;
+    }
+    it.grid = (unsigned int)grids_.size();
+    grids_.push_back(g);
+}
+
 inline bool PlaneIndex::Meets(const Item& it, const Ray& r, TPoint3D& h, double& d) const {
     // The arithmetic of IntersectionLineAndPlane, with the unit vector made once.
     if (it.index == r.excluded || it.n[0] * r.dir[0] + it.n[1] * r.dir[1] + it.n[2] * r.dir[2] == 0.0) return false;
@@ -409,10 +532,27 @@ inline bool PlaneIndex::Meets(const Item& it, const Ray& r, TPoint3D& h, double&
 
 inline bool PlaneIndex::Inside(const Item& it, const TPoint3D& h) const {
     // TPlane::Contains on the kept frame corners.
+    if (it.grid != kNoGrid) return InsideByGrid(it, h);
     const TPoint3D q = it.plane->FramePoint(h);
     const TPoint3D* c = corners_.data() + it.corners;
     for (unsigned int t = 0; t < it.triangles; t++, c += 3)
         if (TPlane::Inner2D(c[0], c[1], c[2], q) == 1) return true;
+    return false;
+}
+
+bool PlaneIndex::InsideByGrid(const Item& it, const TPoint3D& h) const {
+    // Only the triangles of the point's cell can contain it.
+    const Grid& g = grids_[it.grid];
+    const TPoint3D p = g.At(h);
+    const double fx = std::floor((p.x - g.x0) * g.ix), fy = std::floor((p.y - g.y0) * g.iy);
+    if (!(fx >= 0.0 && fx < (double)g.nx && fy >= 0.0 && fy < (double)g.ny)) return false;
+    const TPoint3D q = it.plane->FramePoint(h);
+    const TPoint3D* c = corners_.data() + it.corners;
+    const unsigned int* cell = cellStart_.data() + g.cells + (size_t)fy * g.nx + (size_t)fx;
+    for (unsigned int k = cell[0]; k < cell[1]; k++) {
+        const TPoint3D* t = c + 3 * (size_t)cellTriangles_[k];
+        if (TPlane::Inner2D(t[0], t[1], t[2], q) == 1) return true;
+    }
     return false;
 }
 
@@ -517,6 +657,84 @@ int PlaneIndex::Nearest(const TVector& dir, const TPoint3D& pos, unsigned int ex
         hit = best.point;
     }
     return best.found;
+}
+
+bool PlaneIndex::NearlyInside(const Item& it, const TPoint3D& h, double tolerance) const {
+    const TPoint3D q = it.plane->FramePoint(h);
+    const TPoint3D* c = corners_.data() + it.corners;
+    for (unsigned int t = 0; t < it.triangles; t++, c += 3) {
+        // Twice the signed area; its sign orients the edges so that the
+        // inside lies on their left.
+        const double area = (c[1].x - c[0].x) * (c[2].y - c[0].y) - (c[1].y - c[0].y) * (c[2].x - c[0].x);
+        if (!(area != 0.0)) continue;
+        const double side = area > 0.0 ? 1.0 : -1.0;
+        bool near = true;
+        for (int e = 0; e < 3 && near; e++) {
+            const TPoint3D& a = c[e];
+            const TPoint3D& b = c[(e + 1) % 3];
+            const double ex = b.x - a.x, ey = b.y - a.y;
+            const double length = std::sqrt(ex * ex + ey * ey);
+            // The signed distance of q from the edge's line, inside positive.
+            const double cross = side * (ex * (q.y - a.y) - ey * (q.x - a.x));
+            near = length > 0.0 && cross >= -tolerance * length;
+        }
+        if (near) return true;
+    }
+    return false;
+}
+
+int PlaneIndex::NearestAtEdge(const TVector& dir, const TPoint3D& pos, unsigned int excluded, TPoint3D& hit,
+                              double& distance) const {
+    distance = kFarAway;
+    if (items_.empty() || (dir.x == 0.0 && dir.y == 0.0 && dir.z == 0.0)) return -1;
+    const Ray r(dir, pos, excluded, *this);
+    const double tolerance = samePoint_;
+    // A plane met ahead wins over one through the start: a ray that turned
+    // at an edge into the room goes on to the next edge it runs into, and
+    // only one that still heads out reflects at the start once more.
+    int found = -1, atStart = -1;
+    double best = kFarAway;
+    TPoint3D point;
+    for (const Item& it : items_) {
+        if (it.index == r.excluded) continue;
+        const double along = it.n[0] * r.u[0] + it.n[1] * r.u[1] + it.n[2] * r.u[2];
+        if (along == 0.0 || !std::isfinite(along)) continue;
+        const double a =
+            (r.pos[0] - it.v0[0]) * it.n[0] + (r.pos[1] - it.v0[1]) * it.n[1] + (r.pos[2] - it.v0[2]) * it.n[2];
+        if (r.left != nullptr && LiesInLeftPlane(it.n, r.left, a, tolerance)) continue;
+        const bool throughStart = std::fabs(a) <= tolerance;
+        // The distance along the ray to the plane.
+        const double d = throughStart ? 0.0 : -a / along;
+        if (throughStart ? (found >= 0 || (atStart >= 0 && (int)it.index > atStart)) : !(d > 0.0 && d <= best + tolerance))
+            continue;
+        // As near as the best so far: the lower index.
+        if (!throughStart && found >= 0 && d >= best - tolerance && (int)it.index > found) continue;
+        TPoint3D h;
+        h.x = r.pos[0] + r.u[0] * d;
+        h.y = r.pos[1] + r.u[1] * d;
+        h.z = r.pos[2] + r.u[2] * d;
+        if (!(h.x >= it.lo[0] && h.x <= it.hi[0] && h.y >= it.lo[1] && h.y <= it.hi[1] && h.z >= it.lo[2] &&
+              h.z <= it.hi[2]))
+            continue;
+        if (!NearlyInside(it, h, tolerance)) continue;
+        if (throughStart) {
+            atStart = (int)it.index;
+            continue;
+        }
+        found = (int)it.index;
+        best = d;
+        point = h;
+    }
+    if (found < 0 && atStart >= 0) {
+        found = atStart;
+        best = 0.0;
+        point = pos;
+    }
+    if (found >= 0) {
+        distance = best;
+        hit = point;
+    }
+    return found;
 }
 
 bool PlaneIndex::Blocked(const TPoint3D& from, const TPoint3D& to, unsigned int excluded) const {

@@ -61,6 +61,13 @@ float DistanceForRayProb(float prob, float r) {
     return (float)(r * std::sqrt((double)c2 / (1.0 - (double)c2)));
 }
 
+double DistanceForRayCount(double N, double r) {
+    // (2/N - 1)^2 / (1 - (2/N - 1)^2) = (N - 2)^2 / (4 (N - 1)): no
+    // difference of nearly equal numbers, so no ray count rounds it to
+    // infinity.
+    return r * std::fabs(N - 2.0) / (2.0 * std::sqrt(N - 1.0));
+}
+
 float MaxProbRayDistance(unsigned N, float r) {
     double q = 1.0 - 2.0 / (double)N;
     return (float)((double)r / std::sqrt(1.0 - q * q));

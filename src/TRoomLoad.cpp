@@ -150,15 +150,39 @@ void TRoom::OpenConfig(const char* file, ConfigText& text) {
     if (!text.Load(file)) LoadFailure("Cannot open %s for reading\n", file);
 }
 
-bool TRoom::ReadSection(const char* file, const char* section, ConfigText& text, size_t& first, size_t& count) {
-    OpenConfig(file, text);
+bool TRoom::HasSection(const ConfigText& text, const char* section, size_t& first, size_t& count) {
     return text.Section(section, first, count) && count > 0;
 }
 
+const ConfigText* TRoom::HeldText(const char* file) {
+    if (!heldText || !file || heldText->file != file) return nullptr;
+    if (!heldText->loaded) {
+        // Read once, as a reader would; one that cannot be read is left to
+        // the reader to report.
+        std::error_code ec;
+        if (std::filesystem::is_directory(file, ec) || !heldText->text.Load(file)) return nullptr;
+        heldText->loaded = true;
+    }
+    return &heldText->text;
+}
+
+const ConfigText& TRoom::ProjectText(const char* file, ConfigText& own) {
+    if (const ConfigText* held = HeldText(file)) return *held;
+    OpenConfig(file, own);
+    return own;
+}
+
+void TRoom::HoldProjectText(const char* file) {
+    heldText = std::make_unique<HeldProjectText>();
+    heldText->file = file ? file : "";
+}
+
+void TRoom::DropProjectText() { heldText.reset(); }
+
 // ---------------------------------------------------------------- settings
 void TRoom::EnviromentSetupTXT(const char* file) {
-    ConfigText text;
-    OpenConfig(file, text);
+    ConfigText own;
+    const ConfigText& text = ProjectText(file, own);
     NumBands = 9;
     printf("===============  ENVIRONMENT SETUP =====================\n");
     const char* ENV = "ENVIRONMENT";
@@ -328,9 +352,10 @@ void TRoom::EnviromentSetupTXT(const char* file) {
 
 // ---------------------------------------------------------------- materials
 void TRoom::AddMaterialsTxt(const char* file) {
-    ConfigText text;
+    ConfigText own;
+    const ConfigText& text = ProjectText(file, own);
     size_t first, count;
-    if (!ReadSection(file, "MATERIALS", text, first, count)) return;
+    if (!HasSection(text, "MATERIALS", first, count)) return;
     const int NParam = (int)NumBands + 2;
     for (size_t i = 0; i < count; i++) {
         int items = ConfigItemCount(text.lines[first + i]);
@@ -368,9 +393,10 @@ void TRoom::AddMaterialsTxt(const char* file) {
 
 // ---------------------------------------------------------------- plane layers
 void TRoom::ReadPlaneLayersTxt(const char* file) {
-    ConfigText text;
+    ConfigText own;
+    const ConfigText& text = ProjectText(file, own);
     size_t first, count;
-    if (!ReadSection(file, "LAYERS::PLANE", text, first, count)) return;
+    if (!HasSection(text, "LAYERS::PLANE", first, count)) return;
     TPlaneLayer* layers = new TPlaneLayer[count];
     for (size_t i = 0; i < count; i++) {
         const std::string& line = text.lines[first + i];
@@ -395,9 +421,10 @@ void TRoom::ReadPlaneLayersTxt(const char* file) {
 }
 
 void TRoom::AddPlaneLayersTxt(const char* file) {
-    ConfigText text;
+    ConfigText own;
+    const ConfigText& text = ProjectText(file, own);
     size_t first, count;
-    if (!ReadSection(file, "LAYERS::PLANE", text, first, count)) return;
+    if (!HasSection(text, "LAYERS::PLANE", first, count)) return;
     if (NumPlaneLayers == 0) {
         ReadPlaneLayersTxt(file);
         return;
@@ -424,8 +451,8 @@ void TRoom::AddPlaneLayersTxt(const char* file) {
 }
 
 void TRoom::ReadColorLayers(const char* file) {
-    ConfigText text;
-    OpenConfig(file, text);
+    ConfigText own;
+    const ConfigText& text = ProjectText(file, own);
     size_t first, count;
     if (!text.Section("LAYERS::COLOR", first, count)) return;
     for (size_t i = first; i < first + count; i++) {
@@ -441,8 +468,8 @@ void TRoom::ReadColorLayers(const char* file) {
 }
 
 void TRoom::AssociatePlaneLayersTxT(const char* file) {
-    ConfigText text;
-    OpenConfig(file, text);
+    ConfigText own;
+    const ConfigText& text = ProjectText(file, own);
     size_t first, count;
     if (!text.Section("LAYERS::PLANE", first, count)) return;
     // Every material is looked up before any layer changes, so that a missing
@@ -530,9 +557,10 @@ bool TRoom::ReadPlaneLines(const ConfigText& text, TPlane**& planes, unsigned in
 }
 
 void TRoom::ReadPlanesTxt(const char* file) {
-    ConfigText text;
+    ConfigText own;
+    const ConfigText& text = ProjectText(file, own);
     size_t first, count;
-    if (!ReadSection(file, "PLANES", text, first, count)) return;
+    if (!HasSection(text, "PLANES", first, count)) return;
     if (NumPlaneLayers == 0)
         LoadFailure("Erro de programação: é preciso carregar as layer dos planos ANTES de carregar os planos.\n");
     std::vector<unsigned int> used(NumPlaneLayers, 0);
@@ -554,11 +582,13 @@ void TRoom::ReadPlanesTxt(const char* file) {
 }
 
 void TRoom::AddPlanesTxT(const char* file) {
-    ConfigText text;
-    if (!text.Load(file)) {
+    ConfigText own;
+    const ConfigText* held = HeldText(file);
+    if (!held && !own.Load(file)) {
         ErrorMessage("Cannot open %s for reading\n", file);
         return;
     }
+    const ConfigText& text = held ? *held : own;
     if (NumPlanes == 0) {
         ReadPlanesTxt(file);
         return;
@@ -585,8 +615,8 @@ void TRoom::AddPlanesTxT(const char* file) {
 void TRoom::ReadPlanesTxtFrontBack(const char* file) {
     if (NumPlaneLayers == 0)
         LoadFailure("Erro de programação: é preciso carregar as layer dos planos ANTES de carregar os planos.\n");
-    ConfigText text;
-    OpenConfig(file, text);
+    ConfigText own;
+    const ConfigText& text = ProjectText(file, own);
     std::vector<unsigned int> used(NumPlaneLayers, 0);
     TPlane** planes;
     unsigned int n;
@@ -612,8 +642,8 @@ void TRoom::ReadPlanesTxtFrontBack(const char* file) {
 
 // ---------------------------------------------------------------- directivities and layers
 void TRoom::AddDirectivitiesTxt(const char* file) {
-    ConfigText text;
-    OpenConfig(file, text);
+    ConfigText own;
+    const ConfigText& text = ProjectText(file, own);
     std::vector<std::string> names;
     auto note = [&names](const std::string& name) {
         for (const std::string& known : names)
@@ -654,9 +684,10 @@ void TRoom::AddDirectivitiesTxt(const char* file) {
 }
 
 void TRoom::AddSourceLayersTxt(const char* file) {
-    ConfigText text;
+    ConfigText own;
+    const ConfigText& text = ProjectText(file, own);
     size_t first, count;
-    if (!ReadSection(file, "LAYERS::SOURCE", text, first, count)) return;
+    if (!HasSection(text, "LAYERS::SOURCE", first, count)) return;
     Pending<TSourceLayer> added;
     for (size_t i = first; i < first + count; i++) {
         int items = ConfigItemCount(text.lines[i]);
@@ -688,9 +719,10 @@ void TRoom::AddSourceLayersTxt(const char* file) {
 }
 
 void TRoom::AddReceiverLayersTxt(const char* file) {
-    ConfigText text;
+    ConfigText own;
+    const ConfigText& text = ProjectText(file, own);
     size_t first, count;
-    if (!ReadSection(file, "LAYERS::RECEIVER", text, first, count)) return;
+    if (!HasSection(text, "LAYERS::RECEIVER", first, count)) return;
     Pending<TReceiverLayer> added;
     for (size_t i = 0; i < count; i++) {
         int items = ConfigItemCount(text.lines[first + i]);
@@ -714,9 +746,10 @@ void TRoom::RefuseElementLine(const ConfigText& text, size_t index) {
 }
 
 void TRoom::AddSourcesTxt(const char* file) {
-    ConfigText text;
+    ConfigText own;
+    const ConfigText& text = ProjectText(file, own);
     size_t first, count;
-    if (!ReadSection(file, "SOURCES", text, first, count)) return;
+    if (!HasSection(text, "SOURCES", first, count)) return;
     Pending<TSource> added;
     for (size_t i = 0; i < count; i++) {
         size_t index = first + i;
@@ -761,9 +794,10 @@ void TRoom::AddSourcesTxt(const char* file) {
 }
 
 void TRoom::AddReceiversTxt(const char* file) {
-    ConfigText text;
+    ConfigText own;
+    const ConfigText& text = ProjectText(file, own);
     size_t first, count;
-    if (!ReadSection(file, "RECEIVERS", text, first, count)) return;
+    if (!HasSection(text, "RECEIVERS", first, count)) return;
     Pending<TReceiver> added;
     for (size_t i = 0; i < count; i++) {
         size_t index = first + i;
@@ -806,6 +840,7 @@ void TRoom::ReadNotesTxt(const char* file) {
 }
 
 void TRoom::LoadFromTxtFile(const char* file, bool withReceiverLayers) {
+    const ProjectTextHold hold(*this, file);
     PathSetup(file);
     EnviromentSetupTXT(file);
     AddMaterialsTxt(file);

@@ -110,7 +110,7 @@ void TRoom::SimulateModes() {
         float totalDist = 0.0f;
         unsigned totalRefl = 0;
         NumRays = NumPlanes;
-        printf("NumRays = %d\n", NumRays);
+        printf("NumRays = %u\n", NumRays);
         const int layer = src->LayerID;
         const float* gains =
             (layer >= 0 && (unsigned int)layer < NumSourceLayers) ? sourceLayer[layer]->spectrum : nullptr;
@@ -148,12 +148,12 @@ void TRoom::SimulateModes() {
                 // Every receiver traces the source's rays anew.
                 const unsigned r = R < NR ? R : NR - 1;
                 PercentageStatus = TracingPercentage(s, NS, NumRays * r + k + 1, NumRays * NR);
-                printf("\r%1.2f %% - SOURCE %.2d/%.2d - RAY = %d - LOST = %d - MFP = %1.2f - N = %d    ",
+                printf("\r%1.2f %% - SOURCE %.2d/%.2d - RAY = %u - LOST = %u - MFP = %1.2f - N = %d    ",
                        2.0f * PercentageStatus, s + 1, NS, k, lost, MeanFreePath, PathCount(MaxDistance, MeanFreePath));
                 if (R >= NR) break;
             }
         }
-        printf("\r%1.2f %% - SOURCE %.2d/%.2d - RAY = %d - LOST = %d - MPF = %1.2f - N = %d     \n", 100.0,
+        printf("\r%1.2f %% - SOURCE %.2d/%.2d - RAY = %u - LOST = %u - MPF = %1.2f - N = %d     \n", 100.0,
                (S < NS ? S : NS - 1) + 1, NS, NumRays + NR, lost, MeanFreePath, PathCount(MaxDistance, MeanFreePath));
         fflush(stdout);
     }

@@ -113,22 +113,41 @@ bool TRoom::CreationOutOfMemory() {
 
 namespace {
 
-// The machine's physical memory in bytes; 0 when it cannot be told.
-double PhysicalMemory() {
+// The memory that the system can still give without swapping, in bytes
+// (MemAvailable of /proc/meminfo); the physical memory when that cannot be
+// read; 0 when neither can be told.
+double AvailableMemory() {
+    if (FILE* f = fopen("/proc/meminfo", "r")) {
+        char line[256];
+        unsigned long long kb = 0;
+        bool found = false;
+        while (!found && fgets(line, sizeof line, f)) found = sscanf(line, "MemAvailable: %llu kB", &kb) == 1;
+        fclose(f);
+        if (found) return (double)kb * 1024.0;
+    }
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long size = sysconf(_SC_PAGESIZE);
     return pages > 0 && size > 0 ? (double)pages * (double)size : 0.0;
 }
 
+// Bytes that the clustering keeps per early arrival of a ray at a receiver
+// (measured: the arrival read back from the early ray file and the lists
+// it is sorted into).
+const double kEarlyArrivalBytes = 84.0;
+
 }  // namespace
+
+double TRoom::MemoryForRun() const { return MemoryLimit > 0.0 ? MemoryLimit : AvailableMemory(); }
 
 double TRoom::ResponseBytes() const {
     // Floats per sample: every pair keeps its late responses and the summed
     // one per channel, and a pair heard through an impulse-response
     // directivity also its per-sample arrival sums (energy per channel and
     // band, strongest arrival, directions); a pair under synthesis adds its
-    // early responses and, with such a directivity, the energies expected per
-    // band, for as many pairs as the run works on at once.
+    // early responses, the working copies of its band filtering and its
+    // decay curves (measured: about twice the bands and six more per
+    // channel) and, with such a directivity, the energies expected per band,
+    // for as many pairs as the run works on at once.
     double perSample = 0.0, busy = 0.0;
     for (unsigned int r = 0; r < NumReceivers; r++) {
         const TDirectivity* R = receiver[r]->directivity;
@@ -139,22 +158,73 @@ double TRoom::ResponseBytes() const {
             // Responses on both sides leave the channels to the taps.
             const double sumChannels = S != nullptr && R != nullptr && S->DAFFType == 0 && R->DAFFType == 0 ? 1.0 : ch;
             perSample += ch * (NumBands + 1.0) + (sums ? sumChannels * NumBands + 5.0 : 0.0);
-            busy = std::max(busy, ch * NumBands * (sums ? 2.0 : 1.0));
+            busy = std::max(busy, ch * (2.0 * NumBands + 6.0) + (sums ? ch * NumBands : 0.0));
         }
     }
     perSample += (double)std::min(RunThreads(), NumSources * NumReceivers) * busy;
     return perSample * MaxLength * sizeof(float);
 }
 
+double TRoom::RayBytes() const {
+    // The directions of one source at a time, and every pair's early
+    // arrivals: a ray meets a receiver of radius r about once every
+    // V / (pi r^2) metres of its way, up to the clustering distance or as
+    // far as the response reaches.
+    double volume = Volume;
+    if (!(volume > 0.0)) {
+        double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        for (unsigned int p = 0; p < NumPlanes; p++)
+            for (unsigned int v = 0; v < plane[p]->NumVert; v++) {
+                const TPoint3D c = plane[p]->GetVertex((int)v);
+                const double q[3] = {c.x, c.y, c.z};
+                for (int k = 0; k < 3; k++) lo[k] = std::min(lo[k], q[k]), hi[k] = std::max(hi[k], q[k]);
+            }
+        volume = lo[0] <= hi[0] ? (hi[0] - lo[0]) * (hi[1] - lo[1]) * (hi[2] - lo[2]) : 0.0;
+    }
+    const double reach = (double)MaxLength / FSample * VSound;
+    double directions = 0.0, arrivals = 0.0;
+    for (unsigned int s = 0; s < NumSources; s++) {
+        const unsigned int n = source[s]->NumberOfRays;
+        const double rays = (double)RoundRayCount(n < 12 ? 12 : n) + NumReceivers;
+        directions = std::max(directions, rays * sizeof(TVector));
+        if (!(volume > 0.0)) continue;
+        for (unsigned int r = 0; r < NumReceivers; r++) {
+            const double radius = receiver[r]->Radius;
+            double way = reach;
+            if (ClusterOrderGlobal < 0) way = std::min(way, DistanceForRayCount(n, radius));
+            arrivals += rays * way * M_PI * radius * radius / volume * kEarlyArrivalBytes;
+        }
+    }
+    return directions + arrivals;
+}
+
 bool TRoom::ResponsesFitInMemory() const {
-    const double need = ResponseBytes(), have = PhysicalMemory();
+    const double need = ResponseBytes(), have = MemoryForRun();
     if (have <= 0.0 || need <= have) return true;
     char text[512];
     snprintf(text, sizeof text,
              "MAX_TIME = %1.2f s is too long: responses of %u samples at %1.0f Hz for %u source-receiver pair(s) "
-             "would need %1.1f GiB of memory, and this machine has %1.1f GiB.\n"
+             "would need %1.1f GiB of memory, and this machine has %1.1f GiB available.\n"
              "Shorten MAX_TIME (IR Duration): nothing was started.\n",
              GetMaxTime(), MaxLength, FSample, NumSources * NumReceivers, need / 1073741824.0, have / 1073741824.0);
+    ErrorMessage("%s", text);
+    return false;
+}
+
+bool TRoom::RunFitsInMemory() const {
+    if (!ResponsesFitInMemory()) return false;
+    const double responses = ResponseBytes(), rays = RayBytes(), have = MemoryForRun();
+    if (have <= 0.0 || responses + rays <= have) return true;
+    unsigned int most = 0, which = 0;
+    for (unsigned int s = 0; s < NumSources; s++)
+        if (source[s]->NumberOfRays > most) most = source[s]->NumberOfRays, which = s;
+    char text[640];
+    snprintf(text, sizeof text,
+             "Too many rays: %u rays of source %u would need %1.1f GiB of memory (%1.1f GiB for the rays and their "
+             "early arrivals, %1.1f GiB for the responses), and this machine has %1.1f GiB available.\n"
+             "Lower the number of rays: nothing was started.\n",
+             most, which + 1, (responses + rays) / 1073741824.0, rays / 1073741824.0, responses / 1073741824.0,
+             have / 1073741824.0);
     ErrorMessage("%s", text);
     return false;
 }
@@ -176,7 +246,7 @@ bool TRoom::CreateResults() {
     if (RefuseRenumberedElements()) return false;
     CheckRoom();
     StampRunResults();
-    if (!ResponsesFitInMemory()) return false;
+    if (!RunFitsInMemory()) return false;
     // The run's files go into a folder of their own until its results are
     // saved: a run that is stopped or fails leaves the project folder as it was.
     if (!OpenRunFolder()) return false;
@@ -199,8 +269,7 @@ bool TRoom::CreateResults() {
         for (unsigned int r = 0; r < NumReceivers; r++) {
             for (unsigned int s = 0; s < NumSources; s++) {
                 if (ClusterOrderGlobal < 0) {
-                    const float nrays = (float)source[s]->NumberOfRays;
-                    const float d = DistanceForRayProb(1.0f / nrays, receiver[r]->GetRadius());
+                    const double d = DistanceForRayCount(source[s]->NumberOfRays, receiver[r]->GetRadius());
                     const double samples = FSample * (d / VSound);
                     printf("Max. Effective Raytracing Distance for src[%d]-rec[%d] is %1.2f m (%1.2f sec, %d samples)\n",
                            s + 1, r + 1, d, d / VSound, std::fabs(samples) < 2e9 ? (int)samples : -1);

@@ -39,7 +39,7 @@ void PrintProgress(const char* end, float percent, unsigned S, unsigned NS, unsi
                    float m0, float D) {
     const double n = mfp > 0.0f ? (double)D / mfp : 0.0;
     const int N = (std::isfinite(n) && n < 2147483647.0) ? (int)n : 0;
-    printf("\r%1.2f %% - SOURCE %.2d/%.2d - RAY = %d - LOST = %d - MFP = %1.2f (Estim=%1.2f) - N = %d%s", percent,
+    printf("\r%1.2f %% - SOURCE %.2d/%.2d - RAY = %u - LOST = %u - MFP = %1.2f (Estim=%1.2f) - N = %d%s", percent,
            S + 1, NS, ray, lost, mfp, m0, N, end);
 }
 
@@ -326,7 +326,7 @@ void TRoom::LaunchSource(unsigned int S, SourceLaunch& launch) {
     const unsigned int requested = src->NumberOfRays < 12 ? 12 : src->NumberOfRays;
     NumRays = RoundRayCount(requested);
     if (src->NumberOfRays != NumRays) src->NumberOfRays = NumRays;
-    printf("NumRays = %d\n", NumRays + NumReceivers);
+    printf("NumRays = %llu\n", (unsigned long long)NumRays + NumReceivers);
     launch.geodesic.assign(NumRays, TVector(0.0, 0.0, 0.0));
     CreateRaysDirections(NumRays, launch.geodesic.data());
 

@@ -79,8 +79,8 @@ void TRoom::SimulateDecay() {
     const TDirection ahead = cart2sph(TVector(1.0, 0.0, 0.0));
     for (unsigned int S = 0; S < NumSources; S++) {
         MeanFreePath = Area > 0.0 ? (float)(4.0 * Volume / Area) : 0.0f;
-        const float Ns = source[S]->NumberOfRays > 0 ? (float)source[S]->NumberOfRays : 1.0f;
-        const float MaxProbDist = DistanceForRayProb(1.0f / Ns, (float)receiver[0]->Radius);
+        const double Ns = source[S]->NumberOfRays > 0 ? (double)source[S]->NumberOfRays : 1.0;
+        const float MaxProbDist = (float)DistanceForRayCount(Ns, receiver[0]->Radius);
         printf("Max. Effective Raytracing Distance: %1.2f m (%1.2f sec, %d samples)\n", MaxProbDist,
                MaxProbDist / VSound, (int)(FSample * MaxProbDist / VSound));
         printf("Estimated Mean Free Path = %1.2f m\n", MeanFreePath);

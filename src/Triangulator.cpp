@@ -47,12 +47,23 @@ bool IsSelfIntersecting(const std::vector<Point>& pts) {
         if (CGAL::orientation(a, v, b) == CGAL::COLLINEAR && !CGAL::collinear_are_strictly_ordered_along_line(a, v, b))
             return true;
     }
-    for (size_t i = 0; i < n; i++) {
-        Segment si(pts[i], pts[(i + 1) % n]);
-        for (size_t j = i + 2; j < n; j++) {
-            if (i == 0 && j == n - 1) continue;  // neighbours through vertex 0
-            Segment sj(pts[j], pts[(j + 1) % n]);
-            if (CGAL::do_intersect(si, sj)) return true;
+    // Edges by the low end of their x range: an edge can only meet the
+    // later ones that start before it ends in x (edges whose x ranges are
+    // apart cannot meet), so long outlines are not tested pair by pair.
+    auto low = [&](size_t e) { return std::min(pts[e].x(), pts[(e + 1) % n].x()); };
+    auto high = [&](size_t e) { return std::max(pts[e].x(), pts[(e + 1) % n].x()); };
+    std::vector<size_t> order(n);
+    for (size_t e = 0; e < n; e++) order[e] = e;
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return low(a) < low(b) || (low(a) == low(b) && a < b); });
+    for (size_t k = 0; k < n; k++) {
+        const size_t a = order[k];
+        const double end = high(a);
+        const Segment sa(pts[a], pts[(a + 1) % n]);
+        for (size_t m = k + 1; m < n && low(order[m]) <= end; m++) {
+            const size_t i = std::min(a, order[m]), j = std::max(a, order[m]);
+            if (j == i + 1 || (i == 0 && j == n - 1)) continue;  // neighbours share their vertex
+            if (CGAL::do_intersect(sa, Segment(pts[order[m]], pts[(order[m] + 1) % n]))) return true;
         }
     }
     return false;

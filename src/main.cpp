@@ -85,6 +85,7 @@ double SecondsSince(Clock::time_point t0) { return std::chrono::duration<double>
 // what the replays need; materials and planes to tell whether the saved
 // results are still those of the project.
 void LoadForReplay(TRoom& room, const char* arquivo) {
+    const TRoom::ProjectTextHold hold(room, arquivo);
     room.PathSetup(arquivo);
     room.EnviromentSetupTXT(arquivo);
     room.AddMaterialsTxt(arquivo);
@@ -100,6 +101,7 @@ void LoadForReplay(TRoom& room, const char* arquivo) {
 
 // The whole project, then its statistics; the text of "SIM-INFO.txt".
 std::string LoadWithStatistics(TRoom& room, const char* arquivo) {
+    const TRoom::ProjectTextHold hold(room, arquivo);
     room.PathSetup(arquivo);
     room.EnviromentSetupTXT(arquivo);
     room.AddMaterialsTxt(arquivo);

@@ -291,3 +291,113 @@ TEST(PlaneIndex, PlanesLyingInThePlaneJustLeftAreLeftOutAtTheStart) {
     EXPECT_LT(d, 1e-12);
     EXPECT_TRUE(index.Blocked(P(-1e-13, 4, 0), P(3, 4, 2), 0));
 }
+
+// A ray that runs exactly into an edge or a corner can pass, by rounding,
+// just outside every plane there; the edge search then finds one of them,
+// and a ray that has turned on one plane of an edge and still heads out
+// meets the other at its start.
+TEST(PlaneIndex, RaysSlippingPastAnEdgeOrACornerMeetOneOfItsPlanes) {
+    TRoom room;
+    BuildShoeBox(room, 6, 4, 3, 0.1f, 0.1f);  // floor, ceiling, y = 0, y = 4, x = 0, x = 6
+    PlaneIndex index;
+    index.Build(room.plane, room.NumPlanes);
+    const unsigned none = room.NumPlanes;
+    const double e = 1e-12;  // outside the planes, well within SamePoint()
+    struct Case {
+        const char* name;
+        TPoint3D start;
+        TPoint3D towards;
+        unsigned leftPlane;
+        int expected;       // the plane of the edge met (-1 none)
+        double distance;    // its distance from the start
+    };
+    const Case cases[] = {
+        {"floor and wall x = 0: the lower index", P(3, 2, 1.5), P(-e, 2, -e), none, 0, std::sqrt(9 + 2.25)},
+        {"corner of ceiling, y = 4 and x = 6", P(3, 2, 1.5), P(6 + e, 4 + e, 3 + e), none, 1, std::sqrt(9 + 4 + 2.25)},
+        {"turned on x = 6 at its edge, out through y = 4", P(6, 4, 0.9), P(5.2, 4.55, 0.74), 5, 3, 0.0},
+        {"turned on x = 0 at a corner, into the room: the far edge", P(0, 0, 0.3), P(6 + e, 4 + e, 1.5), 4, 3,
+         std::sqrt(36 + 16 + 1.44)},
+        {"far from every plane", P(3, 2, 1.5), P(3, 2, 3.5), 1, -1, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TVector dir(c.towards - c.start);
+        TPoint3D hit;
+        double d = 0.0;
+        const int found = index.NearestAtEdge(dir, c.start, c.leftPlane, hit, d);
+        EXPECT_EQ(found, c.expected);
+        if (found < 0) continue;
+        EXPECT_NEAR(d, c.distance, 1e-9);
+        const double k = c.distance / dir.Module();
+        EXPECT_NEAR(Module(hit - P(c.start.x + k * dir.x, c.start.y + k * dir.y, c.start.z + k * dir.z)), 0.0, 1e-9);
+    }
+    // The seam rule stays: a panel lying in the plane just left is not met
+    // at the start, even by a ray that heads out there.
+    TPlane panel = MakePlane({P(0, 0, 0), P(0, 4, 0), P(3, 4, 0), P(3, 0, 0)});
+    room.AddPlane(&panel);  // 6, in the floor's plane
+    index.Build(room.plane, room.NumPlanes);
+    TPoint3D hit;
+    double d = 0.0;
+    EXPECT_EQ(index.NearestAtEdge(TVector(0.5, 0.3, -1), P(2, 2, 0), 0, hit, d), -1);
+}
+
+// The inside test of a plane of many triangles looks at the triangles of one
+// cell of a grid: it must answer as a test of every triangle does, at random
+// points, at the corners and on the edges of the outline.
+TEST(PlaneIndex, InsideTestOfAPlaneOfManyTrianglesAgreesWithATestOfEveryTriangle) {
+    struct Case {
+        const char* name;
+        unsigned teeth;     // corners along the jagged side
+        double depth;       // of a tooth, m
+        double tilt;        // rotation of the plane about the x axis, rad
+    };
+    const Case cases[] = {
+        {"1 mm zigzag floor", 3000, 0.001, 0.0},
+        {"comb of 0.5 m teeth", 600, 0.5, 0.0},
+        {"1 mm zigzag, tilted", 3000, 0.001, 0.7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto at = [&](double x, double y) {
+            return P(x, y * std::cos(c.tilt), y * std::sin(c.tilt) + 1.0);
+        };
+        std::vector<TPoint3D> outline;
+        for (unsigned i = 0; i < c.teeth; i++)
+            outline.push_back(at(6.0 * i / (c.teeth - 1), (i % 2 == 1 && i + 1 < c.teeth) ? c.depth : 0.0));
+        outline.push_back(at(6, 4));
+        outline.push_back(at(0, 4));
+        TRoom room;
+        TPlane plane = MakePlane(outline);
+        room.AddPlane(&plane);
+        ASSERT_GT(room.plane[0]->NumTriang, 100u);
+        PlaneIndex index;
+        index.Build(room.plane, room.NumPlanes);
+
+        std::vector<TPoint3D> points(outline);
+        for (size_t k = 0; k < outline.size(); k++) {
+            const TPoint3D& a = outline[k];
+            const TPoint3D& b = outline[(k + 1) % outline.size()];
+            points.push_back(P((a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2));
+        }
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<double> x(-0.01, 6.01), y(-0.01, 4.01), near(-0.002, 0.002);
+        for (int k = 0; k < 20000; k++) points.push_back(at(x(rng), y(rng)));
+        for (int k = 0; k < 20000; k++) points.push_back(at(x(rng), c.depth / 2 + near(rng)));
+        const TVector n = room.plane[0]->normal;
+        size_t inside = 0;
+        for (const TPoint3D& p : points) {
+            const TPoint3D from = P(p.x + n.x, p.y + n.y, p.z + n.z);
+            TPoint3D h1, h2;
+            double d1 = 0.0, d2 = 0.0;
+            const int a = index.Nearest(n * -1.0, from, room.NumPlanes, h1, d1);
+            const int b = NearestByEveryPlane(room, n * -1.0, from, room.NumPlanes, h2, d2);
+            ASSERT_EQ(a, b) << p.x << " " << p.y << " " << p.z;
+            if (a >= 0) inside++;
+            const TPoint3D to = P(p.x - n.x, p.y - n.y, p.z - n.z);
+            EXPECT_EQ(index.Blocked(from, to, room.NumPlanes), HiddenByEveryPlane(room, from, to, room.NumPlanes));
+        }
+        // Both answers occur.
+        EXPECT_GT(inside, points.size() / 4);
+        EXPECT_LT(inside, points.size());
+    }
+}

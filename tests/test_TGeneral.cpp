@@ -76,6 +76,22 @@ TEST(RayStatistics, ProbabilityAndItsInverses) {
     }
 }
 
+// The clustering distance of N rays stays finite and exact at any ray count:
+// about r sqrt(N) / 2 for many rays, the inverse of RayProbability for few.
+TEST(RayStatistics, ClusteringDistanceOfAnyRayCount) {
+    const double counts[] = {12.0, 10002.0, 20002.0, 6.7e7, 1e8, 1e9, 4294967295.0};
+    for (double N : counts) {
+        const double d = DistanceForRayCount(N, 0.5);
+        ASSERT_TRUE(std::isfinite(d)) << N;
+        EXPECT_NEAR(RayProbability((float)d, 0.5f), 1.0 / N, 1e-3 / N) << N;
+        if (N > 1e6) {
+            EXPECT_NEAR(d, 0.5 * std::sqrt(N) / 2.0, 1e-6 * d) << N;
+        } else {
+            EXPECT_NEAR(d, DistanceForRayProb((float)(1.0 / N), 0.5f), 1e-3 * d) << N;
+        }
+    }
+}
+
 TEST(LevelAndPower, Conversions) {
     for (float L : {60.0f, 94.0f, 120.0f}) {
         double expected = 4.0 * M_PI * std::pow(10.0, L / 10.0) * 1e-12;  // W = 4 pi r^2 I at 1 m, rho c = 400

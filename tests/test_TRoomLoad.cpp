@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "ConfigText.h"
@@ -10,6 +11,7 @@
 #include "ProjectFiles.h"
 #include "RoomLoading.h"
 #include "TRoom.h"
+#include "util.h"
 
 namespace {
 
@@ -743,4 +745,85 @@ TEST_F(LoadTest, FrontBackReadingAddsEveryPlaneFacingTheOtherWay) {
         EXPECT_NEAR(room.plane[p + 6]->normal.x, -room.plane[p]->normal.x, 1e-9);
     }
     EXPECT_EQ(room.planeLayer[0].NumPlanes, 0u) << "front/back reading counts no planes on layers";
+}
+
+// ---------------------------------------------------------------- reading the file once
+// The file is read in blocks: every line end, a '\r' before it, a last line
+// without an end and lines longer than a block come out as a reading line
+// by line gives them.
+TEST_F(LoadTest, ProjectTextIsReadInBlocksAsLineByLine) {
+    const std::string longLine(70000, 'x');
+    std::string crAtBlockEnd(65535, 'y');
+    crAtBlockEnd += "\r\nnext";  // the '\r' ends one block, its '\n' starts the next
+    const std::string texts[] = {"",
+                                 "a",
+                                 "a\n",
+                                 "a\r\n",
+                                 "a\r\nb",
+                                 "\n\n",
+                                 "a\rb\n\r",
+                                 "a\r\r\n",
+                                 std::string("nul\0byte\n", 9),
+                                 longLine + "\n" + longLine,
+                                 crAtBlockEnd,
+                                 std::string(65536, 'z') + "\n"};
+    for (const std::string& t : texts) {
+        const std::string file = Write(t);
+        std::vector<std::string> expected;
+        FILE* f = fopen(file.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        std::string line;
+        while (utilReadLine(f, line)) expected.push_back(line);
+        fclose(f);
+        ConfigText text;
+        ASSERT_TRUE(text.Load(file.c_str()));
+        EXPECT_EQ(text.lines, expected) << t.size() << " characters";
+    }
+}
+
+// While the text is held, a load reads the file once: a file changed after
+// the first reader has read it changes nothing; every message and line
+// number is the one of a reading per section.
+TEST_F(LoadTest, ALoadReadsTheProjectFileOnceWithTheSameMessages) {
+    const std::string project = Project(kScene) +
+                                "<PLANES>\n3 0 0 0 1 0 0 1 1 0 L\n2 0 0 0 1 0 0 L\n</PLANES>\n"
+                                "<SOURCES>\n1 1 1 0 0 0 90 S\n1 1 1 1000 0 0 90 S\n</SOURCES>\n"
+                                "<RECEIVERS>\n1 1 1 big 0 R\n2 2 1 0.5 0 R\n</RECEIVERS>\nSAMPLE_RATE = 1\n";
+    const std::string file = Write(project);
+    auto load = [&](bool hold) {
+        log.Clear();
+        TRoom r;
+        testing::internal::CaptureStdout();
+        {
+            std::unique_ptr<TRoom::ProjectTextHold> held;
+            if (hold) held = std::make_unique<TRoom::ProjectTextHold>(r, file.c_str());
+            LoadWholeProject(r, file);
+        }
+        std::string out = testing::internal::GetCapturedStdout();
+        out += "|" + std::to_string(r.NumPlanes) + " " + std::to_string(r.NumSources) + " " +
+               std::to_string(r.NumReceivers);
+        return std::make_pair(out, log.Messages());
+    };
+    const auto perSection = load(false);
+    const auto once = load(true);
+    EXPECT_EQ(once.first, perSection.first);
+    EXPECT_EQ(once.second, perSection.second);
+    ASSERT_EQ(perSection.second.size(), 3u);
+
+    // Held: the text read by the first reader serves the others.
+    log.Clear();
+    TRoom r;
+    testing::internal::CaptureStdout();
+    {
+        const TRoom::ProjectTextHold hold(r, file.c_str());
+        r.EnviromentSetupTXT(file.c_str());
+        Write(Project("<MATERIALS>\nOTHER 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5\n</MATERIALS>\n"));
+        r.AddMaterialsTxt(file.c_str());
+    }
+    // Not held any more: the file is read anew.
+    r.AddMaterialsTxt(file.c_str());
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(r.NumMaterials, 2u);
+    EXPECT_EQ(r.material[0]->nome, "M");
+    EXPECT_EQ(r.material[1]->nome, "OTHER");
 }

@@ -503,6 +503,62 @@ TEST(ResultMemory, ResponsesTooLongForTheMemoryAreRefusedNamingMaxTime) {
     testing::internal::GetCapturedStdout();
 }
 
+// A billion rays: their directions and the early arrivals that the
+// clustering keeps would need far more memory than a machine has. The start
+// is refused with the ray count and the estimate; where the memory is there,
+// the clustering distance and order of the pairs follow from the count.
+TEST(ResultMemory, RayCountsBeyondTheMemoryAreRefusedWithTheirEstimate) {
+    TempFolder dir;
+    TRoom room;
+    BuildShoebox(room, dir.Path(), 2);
+    ASSERT_GE(room.SetMaxTime(0.5f), 0.0f);
+    room.source[0]->NumberOfRays = 1000000000u;
+    room.ClusterOrderGlobal = -1;  // the order follows from the ray count
+    // Every stored direction alone takes 24 bytes.
+    EXPECT_GT(room.RayBytes(), 24e9);
+    struct Case {
+        const char* name;
+        double limit;  // MemoryLimit
+        bool refused;
+    };
+    const Case cases[] = {
+        {"16 GiB", 16.0 * 1073741824.0, true},
+        {"the memory available here", 0.0, room.ResponseBytes() + room.RayBytes() > room.MemoryForRun()},
+        {"a petabyte", 1e15, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        room.MemoryLimit = c.limit;
+        ErrorLog log;
+        testing::internal::CaptureStdout();
+        const bool created = room.CreateResults();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(created, !c.refused);
+        if (c.refused) {
+            EXPECT_FALSE(room.ResultsCreated);
+            ASSERT_EQ(log.Messages().size(), 1u);
+            EXPECT_NE(log.Messages()[0].find("Too many rays: 1000000000 rays of source 1 would need "),
+                      std::string::npos)
+                << log.Messages()[0];
+            EXPECT_NE(log.Messages()[0].find("Lower the number of rays"), std::string::npos);
+            EXPECT_TRUE(FolderSnapshot(dir.Path()).empty());
+            continue;
+        }
+        // r (N - 2) / (2 sqrt(N - 1)) for the 0.5 m receivers: finite, and an
+        // order that follows from it (nothing is traced).
+        const double d = 0.5 * (1e9 - 2.0) / (2.0 * std::sqrt(1e9 - 1.0));
+        char line[128];
+        snprintf(line, sizeof line, "Max. Effective Raytracing Distance for src[1]-rec[1] is %1.2f m", d);
+        EXPECT_NE(out.find(line), std::string::npos) << out;
+        for (unsigned r = 0; r < 2; r++) {
+            const int order = room.spcresult[r][0]->ClusterOrder;
+            EXPECT_EQ(order, (int)std::trunc(d / room.MeanFreePath)) << r;
+            EXPECT_GT(order, 1000);
+        }
+        room.ClearResults();
+    }
+}
+
 TEST(ResultMemory, SampleRateWithoutBandFiltersIsRefusedAtTheStart) {
     TempFolder dir;
     TRoom room;

@@ -462,3 +462,63 @@ TEST(Simulation, NoRayIsLostAtSeamsBetweenCoplanarPlanes) {
         EXPECT_EQ(LostRays(room), 0u);
     }
 }
+
+namespace {
+
+// A prism of height h over the regular pentagon of circumradius 4 m whose
+// first corner lies on the x axis, centred on the z axis, in place of the
+// room's planes (on its first plane layer): the five-fold symmetry of the
+// geodesic directions sends rays straight into its edges.
+void ReplaceByPentagonalPrism(TRoom& room, double h) {
+    room.DeletePlanes();
+    std::vector<TPoint3D> floor, ceiling;
+    for (int k = 0; k < 5; k++) {
+        const double a = k * 2.0 * M_PI / 5.0;
+        floor.push_back(P(4 * std::cos(a), 4 * std::sin(a), 0));
+    }
+    for (int k = 4; k >= 0; k--) ceiling.push_back(P(floor[k].x, floor[k].y, h));
+    std::vector<TPlane> planes = {MakePlane(floor), MakePlane(ceiling)};
+    for (int k = 0; k < 5; k++) {
+        const TPoint3D a = floor[k], b = floor[(k + 1) % 5];
+        planes.push_back(MakePlane({a, b, P(b.x, b.y, h), P(a.x, a.y, h)}));
+    }
+    for (TPlane& pl : planes) room.AddPlane(&pl);
+}
+
+}  // namespace
+
+// A ray that meets an edge or a corner exactly reflects on one of the planes
+// meeting there: with the source at the centre of a box or of a pentagonal
+// prism, rays run straight into edges and corners and none leaves the room.
+TEST(Simulation, NoRayIsLostAtEdgesOrCornersOfAClosedRoom) {
+    struct Case {
+        const char* name;
+        bool prism;
+        unsigned rays;
+        TPoint3D source;
+    };
+    const Case cases[] = {
+        {"6 x 4 x 3 m box, source at its centre, 20 000 rays", false, 20000, P(3, 2, 1.5)},
+        {"the box, 80 000 rays", false, 80000, P(3, 2, 1.5)},
+        {"the box, 10 242 rays", false, 10242, P(3, 2, 1.5)},
+        {"pentagonal prism, source on its axis", true, 20000, P(0, 0, 1.5)},
+        {"pentagonal prism, source off its axis", true, 20000, P(1, 0.5, 1.2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        SimulationSetup s;
+        s.X = 6, s.Y = 4, s.Z = 3;
+        s.sources = {c.source};
+        s.rays = {c.rays};
+        s.receivers = {c.prism ? P(1, -1, 1.2) : P(4, 1, 1.2)};
+        s.radius = 0.3;
+        s.maxTime = 0.3f;
+        TRoom room;
+        BuildSimulationRoom(room, s, dir.Path());
+        if (c.prism) ReplaceByPentagonalPrism(room, 3);
+        Trace(room);
+        EXPECT_EQ(FileLines(room.RunFilePath("LostRays.txt")).size(), 0u);
+        room.ClearResults();
+    }
+}

@@ -420,6 +420,29 @@ TEST_F(OrvexProject, MistypedMaxTimeIsRefusedWithTheMemoryItWouldNeed) {
     }
 }
 
+// A billion rays per source (2 000 000 000 meant as 2 000): the run is refused
+// at the start with the ray count and the memory it would need, instead of
+// filling the memory with directions. The child is killed if it runs on.
+TEST_F(OrvexProject, ABillionRaysAreRefusedAtTheStart) {
+    TRoom room;
+    room.MemoryLimit = 0.0;
+    if (room.MemoryForRun() > 200.0 * 1073741824.0) GTEST_SKIP() << "this machine has the memory for it";
+    std::string text = ReadTextFile(project);
+    ReplaceAll(text, " 2000 ", " 1000000000 ");
+    WriteTextFile(project, text);
+    ChildOptions opt = NoDisplay();
+    opt.stdoutFile = logs.File("billion.out");
+    opt.stderrFile = logs.File("billion.err");
+    const pid_t pid = StartChild({kOrvex, project}, opt);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitChildBounded(pid, 1200, 50), 1) << "still running after a minute: killed";
+    const std::string err = ReadTextFile(logs.File("billion.err"));
+    // The count as the loader rounds it to a geodesic set.
+    EXPECT_NE(err.find("Too many rays: 1000000002 rays of source 1 would need "), std::string::npos) << err;
+    EXPECT_NE(err.find("GiB available."), std::string::npos) << err;
+    EXPECT_FALSE(Exists("LostRays.txt"));
+}
+
 // The replays rewrite the saved results as the named project's: the results
 // of another project in the same folder are refused, and left as they are.
 TEST_F(OrvexProject, ReplaysRefuseAnotherProjectsResults) {
