@@ -407,7 +407,7 @@ void TRoom::SaveResults() {
             }
             mix.SetDirectSoundIndex(direct);
             mix.GetMonoParams();
-            mix.SaveParams(ReceiverFile("PARAMS-SALL-R%.3d.txt", R).c_str());
+            mix.SaveParams(ReceiverFile("PARAMS-SALL-R%.3d.txt", R).c_str(), false);
         }
 
         if (allReady) {
@@ -430,7 +430,7 @@ void TRoom::SaveResults() {
                 all.SetDirectSoundIndex(utilGetMaxIndex(sum.data(), L));
             }
             all.GetMonoParams();
-            all.SaveParams((fs::path(ProjectFolder) / "PARAMS-SALL-RALL.txt").string().c_str());
+            all.SaveParams((fs::path(ProjectFolder) / "PARAMS-SALL-RALL.txt").string().c_str(), false);
             utilPrintf("Calculating acoustic parameters ... Done!             \n");
         }
     }
