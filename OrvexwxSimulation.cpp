@@ -191,6 +191,9 @@ void OrvexwxFrame::OnTimer(wxTimerEvent&) {
     ResultsFromThisProject = true;
     ShowRunResults();
     ShowRunOutcome(_("Simulation finished"));
+    // A room that lets many rays out is told so with the outcome.
+    const std::string leak = sala->LeakNotice();
+    if (!leak.empty()) textinfo->AppendText(wxT("\n") + EngineText(leak.c_str()));
 }
 
 void OrvexwxFrame::ShowRunOutcome(const wxString& outcome) {

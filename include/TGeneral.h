@@ -55,7 +55,7 @@ const double kMaxCoordinate = 10000.0;
 // Level of a source at 1 m, dB re 20 uPa.
 const float kMinSourceLevel = -100.0f, kMaxSourceLevel = 250.0f;
 // Level of a band of a source layer, dB relative to the source level.
-const float kMaxBandLevel = 60.0f;
+const float kMaxBandLevel = 100.0f;
 inline bool CoordinateInRange(double c) { return c >= -kMaxCoordinate && c <= kMaxCoordinate; }
 inline bool SourceLevelInRange(float spl) { return spl >= kMinSourceLevel && spl <= kMaxSourceLevel; }
 inline bool BandLevelInRange(float level) { return level >= -kMaxBandLevel && level <= kMaxBandLevel; }

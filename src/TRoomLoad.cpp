@@ -701,7 +701,7 @@ void TRoom::AddSourceLayersTxt(const char* file) {
             continue;
         }
         if (!inRange) {
-            BadLine(text, i, "a source layer level must be from -60 to 60 dB");
+            BadLine(text, i, "a source layer level must be from -100 to 100 dB");
             continue;
         }
         int dirID = ResolveDirectivity(it[1].c_str());  // may grow the table

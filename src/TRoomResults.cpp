@@ -163,6 +163,7 @@ bool TRoom::CreateResults() {
         ErrorMessage("%s", text);
         return false;
     }
+    if (!CheckPlacements()) return false;
     CheckRoom();
     if (!ResponsesFitInMemory()) return false;
     // The run's files go into a folder of their own until its results are

@@ -313,6 +313,7 @@ void TRoom::ShowInfo() {
     WriteSceneInfo(stdout);
     printf("\nGEOMETRY INFO:\n");
     printf("Volume = %1.2f m3 (depends on the surface orientation)\n", Volume);
+    printf("%s", VolumeNotice().c_str());
     printf("Area   = %1.2f m2 (check if there are no overlapping areas)\n", Area);
     printf("Estimating volume from Mean Free Path ...");
     fflush(stdout);
@@ -332,6 +333,7 @@ void TRoom::SaveInfo(const char* name) {
     WriteSceneInfo(f);
     fprintf(f, "\nGEOMETRY INFO:\n");
     fprintf(f, "Volume = %1.2f m3\n", Volume);
+    fprintf(f, "%s", VolumeNotice().c_str());
     fprintf(f, "Area   = %1.2f m2\n", Area);
     out.Commit();
 }

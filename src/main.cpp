@@ -63,6 +63,7 @@ void LoadWithStatistics(TRoom& room, const char* arquivo) {
 
     double v = room.CalculateVolumeGeometry();
     printf("Volume calculated from polygons = %1.2f m3\n", v);
+    printf("%s", room.VolumeNotice().c_str());
     double maxvol = room.GetMaxVolume();
     printf("Maximum volume from enveloping solid = %1.2f m3\n", maxvol);
     if (v > maxvol)
@@ -108,6 +109,7 @@ int RunMode(TRoom*& room, Clock::time_point tbegin) {
 
     room->SaveResults();
     room->ListDeathPlanes();
+    utilPrintf("%s", room->LeakNotice().c_str());
     // Without a source or a receiver the run was aborted: nothing was traced.
     const int status = room->NumSources > 0 && room->NumReceivers > 0 ? 0 : 1;
     delete room;

@@ -398,14 +398,14 @@ TEST_F(LoadTest, MaterialsOutsideTheirRangesAreRefusedWithTheirLine) {
     EXPECT_TRUE(log.Has("Error: Material 'X' associated to layer 'L' was not found in the material list."));
 }
 
-// Band levels of a source layer beyond +-60 dB are refused with their line.
+// Band levels of a source layer beyond +-100 dB are refused with their line.
 TEST_F(LoadTest, SourceLayerLevelsOutsideTheirRangeAreRefusedWithTheirLine) {
     struct Case {
         const char* levels;
         bool kept;
     } cases[] = {
-        {"1e30 0 0 0 0 0 0 0 0", false}, {"0 0 0 0 0 0 0 0 -61", false}, {"60.5 0 0 0 0 0 0 0 0", false},
-        {"60 -60 0 0 0 0 0 0 0", true},
+        {"1e30 0 0 0 0 0 0 0 0", false}, {"0 0 0 0 0 0 0 0 -101", false}, {"100.5 0 0 0 0 0 0 0 0", false},
+        {"60 -100 0 0 0 0 0 0 100", true},
     };
     for (const Case& c : cases) {
         log.Clear();
@@ -423,7 +423,7 @@ TEST_F(LoadTest, SourceLayerLevelsOutsideTheirRangeAreRefusedWithTheirLine) {
         } else {
             ASSERT_EQ(log.Messages().size(), 1u) << c.levels;
             EXPECT_NE(log.Messages()[0].find("Line 11 of "), std::string::npos) << log.Messages()[0];
-            EXPECT_NE(log.Messages()[0].find("from -60 to 60 dB"), std::string::npos) << log.Messages()[0];
+            EXPECT_NE(log.Messages()[0].find("from -100 to 100 dB"), std::string::npos) << log.Messages()[0];
         }
     }
 }
