@@ -375,12 +375,13 @@ public:
     int PlaneAt(const TPoint3D& p, double within) const;
     // A point this close to a plane stands in the wall.
     static const double kWallDistance;
-    // The shell closes around the room's centre and every source and
-    // receiver: seen from each, all parity probes but one agree.
-    bool IsClosed();
+    // The shell closes around the centre of its box and every source and
+    // receiver that lies on no plane: seen from each, all parity probes but
+    // one agree.
+    bool IsClosed() const;
     // The line that says why the volume from polygons cannot be trusted, or
     // nothing when the room is closed (or the volume is given).
-    std::string VolumeNotice();
+    std::string VolumeNotice() const;
     // Refuses, with one message naming each of them, a source or receiver
     // that lies in a plane or outside a closed room, and a source inside a
     // receiver's sphere. A receiver's sphere may reach through a wall.
@@ -390,8 +391,9 @@ public:
     // is not in a plane nor outside the room, and keeps half a metre clear
     // of every source and receiver sphere; `from` when there is none.
     TPoint3D FreePosition(const TPoint3D& from, double radius) const;
-    // After a run: the line that tells that more than 1 % of the rays left
-    // the room, or nothing.
+    // After a run: the line that tells that more than 1 % of the rays, and
+    // at least kFewLostRays, left the room, or nothing.
+    static const unsigned int kFewLostRays;
     std::string LeakNotice() const;
     unsigned long long TracedRays = 0;  // rays traced by the last run
     unsigned long long LeftRays = 0;    // of them, rays that met no plane

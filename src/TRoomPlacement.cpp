@@ -45,6 +45,7 @@ std::string Text(const char* format, ...) {
 }  // namespace
 
 const double TRoom::kWallDistance = 0.001;
+const unsigned int TRoom::kFewLostRays = 10;
 
 // Crossings of the planes of `index` by the half-line from p along d: -1
 // when the walk does not end (a probe that runs along planes). Planes met
@@ -116,19 +117,34 @@ int TRoom::PlaneAt(const TPoint3D& p, double within) const {
     return -1;
 }
 
-bool TRoom::IsClosed() {
+bool TRoom::IsClosed() const {
     PlaneIndex shell;
     std::vector<TPlane*> planes;
     IndexShell(shell, planes);
     // Seen from every point, every probe but one (that may have met an edge
     // exactly) agrees: a gap of a few percent of the view is no longer
     // outvoted here.
-    auto closedAround = [&shell](const TPoint3D& p) {
+    // A point on a plane (the centre of the box of an L-shaped room may lie
+    // in a wall) tells nothing and is passed over.
+    auto closedAround = [this, &shell](const TPoint3D& p) {
+        if (PlaneAt(p, kWallDistance) >= 0) return true;
         unsigned int counted = 0;
         const unsigned int odd = OddProbes(shell, p, counted);
         return counted >= kProbes - 1 && std::min(odd, counted - odd) <= 1;
     };
-    if (!closedAround(GetCenter())) return false;
+    // The centre of the planes' box.
+    double mn[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, mx[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (const TPlane* pl : planes)
+        for (unsigned int j = 0; j < pl->NumVert; j++) {
+            const TPoint3D v = pl->GetVertex((int)j);
+            const double c[3] = {v.x, v.y, v.z};
+            for (int a = 0; a < 3; a++) {
+                mn[a] = std::min(mn[a], c[a]);
+                mx[a] = std::max(mx[a], c[a]);
+            }
+        }
+    if (planes.empty() || !closedAround(TPoint3D::Make((mn[0] + mx[0]) / 2, (mn[1] + mx[1]) / 2, (mn[2] + mx[2]) / 2)))
+        return false;
     for (unsigned int i = 0; i < NumSources; i++)
         if (!closedAround(source[i]->Position)) return false;
     for (unsigned int i = 0; i < NumReceivers; i++)
@@ -136,7 +152,7 @@ bool TRoom::IsClosed() {
     return true;
 }
 
-std::string TRoom::VolumeNotice() {
+std::string TRoom::VolumeNotice() const {
     if (ForceVolumeFlag || NumPlanes == 0 || IsClosed()) return std::string();
     return "The volume from polygons cannot be trusted: the room is not closed (planes are missing or not planar).\n";
 }
@@ -145,6 +161,9 @@ bool TRoom::CheckPlacements() {
     PlaneIndex shell;
     std::vector<TPlane*> planes;
     IndexShell(shell, planes);
+    // Outside can only be told of a closed room: in front of the open side
+    // of a stage shell a listener is where it should be.
+    const bool closed = IsClosed();
     std::string refused;
     auto where = [](const TPoint3D& p) { return Text("(%1.2f, %1.2f, %1.2f)", p.x, p.y, p.z); };
     auto place = [&](const char* kind, unsigned int i, const TPoint3D& p) {
@@ -153,7 +172,7 @@ bool TRoom::CheckPlacements() {
             refused += Text("%s %u at %s lies in plane %d.\n", kind, i + 1, where(p).c_str(), P + 1);
             return;
         }
-        if (PlaceIn(shell, p) == Placement::Outside)
+        if (closed && PlaceIn(shell, p) == Placement::Outside)
             refused += Text("%s %u at %s lies outside the room.\n", kind, i + 1, where(p).c_str());
     };
     for (unsigned int s = 0; s < NumSources; s++) place("Source", s, source[s]->Position);
@@ -173,7 +192,9 @@ bool TRoom::CheckPlacements() {
 
 std::string TRoom::LeakNotice() const {
     const unsigned long long lost = LeftRays, traced = TracedRays;
-    if (traced == 0 || lost * 100 <= traced) return std::string();
+    // A few rays that met an edge or a corner exactly can be lost in a
+    // closed room: at small ray counts they alone would pass 1 %.
+    if (traced == 0 || lost * 100 <= traced || lost < kFewLostRays) return std::string();
     return Text("%llu of %llu rays (%1.1f %%) left the room: the room is not closed (planes are missing or not "
                      "planar).\n",
                      lost, traced, 100.0 * (double)lost / (double)traced);

@@ -115,6 +115,10 @@ TEST(RoomPlacement, SourcesAndReceiversOutsideInAWallOrOnEachOtherAreRefusedByNa
          "Source 1 at (1.50, 2.00, 1.50) lies inside the sphere of receiver 1 (radius 0.30 m, 0.10 m from its centre)."},
         // In a room that is not closed, outside cannot be told.
         {"above a room without ceiling", 1, P(3, 2, 4), P(4, 1, 1.2), 0.3, nullptr},
+        // A listener in front of the open side of a stage shell.
+        {"in front of a shell", 5, P(1.5, 2, 1.5), P(12, 2, 1.5), 0.3, nullptr},
+        {"in front of a closed room", -1, P(1.5, 2, 1.5), P(12, 2, 1.5), 0.3,
+         "Receiver 1 at (12.00, 2.00, 1.50) lies outside the room."},
         {"in a wall of a room without ceiling", 1, P(0, 2, 1.5), P(4, 1, 1.2), 0.3, "lies in plane 4."},
     };
     for (const Case& c : cases) {
@@ -191,7 +195,7 @@ TEST(RoomPlacement, NewSourcesAndReceiversKeepClearOfTheOthers) {
     EXPECT_EQ(room.source[0]->Position, P(3, 2, 1.5));
 }
 
-TEST(RoomPlacement, ALeakIsToldAboveOnePercentOfTheRays) {
+TEST(RoomPlacement, ALeakIsToldAboveOnePercentOfTheRaysAndTenRays) {
     struct Case {
         unsigned long long traced, left;
         const char* notice;  // nullptr: none
@@ -200,6 +204,10 @@ TEST(RoomPlacement, ALeakIsToldAboveOnePercentOfTheRays) {
         {20254, 0, nullptr},
         {1000, 10, nullptr},
         {1000, 11, "11 of 1000 rays (1.1 %) left the room: the room is not closed (planes are missing or not planar).\n"},
+        // Rays lost at edges of a closed room at a small ray count.
+        {164, 2, nullptr},
+        {164, 9, nullptr},
+        {164, 10, "10 of 164 rays (6.1 %) left the room"},
         {20254, 20029, "20029 of 20254 rays (98.9 %) left the room"},
         {8000000000ULL, 4000000000ULL, "4000000000 of 8000000000 rays (50.0 %)"},
     };
