@@ -196,6 +196,9 @@ void OrvexwxFrame::OnTimer(wxTimerEvent&) {
     ShowRunResults();
     ShowRunOutcome(_("Simulation finished"));
     ShowRayCountInUse(false);
+    // A room that lets many rays out is told so with the outcome.
+    const std::string leak = sala->LeakNotice();
+    if (!leak.empty()) textinfo->AppendText(wxT("\n") + EngineText(leak.c_str()));
 }
 
 void OrvexwxFrame::ShowRunOutcome(const wxString& outcome) {

@@ -46,6 +46,23 @@ float Power2SPL(float power);
 // The level that SPL2Power turns into the given power (its exact inverse).
 float SPLOfPower(float power);
 
+// ---------------------------------------------------------------- ranges of project values
+// The energies of a run are single-precision numbers, which span about
+// 760 dB. A project value beyond these limits would take them out of that
+// range (to infinity or to nothing) and is refused where it is read.
+//
+// Coordinates of planes, sources and receivers: at most 10 km from the
+// origin on each axis. Air absorption over such distances already exceeds
+// the range in the upper bands.
+const double kMaxCoordinate = 10000.0;
+// Level of a source at 1 m, dB re 20 uPa.
+const float kMinSourceLevel = -100.0f, kMaxSourceLevel = 250.0f;
+// Level of a band of a source layer, dB relative to the source level.
+const float kMaxBandLevel = 100.0f;
+inline bool CoordinateInRange(double c) { return c >= -kMaxCoordinate && c <= kMaxCoordinate; }
+inline bool SourceLevelInRange(float spl) { return spl >= kMinSourceLevel && spl <= kMaxSourceLevel; }
+inline bool BandLevelInRange(float level) { return level >= -kMaxBandLevel && level <= kMaxBandLevel; }
+
 // ---------------------------------------------------------------- directions
 // Adds 360 once to a negative azimuth, then subtracts 360 once from a value
 // above 360 (degrees). 360 stays 360.

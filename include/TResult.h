@@ -362,9 +362,14 @@ public:
     // Parameters of the summed response, the parameter table and the
     // response text file.
     void GetMonoParams();
-    // Both false (with a message naming the file and the system's reason)
-    // when the file was not written whole; it is then removed.
-    bool SaveParams(const char* filename);
+    // The parameter table: a value that the response cannot give is written
+    // as kNoParameter. The direct sound of one pair (ofPair) lies at the
+    // distance between its source and receiver; that of a sum of pairs at
+    // its direct-sound index. Both false (with a message naming the file and
+    // the system's reason) when the file was not written whole; it is then
+    // removed.
+    bool SaveParams(const char* filename, bool ofPair = true);
+    static constexpr const char* kNoParameter = "-";
     bool SaveGlobalIR(const char* filename);
     // Reads a response text file into globalIR. Samples the file does not
     // hold (short file, short lines, values that are not numbers) are set to

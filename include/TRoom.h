@@ -402,6 +402,42 @@ public:
     // Marks the planes that can be seen from outside the room (IsExternal).
     void GetExternalPlanes();
 
+    // Where a point stands: inside or outside a room whose shell (its
+    // external planes, as GetExternalPlanes marked them) closes around it,
+    // or Open when it does not (a plane missing, a gap). Told by the parity
+    // of the shell planes crossed along many directions, by a clear
+    // majority, so that a direction that meets an edge exactly does not
+    // decide it.
+    enum class Placement { Inside, Outside, Open };
+    Placement PlaceOf(const TPoint3D& p) const;
+    // The first plane that p lies on to within `within` metres (its distance
+    // from the plane, its projection inside the outline), or -1.
+    int PlaneAt(const TPoint3D& p, double within) const;
+    // A point this close to a plane stands in the wall.
+    static const double kWallDistance;
+    // The shell closes around the centre of its box and every source and
+    // receiver that lies on no plane: seen from each, all parity probes but
+    // one agree.
+    bool IsClosed() const;
+    // The line that says why the volume from polygons cannot be trusted, or
+    // nothing when the room is closed (or the volume is given).
+    std::string VolumeNotice() const;
+    // Refuses, with one message naming each of them, a source or receiver
+    // that lies in a plane or outside a closed room, and a source inside a
+    // receiver's sphere. A receiver's sphere may reach through a wall.
+    bool CheckPlacements();
+    // A place for a new source (radius 0) or receiver (its radius): `from`
+    // or the nearest of the places in rings around it at its height that
+    // is not in a plane nor outside the room, and keeps half a metre clear
+    // of every source and receiver sphere; `from` when there is none.
+    TPoint3D FreePosition(const TPoint3D& from, double radius) const;
+    // After a run: the line that tells that more than 1 % of the rays, and
+    // at least kFewLostRays, left the room, or nothing.
+    static const unsigned int kFewLostRays;
+    std::string LeakNotice() const;
+    unsigned long long TracedRays = 0;  // rays traced by the last run
+    unsigned long long LeftRays = 0;    // of them, rays that met no plane
+
     double CalculateArea();
     double CalculateVolumeGeometry();
     float GetMaxVolume();
@@ -438,6 +474,12 @@ public:
 
 private:
     PlaneIndex planeIndex;
+    static int Crossings(const PlaneIndex& index, const TPoint3D& p, const TVector& d);
+    void IndexShell(PlaneIndex& shell, std::vector<TPlane*>& planes) const;
+    static Placement PlaceIn(const PlaneIndex& shell, const TPoint3D& p);
+    // Of the parity probes from p that ended (counted), those that crossed
+    // the shell an odd number of times.
+    static unsigned int OddProbes(const PlaneIndex& shell, const TPoint3D& p, unsigned int& counted);
     // Builds the plane index unless it is built for the current planes.
     const PlaneIndex& IndexedPlanes();
     unsigned int LostRaysAllocated = 0;  // records held by lostRays

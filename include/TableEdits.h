@@ -55,7 +55,8 @@ std::string DefaultElementName(ModelTable table, unsigned count);
 // Adds the table's default element. False when nothing was added: the model
 // is locked, the default name exists, a plane layer has no material to use,
 // or a source or receiver no type. Adding a source or receiver clears the
-// results made for the old counts.
+// results made for the old counts. A new source or receiver stands at the
+// room's centre or, when that is taken, near it (TRoom::FreePosition).
 bool AddDefaultElement(TRoom& room, ModelTable table);
 
 // Deletes the element of a row. False when nothing was deleted: the model is

@@ -81,27 +81,43 @@ void TResult::GetMonoParams() {
     GetResponseParams(response.data(), MaxLength, DirectSoundIndex, FSample, BaseLength, NumBands, Param.data());
 }
 
-bool TResult::SaveParams(const char* filename) {
+bool TResult::SaveParams(const char* filename, bool ofPair) {
     std::string t;
     Append(t, "-----");
     for (unsigned b = 0; b < NumBands; b++) Append(t, "\t%.4d", (int)OctaveCentre(b));
     Append(t, "\tGlobal\n");
 
+    // A value that no response can give (a decay time that is not positive,
+    // a definition or centre time outside its range, nan or infinity) is
+    // written as kNoParameter.
     struct Row {
         const char* name;
         float TMonoParams::*field;
         const char* format;
+        bool (*given)(float);
     };
+    auto decay = [](float v) { return v > 0.0f && std::isfinite(v); };
+    auto level = [](float v) { return (bool)std::isfinite(v); };
     const Row rows[] = {
-        {"T20(s)", &TMonoParams::T20, "\t%1.2f"},   {"T30(s)", &TMonoParams::T30, "\t%1.2f"},
-        {"T60(s)", &TMonoParams::T60, "\t%1.2f"},   {"EDT(s)", &TMonoParams::EDT, "\t%1.2f"},
-        {"C80(dB)", &TMonoParams::C80, "\t%1.2f"},  {"D50(%)", &TMonoParams::D50, "\t%1.2f"},
-        {"CT(ms) ", &TMonoParams::CT, "\t%1.1f"},   {"SPL(dB)", &TMonoParams::SPL, "\t%1.2f"},
-        {"SPL(A)", &TMonoParams::SPL_A, "\t%1.2f"},
+        {"T20(s)", &TMonoParams::T20, "\t%1.2f", decay},
+        {"T30(s)", &TMonoParams::T30, "\t%1.2f", decay},
+        {"T60(s)", &TMonoParams::T60, "\t%1.2f", decay},
+        {"EDT(s)", &TMonoParams::EDT, "\t%1.2f", decay},
+        {"C80(dB)", &TMonoParams::C80, "\t%1.2f", level},
+        {"D50(%)", &TMonoParams::D50, "\t%1.2f", [](float v) { return v >= 0.0f && v <= 100.0f; }},
+        {"CT(ms) ", &TMonoParams::CT, "\t%1.1f", [](float v) { return v >= 0.0f && std::isfinite(v); }},
+        {"SPL(dB)", &TMonoParams::SPL, "\t%1.2f", level},
+        {"SPL(A)", &TMonoParams::SPL_A, "\t%1.2f", level},
     };
     for (const Row& row : rows) {
         Append(t, "%s", row.name);
-        for (unsigned b = 0; b <= NumBands; b++) Append(t, row.format, (double)(Param[b].*row.field));
+        for (unsigned b = 0; b <= NumBands; b++) {
+            const float v = Param[b].*row.field;
+            if (row.given(v))
+                Append(t, row.format, (double)v);
+            else
+                Append(t, "\t%s", kNoParameter);
+        }
         Append(t, "\n");
     }
 
@@ -110,8 +126,12 @@ bool TResult::SaveParams(const char* filename) {
     } else {
         float energy = 0.0f;
         for (unsigned b = 0; b < NumBands; b++) energy += DirectSoundRay->spectrum[b];
-        Append(t, "Direct Sound: Distance = %1.2f m, Rays = %d, ", (double)(VSound * (float)DirectSoundIndex / FSample),
-               DirectSoundRay->reflections);
+        // A pair's direct sound lies at the distance between its source and its
+        // receiver, whether or not a ray brought it.
+        const bool pair = ofPair && source != nullptr && receiver != nullptr;
+        const double between = pair ? Module(receiver->Position - source->Position) : 0.0;
+        Append(t, "Direct Sound: Distance = %1.2f m, Rays = %d, ",
+               pair ? between : (double)(VSound * (float)DirectSoundIndex / FSample), DirectSoundRay->reflections);
         Append(t, " SPL(dir): %1.2f\n", 93.97 + 10.0 * std::log10((double)energy));
         const float distance = VSound * (float)DirectSoundRay->index / FSample;
         const float expected = (source != nullptr && receiver != nullptr)

@@ -1,4 +1,5 @@
 // Reading a project configuration file into the room.
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
@@ -14,6 +15,8 @@
 #include "util.h"
 
 namespace {
+
+const char* const kFarCoordinate = "a coordinate lies beyond 10000 m from the origin";
 
 // A line that cannot be used as it stands: reported with its line number in
 // the file, then passed over.
@@ -373,15 +376,27 @@ void TRoom::AddMaterialsTxt(const char* file) {
         if (GetMaterialID(it[0].c_str()) >= 0) continue;  // present before this reader
         std::unique_ptr<TMaterial> mat(new TMaterial(NumBands));
         mat->SetName(it[0].c_str());
-        bool ok = true;
+        bool ok = true, negative = false;
         for (unsigned int b = 0; b < NumBands && ok; b++) {
             ok = ConfigParse(it[1 + b], mat->abs[b]);
+            negative = negative || mat->abs[b] < 0.0f;
             mat->abs[b] = TMaterial::AbsorptionFromFile(mat->abs[b]);
         }
         float scattering = 0.0f;
         ok = ok && ConfigParse(it[1 + NumBands], scattering);
         if (!ok) {
             BadLine(text, i, "a material coefficient is not a number");
+            continue;
+        }
+        // A negative absorption would add energy at every reflection, a
+        // scattering beyond 0..1 would send more (or less than none) of it
+        // into the diffuse part.
+        if (negative) {
+            BadLine(text, i, "an absorption coefficient is negative");
+            continue;
+        }
+        if (!(scattering >= 0.0f && scattering <= 1.0f)) {
+            BadLine(text, i, "the scattering coefficient must be from 0 to 1");
             continue;
         }
         for (unsigned int b = 0; b < NumBands; b++) mat->dif[b] = scattering;
@@ -530,6 +545,10 @@ bool TRoom::ReadPlaneLines(const ConfigText& text, TPlane**& planes, unsigned in
         for (size_t k = 0; k < c.size() && ok; k++) ok = ConfigParse(it[1 + k], c[k]);
         if (!ok) {
             BadLine(text, index, "a plane coordinate is not a number");
+            continue;
+        }
+        if (!std::all_of(c.begin(), c.end(), CoordinateInRange)) {
+            BadLine(text, index, kFarCoordinate);
             continue;
         }
         const std::string& layerName = it.back();
@@ -701,14 +720,19 @@ void TRoom::AddSourceLayersTxt(const char* file) {
         if (FindSourceLayer(it[0].c_str()) >= 0) continue;  // present before this reader
         std::unique_ptr<TSourceLayer> layer(new TSourceLayer(NumBands));
         layer->SetLayerName(it[0].c_str());
-        bool ok = true;
+        bool ok = true, inRange = true;
         for (unsigned int b = 0; b < NumBands && ok; b++) {
             float level;
             ok = ConfigParse(it[2 + b], level);
+            inRange = inRange && (!ok || BandLevelInRange(level));
             if (ok) layer->spectrum[b] = TSourceLayer::GainOfLevel(level);
         }
         if (!ok) {
             BadLine(text, i, "a source layer level is not a number");
+            continue;
+        }
+        if (!inRange) {
+            BadLine(text, i, "a source layer level must be from -100 to 100 dB");
             continue;
         }
         int dirID = ResolveDirectivity(it[1].c_str());  // may grow the table
@@ -772,6 +796,14 @@ void TRoom::AddSourcesTxt(const char* file) {
             RefuseElementLine(text, index);
             continue;
         }
+        if (!(CoordinateInRange(x) && CoordinateInRange(y) && CoordinateInRange(z))) {
+            BadLine(text, index, kFarCoordinate);
+            continue;
+        }
+        if (!SourceLevelInRange(spl)) {
+            BadLine(text, index, "the source level must be from -100 to 250 dB");
+            continue;
+        }
         const std::string& layerName = it[7];
         const std::string item = items == 9 ? it[8] : std::string("NONE");
         int layer = FindSourceLayer(layerName.c_str());
@@ -811,6 +843,10 @@ void TRoom::AddReceiversTxt(const char* file) {
               ConfigParse(it[4], azim))) {
             BadLine(text, index, "a receiver value is not a number");
             RefuseElementLine(text, index);
+            continue;
+        }
+        if (!(CoordinateInRange(x) && CoordinateInRange(y) && CoordinateInRange(z))) {
+            BadLine(text, index, kFarCoordinate);
             continue;
         }
         int layer = FindReceiverLayer(it[5].c_str());

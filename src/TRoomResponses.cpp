@@ -466,7 +466,7 @@ bool TRoom::WriteResults() {
             }
             mix.SetDirectSoundIndex(direct);
             mix.GetMonoParams();
-            whole = mix.SaveParams(ReceiverFile("PARAMS-SALL-R%.3d.txt", R).c_str()) && whole;
+            whole = mix.SaveParams(ReceiverFile("PARAMS-SALL-R%.3d.txt", R).c_str(), false) && whole;
         }
 
         if (allReady) {
@@ -489,7 +489,7 @@ bool TRoom::WriteResults() {
                 all.SetDirectSoundIndex(utilGetMaxIndex(sum.data(), L));
             }
             all.GetMonoParams();
-            whole = all.SaveParams(RunFilePath("PARAMS-SALL-RALL.txt").c_str()) && whole;
+            whole = all.SaveParams(RunFilePath("PARAMS-SALL-RALL.txt").c_str(), false) && whole;
             utilPrintf("Calculating acoustic parameters ... Done!             \n");
         }
     }

@@ -244,6 +244,7 @@ bool TRoom::CreateResults() {
         return false;
     }
     if (RefuseRenumberedElements()) return false;
+    if (!CheckPlacements()) return false;
     CheckRoom();
     StampRunResults();
     if (!RunFitsInMemory()) return false;

@@ -616,6 +616,7 @@ void TRoom::Trace(bool planeWave) {
     printf(DiffuseProcessing ? "Starting Ray-tracing (Specular + Diffusion):\n" : "Starting Ray-tracing (Only Specular):\n");
 
     NumLostRays = 0;
+    TracedRays = LeftRays = 0;
     TraceProgress progress;
     if (SaveLostRays) {
         LostFileName = RunFilePath("LostRays.txt");
@@ -640,6 +641,8 @@ void TRoom::Trace(bool planeWave) {
             TraceSourceInTurn(*works[0], launch, planeWave, progress);
         PrintProgress("     \n", 100.0f, S, NumSources, NumRays + NumReceivers, progress.lost, MeanFreePath,
                       progress.M0, progress.D);
+        TracedRays += progress.rays;
+        LeftRays = progress.lost;
         fflush(stdout);
     }
     for (const auto& w : works) CountPlaneHits(w->planeHits);

@@ -314,6 +314,7 @@ void TRoom::ShowInfo() {
     WriteSceneInfo(stdout);
     printf("\nGEOMETRY INFO:\n");
     printf("Volume = %1.2f m3 (depends on the surface orientation)\n", Volume);
+    printf("%s", VolumeNotice().c_str());
     printf("Area   = %1.2f m2 (check if there are no overlapping areas)\n", Area);
     printf("Estimating volume from Mean Free Path ...");
     fflush(stdout);
@@ -333,6 +334,7 @@ std::string TRoom::InfoText() const {
     WriteSceneInfo(f);
     fprintf(f, "\nGEOMETRY INFO:\n");
     fprintf(f, "Volume = %1.2f m3\n", Volume);
+    fprintf(f, "%s", VolumeNotice().c_str());
     fprintf(f, "Area   = %1.2f m2\n", Area);
     const bool written = fclose(f) == 0;
     std::string text = written && buffer ? std::string(buffer, size) : std::string();

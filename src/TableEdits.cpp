@@ -405,7 +405,9 @@ bool AddDefaultElement(TRoom& room, ModelTable table) {
             if (room.NumSourceLayers == 0) return false;
             room.ClearResults();
             // The room's ray count, which the window's "Number of Rays" shows.
-            TSource s(room.GetCenter(), SPL2Power(94.0f), 0, room.GetNumRays(), 0.0, 0.0, room.NumBands, "NONE");
+            // Never on an existing source or receiver.
+            TSource s(room.FreePosition(room.GetCenter(), 0.0), SPL2Power(94.0f), 0, room.GetNumRays(), 0.0, 0.0,
+                      room.NumBands, "NONE");
             s.SetDirectivity(room.sourceLayer[0]->GetDirectivity());
             room.AddSource(&s);
             break;
@@ -413,7 +415,7 @@ bool AddDefaultElement(TRoom& room, ModelTable table) {
         case ModelTable::Receivers: {
             if (room.NumReceiverLayers == 0) return false;
             room.ClearResults();
-            TReceiver r(room.Center, 0.4, 0.0, 0);
+            TReceiver r(room.FreePosition(room.Center, 0.4), 0.4, 0.0, 0);
             r.SetDirectivity(room.receiverLayer[0]->GetDirectivity());
             room.AddReceiver(&r);
             break;

@@ -119,6 +119,7 @@ std::string LoadWithStatistics(TRoom& room, const char* arquivo) {
 
     double v = room.CalculateVolumeGeometry();
     printf("Volume calculated from polygons = %1.2f m3\n", v);
+    printf("%s", room.VolumeNotice().c_str());
     double maxvol = room.GetMaxVolume();
     printf("Maximum volume from enveloping solid = %1.2f m3\n", maxvol);
     if (v > maxvol)
@@ -195,6 +196,7 @@ int RunMode(TRoom*& room, const std::string& info, Clock::time_point tbegin) {
 
     if (!room->SaveResults(true, [] { return g_stopSignal == 0; }))
         return g_stopSignal != 0 ? StoppedBySignal(*room) : 1;
+    utilPrintf("%s", room->LeakNotice().c_str());
     // Without a source or a receiver the run was aborted: nothing was traced.
     const int status = room->NumSources > 0 && room->NumReceivers > 0 ? 0 : 1;
     delete room;

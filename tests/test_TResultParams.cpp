@@ -9,7 +9,9 @@
 #include "PairFixture.h"
 #include "TParameters.h"
 #include "TRay.h"
+#include "TReceiver.h"
 #include "TResult.h"
+#include "TSource.h"
 
 namespace fs = std::filesystem;
 
@@ -58,14 +60,85 @@ TEST(ParameterTable, MatchesTheGoldenFile) {
     EXPECT_EQ(ReadTextFile(file), Golden("PARAMS-values.txt"));
 }
 
-TEST(ParameterTable, SilentResponseGivesZeros) {
+// A silent response has no decay: its decay times are written as missing,
+// the other rows as zeros.
+TEST(ParameterTable, SilentResponseGivesZerosAndNoDecayTimes) {
     PairFixture pair;
     TResult& r = *pair.result;
     r.Param[3].T30 = 5.0f;  // overwritten by the computation
     r.GetMonoParams();
     const std::string file = pair.folder + "/PARAMS-SALL-RALL.txt";
-    r.SaveParams(file.c_str());
+    r.SaveParams(file.c_str(), false);
     EXPECT_EQ(ReadTextFile(file), Golden("PARAMS-silent.txt"));
+}
+
+// Values that no response can give are written as missing, each in its row
+// and band only; values at the ends of their ranges stay numbers.
+TEST(ParameterTable, ValuesNoResponseCanGiveAreWrittenAsMissing) {
+    const float nan = std::nanf(""), inf = INFINITY;
+    struct Case {
+        const char* row;
+        float TMonoParams::*field;
+        float value;
+        const char* written;
+    } cases[] = {
+        {"T20(s)", &TMonoParams::T20, -1939.33f, "-"}, {"T30(s)", &TMonoParams::T30, nan, "-"},
+        {"T60(s)", &TMonoParams::T60, inf, "-"},       {"EDT(s)", &TMonoParams::EDT, 0.0f, "-"},
+        {"EDT(s)", &TMonoParams::EDT, 0.004f, "0.00"}, {"C80(dB)", &TMonoParams::C80, -inf, "-"},
+        {"C80(dB)", &TMonoParams::C80, -176.0f, "-176.00"}, {"D50(%)", &TMonoParams::D50, 100.5f, "-"},
+        {"D50(%)", &TMonoParams::D50, -0.5f, "-"},     {"D50(%)", &TMonoParams::D50, 100.0f, "100.00"},
+        {"CT(ms) ", &TMonoParams::CT, -3.0f, "-"},     {"SPL(dB)", &TMonoParams::SPL, inf, "-"},
+        {"SPL(dB)", &TMonoParams::SPL, -12.5f, "-12.50"}, {"SPL(A)", &TMonoParams::SPL_A, nan, "-"},
+    };
+    for (const Case& c : cases) {
+        PairFixture pair;
+        TResult& r = *pair.result;
+        for (unsigned b = 0; b <= PairFixture::kBands; b++) {
+            TMonoParams& p = r.Param[b];
+            p.T20 = p.T30 = p.T60 = p.EDT = 1.5f;
+            p.C80 = p.D50 = p.CT = p.SPL = p.SPL_A = 50.0f;
+        }
+        r.Param[2].*c.field = c.value;
+        const std::string file = pair.folder + "/PARAMS-S001-R001.txt";
+        r.SaveParams(file.c_str());
+        const std::string text = ReadTextFile(file);
+        const size_t at = text.find(std::string("\n") + c.row + "\t");
+        ASSERT_NE(at, std::string::npos) << c.row;
+        const std::string line = text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+        std::vector<std::string> items;
+        for (size_t b = 0, e; b <= line.size(); b = e + 1) {
+            e = line.find('\t', b);
+            if (e == std::string::npos) e = line.size();
+            items.push_back(line.substr(b, e - b));
+        }
+        ASSERT_EQ(items.size(), PairFixture::kBands + 2u) << line;
+        for (unsigned b = 0; b <= PairFixture::kBands; b++) {
+            if (b == 2)
+                EXPECT_EQ(items[b + 1], c.written) << c.row << " " << c.value;
+            else
+                EXPECT_EQ(items[b + 1].find('-'), std::string::npos) << line;
+        }
+        // No other row holds a missing value.
+        size_t dashes = 0;
+        for (size_t p = text.find("\t-\t"); p != std::string::npos; p = text.find("\t-\t", p + 1)) dashes++;
+        for (size_t p = text.find("\t-\n"); p != std::string::npos; p = text.find("\t-\n", p + 1)) dashes++;
+        EXPECT_EQ(dashes, std::string(c.written) == "-" ? 1u : 0u) << c.row;
+    }
+}
+
+// The direct-sound line of a pair gives the distance between its source and
+// its receiver, also when no ray brought the direct sound.
+TEST(ParameterTable, DirectSoundOfAPairWithoutDirectRayGivesTheTrueDistance) {
+    PairFixture pair;
+    TResult& r = *pair.result;
+    r.SetDirectSoundIndex(44100);  // one second: 343 m
+    const std::string file = pair.folder + "/PARAMS-S001-R001.txt";
+    r.SaveParams(file.c_str());
+    const double d = Module(pair.receiver->Position - pair.source->Position);
+    char expected[80];
+    snprintf(expected, sizeof expected, "Direct Sound: Distance = %1.2f m, Rays = 0,", d);
+    EXPECT_NE(ReadTextFile(file).find(expected), std::string::npos) << ReadTextFile(file);
+    EXPECT_LT(d, 10.0);
 }
 
 TEST(MonoParams, DecayTimesLevelsAndChannelAverage) {

@@ -322,8 +322,15 @@ TEST_F(LoadTest, BadElementLinesAreReportedAndPassedOver) {
         {"SOURCES", "1 1 1 1.5 0 0 90 S", "not a number"},
         {"RECEIVERS", "1 1 1 0.5 0 R extra", nullptr},
         {"RECEIVERS", "1 1 1 big 0 R", "not a number"},
+        // Values whose energies would leave single precision.
+        {"PLANES", "3 0 0 0 60000 0 0 1 1 0 L", "beyond 10000 m"},
+        {"PLANES", "3 0 0 0 1 0 0 1 1 -1e20 L", "beyond 10000 m"},
+        {"SOURCES", "1 1 1 1000 0 0 1e30 S", "source level must be from -100 to 250 dB"},
+        {"SOURCES", "1 1 1 1000 0 0 -150 S", "source level must be from -100 to 250 dB"},
+        {"SOURCES", "15000 1 1 1000 0 0 90 S", "beyond 10000 m"},
+        {"RECEIVERS", "1 1 -10000.5 0.5 0 R", "beyond 10000 m"},
     };
-    const std::string good[] = {"3 0 0 0 1 0 0 1 1 0 L", "1 1 1 1000 0 0 90 S", "2 2 1 0.5 0 R"};
+    const std::string good[] = {"3 0 0 0 10000 0 0 1 1 -10000 L", "1 1 1 1000 0 0 250 S", "2 2 1 0.5 0 R"};
     for (const Case& c : cases) {
         log.Clear();
         std::string s = c.section;
@@ -342,6 +349,83 @@ TEST_F(LoadTest, BadElementLinesAreReportedAndPassedOver) {
             EXPECT_NE(log.Messages()[0].find(c.message), std::string::npos) << log.Messages()[0];
         } else {
             EXPECT_TRUE(log.Messages().empty()) << c.badLine;
+        }
+    }
+}
+
+// A material with a negative absorption or a scattering outside 0 to 1 is
+// refused with its line; absorption of 1 and more is still taken as 0.999.
+TEST_F(LoadTest, MaterialsOutsideTheirRangesAreRefusedWithTheirLine) {
+    struct Case {
+        const char* line;
+        const char* message;  // nullptr: kept
+        float abs0, scattering;
+    } cases[] = {
+        {"X -0.5 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1", "an absorption coefficient is negative", 0, 0},
+        {"X 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 -0.001 0.1", "an absorption coefficient is negative", 0, 0},
+        {"X 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 2.5", "scattering coefficient must be from 0 to 1", 0, 0},
+        {"X 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 -1", "scattering coefficient must be from 0 to 1", 0, 0},
+        {"X 1.5 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 1", nullptr, 0.999f, 1.0f},
+        {"X 0 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0", nullptr, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        log.Clear();
+        TRoom r;
+        std::string file = Write(Project(std::string("<MATERIALS>\nM 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1\n") +
+                                         c.line + "\n</MATERIALS>\n"));
+        testing::internal::CaptureStdout();
+        r.EnviromentSetupTXT(file.c_str());
+        r.AddMaterialsTxt(file.c_str());
+        testing::internal::GetCapturedStdout();
+        if (c.message) {
+            EXPECT_EQ(r.NumMaterials, 1u) << c.line;
+            ASSERT_EQ(log.Messages().size(), 1u) << c.line;
+            EXPECT_NE(log.Messages()[0].find("Line 11 of "), std::string::npos) << log.Messages()[0];
+            EXPECT_NE(log.Messages()[0].find(c.message), std::string::npos) << log.Messages()[0];
+        } else {
+            ASSERT_EQ(r.NumMaterials, 2u) << c.line;
+            EXPECT_TRUE(log.Messages().empty()) << c.line;
+            EXPECT_EQ(r.material[1]->abs[0], c.abs0) << c.line;
+            EXPECT_EQ(r.material[1]->dif[4], c.scattering) << c.line;
+        }
+    }
+    // A plane layer of the refused material then ends the load: the room
+    // does not run without it.
+    log.Clear();
+    std::string file = Write(Project(
+        "<MATERIALS>\nX -0.5 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1\n</MATERIALS>\n<LAYERS::PLANE>\nL X\n</LAYERS::PLANE>\n"));
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(LoadWholeProject(room, file), TLoadError);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(log.Has("Error: Material 'X' associated to layer 'L' was not found in the material list."));
+}
+
+// Band levels of a source layer beyond +-100 dB are refused with their line.
+TEST_F(LoadTest, SourceLayerLevelsOutsideTheirRangeAreRefusedWithTheirLine) {
+    struct Case {
+        const char* levels;
+        bool kept;
+    } cases[] = {
+        {"1e30 0 0 0 0 0 0 0 0", false}, {"0 0 0 0 0 0 0 0 -101", false}, {"100.5 0 0 0 0 0 0 0 0", false},
+        {"60 -100 0 0 0 0 0 0 100", true},
+    };
+    for (const Case& c : cases) {
+        log.Clear();
+        TRoom r;
+        std::string file = Write(Project(std::string("<LAYERS::SOURCE>\nA OMNI 0 0 0 0 0 0 0 0 0\nB OMNI ") + c.levels +
+                                         "\n</LAYERS::SOURCE>\n"));
+        testing::internal::CaptureStdout();
+        r.EnviromentSetupTXT(file.c_str());
+        r.AddSourceLayersTxt(file.c_str());
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(r.NumSourceLayers, c.kept ? 2u : 1u) << c.levels;
+        if (c.kept) {
+            EXPECT_TRUE(log.Messages().empty()) << c.levels;
+            EXPECT_FLOAT_EQ(r.sourceLayer[1]->spectrum[0], 1e6f);
+        } else {
+            ASSERT_EQ(log.Messages().size(), 1u) << c.levels;
+            EXPECT_NE(log.Messages()[0].find("Line 11 of "), std::string::npos) << log.Messages()[0];
+            EXPECT_NE(log.Messages()[0].find("from -100 to 100 dB"), std::string::npos) << log.Messages()[0];
         }
     }
 }

@@ -197,6 +197,66 @@ TEST_F(OrvexProject, FatalProjectErrorsEndWithStatusOneAndTheirMessage) {
     }
 }
 
+// Projects that cannot describe a real room: refused with what is wrong, or
+// run and flagged. The example itself runs without a flag.
+TEST_F(OrvexProject, RoomsThatCannotBeRealAreRefusedOrFlagged) {
+    const std::string text = ReadTextFile(project);
+    struct Case {
+        const char* what;
+        std::string from, to;
+        int status;
+        bool onError;         // the message is on standard error, else on standard output
+        const char* message;  // nullptr: neither refusal nor flag
+        bool volumeFlagged;
+    } cases[] = {
+        {"the example", "", "", 0, false, nullptr, false},
+        {"negative absorption", "PLASTER 0.10", "PLASTER -0.5", 1, true,
+         "shoebox.txt ignored: an absorption coefficient is negative", false},
+        {"scattering 2.5", "0.05 0.05 0.05 0.10\n", "0.05 0.05 0.05 2.5\n", 1, true,
+         "shoebox.txt ignored: the scattering coefficient must be from 0 to 1", false},
+        {"source outside", "1.5 2.0 1.5 2000", "-3 2.0 1.5 2000", 1, true,
+         "Source 1 at (-3.00, 2.00, 1.50) lies outside the room.", false},
+        {"receiver outside", "4.0 1.0 1.2 0.3", "8.0 1.0 1.2 0.3", 1, true,
+         "Receiver 1 at (8.00, 1.00, 1.20) lies outside the room.", false},
+        {"receiver on the source", "4.0 1.0 1.2 0.3", "1.5 2.0 1.5 0.3", 1, true,
+         "Source 1 at (1.50, 2.00, 1.50) lies inside the sphere of receiver 1", false},
+        {"ceiling left out", "4 0 0 3 0 4 3 6 4 3 6 0 3 WALLS\n", "", 0, false,
+         "rays (96.4 %) left the room: the room is not closed", true},
+        {"floor corner not planar", "6 4 0 0 4 0 FLOOR", "6 4 0.5 0 4 0 FLOOR", 0, false,
+         "left the room: the room is not closed (planes are missing or not planar).", true},
+        {"source level 1e30", " 2000 0 0 90 ", " 2000 0 0 1e30 ", 1, true,
+         "shoebox.txt ignored: the source level must be from -100 to 250 dB", false},
+        {"source 10^4 times as far", "1.5 2.0 1.5 2000", "15000 20000 15000 2000", 1, true,
+         "shoebox.txt ignored: a coordinate lies beyond 10000 m from the origin", false},
+        // A plane refused for its size leaves a room that is not closed.
+        {"ceiling 10^4 times as far", "6 4 3 6 0 3 WALLS", "60000 40000 30000 60000 0 30000 WALLS", 0, true,
+         "shoebox.txt ignored: a coordinate lies beyond 10000 m from the origin", true},
+    };
+    for (const Case& c : cases) {
+        std::string changed = text;
+        if (!c.from.empty()) {
+            ASSERT_NE(changed.find(c.from), std::string::npos) << c.what;
+            changed.replace(changed.find(c.from), c.from.size(), c.to);
+        }
+        WriteTextFile(project, changed);
+        fs::remove(folder.File("SIM-INFO.txt"));
+        fs::remove(folder.File("PARAMS-S001-R001.txt"));
+        ChildRun r = Run({project});
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+        const std::string& told = c.onError ? r.err : r.out;
+        if (c.message) {
+            EXPECT_NE(told.find(c.message), std::string::npos) << c.what << ": " << told;
+        } else {
+            EXPECT_EQ(r.out.find("left the room"), std::string::npos) << c.what;
+        }
+        // Nothing is computed for a refused project.
+        EXPECT_EQ(Exists("PARAMS-S001-R001.txt"), c.status == 0) << c.what;
+        const std::string info = Saved("SIM-INFO.txt");
+        EXPECT_EQ(info.find("cannot be trusted: the room is not closed") != std::string::npos, c.volumeFlagged)
+            << c.what;
+    }
+}
+
 TEST_F(OrvexProject, RunsAndReplaysThatCannotDoTheirWorkEndWithStatusOne) {
     std::string text = ReadTextFile(project);
     const size_t from = text.find("<RECEIVERS>\n") + 12;

@@ -757,6 +757,46 @@ TEST_F(RunWindow, ResultThatCannotBeSavedKeepsTheWindowAndTheEarlierResults) {
     EXPECT_EQ(FolderSnapshot(dir.Path()), before);
 }
 
+// A receiver outside the closed box: the start is refused, naming it; the
+// window keeps its project and runs once the receiver is back inside.
+TEST_F(RunWindow, AReceiverOutsideTheRoomIsRefusedAtTheStart) {
+    win->LoadRoom(dir.File("box.txt", BoxProject("LISTENER OMNI\n", "5.0 3.0 1.2 0.3 0 LISTENER\n")).c_str());
+    UseRayCount(wxT("100"));
+    GuiPump(2);
+    TRoom* room = win->sala;
+    CapturedErrors errors;
+    Press();
+    EXPECT_EQ(win->RunState, OrvexwxFrame::RunIdle);
+    EXPECT_EQ(win->sala, room);
+    EXPECT_EQ(win->sala->NumReceivers, 1u);
+    EXPECT_TRUE(errors.Contains("Receiver 1 at (5.00, 3.00, 1.20) lies outside the room.")) << errors.Last();
+    EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT("Simulation not started: the project folder is as it was."));
+    EXPECT_FALSE(ResultFile());
+
+    win->sala->receiver[0]->Position = TPoint3D::Make(3.0, 3.0, 1.2);
+    Press();
+    ASSERT_TRUE(PumpUntilIdle());
+    EXPECT_EQ(win->textinfo->GetValue(), wxT("Simulation finished"));
+    EXPECT_TRUE(ResultFile());
+}
+
+// A box without its ceiling runs, and the outcome says how many rays left it.
+TEST_F(RunWindow, ARoomThatLetsRaysOutIsToldAtTheEnd) {
+    std::string project = BoxProject();
+    const std::string ceiling = "4 0 0 3 0 4 3 4 4 3 4 0 3 WALLS\n";
+    project.erase(project.find(ceiling), ceiling.size());
+    win->LoadRoom(dir.File("box.txt", project).c_str());
+    UseRayCount(wxT("100"));
+    GuiPump(2);
+    Press();
+    ASSERT_TRUE(PumpUntilIdle());
+    const wxString shown = win->textinfo->GetValue();
+    EXPECT_TRUE(shown.StartsWith(wxT("Simulation finished\n"))) << shown;
+    EXPECT_NE(shown.Find(wxT(" rays (")), wxNOT_FOUND) << shown;
+    EXPECT_NE(shown.Find(wxT("left the room: the room is not closed")), wxNOT_FOUND) << shown;
+    EXPECT_TRUE(ResultFile());
+}
+
 // A mistyped MAX_TIME (40000 s): the buffers of the responses would not
 // fit into the memory. The start is refused with the setting and the memory
 // it would need; the window keeps its project.

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CapturedErrors.h"
+#include "ShoeBox.h"
+#include "TLayer.h"
+#include "TRoom.h"
+#include "TSource.h"
+#include "TableEdits.h"
+
+namespace {
+
+using Placement = TRoom::Placement;
+TPoint3D P(double x, double y, double z) { return TPoint3D::Make(x, y, z); }
+
+// The 6 x 4 x 3 m box, with its external planes marked as a loaded project
+// has them. `leaveOut` drops one plane (0 floor, 1 ceiling, ...; -1 none);
+// `extras` are planes added inside.
+void BuildRoom(TRoom& room, int leaveOut = -1, const std::vector<std::vector<TPoint3D>>& extras = {}) {
+    TRoom box;
+    BuildShoeBox(box, 6, 4, 3, 0.1f, 0.1f);
+    BuildShoeBox(room, 6, 4, 3, 0.1f, 0.1f);
+    while (room.NumPlanes > 0) room.DelPlane(0);
+    for (unsigned int i = 0; i < box.NumPlanes; i++)
+        if ((int)i != leaveOut) room.AddPlane(box.plane[i]);
+    for (const auto& corners : extras) {
+        TPlane pl = MakePlane(corners, 0);
+        room.AddPlane(&pl);
+    }
+    testing::internal::CaptureStdout();
+    room.GetExternalPlanes();
+    testing::internal::GetCapturedStdout();
+}
+
+void AddSource(TRoom& room, TPoint3D p) {
+    TSource s(p, 0.01f, -1, 1000, 0, 0, room.NumBands, "NONE");
+    room.AddSource(&s);
+}
+
+}  // namespace
+
+TEST(RoomPlacement, PointsAreInsideOutsideOrInARoomThatIsNotClosed) {
+    const std::vector<std::vector<TPoint3D>> panel = {{P(1, 1, 2.5), P(3, 1, 2.5), P(3, 3, 2.5), P(1, 3, 2.5)}};
+    struct Case {
+        const char* room;
+        int leaveOut;
+        bool withPanel;
+        TPoint3D p;
+        Placement expected;
+    } cases[] = {
+        {"closed", -1, false, P(2.5, 1.7, 1.1), Placement::Inside},
+        // The exact centre: probes could meet edges and corners.
+        {"closed", -1, false, P(3, 2, 1.5), Placement::Inside},
+        {"closed", -1, false, P(5.99, 3.99, 2.99), Placement::Inside},
+        {"closed", -1, false, P(-3, 2, 1.5), Placement::Outside},
+        {"closed", -1, false, P(8, 1, 1.2), Placement::Outside},
+        {"closed", -1, false, P(3, 2, 3.01), Placement::Outside},
+        // A reflector hung inside does not close or open anything.
+        {"closed with a reflector", -1, true, P(2, 2, 1.5), Placement::Inside},
+        {"closed with a reflector", -1, true, P(2, 2, 2.8), Placement::Inside},
+        // Without the ceiling nothing can be told.
+        {"without ceiling", 1, false, P(3, 2, 1.5), Placement::Open},
+        {"without ceiling", 1, false, P(3, 2, 2.9), Placement::Open},
+        {"without a wall", 4, false, P(1, 2, 1.5), Placement::Open},
+    };
+    for (const Case& c : cases) {
+        TRoom room;
+        BuildRoom(room, c.leaveOut, c.withPanel ? panel : std::vector<std::vector<TPoint3D>>{});
+        EXPECT_EQ(room.PlaceOf(c.p), c.expected) << c.room << " at " << c.p.x << " " << c.p.y << " " << c.p.z;
+    }
+    // A room whose planes were never sorted into the shell tells nothing.
+    TRoom bare;
+    BuildShoeBox(bare, 6, 4, 3, 0.1f, 0.1f);
+    EXPECT_EQ(bare.PlaceOf(P(-3, 2, 1.5)), Placement::Open);
+}
+
+TEST(RoomPlacement, ClosedRoomsAreToldFromOpenOnesForTheVolume) {
+    struct Case {
+        int leaveOut;
+        bool closed;
+    } cases[] = {{-1, true}, {1, false}, {0, false}, {5, false}};
+    for (const Case& c : cases) {
+        TRoom room;
+        BuildRoom(room, c.leaveOut);
+        AddSource(room, P(1.5, 2, 1.5));
+        EXPECT_EQ(room.IsClosed(), c.closed) << c.leaveOut;
+        const std::string notice = room.VolumeNotice();
+        EXPECT_EQ(notice.empty(), c.closed) << notice;
+        if (!c.closed) {
+            EXPECT_NE(notice.find("cannot be trusted: the room is not closed"), std::string::npos);
+        }
+    }
+}
+
+TEST(RoomPlacement, SourcesAndReceiversOutsideInAWallOrOnEachOtherAreRefusedByName) {
+    struct Case {
+        const char* what;
+        int leaveOut;
+        TPoint3D source, receiver;
+        double radius;
+        const char* message;  // nullptr: accepted
+    } cases[] = {
+        {"inside", -1, P(1.5, 2, 1.5), P(4, 1, 1.2), 0.3, nullptr},
+        // A sphere that reaches through a wall is still a listener by it.
+        {"sphere through a wall", -1, P(1.5, 2, 1.5), P(0.1, 1, 1.2), 0.3, nullptr},
+        {"source outside", -1, P(-3, 2, 1.5), P(4, 1, 1.2), 0.3, "Source 1 at (-3.00, 2.00, 1.50) lies outside the room."},
+        {"receiver outside", -1, P(1.5, 2, 1.5), P(8, 1, 1.2), 0.3,
+         "Receiver 1 at (8.00, 1.00, 1.20) lies outside the room."},
+        {"source in a wall", -1, P(0, 2, 1.5), P(4, 1, 1.2), 0.3, "Source 1 at (0.00, 2.00, 1.50) lies in plane 5."},
+        {"receiver on the floor", -1, P(1.5, 2, 1.5), P(4, 1, 0.0004), 0.3,
+         "Receiver 1 at (4.00, 1.00, 0.00) lies in plane 1."},
+        {"source in the receiver", -1, P(1.5, 2, 1.5), P(1.6, 2, 1.5), 0.3,
+         "Source 1 at (1.50, 2.00, 1.50) lies inside the sphere of receiver 1 (radius 0.30 m, 0.10 m from its centre)."},
+        // In a room that is not closed, outside cannot be told.
+        {"above a room without ceiling", 1, P(3, 2, 4), P(4, 1, 1.2), 0.3, nullptr},
+        // A listener in front of the open side of a stage shell.
+        {"in front of a shell", 5, P(1.5, 2, 1.5), P(12, 2, 1.5), 0.3, nullptr},
+        {"in front of a closed room", -1, P(1.5, 2, 1.5), P(12, 2, 1.5), 0.3,
+         "Receiver 1 at (12.00, 2.00, 1.50) lies outside the room."},
+        {"in a wall of a room without ceiling", 1, P(0, 2, 1.5), P(4, 1, 1.2), 0.3, "lies in plane 4."},
+    };
+    for (const Case& c : cases) {
+        TRoom room;
+        BuildRoom(room, c.leaveOut);
+        AddSource(room, c.source);
+        AddTestReceiver(room, c.receiver, c.radius);
+        CapturedErrors errors;
+        const bool accepted = room.CheckPlacements();
+        EXPECT_EQ(accepted, c.message == nullptr) << c.what << ": " << errors.Last();
+        if (c.message) {
+            EXPECT_TRUE(errors.Contains(c.message)) << c.what << ": " << errors.Last();
+            EXPECT_TRUE(errors.Contains("The simulation was not started.")) << errors.Last();
+        }
+    }
+}
+
+TEST(RoomPlacement, EveryRefusalIsNamedInOneMessage) {
+    TRoom room;
+    BuildRoom(room);
+    AddSource(room, P(1.5, 2, 1.5));
+    AddSource(room, P(10, 2, 1.5));
+    AddTestReceiver(room, P(1.5, 2.1, 1.5), 0.3);
+    AddTestReceiver(room, P(4, 1, -1), 0.3);
+    CapturedErrors errors;
+    EXPECT_FALSE(room.CheckPlacements());
+    EXPECT_EQ(errors.Count(), 1);
+    for (const char* part : {"Source 2 at (10.00, 2.00, 1.50) lies outside", "Receiver 2 at (4.00, 1.00, -1.00) lies outside",
+                             "Source 1 at (1.50, 2.00, 1.50) lies inside the sphere of receiver 1"})
+        EXPECT_TRUE(errors.Contains(part)) << part << " in " << errors.Last();
+}
+
+TEST(RoomPlacement, RunsAreNotCreatedForRefusedPlacements) {
+    TRoom room;
+    BuildRoom(room);
+    AddSource(room, P(1.5, 2, 1.5));
+    AddTestReceiver(room, P(8, 1, 1.2), 0.3);
+    CapturedErrors errors;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(room.CreateResults());
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(room.ResultsCreated);
+    EXPECT_TRUE(errors.Contains("Receiver 1 at (8.00, 1.00, 1.20) lies outside the room."));
+}
+
+TEST(RoomPlacement, NewSourcesAndReceiversKeepClearOfTheOthers) {
+    TRoom room;
+    BuildRoom(room);
+    room.AddDirectivity("OMNI");
+    TSourceLayer sl("S", room.directivity[0], room.NumBands);
+    room.AddSourceLayer(&sl);
+    TReceiverLayer rl("R", room.directivity[0]);
+    room.AddReceiverLayer(&rl);
+    // Twice each, one after the other, as the window's buttons add them.
+    const ModelTable order[] = {ModelTable::Sources, ModelTable::Receivers, ModelTable::Receivers, ModelTable::Sources,
+                                ModelTable::Sources};
+    for (ModelTable t : order) {
+        room.GetCenter();
+        ASSERT_TRUE(AddDefaultElement(room, t));
+    }
+    ASSERT_EQ(room.NumSources, 3u);
+    ASSERT_EQ(room.NumReceivers, 2u);
+    for (unsigned int s = 0; s < room.NumSources; s++) {
+        const TPoint3D p = room.source[s]->Position;
+        EXPECT_EQ(room.PlaceOf(p), Placement::Inside) << s;
+        for (unsigned int o = 0; o < s; o++) EXPECT_GT(Module(p - room.source[o]->Position), 0.4) << s << " " << o;
+        for (unsigned int r = 0; r < room.NumReceivers; r++)
+            EXPECT_GT(Module(p - room.receiver[r]->Position), room.receiver[r]->Radius) << s << " " << r;
+    }
+    EXPECT_GT(Module(room.receiver[0]->Position - room.receiver[1]->Position), 0.8);
+    CapturedErrors errors;
+    EXPECT_TRUE(room.CheckPlacements()) << errors.Last();
+    // The first source stands at the centre, as before.
+    EXPECT_EQ(room.source[0]->Position, P(3, 2, 1.5));
+}
+
+TEST(RoomPlacement, ALeakIsToldAboveOnePercentOfTheRaysAndTenRays) {
+    struct Case {
+        unsigned long long traced, left;
+        const char* notice;  // nullptr: none
+    } cases[] = {
+        {0, 0, nullptr},
+        {20254, 0, nullptr},
+        {1000, 10, nullptr},
+        {1000, 11, "11 of 1000 rays (1.1 %) left the room: the room is not closed (planes are missing or not planar).\n"},
+        // Rays lost at edges of a closed room at a small ray count.
+        {164, 2, nullptr},
+        {164, 9, nullptr},
+        {164, 10, "10 of 164 rays (6.1 %) left the room"},
+        {20254, 20029, "20029 of 20254 rays (98.9 %) left the room"},
+        {8000000000ULL, 4000000000ULL, "4000000000 of 8000000000 rays (50.0 %)"},
+    };
+    for (const Case& c : cases) {
+        TRoom room;
+        room.TracedRays = c.traced;
+        room.LeftRays = c.left;
+        const std::string notice = room.LeakNotice();
+        if (c.notice)
+            EXPECT_EQ(notice.find(c.notice), 0u) << notice;
+        else
+            EXPECT_EQ(notice, "") << c.traced << " " << c.left;
+    }
+}
