@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -160,6 +161,86 @@ TEST_P(ExampleRoom, SettlesFrom10000To80000Rays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ClusteringOrders, ExampleRoom, testing::Values(-1, 0, 3));
+
+namespace {
+
+// A pentagonal prism (circumradius 6 m, 4 m high, absorption 0.2 on every
+// surface), one source and two receivers of the given radius, 0.6 s.
+std::string PrismProject(double radius) {
+    const double R = 6.0, H = 4.0;
+    double x[5], y[5];
+    for (int k = 0; k < 5; k++) {
+        x[k] = R * std::cos((90.0 + 72.0 * k) * M_PI / 180.0);
+        y[k] = R * std::sin((90.0 + 72.0 * k) * M_PI / 180.0);
+    }
+    char line[512];
+    std::string planes;
+    snprintf(line, sizeof line, "5 %.4f %.4f 0 %.4f %.4f 0 %.4f %.4f 0 %.4f %.4f 0 %.4f %.4f 0 ROOM\n", x[0], y[0], x[1],
+             y[1], x[2], y[2], x[3], y[3], x[4], y[4]);
+    planes += line;
+    snprintf(line, sizeof line, "5 %.4f %.4f %g %.4f %.4f %g %.4f %.4f %g %.4f %.4f %g %.4f %.4f %g ROOM\n", x[4], y[4], H,
+             x[3], y[3], H, x[2], y[2], H, x[1], y[1], H, x[0], y[0], H);
+    planes += line;
+    for (int k = 0; k < 5; k++) {
+        const int j = (k + 1) % 5;
+        snprintf(line, sizeof line, "4 %.4f %.4f 0 %.4f %.4f %g %.4f %.4f %g %.4f %.4f 0 ROOM\n", x[k], y[k], x[k], y[k], H,
+                 x[j], y[j], H, x[j], y[j]);
+        planes += line;
+    }
+    snprintf(line, sizeof line, "-2.7 -2.2 1.2 %g 0 LISTENER\n2.8 1.5 1.3 %g 0 LISTENER\n", radius, radius);
+    return "<SIMULATION>\nMAX_TIME = 0.6\nSTOP_DECAY = -60\nSAMPLE_RATE = 44100\nMAX_RAYTRAC_REF = -1\n"
+           "DIFFUSE_PROCESSING = 0\nARTIFICIAL_TAIL = 0\nCLUSTER_ORDER = -1\n</SIMULATION>\n"
+           "<MATERIALS>\nSURFACE 0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.1\n</MATERIALS>\n"
+           "<LAYERS::PLANE>\nROOM SURFACE 200 200 180\n</LAYERS::PLANE>\n<PLANES>\n" +
+           planes +
+           "</PLANES>\n<LAYERS::SOURCE>\nSPEAKER OMNI 0 0 0 0 0 0 0 0 0\n</LAYERS::SOURCE>\n"
+           "<SOURCES>\n0.5 0.3 1.5 5000 0 0 90 SPEAKER NONE\n</SOURCES>\n"
+           "<LAYERS::RECEIVER>\nLISTENER OMNI\n</LAYERS::RECEIVER>\n<RECEIVERS>\n" +
+           line + "</RECEIVERS>\n";
+}
+
+}  // namespace
+
+// How many rays a level needs goes with the rays a receiver meets, the ray
+// count times its radius squared. In this prism the second receiver of 0.1 m
+// reads 0.6 to 1.4 dB low in every band at 5 000 rays, while from 20 000
+// rays on both hold their levels within a few tenths of a decibel: the tool
+// says the levels agree from 20 000 rays. Receivers of 0.3 m, meeting nine
+// times the rays, agree from 5 000 rays on.
+TEST(ConvergenceStudy, LevelsAgreeFromACountThatGrowsAsTheReceiversShrink) {
+    struct Case {
+        double radius;  // m
+        unsigned from;  // rays: where the tool says the levels agree
+        double deficitMin, deficitMax;  // dB: the largest band deficit at 5 000 rays against 80 000
+    } cases[] = {{0.1, 20000, 1.0, 2.0}, {0.3, 5000, 0.0, 0.6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.radius);
+        TempFolder dir;
+        WriteTextFile(dir.File("prism.txt"), PrismProject(c.radius));
+        TStudySettings s = CiSettings();
+        s.rays = {5000, 20000, 80000};
+        s.diffuse = {0};
+        const std::vector<TStudyRun> runs = RunStudy(dir.File("prism.txt"), s, nullptr);
+        ASSERT_EQ(runs.size(), 3u);
+        for (const TStudyRun& r : runs) {
+            ASSERT_TRUE(r.ok) << r.rays << ": " << r.error;
+            ASSERT_EQ(r.channels.size(), 2u);
+        }
+        const std::vector<TStudyVerdict> verdicts = JudgeStudy(runs, CiLimits());
+        ASSERT_EQ(verdicts.size(), 1u);
+        EXPECT_EQ(verdicts[0].levelsFrom, c.from);
+        double deficit = -1e9;
+        for (size_t ch = 0; ch < 2; ch++)
+            for (size_t b = 0; b < 9; b++) {
+                const double reference = runs[2].channels[ch].bands[b].spl;
+                EXPECT_NEAR(runs[1].channels[ch].bands[b].spl, reference, 0.3)
+                    << "20 000 rays, receiver " << ch + 1 << ", band " << b;
+                deficit = std::max(deficit, reference - runs[0].channels[ch].bands[b].spl);
+            }
+        EXPECT_GE(deficit, c.deficitMin);
+        EXPECT_LE(deficit, c.deficitMax);
+    }
+}
 
 // The same room heard by a head: a two-channel directivity of impulse
 // responses whose ears differ in delay and level by direction. Each ear's
