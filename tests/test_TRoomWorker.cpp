@@ -78,6 +78,16 @@ private:
     ErrorMessageHandler previous_;
 };
 
+// A new run of the room on its worker, waited for, its console text
+// dropped; false when it could not start.
+bool RunAgain(TRoom& room) {
+    testing::internal::CaptureStdout();
+    const bool started = room.CreateResults() && room.StartSimulation();
+    room.WaitSimulation();
+    testing::internal::GetCapturedStdout();
+    return started;
+}
+
 // Every pair without responses.
 bool NoResponses(const TRoom& room) {
     for (unsigned R = 0; R < room.NumReceivers; R++)
@@ -372,11 +382,7 @@ TEST(SimulationWorker, WhatARunThrowsEndsItAsFailed) {
             if (!c.receivers) continue;
 
             appdata.Set(dir.Path().c_str());
-            testing::internal::CaptureStdout();
-            ASSERT_TRUE(room.CreateResults());
-            ASSERT_TRUE(room.StartSimulation());
-            room.WaitSimulation();
-            testing::internal::GetCapturedStdout();
+            ASSERT_TRUE(RunAgain(room));
             EXPECT_EQ(room.Outcome(), TRoom::RunOutcome::Completed);
             EXPECT_TRUE(room.FailureReason().empty()) << room.FailureReason();
         }
