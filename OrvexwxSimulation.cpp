@@ -165,17 +165,21 @@ void OrvexwxFrame::OnTimer(wxTimerEvent&) {
     }
 
     progress->SetValue((int)sala->PercentageStatus.load());
-    if (sala->LastRunFailed()) {
-        // The engine has reported why; the run's pairs hold no responses.
-        sala->DiscardRunFiles();
-        ShowRunOutcome(_("Simulation failed"));
-        return;
-    }
-    if (sala->PercentageStatus.load() < 100.0f) {
-        // The engine ended the run early (its own message told why).
-        sala->DiscardRunFiles();
-        ShowRunOutcome(_("Simulation not completed"));
-        return;
+    switch (sala->Outcome()) {
+        case TRoom::RunOutcome::Completed:
+            break;
+        case TRoom::RunOutcome::Failed:
+            // The engine has reported why; the run's pairs hold no responses.
+            sala->DiscardRunFiles();
+            ShowRunOutcome(_("Simulation failed"));
+            return;
+        case TRoom::RunOutcome::StoppedWithResults:
+        case TRoom::RunOutcome::StoppedWithoutResults:
+            // Stopped, though not by the user's Stop: saved no more than a
+            // stop of the user's is.
+            sala->DiscardRunFiles();
+            ShowRunOutcome(_("Simulation not completed"));
+            return;
     }
     try {
         if (!sala->SaveResults()) {

@@ -566,10 +566,34 @@ public:
     void WaitSimulation();
     // True while a started worker has not yet been joined and has not ended.
     bool WorkerActive() const { return WorkerStarted && !WorkerEnded; }
-    // True when the last run ended on a failure (reported through
-    // ErrorMessage) instead of finishing or being interrupted: its pairs hold
-    // no responses, and nothing of it is to be saved. Cleared when a run
-    // starts.
+    // How a run ended, for the program that started it.
+    enum class RunOutcome {
+        // Every ray was traced and every pair has its responses.
+        Completed,
+        // A stop ended the tracing early; every pair has the responses of
+        // what was traced.
+        StoppedWithResults,
+        // A stop ended the per-pair step: the responses are not whole, and
+        // nothing of the run is to be saved.
+        StoppedWithoutResults,
+        // The run failed (FailureReason says why, and ErrorMessage has told
+        // it) or could not trace at all (no matrix, no source or receiver, a
+        // plane without material): no pair holds responses, nothing of it is
+        // to be saved.
+        Failed,
+    };
+    // The outcome of the last run, read once its worker has ended (or once
+    // RunInThisThread has returned).
+    RunOutcome Outcome() const;
+    // Why the last run failed; empty unless Outcome() is Failed.
+    const std::string& FailureReason() const { return FailureText; }
+    // The steps of a run on the calling thread: Simulate, then
+    // CalculateResponses unless the tracing failed. Whatever either throws
+    // ends the run as failed; nothing leaves. The worker runs this, the
+    // viewer calls it itself. Returns Outcome().
+    RunOutcome RunInThisThread();
+    // True when the last run ended on a failure (Outcome() is Failed).
+    // Cleared when a run starts.
     bool LastRunFailed() const { return RunFailed; }
     // The ray tracer: every ray of every source, every arrival recorded.
     void Simulate();
@@ -589,13 +613,20 @@ private:
     bool WorkerStarted = false;
     std::atomic<bool> WorkerEnded{true};
     std::atomic<bool> RunFailed{false};
+    std::string FailureText;                 // the first failure's reason of the run
+    std::atomic<bool> TracingStopped{false}; // a stop ended the last tracing early
     std::mutex RunStateMutex;          // stop requests against the worker's re-sets
     unsigned int StopRequests = 0;     // under RunStateMutex
     unsigned int StopsHandled = 0;     // under RunStateMutex
     static void* staticEntryPoint(void* c);
-    // Ends the run as failed: reports what went wrong, takes every pair's
-    // response back and clears IsRunning.
+    // Ends the run as failed: takes every pair's response back, clears
+    // IsRunning and reports what went wrong. A run that has failed already
+    // keeps its first reason.
     void FailRun(const char* what);
+    // FailRun without a report, for a run whose reason has been told; false.
+    bool RefuseRun(const char* reason);
+    // A new run has no failure yet.
+    void ClearFailure();
     // FailRun with the exception's text (memory that ran out said as such).
     void FailRun(const std::exception& e);
     // The tracer has seen a stop: it counts as handled.

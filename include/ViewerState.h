@@ -76,7 +76,9 @@ std::array<float, 3> LostRayColor(unsigned k, int K);
 // "SalaClear" and ends the process with code 0.
 void ViewerKey(ViewerState& v, unsigned char key);
 
-// Runs a whole simulation of the viewer's room on the calling thread.
+// Runs a whole simulation of the viewer's room on the calling thread and
+// saves its results, unless it failed or was stopped before its responses
+// were whole (its files then go).
 void ViewerSimulate(TRoom& room);
 
 #endif

@@ -235,7 +235,7 @@ bool TRoom::CreateResults() {
         return false;
     }
     ClearResults();
-    RunFailed = false;
+    ClearFailure();
     if (!SampleRateSupported(FSample)) {
         char text[160];
         snprintf(text, sizeof text, "SAMPLE_RATE must be 44100 or 48000 (it is %1.0f Hz): the simulation was not started.\n",

@@ -49,27 +49,62 @@ void PrintProgress(const char* end, float percent, unsigned S, unsigned NS, unsi
 void* TRoom::staticEntryPoint(void* c) {
     TRoom* room = static_cast<TRoom*>(c);
     // Nothing may leave the thread: an exception there would end the process.
-    try {
-        room->Simulate();
-        room->CalculateResponses();
-    } catch (const std::exception& e) {
-        room->FailRun(e);
-    }
+    room->RunInThisThread();
     room->WorkerEnded = true;
     return nullptr;
 }
 
-void TRoom::FailRun(const char* what) {
+TRoom::RunOutcome TRoom::RunInThisThread() {
+    ClearFailure();
+    try {
+        try {
+            Simulate();
+            if (RunFailed)
+                IsRunning = false;  // nothing traced: no responses to compute
+            else
+                CalculateResponses();
+        } catch (const std::exception& e) {
+            FailRun(e);
+        } catch (...) {
+            FailRun("an unexpected error");
+        }
+    } catch (...) {
+        // Telling the failure failed in turn: the run has failed all the same.
+        RefuseRun("an unexpected error");
+    }
+    return Outcome();
+}
+
+TRoom::RunOutcome TRoom::Outcome() const {
+    if (RunFailed) return RunOutcome::Failed;
+    if (RunStopped) return RunOutcome::StoppedWithoutResults;
+    if (TracingStopped) return RunOutcome::StoppedWithResults;
+    return RunOutcome::Completed;
+}
+
+bool TRoom::RefuseRun(const char* reason) {
+    const bool first = !RunFailed;
     RunFailed = true;
-    ErrorMessage("The simulation failed: %s\nNo results were calculated.\n", what);
     if (MatrixReady())
         for (unsigned int R = 0; R < NumReceivers; R++)
             for (unsigned int S = 0; S < NumSources; S++) spcresult[R][S]->ResponsesReady = false;
     IsRunning = false;
+    if (first) FailureText = reason;
+    return false;
+}
+
+void TRoom::FailRun(const char* what) {
+    RefuseRun(what);
+    ErrorMessage("The simulation failed: %s\nNo results were calculated.\n", what);
 }
 
 void TRoom::FailRun(const std::exception& e) {
     FailRun(RanOutOfMemory(e) ? "not enough memory" : e.what());
+}
+
+void TRoom::ClearFailure() {
+    RunFailed = false;
+    FailureText.clear();
 }
 
 bool TRoom::StartSimulation() {
@@ -87,7 +122,7 @@ bool TRoom::StartSimulation() {
         StopsHandled = StopRequests;  // stops of earlier runs are done with
         IsRunning = true;
     }
-    RunFailed = false;
+    ClearFailure();
     WorkerEnded = false;
     const int rc = pthread_create(&thread, nullptr, staticEntryPoint, this);
     if (rc != 0) {
@@ -299,13 +334,14 @@ void TRoom::SimulateWithPlaneWave() { Trace(true); }
 bool TRoom::PrepareTrace() {
     if (!ResultsCreated || !spcresult) {
         RequireMatrix();  // says that the matrix was not made
-        return false;
+        return RefuseRun("the result matrix was not created");
     }
     printf("\n=======================\n");
     printf("STARTING NEW SIMULATION\n");
     printf("=======================\n");
-    if (!RequirePairs() || !RequireMatrix()) return false;
-    if (!CheckPlaneMaterials()) return false;
+    if (!RequirePairs()) return RefuseRun("the room has no source or no receiver");
+    if (!RequireMatrix()) return RefuseRun("the result matrix was not created for these sources and receivers");
+    if (!CheckPlaneMaterials()) return RefuseRun("a plane has no material");
     if (ArtificialTailFlag && MaxRayTracReflections == -1) {
         printf("========================================================\n");
         printf("ATENTION: ARTIFICIAL_TAIL flag in ON and MAX_RAYTRAC_REF is -1\n");
@@ -645,6 +681,7 @@ void TRoom::Trace(bool planeWave) {
         LeftRays = progress.lost;
         fflush(stdout);
     }
+    TracingStopped = progress.stopped;
     for (const auto& w : works) CountPlaneHits(w->planeHits);
     if (const int err = utilCloseWritten(progress.lostFile)) {
         ErrorMessage("Error writing file %s (%s)\n", LostFileName.c_str(), utilReason(err).c_str());

@@ -114,13 +114,16 @@ void ViewerSimulate(TRoom& room) {
     // results are replaced only when this run saves its own.
     if (room.ResultsCreated) room.ClearResults();
     if (!room.CreateResults()) return;
-    room.Simulate();
-    room.CalculateResponses();
-    if (room.LastRunFailed()) {
-        room.DiscardRunFiles();  // reported; nothing of it is saved
-        return;
+    switch (room.RunInThisThread()) {
+        case TRoom::RunOutcome::Completed:
+        case TRoom::RunOutcome::StoppedWithResults:
+            room.SaveResults(true);
+            break;
+        case TRoom::RunOutcome::StoppedWithoutResults:
+        case TRoom::RunOutcome::Failed:
+            room.DiscardRunFiles();  // told; nothing of it is saved
+            break;
     }
-    room.SaveResults(true);
 }
 
 void ViewerKey(ViewerState& v, unsigned char key) {

@@ -184,27 +184,31 @@ int RunMode(TRoom*& room, const std::string& info, Clock::time_point tbegin) {
     WaitForRun(*room);
     room->StopSimulation();
     if (g_stopSignal != 0) return StoppedBySignal(*room);
-    // The failure has been reported; nothing of the run is saved.
-    if (room->LastRunFailed()) return 1;
-    if (room->StoppedByCaller()) {
-        // ESC came while the responses were computed: they are not whole.
-        room->DiscardRunFiles();
-        ErrorMessage("The run was interrupted before its responses were calculated: no results were saved, the "
-                     "project folder is as it was.\n");
-        return 1;
+    switch (room->Outcome()) {
+        case TRoom::RunOutcome::Completed:
+        case TRoom::RunOutcome::StoppedWithResults:  // ESC during tracing: the responses of what was traced
+            break;
+        case TRoom::RunOutcome::StoppedWithoutResults:
+            // ESC came while the responses were computed: they are not whole.
+            room->DiscardRunFiles();
+            ErrorMessage("The run was interrupted before its responses were calculated: no results were saved, the "
+                         "project folder is as it was.\n");
+            return 1;
+        case TRoom::RunOutcome::Failed:
+            // The failure has been told (a room without a source or a
+            // receiver is one); nothing of the run is saved.
+            return 1;
     }
 
     if (!room->SaveResults(true, [] { return g_stopSignal == 0; }))
         return g_stopSignal != 0 ? StoppedBySignal(*room) : 1;
     utilPrintf("%s", room->LeakNotice().c_str());
-    // Without a source or a receiver the run was aborted: nothing was traced.
-    const int status = room->NumSources > 0 && room->NumReceivers > 0 ? 0 : 1;
     delete room;
     room = nullptr;
     printf("Room Cleared.\n");
     printf("%s", FormatProcessingTime(SecondsSince(tbegin)).c_str());
     fflush(stdout);
-    return status;
+    return 0;
 }
 
 // A replay rewrites the saved results of the project folder as this

@@ -8,6 +8,7 @@
 #include "ScopedEnv.h"
 #include "SimulationRoom.h"
 #include "TRoom.h"
+#include "util.h"
 
 namespace {
 
@@ -35,6 +36,65 @@ void BuildShortRun(TRoom& room, const std::string& folder) {
 
 // Direct rays recorded for receiver 0 and source src.
 int DirectRays(TRoom& room, unsigned src) { return room.spcresult[0][src]->DirectSoundRay->reflections; }
+
+// Something thrown that is not a std::exception.
+struct NotStandard {};
+
+// While alive, the first error message that contains the trigger is passed
+// on and then answered with a NotStandard throw, from whichever thread told
+// it.
+class ThrowingMessages {
+public:
+    explicit ThrowingMessages(std::string trigger) {
+        Trigger() = std::move(trigger);
+        ThrownFlag() = false;
+        previous_ = SetErrorMessageHandler(&Handle);
+        Previous() = previous_;
+    }
+    ~ThrowingMessages() { SetErrorMessageHandler(previous_); }
+    ThrowingMessages(const ThrowingMessages&) = delete;
+    ThrowingMessages& operator=(const ThrowingMessages&) = delete;
+    bool Thrown() const { return ThrownFlag(); }
+
+private:
+    static std::string& Trigger() {
+        static std::string trigger;
+        return trigger;
+    }
+    static bool& ThrownFlag() {
+        static bool thrown = false;
+        return thrown;
+    }
+    static ErrorMessageHandler& Previous() {
+        static ErrorMessageHandler previous = nullptr;
+        return previous;
+    }
+    static void Handle(const char* text) {
+        Previous()(text);
+        if (ThrownFlag() || std::string(text).find(Trigger()) == std::string::npos) return;
+        ThrownFlag() = true;
+        throw NotStandard{};
+    }
+    ErrorMessageHandler previous_;
+};
+
+// A new run of the room on its worker, waited for, its console text
+// dropped; false when it could not start.
+bool RunAgain(TRoom& room) {
+    testing::internal::CaptureStdout();
+    const bool started = room.CreateResults() && room.StartSimulation();
+    room.WaitSimulation();
+    testing::internal::GetCapturedStdout();
+    return started;
+}
+
+// Every pair without responses.
+bool NoResponses(const TRoom& room) {
+    for (unsigned R = 0; R < room.NumReceivers; R++)
+        for (unsigned S = 0; S < room.NumSources; S++)
+            if (room.spcresult[R][S]->ResponsesReady) return false;
+    return true;
+}
 
 }  // namespace
 
@@ -208,5 +268,123 @@ TEST(SimulationWorker, WorkFolderThatCannotBeMadeEndsTheRunAsFailed) {
         testing::internal::GetCapturedStdout();
         EXPECT_FALSE(room.LastRunFailed());
         EXPECT_TRUE(room.spcresult[0][0]->ResponsesReady);
+    }
+}
+
+// Each way a run can end on the calling thread, and the one value that says
+// how it ended: its results whole, its tracing cut short by a stop (the
+// responses of what was traced), its responses cut short by a stop, a
+// failure on the way and a room that cannot be traced at all (with its
+// reason; the runs that fail hold no response).
+TEST(SimulationWorker, OutcomeSaysHowTheRunEnded) {
+    enum How { Whole, StopBeforeTracing, StopBeforePairs, WorkFolderFails, NoReceiver };
+    const struct Case {
+        How how;
+        TRoom::RunOutcome outcome;
+        const char* reason;  // the start of FailureReason()
+        bool responses;      // the pairs hold responses
+    } cases[] = {
+        {Whole, TRoom::RunOutcome::Completed, "", true},
+        {StopBeforeTracing, TRoom::RunOutcome::StoppedWithResults, "", true},
+        {StopBeforePairs, TRoom::RunOutcome::StoppedWithoutResults, "", false},
+        {WorkFolderFails, TRoom::RunOutcome::Failed, "the clustering work folder cannot be made in ", false},
+        {NoReceiver, TRoom::RunOutcome::Failed, "the room has no source or no receiver", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        TempFolder dir;
+        const std::string plain = dir.File("plain");
+        WriteTextFile(plain, "");
+        ScopedEnv appdata("APPDATA", c.how == WorkFolderFails ? plain.c_str() : dir.Path().c_str());
+        ErrorLog log;
+        TRoom room;
+        SimulationSetup s;
+        s.sources = {P(2, 3, 1.5)};
+        if (c.how != NoReceiver) s.receivers = {P(6, 5, 1.5), P(3, 6, 2)};
+        BuildSimulationRoom(room, s, dir.Path());
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(room.CreateResults());
+        TRoom::RunOutcome outcome;
+        if (c.how == StopBeforePairs) {
+            room.Simulate();
+            room.StopSimulation();
+            room.CalculateResponses();
+            outcome = room.Outcome();
+        } else {
+            if (c.how == StopBeforeTracing) room.StopSimulation();
+            outcome = room.RunInThisThread();
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(room.Outcome(), c.outcome);
+        EXPECT_EQ(room.LastRunFailed(), c.outcome == TRoom::RunOutcome::Failed);
+        EXPECT_EQ(room.FailureReason().rfind(c.reason, 0), 0u) << room.FailureReason();
+        if (!*c.reason) {
+            EXPECT_TRUE(room.FailureReason().empty()) << room.FailureReason();
+        }
+        EXPECT_FALSE(room.IsRunning);
+        EXPECT_EQ(!NoResponses(room), c.responses);
+        // A room that cannot be traced has told why, and no more.
+        if (c.how == NoReceiver) {
+            EXPECT_EQ(log.Messages().size(), 1u);
+        }
+    }
+}
+
+// Nothing that a run throws leaves its thread, also what is not a
+// std::exception: thrown where a tracing is refused, and thrown again while a
+// failure is told. The run ends as failed, with the reason of its first
+// failure, on the worker and on the calling thread alike, and the next run
+// of the room is whole.
+TEST(SimulationWorker, WhatARunThrowsEndsItAsFailed) {
+    const struct Case {
+        const char* trigger;     // the message answered with the throw
+        bool receivers;
+        bool workFolderFails;
+        const char* reason;      // the start of FailureReason()
+    } cases[] = {
+        {"No receiver was defined", false, false, "an unexpected error"},
+        {"The simulation failed", true, true, "the clustering work folder cannot be made in "},
+    };
+    for (const Case& c : cases) {
+        for (bool onWorker : {true, false}) {
+            SCOPED_TRACE(std::string(c.trigger) + (onWorker ? " on the worker" : " on the calling thread"));
+            TempFolder dir;
+            const std::string plain = dir.File("plain");
+            WriteTextFile(plain, "");
+            ScopedEnv appdata("APPDATA", c.workFolderFails ? plain.c_str() : dir.Path().c_str());
+            ErrorLog log;
+            TRoom room;
+            SimulationSetup s;
+            s.sources = {P(2, 3, 1.5)};
+            if (c.receivers) s.receivers = {P(6, 5, 1.5), P(3, 6, 2)};
+            BuildSimulationRoom(room, s, dir.Path());
+            testing::internal::CaptureStdout();
+            ASSERT_TRUE(room.CreateResults());
+            {
+                ThrowingMessages throwing(c.trigger);
+                if (onWorker) {
+                    ASSERT_TRUE(room.StartSimulation());
+                    room.WaitSimulation();
+                } else {
+                    room.RunInThisThread();
+                }
+                EXPECT_TRUE(throwing.Thrown());
+            }
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(room.Outcome(), TRoom::RunOutcome::Failed);
+            EXPECT_EQ(room.FailureReason().rfind(c.reason, 0), 0u) << room.FailureReason();
+            EXPECT_TRUE(log.Has("The simulation failed: an unexpected error\nNo results were calculated."))
+                << (log.Messages().empty() ? "" : log.Messages().back());
+            EXPECT_FALSE(room.IsRunning);
+            EXPECT_FALSE(room.WorkerActive());
+            EXPECT_TRUE(NoResponses(room));
+            if (!c.receivers) continue;
+
+            appdata.Set(dir.Path().c_str());
+            ASSERT_TRUE(RunAgain(room));
+            EXPECT_EQ(room.Outcome(), TRoom::RunOutcome::Completed);
+            EXPECT_TRUE(room.FailureReason().empty()) << room.FailureReason();
+        }
     }
 }

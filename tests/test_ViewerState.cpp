@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
+#include "FolderState.h"
 #include "ProjectFiles.h"
 #include "RoomLoading.h"
+#include "ScopedEnv.h"
 #include "TRoom.h"
+#include "util.h"
 
 namespace {
 
@@ -178,6 +182,49 @@ TEST_F(ViewerOnShoebox, LostRayKeyReadsTheProjectsLostRays) {
     ASSERT_EQ(room->NumLostRays, 2u);
     EXPECT_EQ(room->MaxLostRaysRef, 5);
     EXPECT_NEAR(room->lostRays[1]->v.z, 1.0, 1e-12);
+}
+
+// The run key runs the room on the calling thread and acts on how the run
+// ended: a whole run saves its results in the project folder; a run that
+// fails (its clustering work folder cannot be made), also one whose failure
+// is answered with a throw that is not a std::exception, is told and leaves
+// the folder as it was.
+TEST_F(ViewerOnShoebox, RunKeySavesTheResultsOfAWholeRunOnly) {
+    struct NotStandard {};
+    static bool throwOnFailure;
+    struct Case {
+        const char* what;
+        bool workFolderFails;
+        bool throwOnFailure;
+        TRoom::RunOutcome outcome;
+    } cases[] = {
+        {"failed", true, false, TRoom::RunOutcome::Failed},
+        {"failed, its report answered with a throw", true, true, TRoom::RunOutcome::Failed},
+        {"whole", false, false, TRoom::RunOutcome::Completed},
+    };
+    const std::string plain = folder.File("plain");
+    WriteTextFile(plain, "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedEnv appdata("APPDATA", c.workFolderFails ? plain.c_str() : folder.Path().c_str());
+        throwOnFailure = c.throwOnFailure;
+        ErrorMessageHandler previous = SetErrorMessageHandler([](const char* text) {
+            if (throwOnFailure && std::string(text).find("The simulation failed") != std::string::npos) {
+                throwOnFailure = false;
+                throw NotStandard{};
+            }
+        });
+        const auto before = FolderSnapshot(folder.Path());
+        Press("r");
+        SetErrorMessageHandler(previous);
+        EXPECT_EQ(room->Outcome(), c.outcome);
+        EXPECT_FALSE(throwOnFailure) << "the failure was told";
+        if (c.outcome == TRoom::RunOutcome::Completed) {
+            EXPECT_TRUE(std::filesystem::exists(folder.File("S001-R001.txt")));
+        } else {
+            EXPECT_TRUE(FolderSnapshot(folder.Path()) == before);
+        }
+    }
 }
 
 TEST_F(ViewerOnShoebox, QuitKeyDeletesTheRoomAndEndsTheProcess) {
