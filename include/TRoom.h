@@ -209,7 +209,7 @@ public:
     // Every reader opens the file itself and reads its own sections. A file
     // that cannot be opened (AddPlanesTxT only reports it) and the fatal
     // errors of the readers throw TLoadError after their message; a caller
-    // that loads a project catches it once around its sequence of readers.
+    // that loads a project (Load, below) catches it once around the load.
     int Busca(FILE* fid, const char* tag);
     int GetNumberOfItens(FILE* fid, const char* section);
     int CheckNumberOfParams(FILE* fid, const char* tag, int NParam, bool msgFlag);
@@ -247,8 +247,9 @@ public:
         // layers, association and planes to tell whether the saved results
         // are still those of the project.
         Replay,
-        // The desktop's order: Whole without the colours, receiver layers
-        // before the sources, then the layer colours and the notes.
+        // The desktop's order: Whole with the receiver layers read before
+        // the sources and the layer colours after the receivers, then the
+        // notes.
         Desktop,
         // The scene sections of another file appended to the room as it is:
         // materials, plane layers, planes, directivities, receiver layers,
