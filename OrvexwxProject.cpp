@@ -217,19 +217,7 @@ bool OrvexwxFrame::LoadRoom(const char* file) {
     // has shown why) leaves the window with its project, tables and title.
     std::unique_ptr<TRoom> loaded(new TRoom());
     try {
-        loaded->PathSetup(file);
-        loaded->EnviromentSetupTXT(file);
-        loaded->AddMaterialsTxt(file);
-        loaded->AddPlaneLayersTxt(file);
-        loaded->AssociatePlaneLayersTxT(file);
-        loaded->AddPlanesTxT(file);
-        loaded->AddDirectivitiesTxt(file);
-        loaded->AddSourceLayersTxt(file);
-        loaded->AddReceiverLayersTxt(file);
-        loaded->AddSourcesTxt(file);
-        loaded->AddReceiversTxt(file);
-        loaded->ReadColorLayers(file);
-        loaded->ReadNotesTxt(file);
+        loaded->Load(file, TRoom::LoadParts::Desktop);
     } catch (const TLoadError&) {
         return false;
     }
@@ -340,14 +328,7 @@ void OrvexwxFrame::OnImportClicked(wxCommandEvent&) {
         if (sala->ResultsCreated) sala->ClearResults();
         ClearPlots();
         try {
-            sala->AddMaterialsTxt(file);
-            sala->AddPlaneLayersTxt(file);
-            sala->AddPlanesTxT(file);
-            sala->AddDirectivitiesTxt(file);
-            sala->AddReceiverLayersTxt(file);
-            sala->AddReceiversTxt(file);
-            sala->AddSourceLayersTxt(file);
-            sala->AddSourcesTxt(file);
+            sala->Load(file, TRoom::LoadParts::AppendImported);
         } catch (const TLoadError&) {
             // Shown by the reader; the sections read before it stay.
         }

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "../tests/support/ConcertHall.h"
+#include "RedirectedOutput.h"
 #include "WorkFolder.h"
 
 // A scratch folder for the ray files, removed at the end.
@@ -38,27 +39,9 @@ private:
 };
 
 // Keeps the engine's console output out of the benchmark table while alive.
-class QuietStdout {
+class QuietStdout : public RedirectedOutput {
 public:
-    QuietStdout() {
-        fflush(stdout);
-        saved_ = dup(1);
-        null_ = open("/dev/null", O_WRONLY);
-        if (null_ >= 0) dup2(null_, 1);
-    }
-    ~QuietStdout() {
-        fflush(stdout);
-        if (saved_ >= 0) {
-            dup2(saved_, 1);
-            close(saved_);
-        }
-        if (null_ >= 0) close(null_);
-    }
-    QuietStdout(const QuietStdout&) = delete;
-    QuietStdout& operator=(const QuietStdout&) = delete;
-
-private:
-    int saved_ = -1, null_ = -1;
+    QuietStdout() : RedirectedOutput("/dev/null") {}
 };
 
 // Closest-plane searches alone, one per iteration, cycling through the

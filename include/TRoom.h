@@ -209,7 +209,7 @@ public:
     // Every reader opens the file itself and reads its own sections. A file
     // that cannot be opened (AddPlanesTxT only reports it) and the fatal
     // errors of the readers throw TLoadError after their message; a caller
-    // that loads a project catches it once around its sequence of readers.
+    // that loads a project (Load, below) catches it once around the load.
     int Busca(FILE* fid, const char* tag);
     int GetNumberOfItens(FILE* fid, const char* section);
     int CheckNumberOfParams(FILE* fid, const char* tag, int NParam, bool msgFlag);
@@ -232,10 +232,45 @@ public:
     void AddSourcesTxt(const char* file);
     void AddReceiverLayersTxt(const char* file);
     void AddReceiversTxt(const char* file);
-    // PathSetup, settings, materials, plane layers, association, planes,
-    // source layers, sources, receiver layers (unless withReceiverLayers is
-    // false, as for a run whose receiver layers were loaded beforehand) and
-    // receivers.
+    // What a load reads of a project file, and in which order.
+    enum class LoadParts {
+        // Paths, settings, materials, plane layers, layer colours, the
+        // association of plane layers and materials, planes, directivities,
+        // source layers, sources, receiver layers and receivers.
+        Whole,
+        // Whole, with the external planes found right after the planes and
+        // the directivities printed once they are read: the console's load
+        // before its room statistics.
+        Statistics,
+        // What the replays need (paths, settings, directivities, source and
+        // receiver layers, sources and receivers), with materials, plane
+        // layers, association and planes to tell whether the saved results
+        // are still those of the project.
+        Replay,
+        // The desktop's order: Whole with the receiver layers read before
+        // the sources and the layer colours after the receivers, then the
+        // notes.
+        Desktop,
+        // The scene sections of another file appended to the room as it is:
+        // materials, plane layers, planes, directivities, receiver layers,
+        // receivers, source layers and sources.
+        AppendImported,
+        // Paths, settings, materials, plane layers and planes replacing those
+        // of the room (with their association in between), the external
+        // planes, source layers, sources, receiver layers and receivers.
+        Replacing,
+        // Replacing without the receiver layers, as for a run whose receiver
+        // layers were loaded beforehand.
+        ReplacingWithoutReceiverLayers,
+        // Paths and settings only: what a tool reads of a project's values.
+        Settings,
+    };
+    // Reads the parts of the project file `file` into the room, reading the
+    // file once. A reader's failure throws TLoadError (after its message);
+    // the sections read before it stay in the room.
+    void Load(const char* file, LoadParts parts);
+    // Load(file, LoadParts::Replacing), or ReplacingWithoutReceiverLayers
+    // when withReceiverLayers is false.
     void LoadFromTxtFile(const char* file, bool withReceiverLayers = true);
     // From HoldProjectText until DropProjectText, the readers above read the
     // project file `file` once, at the first of them, and every one takes its

@@ -875,17 +875,142 @@ void TRoom::ReadNotesTxt(const char* file) {
     Notes.clear();
 }
 
+namespace {
+
+// One reader (or one step between readers) of a load.
+enum class LoadStep {
+    Paths,
+    Settings,
+    Materials,
+    PlaneLayers,
+    PlaneLayersReplaced,
+    Colours,
+    Association,
+    Planes,
+    PlanesReplaced,
+    ExternalPlanes,
+    Directivities,
+    PrintDirectivities,
+    SourceLayers,
+    Sources,
+    ReceiverLayers,
+    Receivers,
+    Notes,
+};
+
+// The steps of each kind of load, in the order that the readers' dependencies
+// ask for: plane layers before their association with materials and before
+// the planes, directivities before the layers that name them, layers before
+// their elements.
+const std::vector<LoadStep>& StepsOf(TRoom::LoadParts parts) {
+    using S = LoadStep;
+    static const std::vector<S> whole = {S::Paths,        S::Settings,    S::Materials,      S::PlaneLayers,
+                                         S::Colours,      S::Association, S::Planes,         S::Directivities,
+                                         S::SourceLayers, S::Sources,     S::ReceiverLayers, S::Receivers};
+    static const std::vector<S> statistics = {
+        S::Paths,        S::Settings, S::Materials,      S::PlaneLayers,   S::Colours,
+        S::Association,  S::Planes,   S::ExternalPlanes, S::Directivities, S::PrintDirectivities,
+        S::SourceLayers, S::Sources,  S::ReceiverLayers, S::Receivers};
+    static const std::vector<S> replay = {S::Paths,       S::Settings,       S::Materials,     S::PlaneLayers,
+                                          S::Association, S::Planes,         S::Directivities, S::SourceLayers,
+                                          S::Sources,     S::ReceiverLayers, S::Receivers};
+    static const std::vector<S> desktop = {
+        S::Paths,        S::Settings,       S::Materials, S::PlaneLayers, S::Association, S::Planes, S::Directivities,
+        S::SourceLayers, S::ReceiverLayers, S::Sources,   S::Receivers,   S::Colours,     S::Notes};
+    static const std::vector<S> append = {S::Materials,      S::PlaneLayers, S::Planes,       S::Directivities,
+                                          S::ReceiverLayers, S::Receivers,   S::SourceLayers, S::Sources};
+    static const std::vector<S> replacing = {
+        S::Paths,          S::Settings,     S::Materials, S::PlaneLayersReplaced, S::Association, S::PlanesReplaced,
+        S::ExternalPlanes, S::SourceLayers, S::Sources,   S::ReceiverLayers,      S::Receivers};
+    static const std::vector<S> replacingWithoutReceiverLayers = {
+        S::Paths,       S::Settings,       S::Materials,      S::PlaneLayersReplaced,
+        S::Association, S::PlanesReplaced, S::ExternalPlanes, S::SourceLayers,
+        S::Sources,     S::Receivers};
+    static const std::vector<S> settings = {S::Paths, S::Settings};
+    switch (parts) {
+        case TRoom::LoadParts::Settings:
+            return settings;
+        case TRoom::LoadParts::Statistics:
+            return statistics;
+        case TRoom::LoadParts::Replay:
+            return replay;
+        case TRoom::LoadParts::Desktop:
+            return desktop;
+        case TRoom::LoadParts::AppendImported:
+            return append;
+        case TRoom::LoadParts::Replacing:
+            return replacing;
+        case TRoom::LoadParts::ReplacingWithoutReceiverLayers:
+            return replacingWithoutReceiverLayers;
+        case TRoom::LoadParts::Whole:
+            break;
+    }
+    return whole;
+}
+
+}  // namespace
+
+void TRoom::Load(const char* file, LoadParts parts) {
+    // A text that the caller holds for this file stays held after the load.
+    std::optional<ProjectTextHold> hold;
+    if (!heldText || !file || heldText->file != file) hold.emplace(*this, file);
+    for (const LoadStep step : StepsOf(parts)) {
+        switch (step) {
+            case LoadStep::Paths:
+                PathSetup(file);
+                break;
+            case LoadStep::Settings:
+                EnviromentSetupTXT(file);
+                break;
+            case LoadStep::Materials:
+                AddMaterialsTxt(file);
+                break;
+            case LoadStep::PlaneLayers:
+                AddPlaneLayersTxt(file);
+                break;
+            case LoadStep::PlaneLayersReplaced:
+                ReadPlaneLayersTxt(file);
+                break;
+            case LoadStep::Colours:
+                ReadColorLayers(file);
+                break;
+            case LoadStep::Association:
+                AssociatePlaneLayersTxT(file);
+                break;
+            case LoadStep::Planes:
+                AddPlanesTxT(file);
+                break;
+            case LoadStep::PlanesReplaced:
+                ReadPlanesTxt(file);
+                break;
+            case LoadStep::ExternalPlanes:
+                GetExternalPlanes();
+                break;
+            case LoadStep::Directivities:
+                AddDirectivitiesTxt(file);
+                break;
+            case LoadStep::PrintDirectivities:
+                PrintDirectivities();
+                break;
+            case LoadStep::SourceLayers:
+                AddSourceLayersTxt(file);
+                break;
+            case LoadStep::Sources:
+                AddSourcesTxt(file);
+                break;
+            case LoadStep::ReceiverLayers:
+                AddReceiverLayersTxt(file);
+                break;
+            case LoadStep::Receivers:
+                AddReceiversTxt(file);
+                break;
+            case LoadStep::Notes:
+                ReadNotesTxt(file);
+                break;
+        }
+    }
+}
+
 void TRoom::LoadFromTxtFile(const char* file, bool withReceiverLayers) {
-    const ProjectTextHold hold(*this, file);
-    PathSetup(file);
-    EnviromentSetupTXT(file);
-    AddMaterialsTxt(file);
-    ReadPlaneLayersTxt(file);
-    AssociatePlaneLayersTxT(file);
-    ReadPlanesTxt(file);
-    GetExternalPlanes();
-    AddSourceLayersTxt(file);
-    AddSourcesTxt(file);
-    if (withReceiverLayers) AddReceiverLayersTxt(file);
-    AddReceiversTxt(file);
+    Load(file, withReceiverLayers ? LoadParts::Replacing : LoadParts::ReplacingWithoutReceiverLayers);
 }

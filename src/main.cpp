@@ -81,41 +81,9 @@ void EndBySignal() {
 
 double SecondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
-// Settings, directivities, source and receiver layers, sources and receivers:
-// what the replays need; materials and planes to tell whether the saved
-// results are still those of the project.
-void LoadForReplay(TRoom& room, const char* arquivo) {
-    const TRoom::ProjectTextHold hold(room, arquivo);
-    room.PathSetup(arquivo);
-    room.EnviromentSetupTXT(arquivo);
-    room.AddMaterialsTxt(arquivo);
-    room.AddPlaneLayersTxt(arquivo);
-    room.AssociatePlaneLayersTxT(arquivo);
-    room.AddPlanesTxT(arquivo);
-    room.AddDirectivitiesTxt(arquivo);
-    room.AddSourceLayersTxt(arquivo);
-    room.AddSourcesTxt(arquivo);
-    room.AddReceiverLayersTxt(arquivo);
-    room.AddReceiversTxt(arquivo);
-}
-
 // The whole project, then its statistics; the text of "SIM-INFO.txt".
 std::string LoadWithStatistics(TRoom& room, const char* arquivo) {
-    const TRoom::ProjectTextHold hold(room, arquivo);
-    room.PathSetup(arquivo);
-    room.EnviromentSetupTXT(arquivo);
-    room.AddMaterialsTxt(arquivo);
-    room.AddPlaneLayersTxt(arquivo);
-    room.ReadColorLayers(arquivo);
-    room.AssociatePlaneLayersTxT(arquivo);
-    room.AddPlanesTxT(arquivo);
-    room.GetExternalPlanes();
-    room.AddDirectivitiesTxt(arquivo);
-    room.PrintDirectivities();
-    room.AddSourceLayersTxt(arquivo);
-    room.AddSourcesTxt(arquivo);
-    room.AddReceiverLayersTxt(arquivo);
-    room.AddReceiversTxt(arquivo);
+    room.Load(arquivo, TRoom::LoadParts::Statistics);
 
     double v = room.CalculateVolumeGeometry();
     printf("Volume calculated from polygons = %1.2f m3\n", v);
@@ -251,7 +219,7 @@ bool ResultsOfThisProject(const TRoom& room) {
 }
 
 int RayFilesMode(TRoom*& room, const char* arquivo) {
-    LoadForReplay(*room, arquivo);
+    room->Load(arquivo, TRoom::LoadParts::Replay);
     if (!ResultsOfThisProject(*room)) return 1;
     if (!room->CreateResultsForRaysFiles()) return 1;
     if (!room->CalculateResponsesFromRayFiles()) return 1;
@@ -266,7 +234,7 @@ int AuralizeMode(TRoom*& room, const char* arquivo) {
     // The pair results are made as for a replay: creating them for a run
     // would empty the saved ray and hit files and estimate a mean free path
     // in a room whose planes this mode does not load.
-    LoadForReplay(*room, arquivo);
+    room->Load(arquivo, TRoom::LoadParts::Replay);
     if (!ResultsOfThisProject(*room)) return 1;
     if (!room->CreateResultsForReplay()) return 1;
     // Every pair's saved response is read and checked before anything is

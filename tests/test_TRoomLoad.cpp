@@ -879,9 +879,24 @@ TEST_F(LoadTest, ALoadReadsTheProjectFileOnceWithTheSameMessages) {
         TRoom r;
         testing::internal::CaptureStdout();
         {
-            std::unique_ptr<TRoom::ProjectTextHold> held;
-            if (hold) held = std::make_unique<TRoom::ProjectTextHold>(r, file.c_str());
-            LoadWholeProject(r, file);
+            if (hold) {
+                LoadWholeProject(r, file);
+            } else {
+                // The readers one by one, each reading the file itself.
+                const char* f = file.c_str();
+                r.PathSetup(f);
+                r.EnviromentSetupTXT(f);
+                r.AddMaterialsTxt(f);
+                r.AddPlaneLayersTxt(f);
+                r.ReadColorLayers(f);
+                r.AssociatePlaneLayersTxT(f);
+                r.AddPlanesTxT(f);
+                r.AddDirectivitiesTxt(f);
+                r.AddSourceLayersTxt(f);
+                r.AddSourcesTxt(f);
+                r.AddReceiverLayersTxt(f);
+                r.AddReceiversTxt(f);
+            }
         }
         std::string out = testing::internal::GetCapturedStdout();
         out += "|" + std::to_string(r.NumPlanes) + " " + std::to_string(r.NumSources) + " " +
@@ -910,4 +925,115 @@ TEST_F(LoadTest, ALoadReadsTheProjectFileOnceWithTheSameMessages) {
     ASSERT_EQ(r.NumMaterials, 2u);
     EXPECT_EQ(r.material[0]->nome, "M");
     EXPECT_EQ(r.material[1]->nome, "OTHER");
+}
+
+// Each kind of load reads its parts and no others, in an order whose
+// readers find what they depend on: the counts of every section after
+// loading the full project, whether the planes were told external, the
+// layer colours, the notes and the printed directivities.
+TEST_F(LoadTest, EachKindOfLoadReadsItsParts) {
+    using P = TRoom::LoadParts;
+    struct Case {
+        const char* name;
+        P parts;
+        bool paths, settings;
+        unsigned materials, planeLayers, planes;
+        bool external;
+        unsigned directivities, sourceLayers, sources, receiverLayers, receivers;
+        bool colours, notes, printed;
+    } cases[] = {
+        {"whole", P::Whole, true, true, 2, 3, 6, false, 3, 2, 2, 2, 2, true, false, false},
+        {"statistics", P::Statistics, true, true, 2, 3, 6, true, 3, 2, 2, 2, 2, true, false, true},
+        {"replay", P::Replay, true, true, 2, 3, 6, false, 3, 2, 2, 2, 2, false, false, false},
+        {"desktop", P::Desktop, true, true, 2, 3, 6, false, 3, 2, 2, 2, 2, true, true, false},
+        {"append", P::AppendImported, false, false, 2, 3, 6, false, 3, 2, 2, 2, 2, false, false, false},
+        {"replacing", P::Replacing, true, true, 2, 3, 6, true, 3, 2, 2, 2, 2, false, false, false},
+        {"replacing, receiver layers kept", P::ReplacingWithoutReceiverLayers, true, true, 2, 3, 6, true, 2, 2, 2,
+         2, 2, false, false, false},
+        {"settings", P::Settings, true, true, 0, 0, 0, false, 0, 0, 0, 0, 0, false, false, false},
+    };
+    const std::string file = Write(ReadTextFile(kFull));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.Clear();
+        TRoom r;
+        testing::internal::CaptureStdout();
+        // The receivers of this kind find the layers that the room holds.
+        if (c.parts == P::ReplacingWithoutReceiverLayers) {
+            r.AddReceiverLayer("LISTENER");
+            r.AddReceiverLayer("HEAD");
+        }
+        EXPECT_NO_THROW(r.Load(file.c_str(), c.parts));
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
+        EXPECT_EQ(r.ProjectName == "project.txt", c.paths);
+        EXPECT_EQ(r.Temperature == 23.5, c.settings);
+        EXPECT_EQ(r.NumMaterials, c.materials);
+        ASSERT_EQ(r.NumPlaneLayers, c.planeLayers);
+        EXPECT_EQ(r.NumPlanes, c.planes);
+        EXPECT_EQ(r.NumPlanes > 0 && r.plane[1]->IsExternal, c.external);
+        // Every plane lies in the layer that its line names.
+        for (unsigned i = 0; i < r.NumPlanes; i++) EXPECT_EQ(r.plane[i]->LayerID, i == 0 ? 1 : 0) << i;
+        if (c.planeLayers > 1) {
+            EXPECT_EQ(r.planeLayer[0].MatID, 0);
+            EXPECT_EQ(r.planeLayer[1].MatID, 1);
+        }
+        EXPECT_EQ(r.NumDirectivities, c.directivities);
+        EXPECT_EQ(r.NumSourceLayers, c.sourceLayers);
+        ASSERT_EQ(r.NumSources, c.sources);
+        if (c.sources > 1) {
+            EXPECT_EQ(r.source[1]->directivity, r.sourceLayer[1]->GetDirectivity());
+        }
+        EXPECT_EQ(r.NumReceiverLayers, c.receiverLayers);
+        EXPECT_EQ(r.NumReceivers, c.receivers);
+        EXPECT_EQ(c.planeLayers > 0 && r.planeLayer[0].cor[0] == 100, c.colours);
+        EXPECT_EQ(r.Notes.size(), c.notes ? 1u : 0u);
+        EXPECT_EQ(out.find("PatternName = HYPERCARD") != std::string::npos, c.printed);
+    }
+}
+
+// The appending load adds the second file's elements after those of the
+// room; a reader that fails keeps what the readers before it added, and the
+// room's paths and settings stay those of the first project.
+TEST_F(LoadTest, AnAppendingLoadAddsAfterTheRoomAndKeepsWhatWasReadBeforeAFailure) {
+    const std::string first = Write(ReadTextFile(kFull));
+    const std::string second =
+        Write(Project(kScene) + "<PLANES>\n3 0 0 0 1 0 0 1 1 0 L\n</PLANES>\n<SOURCES>\n1 1 1 1000 0 0 90 S\n</SOURCES>\n"
+                                "<RECEIVERS>\n2 2 1 0.5 0 R\n</RECEIVERS>\n",
+              "second.txt");
+    // Its source names a layer that neither file has: the sources come last.
+    const std::string broken =
+        Write(Project("<MATERIALS>\nQ 0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2\n</MATERIALS>\n" + std::string(kScene) +
+                      "<PLANES>\n3 0 0 0 1 0 0 1 1 0 L\n</PLANES>\n<RECEIVERS>\n2 2 1 0.5 0 R\n</RECEIVERS>\n"
+                      "<SOURCES>\n1 1 1 1000 0 0 90 NOSUCH\n</SOURCES>\n"),
+              "broken.txt");
+    testing::internal::CaptureStdout();
+    room.Load(first.c_str(), TRoom::LoadParts::Whole);
+    room.Load(second.c_str(), TRoom::LoadParts::AppendImported);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(room.ProjectName, "project.txt");
+    EXPECT_EQ(room.Temperature, 23.5);
+    EXPECT_EQ(room.NumMaterials, 3u);
+    ASSERT_EQ(room.NumPlanes, 7u);
+    EXPECT_EQ(room.plane[6]->LayerID, 3);
+    ASSERT_EQ(room.NumSources, 3u);
+    EXPECT_STREQ(room.source[2]->Name, "src 03");
+    ASSERT_EQ(room.NumReceivers, 3u);
+    EXPECT_EQ(room.receiver[2]->LayerID, 2);
+
+    // A file that cannot be opened adds nothing.
+    EXPECT_THROW(room.Load(dir.File("missing.txt").c_str(), TRoom::LoadParts::AppendImported), TLoadError);
+    EXPECT_TRUE(log.Has("Cannot open"));
+    EXPECT_EQ(room.NumMaterials, 3u);
+    EXPECT_EQ(room.NumPlanes, 7u);
+
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(room.Load(broken.c_str(), TRoom::LoadParts::AppendImported), TLoadError);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(log.Has("Layer [NOSUCH]"));
+    ASSERT_EQ(room.NumMaterials, 4u);
+    EXPECT_EQ(room.material[3]->nome, "Q");
+    EXPECT_EQ(room.NumPlanes, 8u);
+    EXPECT_EQ(room.NumReceivers, 4u);
+    EXPECT_EQ(room.NumSources, 3u);
 }

@@ -9,8 +9,10 @@
 #include <sstream>
 #include <tuple>
 
+#include "RedirectedOutput.h"
 #include "Subprocess.h"
 #include "TParameters.h"
+#include "TRoom.h"
 #include "WorkFolder.h"
 
 namespace fs = std::filesystem;
@@ -122,19 +124,17 @@ std::string ProjectVariant(const std::string& text, unsigned rays, int order, in
     return out;
 }
 
-float ProjectSampleRate(const std::string& text) {
-    std::istringstream in(text);
-    bool simulation = false;
-    for (std::string line; std::getline(in, line);) {
-        const std::string t = Trim(line);
-        if (t == "<SIMULATION>") simulation = true;
-        if (t == "</SIMULATION>") simulation = false;
-        if (simulation && KeyOf(t) == "SAMPLE_RATE") {
-            const float fsample = std::strtof(t.substr(t.find('=') + 1).c_str(), nullptr);
-            if (fsample > 0.0f) return fsample;
-        }
+float ProjectSampleRate(const std::string& file) {
+    // The run of the project has shown the readers' messages in its log:
+    // they stay out of the study's output.
+    TRoom room;
+    try {
+        const RedirectedOutput quiet("/dev/null", true);
+        room.Load(file.c_str(), TRoom::LoadParts::Settings);
+    } catch (const TLoadError&) {
+        return 0.0f;
     }
-    return 44100.0f;
+    return room.FSample;
 }
 
 std::vector<std::vector<TBandFigures>> ResponseFigures(const std::string& file, float fs, std::string& error) {
@@ -203,7 +203,11 @@ TStudyRun RunVariant(const std::string& project, const std::string& folder, unsi
         run.error = orvex + " ended with status " + std::to_string(status) + " (see " + log + ")";
         return run;
     }
-    const float rate = ProjectSampleRate(text);
+    const float rate = ProjectSampleRate(file.string());
+    if (rate <= 0.0f) {
+        run.error = "cannot read the settings of " + file.string();
+        return run;
+    }
     const std::regex name("S([0-9]{3})-R([0-9]{3})\\.txt");
     std::vector<std::tuple<int, int, std::string>> files;
     for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {

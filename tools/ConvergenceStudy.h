@@ -68,8 +68,9 @@ struct TStudyVerdict {
 // off (they change no figure and cost time).
 std::string ProjectVariant(const std::string& text, unsigned rays, int order, int diffuse);
 
-// The sample rate a project's text names (SAMPLE_RATE), 44100 by default.
-float ProjectSampleRate(const std::string& text);
+// The sample rate of the project file as a load of its settings reads it
+// (SAMPLE_RATE, 44100 by default); 0 when the file cannot be read.
+float ProjectSampleRate(const std::string& file);
 
 // Figures of every channel of a saved impulse-response text file: each band
 // cut out and measured as the parameter tables are, C80 and D50 counted from

@@ -5,9 +5,9 @@
 
 class TRoom;
 
-// Loads a project with the console program's sequence of readers: paths,
-// settings, materials, plane layers, colours, association, planes,
-// directivities, source layers, sources, receiver layers and receivers.
+// Loads the whole project (TRoom::LoadParts::Whole): paths, settings,
+// materials, plane layers, colours, association, planes, directivities,
+// source layers, sources, receiver layers and receivers.
 void LoadWholeProject(TRoom& room, const std::string& file);
 
 #endif

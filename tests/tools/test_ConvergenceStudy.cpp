@@ -58,8 +58,26 @@ TEST(ConvergenceStudy, VariantSetsRaysOrderAndSwitchesAndKeepsTheRest) {
          "0 1 0 80000 0 0 80 A NONE\r\n</SOURCES>\r\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(ProjectVariant(c.text, 80000, -1, 0), c.expected);
-    EXPECT_EQ(ProjectSampleRate("<SIMULATION>\nSAMPLE_RATE = 48000\n</SIMULATION>\n"), 48000.0f);
-    EXPECT_EQ(ProjectSampleRate("<SIMULATION>\n</SIMULATION>\nSAMPLE_RATE = 48000\n"), 44100.0f);
+}
+
+// The rate is the one that the run of the project uses: a key outside its
+// section and a rate that the run refuses leave the default.
+TEST(ConvergenceStudy, SampleRateIsTheOneTheRunReads) {
+    const struct {
+        const char* text;
+        float rate;
+    } cases[] = {
+        {"<SIMULATION>\nSAMPLE_RATE = 48000\n</SIMULATION>\n", 48000.0f},
+        {"<SIMULATION>\n</SIMULATION>\nSAMPLE_RATE = 48000\n", 44100.0f},
+        {"<SIMULATION>\nSAMPLE_RATE = 22050\n</SIMULATION>\n", 44100.0f},
+    };
+    TempFolder dir;
+    for (const auto& c : cases) {
+        const std::string file = dir.File("project.txt");
+        WriteTextFile(file, c.text);
+        EXPECT_EQ(ProjectSampleRate(file), c.rate) << c.text;
+    }
+    EXPECT_EQ(ProjectSampleRate(dir.File("missing.txt")), 0.0f);
 }
 
 // The count from which the levels agree: every band of every channel of that
