@@ -77,7 +77,7 @@ class TResult {
     float RoomArea;
     float VSound;                // m/s
     unsigned BaseLength;         // taps of the early-response band filters
-    unsigned NumReflections;     // arrivals inserted (or read back from a ray file)
+    unsigned NumReflections;     // arrivals inserted, those read back from a ray file included: once each
     unsigned DirectSoundIndex;   // sample of the direct sound
 
     FILE* HitFile;               // late hit file
@@ -215,7 +215,8 @@ public:
     const std::string& GetRayFileName() const { return RayFileName; }
     const std::string& GetEarlyFileName() const { return EarlyFileName; }
     // Scans a ray file for its earliest arrival (into DirectSoundIndex) and
-    // counts its lines; returns that count.
+    // counts its lines; returns that count (0 when it cannot be read). The
+    // lines are not arrivals of the pair: GetNumReflections stays as it was.
     unsigned GetInfoFromRaysFile(const char* rayfilename);
 
     // ---- early responses

@@ -80,8 +80,7 @@ bool TResult::GetImpulseResponsesfromRAYS(const char* rayfilename) {
             int status;
             while (!StopRequested() && (status = ray.Read(f)) != 0) {
                 if (status < 0) continue;  // reported by the reader
-                NumReflections++;
-                InsertRay(&ray);
+                InsertRay(&ray);  // counts the arrival
             }
             fclose(f);
         }
