@@ -89,13 +89,20 @@ public:
     // The direct sound's taps of channel c, band b, from sample
     // DirectTapStart() on; none before Compose or without a direct sound.
     bool HasDirectTaps() const { return !directTaps.empty(); }
-    std::vector<float>& DirectTaps(unsigned c, unsigned b) { return directTaps[c][b]; }
+    const std::vector<float>& DirectTaps(unsigned c, unsigned b) const { return directTaps[c][b]; }
     unsigned DirectTapStart() const { return directTapStart; }
-    // Sample n of those taps (0 outside).
-    float DirectTap(unsigned c, unsigned b, unsigned n) const {
-        if (directTaps.empty() || n < directTapStart) return 0.0f;
+    // Sample n of those taps: null (or 0) outside them.
+    const float* DirectTapAt(unsigned c, unsigned b, unsigned n) const {
+        if (directTaps.empty() || n < directTapStart) return nullptr;
         const std::vector<float>& d = directTaps[c][b];
-        return n - directTapStart < d.size() ? d[n - directTapStart] : 0.0f;
+        return n - directTapStart < d.size() ? &d[n - directTapStart] : nullptr;
+    }
+    float* DirectTapAt(unsigned c, unsigned b, unsigned n) {
+        return const_cast<float*>(static_cast<const TPairPressure*>(this)->DirectTapAt(c, b, n));
+    }
+    float DirectTap(unsigned c, unsigned b, unsigned n) const {
+        const float* t = DirectTapAt(c, b, n);
+        return t ? *t : 0.0f;
     }
     // Drops what Compose made.
     void FreeComposed();

@@ -110,12 +110,7 @@ bool TResult::GetImpulseResponsesfromRAYS(const char* rayfilename) {
             for (unsigned c = 0; c < NumChannels; c++) {
                 IR[c][b][n] = IR[c][b][n] * RhoV * AirAbsFactor[b] * RecFactor;
                 if (weighted) Pressure.Expected(c, b)[n] *= f * f;
-                if (!Pressure.HasDirectTaps() || n < Pressure.DirectTapStart()) continue;
-                std::vector<float>& taps = Pressure.DirectTaps(c, b);
-                if (n - Pressure.DirectTapStart() < taps.size()) {
-                    float& t = taps[n - Pressure.DirectTapStart()];
-                    t = t * RhoV * AirAbsFactor[b] * RecFactor;
-                }
+                if (float* t = Pressure.DirectTapAt(c, b, n)) *t = *t * RhoV * AirAbsFactor[b] * RecFactor;
             }
         }
     }
