@@ -76,8 +76,10 @@ public:
     // apart. Allocates nothing.
     void Add(unsigned idx, int reflections, const float* spectrum, const float dirs[4], TBandResponses& late);
 
-    // Turns the summed arrivals into pressures in `late` (see
-    // TResult::ComposePressures), the direct sound into its taps.
+    // Turns the summed arrivals into pressures in `late`: each sample becomes
+    // a pulse (or the directional taps of its strongest arrival) with the
+    // square root of its energy and a sign of its own (SampleSign); the
+    // direct sound becomes a positive pulse (or taps) of its own.
     void Compose(TBandResponses& late);
     // Sign (+1 or -1) of sample n of the pair's response.
     float SampleSign(unsigned n) const;
