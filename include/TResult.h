@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "FFTWLock.h"
-#include "TComplex.h"
+#include "PairPressure.h"
 #include "TParameters.h"
 
 class TRay;
@@ -33,24 +32,6 @@ public:
     // AirAbs and RoomCTE hold NBands values each; a null array reads as zeros.
     TResultParam(unsigned NBands, int FROrder, float VS, float FS, const float* RoomCTE, unsigned BLength,
                  unsigned MLength, const double* AirAbs, bool ArtifTailFlag);
-};
-
-// Arrivals of one part of a pair's response (the late or the early arrivals,
-// or the direct sound) that a directional impulse response will turn into
-// taps: summed per sample as energies, with the directions of each sample's
-// strongest arrival, until the synthesis makes pressures of them.
-struct TArrivalSums {
-    unsigned channels = 0;        // energy values per band and sample
-    unsigned bands = 0;
-    std::vector<float> energy;     // [sample][channel][band]
-    std::vector<float> strongest;  // per sample: energy of its strongest arrival, 0 without one
-    std::vector<float> dirs;       // per sample: that arrival's receiver azimuth and elevation, source azimuth and elevation
-
-    void Reset(unsigned samples, unsigned ch, unsigned nb);
-    void Clear();
-    bool Empty() const { return strongest.empty(); }
-    // Adds an arrival's energies (channels x bands values) at sample n.
-    void Add(unsigned n, const float* e, float azim, float elev, float srcAzim, float srcElev);
 };
 
 // How much work the grouping of one block may do by each of its methods.
@@ -96,7 +77,7 @@ class TResult {
     float RoomArea;
     float VSound;                // m/s
     unsigned BaseLength;         // taps of the early-response band filters
-    unsigned NumReflections;     // arrivals inserted (or read back from a ray file)
+    unsigned NumReflections;     // arrivals inserted, those read back from a ray file included: once each
     unsigned DirectSoundIndex;   // sample of the direct sound
 
     FILE* HitFile;               // late hit file
@@ -118,21 +99,7 @@ class TResult {
     TReceiver* receiver;               // not owned
     TSource* source;                   // not owned
     float RecFactor;                   // receiver's reception factor
-    std::vector<std::vector<float>> HRIR;  // per channel: the receiver's directional response
-    std::vector<float> SourceIR;           // the source's directional response
-    std::vector<float> ReceiverIR;
-    std::vector<float> SourceSpectrum;     // per band: source magnitudes
-    std::vector<float> ReceiverSpectrum;   // per band: receiver magnitudes
-    std::vector<float> LayerSpectrum;      // per band: source layer gains (1 by default)
-    unsigned SourceIRLength;
-    unsigned ReceiverIRLength;
-    unsigned SpectrumLength;               // transform length combining two responses
-    std::unique_ptr<FFTWComplexBuffer> SourceFreqResp;  // spectrum of the source response
-    FFTWPlan SourceFreqResp_plan_DFT;
-    FFTWPlan HRIR_plan_DFT;
-    FFTWPlan HRIR_plan_IDFT;
-    std::vector<TComplex> SourceFreqAuxMem;
-    std::unique_ptr<FFTWComplexBuffer> HRIR_fft;        // work buffer of the combination
+    std::vector<float> LayerSpectrum;  // per band: source layer gains (1 by default)
     unsigned MaxFirstIndex;            // latest early arrival
     unsigned MinFirstIndex;            // earliest arrival, MaxLength at first
     std::vector<float> AirAbsFactor;   // per band: work values of the air absorption
@@ -144,40 +111,16 @@ class TResult {
     // Responses indexed [channel][band][sample]: the late ones for the whole
     // life of the object, the early ones only while the synthesis needs them
     // (empty otherwise).
-    std::vector<std::vector<std::vector<float>>> IR;
-    std::vector<std::vector<std::vector<float>>> IR_Early;
-    // Until the synthesis makes pressures of them, the arrivals are energies
-    // summed per sample: with magnitude directivities on both sides in IR
-    // itself (per channel and band), otherwise in Sums. The early arrivals,
-    // read back at the synthesis, join the late ones there: from then on the
-    // two are one response. The direct sound is kept apart, so that it stays
-    // a positive pulse of its own; after the synthesis it is in IR_Early.
-    TArrivalSums Sums, DirectSums;
-    bool HasDirect = false;
-    unsigned DirectSample = 0;         // sample of the direct sound
-    // During the synthesis, for directional impulse responses: the energy per
-    // channel, band and sample that the arrivals bring into the band filters
-    // (see TBandEnergyMatch::Expect); and the direct sound's taps.
-    std::vector<std::vector<std::vector<float>>> Expected;
-    std::vector<std::vector<std::vector<float>>> DirectTaps;  // [channel][band][tap]
-    unsigned DirectTapStart = 0;
+    TBandResponses IR;
+    TBandResponses IR_Early;
+    // The arrivals' pressure state: their sums until the synthesis makes
+    // pressures of them (into IR), with the source and receiver
+    // directivities. The early arrivals, read back at the synthesis, join
+    // the late ones there: from then on the two are one response. The direct
+    // sound is kept apart, so that it stays a positive pulse of its own;
+    // after the synthesis it is in IR_Early.
+    TPairPressure Pressure;
     unsigned LaunchedRays = 0;         // see SetLaunchedRays
-    // Sample n of the direct sound's taps of channel c, band b (0 outside).
-    float DirectTap(unsigned c, unsigned b, unsigned n) const;
-    std::vector<float> ArrivalEnergy;  // scratch: one arrival's energies per channel and band
-    std::vector<float> TapScratch;     // scratch: one sample's directional taps
-    std::vector<double> TapPower;      // scratch: their power spectrum
-    // With directional impulse responses: the share of a spectrum of
-    // SpectrumLength bins that each band's filter passes (per band), and the
-    // band energies that the responses of each record of the directivity
-    // give a pulse of unit energy (record, channel, band; negative until
-    // known). With one impulse-response directivity the arrivals are weighted
-    // by these as they come, so that every arrival brings its own direction's
-    // energy to each channel.
-    std::vector<std::vector<double>> BandShares;
-    std::vector<float> RecordGain;
-    unsigned GainChannels = 0;
-    bool SumsWeighted = false;
     float energiatotal;
     std::vector<float> BGain;          // per band: 1 / 2^b
     std::vector<std::vector<float>> Audio;  // per channel: auralized audio
@@ -216,12 +159,11 @@ public:
     // taps of its strongest arrival) with the square root of its energy and
     // a sign of its own, drawn from the pair and the sample, so that the
     // arrivals of different samples add as energies too. The direct sound
-    // becomes a positive pulse (or taps) of its own in DirectTaps. The band
-    // weights (one set per band, SpectrumLength values each) are needed with
-    // directional impulse responses only.
-    void ComposePressures();
+    // becomes a positive pulse (or taps) of its own, kept by the pressure
+    // state until the synthesis filters it into IR_Early.
+    void ComposePressures() { Pressure.Compose(IR); }
     // Sign (+1 or -1) of sample n of the pair's response.
-    float SampleSign(unsigned n) const;
+    float SampleSign(unsigned n) const { return Pressure.SampleSign(n); }
 
     // Adds one direct ray to the direct-sound record.
     void AcumulateDirectSound(const TRay* ray);
@@ -273,7 +215,8 @@ public:
     const std::string& GetRayFileName() const { return RayFileName; }
     const std::string& GetEarlyFileName() const { return EarlyFileName; }
     // Scans a ray file for its earliest arrival (into DirectSoundIndex) and
-    // counts its lines; returns that count.
+    // counts its lines; returns that count (0 when it cannot be read). The
+    // lines are not arrivals of the pair: GetNumReflections stays as it was.
     unsigned GetInfoFromRaysFile(const char* rayfilename);
 
     // ---- early responses
@@ -302,7 +245,7 @@ public:
     unsigned GetNumReflections() const { return NumReflections; }
     unsigned GetMinFirstIndex() const { return MinFirstIndex; }
     unsigned GetMaxFirstIndex() const { return MaxFirstIndex; }
-    unsigned GetSpectrumLength() const { return SpectrumLength; }
+    unsigned GetSpectrumLength() const { return Pressure.GetSpectrumLength(); }
     // Late response of channel ch, band b (MaxLength samples).
     const std::vector<float>& GetLateIR(unsigned ch, unsigned b) const { return IR[ch][b]; }
     // Largest absolute sample of the summed responses over all channels.
@@ -434,34 +377,6 @@ private:
 
 private:
     void InitCounters();
-    // Adds x * src[n] for n below len into T[c][b] from sample start on,
-    // dropping what falls at or beyond MaxLength.
-    void AddTaps(std::vector<float>& target, unsigned start, const float* src, unsigned len, float x);
-    bool MagnitudesOnly() const;
-    // Samples over which the arrivals' energy of a band is spread before it
-    // becomes pressure: a quarter of the band's period of bandwidth, which
-    // the band cannot resolve, so that where the rays of one path fell to the
-    // sample does not change the band's response.
-    unsigned EnergySpread(unsigned band) const;
-    // Spreads x (energies, `length` samples) evenly over M samples around
-    // each sample; run is work space.
-    static void SpreadEnergy(float* x, unsigned length, unsigned M, std::vector<double>& run);
-    // Channels of energy a sum keeps per band: the receiver's when its
-    // magnitudes weight the arrivals, else one.
-    unsigned SumChannels() const;
-    // Emits the taps of every sample of `sums` into IR, and the energy each
-    // brings into the band filters into Expected.
-    void EmitSums(const TArrivalSums& sums);
-    // Of the taps in TapScratch (len samples, their power spectrum in
-    // TapPower): their energy, and per band the share of it that the band's
-    // filter passes against what it passes of a single pulse.
-    double TapShares(unsigned len, std::vector<double>& share) const;
-    // The band energies (per channel and band) that the directivity's record
-    // for the arrival's directions gives a pulse of unit energy.
-    const float* RecordGains(const float* dirs);
-    // Directional taps of one sample for channel c into taps (returns their
-    // count), with its strongest arrival's directions.
-    unsigned SampleTaps(const float* dirs, unsigned c, bool power);
     // Opens both files of a pair ("wt"); false (with a message and both
     // closed) on failure.
     bool OpenPairFiles(int S, int R, const char* prefix, std::string& lateName, FILE*& late,

@@ -31,17 +31,6 @@ TResultParam::TResultParam(unsigned NBands, int FROrder, float VS, float FS, con
     }
 }
 
-namespace {
-
-// Twice the smallest power of two that holds L samples (L = 0 or 1 gives 2).
-unsigned CombinedSpectrumLength(unsigned L) {
-    unsigned p = 1;
-    while (p < L && p < 0x40000000u) p <<= 1;
-    return 2 * p;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------- construction
 void TResult::InitCounters() {
     Rho = 1.2041f;
@@ -60,8 +49,6 @@ void TResult::InitCounters() {
     receiver = nullptr;
     source = nullptr;
     RecFactor = 0.0f;
-    SourceIRLength = ReceiverIRLength = 0;
-    SpectrumLength = 0;
     MaxFirstIndex = 0;
     MinFirstIndex = 0;
     NumBands = 0;
@@ -95,12 +82,6 @@ TResult::TResult(const TResultParam* params, TReceiver* rec, TSource* src) {
     ClusterOrder = (unsigned)params->FirstROrder;
 
     NumChannels = receiver->GetNumChannels();
-    SourceIRLength = source->directivity ? (unsigned)source->directivity->GetIRLength() : 0;
-    SourceIR.assign(SourceIRLength, 0.0f);
-    SourceSpectrum.assign(NumBands, 0.0f);
-    ReceiverIRLength = receiver->GetIRLength();
-    ReceiverIR.assign(ReceiverIRLength, 0.0f);
-    ReceiverSpectrum.assign(NumBands, 0.0f);
     LayerSpectrum.assign(NumBands, 1.0f);
 
     TPoint3D d = receiver->Position - source->Position;
@@ -110,12 +91,6 @@ TResult::TResult(const TResultParam* params, TReceiver* rec, TSource* src) {
     double probIndex = std::trunc((double)MaxProbDistance) / VSound * FSample;
     // A source with too few rays to expect any arrival gives no finite distance.
     MaxProbIndex = (probIndex >= 0.0 && probIndex < 4294967295.0) ? (unsigned)probIndex : (unsigned)-1;
-
-    unsigned L = SourceIRLength > ReceiverIRLength ? SourceIRLength : ReceiverIRLength;
-    SpectrumLength = CombinedSpectrumLength(L);
-
-    SourceFreqResp.reset(new FFTWComplexBuffer(SpectrumLength, "Impossible to alocate memory for IR - Programing error.\n"));
-    SourceFreqResp_plan_DFT = FFTWPlan((int)SpectrumLength, SourceFreqResp->Get(), FFTW_FORWARD);
 
     RecFactor = receiver->ReceiverFactor();
 
@@ -143,36 +118,8 @@ TResult::TResult(const TResultParam* params, TReceiver* rec, TSource* src) {
 
     IR.assign(NumChannels, std::vector<std::vector<float>>(NumBands, std::vector<float>(MaxLength, 0.0f)));
 
-    SourceFreqAuxMem.assign(SpectrumLength, TComplex(0.0, 0.0));
-    HRIR_fft.reset(new FFTWComplexBuffer(SpectrumLength, "Impossible to alocate memory for IR - Programing error.\n"));
-    HRIR_plan_DFT = FFTWPlan((int)SpectrumLength, HRIR_fft->Get(), FFTW_FORWARD);
-    HRIR_plan_IDFT = FFTWPlan((int)SpectrumLength, HRIR_fft->Get(), FFTW_BACKWARD);
-
-    HRIR.assign(NumChannels, std::vector<float>(ReceiverIRLength, 0.0f));
     globalIR.assign(NumChannels, std::vector<float>(MaxLength, 0.0f));
-
-    ArrivalEnergy.assign((size_t)SumChannels() * NumBands, 0.0f);
-    if (!MagnitudesOnly()) {
-        Sums.Reset(MaxLength, SumChannels(), NumBands);
-        TapScratch.assign(SpectrumLength, 0.0f);
-        TapPower.assign(SpectrumLength, 0.0);
-        // What each band's filter passes of a spectrum of SpectrumLength bins.
-        std::vector<float> fir(BaseLength > 0 ? BaseLength : 1);
-        for (unsigned b = 0; b < NumBands; b++) {
-            OctaveBandDesign(fir.data(), BaseLength, octaveFreqs[b]);
-            BandShares.push_back(BandWeights(fir.data(), BaseLength, SpectrumLength));
-        }
-        // One impulse-response directivity: its records' band gains, learnt
-        // as arrivals come from them.
-        TDirectivity* S = source->directivity;
-        TDirectivity* R = receiver->directivity;
-        if (S != nullptr && R != nullptr && (S->DAFFType == 0) != (R->DAFFType == 0)) {
-            SumsWeighted = true;
-            GainChannels = R->DAFFType == 0 ? NumChannels : 1;
-            const int records = R->DAFFType == 0 ? R->GetNumRecords() : S->GetNumRecords();
-            RecordGain.assign((size_t)(records > 0 ? records : 0) * GainChannels * NumBands, -1.0f);
-        }
-    }
+    Pressure = TPairPressure(source, receiver, NumChannels, NumBands, MaxLength, BaseLength, FSample, octaveFreqs);
 }
 
 TResult::~TResult() {
@@ -182,10 +129,6 @@ TResult::~TResult() {
 }
 
 // ---------------------------------------------------------------- arrivals
-void TResult::AddTaps(std::vector<float>& target, unsigned start, const float* src, unsigned len, float x) {
-    for (unsigned n = 0; n < len && start + n < MaxLength; n++) target[start + n] += src[n] * x;
-}
-
 void TResult::InsertRay(const TRay* ray) {
     const unsigned idx = ray->index;
     if (idx >= MaxLength) return;
@@ -221,51 +164,8 @@ void TResult::InsertRay(const TRay* ray) {
         }
         return;
     }
-    TDirectivity* S = source->directivity;
-    TDirectivity* R = receiver->directivity;
-    if (!S || !R) return;
-    const bool s1 = S->DAFFType == 1, r1 = R->DAFFType == 1;
-    if (!(s1 || S->DAFFType == 0) || !(r1 || R->DAFFType == 0)) return;
-
-    // The direct sound: the first arrival without reflections, and any other
-    // at its sample.
-    const bool direct = ray->reflections == 0 && (!HasDirect || idx == DirectSample);
-    if (direct) {
-        HasDirect = true;
-        DirectSample = idx;
-    }
-
-    // The arrival's energy per channel and band at the receiver: the
-    // magnitudes of a directivity weight it here; a directional impulse
-    // response shapes it when the sums become pressures.
-    const unsigned channels = SumChannels();
-    if (s1) S->GetMagnitudes(sa, se, 0, SourceSpectrum.data());
-    // With one directional impulse response, the band energies it gives the
-    // arrival's direction.
     const float dirs[4] = {a, e, sa, se};
-    const float* gain = SumsWeighted ? RecordGains(dirs) : nullptr;
-    for (unsigned c = 0; c < channels; c++) {
-        if (r1) R->GetMagnitudes(a, e, c, ReceiverSpectrum.data());
-        float* out = ArrivalEnergy.data() + (size_t)c * NumBands;
-        const float* g = gain ? gain + (size_t)(GainChannels > 1 ? c : 0) * NumBands : nullptr;
-        for (unsigned b = 0; b < NumBands; b++) {
-            float x = ray->spectrum[b];
-            if (s1) x *= SourceSpectrum[b];
-            // A receiver's magnitudes are pressure factors when the source's
-            // are too, energy factors before a source's impulse response.
-            if (r1) x *= s1 ? ReceiverSpectrum[b] * ReceiverSpectrum[b] : ReceiverSpectrum[b];
-            if (SumsWeighted) x *= g ? g[b] : 0.0f;
-            out[b] = x;
-        }
-    }
-    if (direct) {
-        DirectSums.Add(0, ArrivalEnergy.data(), a, e, sa, se);
-    } else if (s1 && r1) {
-        for (unsigned c = 0; c < NumChannels; c++)
-            for (unsigned b = 0; b < NumBands; b++) IR[c][b][idx] += ArrivalEnergy[(size_t)c * NumBands + b];
-    } else {
-        Sums.Add(idx, ArrivalEnergy.data(), a, e, sa, se);
-    }
+    Pressure.Add(idx, ray->reflections, ray->spectrum, dirs, IR);
 }
 
 void TResult::AcumulateDirectSound(const TRay* ray) {
@@ -321,19 +221,15 @@ void TResult::ProcessDirectSound(int /*NumPlaneLayers*/) {
 void TResult::CreateEarlyResponses() {
     if (IR_Early.empty()) {
         IR_Early.assign(NumChannels, std::vector<std::vector<float>>(NumBands, std::vector<float>(MaxLength, 0.0f)));
-        DirectSums.Reset(1, SumChannels(), NumBands);
-        HasDirect = false;
+        Pressure.OpenDirect();
     }
 }
 
 void TResult::FreeEarlyResponses() {
     IR_Early.clear();
     IR_Early.shrink_to_fit();
-    DirectSums.Clear();
-    HasDirect = false;
-    Expected.clear();
-    Expected.shrink_to_fit();
-    DirectTaps.clear();
+    Pressure.CloseDirect();
+    Pressure.FreeComposed();
 }
 
 // ---------------------------------------------------------------- accessors

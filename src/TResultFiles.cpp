@@ -185,14 +185,15 @@ bool TResult::PrepareRayReplay(unsigned order, unsigned directRays) {
 unsigned TResult::GetInfoFromRaysFile(const char* rayfilename) {
     DirectSoundIndex = MaxLength > 0 ? MaxLength - 1 : 0;
     FILE* f = utilOpenFile(rayfilename, "rt");
-    if (!f) return NumReflections;
+    if (!f) return 0;
     TRay ray(NumBands);
+    unsigned lines = 0;
     int status;
     while ((status = ray.Read(f)) != 0) {
         if (status < 0) continue;  // a malformed line: Read has reported it
         if (ray.index < DirectSoundIndex) DirectSoundIndex = ray.index;
-        NumReflections++;
+        lines++;
     }
     fclose(f);
-    return NumReflections;
+    return lines;
 }

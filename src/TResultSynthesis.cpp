@@ -80,8 +80,7 @@ bool TResult::GetImpulseResponsesfromRAYS(const char* rayfilename) {
             int status;
             while (!StopRequested() && (status = ray.Read(f)) != 0) {
                 if (status < 0) continue;  // reported by the reader
-                NumReflections++;
-                InsertRay(&ray);
+                InsertRay(&ray);  // counts the arrival
             }
             fclose(f);
         }
@@ -89,7 +88,7 @@ bool TResult::GetImpulseResponsesfromRAYS(const char* rayfilename) {
     if (StopRequested()) return false;
 
     // The band filters and their energy kernels.
-    const bool weighted = !MagnitudesOnly();
+    const bool weighted = !Pressure.MagnitudesOnly();
     std::vector<TSynthesisBand> bands(NumBands);
     for (unsigned b = 0; b < NumBands; b++) {
         TSynthesisBand& band = bands[b];
@@ -110,11 +109,8 @@ bool TResult::GetImpulseResponsesfromRAYS(const char* rayfilename) {
             const float f = RhoV * AirAbsFactor[b] * RecFactor;
             for (unsigned c = 0; c < NumChannels; c++) {
                 IR[c][b][n] = IR[c][b][n] * RhoV * AirAbsFactor[b] * RecFactor;
-                if (weighted) Expected[c][b][n] *= f * f;
-                if (!DirectTaps.empty() && n >= DirectTapStart && n - DirectTapStart < DirectTaps[c][b].size()) {
-                    float& t = DirectTaps[c][b][n - DirectTapStart];
-                    t = t * RhoV * AirAbsFactor[b] * RecFactor;
-                }
+                if (weighted) Pressure.Expected(c, b)[n] *= f * f;
+                if (float* t = Pressure.DirectTapAt(c, b, n)) *t = *t * RhoV * AirAbsFactor[b] * RecFactor;
             }
         }
     }
@@ -132,17 +128,17 @@ bool TResult::GetImpulseResponsesfromRAYS(const char* rayfilename) {
         for (unsigned c = 0; c < NumChannels; c++) {
             // The reflections: filtered, then held to the energy they carry.
             std::vector<float>& x = IR[c][b];
-            match.Expect(weighted ? Expected[c][b].data() : x.data(), MaxLength, !weighted);
+            match.Expect(weighted ? Pressure.Expected(c, b).data() : x.data(), MaxLength, !weighted);
             Filter(x.data(), MaxLength, band.fir.data(), BaseLength);
             match.Match(x.data(), MaxLength);
             // The direct sound: filtered as it is, into the early response.
-            if (DirectTaps.empty()) continue;
+            if (!Pressure.HasDirectTaps()) continue;
             std::vector<float>& early = IR_Early[c][b];
-            const std::vector<float>& d = DirectTaps[c][b];
+            const std::vector<float>& d = Pressure.DirectTaps(c, b);
             const long offset = (long)(BaseLength / 2);
             for (size_t t = 0; t < d.size(); t++) {
                 if (d[t] == 0.0f) continue;
-                const long base = (long)DirectTapStart + (long)t - offset;
+                const long base = (long)Pressure.DirectTapStart() + (long)t - offset;
                 for (unsigned k = 0; k < BaseLength; k++) {
                     const long m = base + (long)k;
                     if (m >= 0 && m < (long)MaxLength) early[(size_t)m] += d[t] * band.fir[k];
@@ -188,12 +184,6 @@ void TResult::GetGlobalIR() {
         }
 }
 
-float TResult::DirectTap(unsigned c, unsigned b, unsigned n) const {
-    if (DirectTaps.empty() || n < DirectTapStart) return 0.0f;
-    const std::vector<float>& d = DirectTaps[c][b];
-    return n - DirectTapStart < d.size() ? d[n - DirectTapStart] : 0.0f;
-}
-
 void TResult::SetNoiseStart(unsigned value) {
     utilPrintf("Setting noise start to %d samples.\n", value);
     noiseStart = value;
@@ -221,7 +211,7 @@ void TResult::AddArtificialTail_LateRays() {
             x.clear();
             y.clear();
             for (unsigned n = 0; n < MaxLength; n++) {
-                const float v = std::fabs(IR[c][b][n] + (IR_Early.empty() ? 0.0f : IR_Early[c][b][n]) + DirectTap(c, b, n));
+                const float v = std::fabs(IR[c][b][n] + (IR_Early.empty() ? 0.0f : IR_Early[c][b][n]) + Pressure.DirectTap(c, b, n));
                 if (v > 0.0f) {
                     x.push_back((float)n);
                     y.push_back(std::log10(v));
@@ -248,7 +238,7 @@ void TResult::AddArtificialTail_LateRays() {
                     ? (float)(w * (1.0 - std::exp(-8.0 * (double)(n - noiseStart) / (double)(E - (long)noiseStart))))
                     : (float)w;
                 IR[c][b][n] += add;
-                if (!Expected.empty()) Expected[c][b][n] += add * add;
+                if (Pressure.HasExpected()) Pressure.Expected(c, b)[n] += add * add;
             }
         }
     }

@@ -193,6 +193,44 @@ TEST(TResult, EarlyArrivalWithoutEarlyResponsesIsNotWrittenAnywhere) {
     EXPECT_FALSE(r.HasEarlyResponses());
 }
 
+// The kind of pair follows from the two directivities, whichever side holds
+// an impulse response; a directivity of neither kind (a phase spectrum)
+// makes a pair that adds no arrival to its responses.
+TEST(TResult, PairKindFollowsBothDirectivities) {
+    TempFolder dir;
+    const std::string ir = WriteIR(dir, "ir.daff", std::vector<float>(8, 0.1f));
+    DAFFSpectrumFile phase = DAFFSpectrumFile::Recipe();
+    phase.contentType = 2;
+    const std::string unusable = dir.File("phase.daff");
+    ASSERT_TRUE(WriteDAFF(unusable, BuildDAFF(phase)));
+    using Kind = TPairPressure::Kind;
+    struct Case {
+        std::string source, receiver;
+        Kind kind;
+        bool magnitudesOnly, adds;
+    } cases[] = {{"OMNI", "CARDIOID", Kind::Magnitudes, true, true},
+                 {ir, "CARDIOID", Kind::SourceResponse, false, true},
+                 {"OMNI", ir, Kind::ReceiverResponse, false, true},
+                 {ir, ir, Kind::BothResponses, false, true},
+                 {"OMNI", unusable, Kind::Unusable, false, false},
+                 {unusable, ir, Kind::Unusable, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source + " / " + c.receiver);
+        Pair p(c.source, c.receiver, 0, 100);
+        const std::vector<float> octaves(kBands, 0.1f);
+        TPairPressure pressure(&p.src, &p.rec, p.result->GetNumChannels(), kBands, 100, 255, 44100.0f, octaves);
+        EXPECT_EQ(pressure.PairKind(), c.kind);
+        EXPECT_EQ(pressure.MagnitudesOnly(), c.magnitudesOnly);
+        TRay late = Arrival(40, 2, 0.25f);
+        p.result->InsertRay(&late);
+        p.result->ComposePressures();
+        float sum = 0.0f;
+        for (unsigned b = 0; b < kBands; b++)
+            for (float x : p.result->GetLateIR(0, b)) sum += std::fabs(x);
+        EXPECT_EQ(sum > 0.0f, c.adds);
+    }
+}
+
 // With a directional impulse response, each sample becomes the taps of its
 // strongest arrival's directions, with the sample's sign: in the 16 kHz band,
 // whose energy is not spread, the taps themselves at the arrivals' samples.

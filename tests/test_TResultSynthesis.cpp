@@ -160,6 +160,29 @@ std::vector<double> BandEnergies(const std::vector<unsigned>& samples, const std
 
 }  // namespace
 
+// Each arrival read back from a late ray file counts once, whether the run's
+// own synthesis reads it or a replay does; a scan of the file counts its
+// lines without adding them to the pair's arrivals.
+TEST_F(Synthesis, ArrivalsReadBackCountOnceEach) {
+    PairOptions options;
+    options.order = 0;
+    PairFixture run(options), replay(options);
+    TRay ray(PairFixture::kBands);
+    for (unsigned n : {900u, 1500u, 2100u}) {
+        FillRay(ray, Arrival{n, 30.0f, 10.0f, 2, 1.0f, 1e-3f, 1});
+        run.result->SaveRay(&ray, 1);
+    }
+    Synthesise(*run.result);
+    EXPECT_EQ(run.result->GetNumReflections(), 3u);
+
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(replay.result->GetImpulseResponsesfromRAYS(run.LateRayFile().c_str()));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(replay.result->GetNumReflections(), 3u);
+    EXPECT_EQ(replay.result->GetInfoFromRaysFile(run.LateRayFile().c_str()), 3u);
+    EXPECT_EQ(replay.result->GetNumReflections(), 3u);
+}
+
 // Many rays of one path land in one sample: their energy counts once, so the
 // response does not grow with their number.
 TEST_F(Synthesis, RaysOfOnePathCountTheirEnergyOnce) {
