@@ -329,8 +329,10 @@ private:
     // Index of the material of that name; TLoadError when there is none.
     int RequireMaterial(const char* materialName, const char* layer);
     void OpenConfig(const char* file, ConfigText& text);
-    // Notes a source or receiver line that the loader refused.
-    void RefuseElementLine(const ConfigText& text, size_t index);
+    // Notes a source or receiver line that the loader refused, saying why
+    // (as any unusable line) when a reason is given: the elements after it
+    // would take its number, so the project does not run until it is saved.
+    void RefuseElementLine(const ConfigText& text, size_t index, const char* why = nullptr);
     // The text of the project file: the one held for it (read at the first
     // request), else the file read into `own` (TLoadError when it cannot be
     // opened).
@@ -709,7 +711,8 @@ public:
     // no before the set is put in place, the run's files go instead. False
     // when the results were not saved (a file not written whole, said with
     // the system's reason, or stillWanted said no): the project folder is
-    // then as it was. A run without any response saves nothing and is true.
+    // then as it was. A run without any response saves nothing and is true;
+    // one whose responses a stop cut short saves nothing and is false.
     bool SaveResults(bool listDeathPlanes = false, const std::function<bool()>& stillWanted = nullptr);
     // The first step of SaveResults: every result file into the run's own
     // folder. False when a file of the run was not written whole: the run's

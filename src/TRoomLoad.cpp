@@ -765,7 +765,8 @@ void TRoom::AddReceiverLayersTxt(const char* file) {
 }
 
 // ---------------------------------------------------------------- sources and receivers
-void TRoom::RefuseElementLine(const ConfigText& text, size_t index) {
+void TRoom::RefuseElementLine(const ConfigText& text, size_t index, const char* why) {
+    if (why != nullptr) BadLine(text, index, why);
     RefusedElementLines.push_back("line " + std::to_string(ConfigText::FileLine(index)) + " of " + text.path);
 }
 
@@ -787,21 +788,19 @@ void TRoom::AddSourcesTxt(const char* file) {
         float azim, elev, spl;
         if (!(ConfigParse(it[0], x) && ConfigParse(it[1], y) && ConfigParse(it[2], z) && ConfigParse(it[3], rays) &&
               ConfigParse(it[4], azim) && ConfigParse(it[5], elev) && ConfigParse(it[6], spl))) {
-            BadLine(text, index, "a source value is not a number");
-            RefuseElementLine(text, index);
+            RefuseElementLine(text, index, "a source value is not a number");
             continue;
         }
         if (rays <= 0 || rays > 4294967295L) {
-            BadLine(text, index, "the ray count must be a positive integer");
-            RefuseElementLine(text, index);
+            RefuseElementLine(text, index, "the ray count must be a positive integer");
             continue;
         }
         if (!(CoordinateInRange(x) && CoordinateInRange(y) && CoordinateInRange(z))) {
-            BadLine(text, index, kFarCoordinate);
+            RefuseElementLine(text, index, kFarCoordinate);
             continue;
         }
         if (!SourceLevelInRange(spl)) {
-            BadLine(text, index, "the source level must be from -100 to 250 dB");
+            RefuseElementLine(text, index, "the source level must be from -100 to 250 dB");
             continue;
         }
         const std::string& layerName = it[7];
@@ -841,12 +840,11 @@ void TRoom::AddReceiversTxt(const char* file) {
         double x, y, z, radius, azim;
         if (!(ConfigParse(it[0], x) && ConfigParse(it[1], y) && ConfigParse(it[2], z) && ConfigParse(it[3], radius) &&
               ConfigParse(it[4], azim))) {
-            BadLine(text, index, "a receiver value is not a number");
-            RefuseElementLine(text, index);
+            RefuseElementLine(text, index, "a receiver value is not a number");
             continue;
         }
         if (!(CoordinateInRange(x) && CoordinateInRange(y) && CoordinateInRange(z))) {
-            BadLine(text, index, kFarCoordinate);
+            RefuseElementLine(text, index, kFarCoordinate);
             continue;
         }
         int layer = FindReceiverLayer(it[5].c_str());

@@ -415,18 +415,19 @@ bool TRoom::WriteResults() {
     if (MatrixReady() && !RunStopped)
         for (unsigned int R = 0; R < NumReceivers; R++)
             for (unsigned int S = 0; S < NumSources; S++) fresh = fresh || spcresult[R][S]->ResponsesReady;
-    if (!fresh)
+    if (!fresh) {
+        // Nothing of such a run reaches the project folder: without a run
+        // folder its pairs' files would be written there one by one. A run
+        // whose responses a stop cut short has not saved its results.
         DiscardRunFiles();
-    else if (RunFolder.empty() && !OpenRunFolder(false))  // a replay's files
+        return !RunStopped;
+    }
+    if (RunFolder.empty() && !OpenRunFolder(false))  // a replay's files
         return false;
     // A file of the run that was not written whole has been said; nothing of
     // the run is saved.
-    bool whole = !fresh || RunFilesWhole();
+    bool whole = RunFilesWhole();
     if (whole && NumReceivers != 0 && NumSources != 0) {
-        if (!MatrixReady()) {
-            ErrorMessage("No results to save: the result matrix does not exist.\n");
-            return true;
-        }
         unsigned int missing = 0;
         for (unsigned int R = 0; R < NumReceivers; R++)
             for (unsigned int S = 0; S < NumSources; S++) {
@@ -497,7 +498,7 @@ bool TRoom::WriteResults() {
         whole = Auralization() && whole;
         whole = SaveImpRespWAV() && whole;
     }
-    if (whole && fresh) whole = WriteResultRecord();
+    if (whole) whole = WriteResultRecord();
     if (!whole) {
         DiscardRunFiles();
         ErrorMessage("The results were not saved: the project folder is as it was.\n");

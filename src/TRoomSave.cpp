@@ -1,6 +1,7 @@
 // Saving a project, templates for new projects, project paths and clean-up.
 #include <fnmatch.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -14,9 +15,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The system's error number of the first section of the file being saved
+// that was not written whole (0: none so far).
+thread_local int sectionError = 0;
+
 // Opens a project file for appending; nullptr (after the opener's message)
 // when that fails.
-FILE* OpenSection(const char* file) { return utilOpenFile(file, "at"); }
+FILE* OpenSection(const char* file) {
+    FILE* f = utilOpenFile(file, "at");
+    if (f == nullptr && sectionError == 0) sectionError = errno != 0 ? errno : EIO;
+    return f;
+}
+
+// Closes a section's file, noting a write that failed or came up short.
+void CloseSection(FILE* f) {
+    const int err = utilCloseWritten(f);
+    if (err != 0 && sectionError == 0) sectionError = err;
+}
 
 // Appends one item section: its tag lines around what writeLines writes,
 // then an empty line. Writes nothing when the file cannot be opened.
@@ -28,7 +43,7 @@ void AppendSection(const char* file, const char* tag, Lines writeLines) {
     writeLines(f);
     fprintf(f, "</%s>\n", tag);
     fprintf(f, "\n");
-    fclose(f);
+    CloseSection(f);
 }
 
 std::string WorkingDirectory() {
@@ -110,10 +125,11 @@ void TRoom::PathSetup(const char* ConfigFile) {
 
 // ---------------------------------------------------------------- saving
 bool TRoom::SaveRoom(const char* file) {
+    sectionError = 0;
     FILE* f = utilOpenFile(file, "wt");
     if (!f) return false;
     for (const std::string& line : Notes) fprintf(f, "%s\n", line.c_str());
-    fclose(f);
+    CloseSection(f);
     SaveSetup(file);
     SaveSourceLayers(file);
     SaveSources(file);
@@ -122,6 +138,11 @@ bool TRoom::SaveRoom(const char* file) {
     SaveMaterials(file);
     SavePlaneLayers(file);
     SavePlanes(file);
+    if (sectionError != 0) {
+        // The file is not whole: errno says why.
+        errno = sectionError;
+        return false;
+    }
     PathSetup(file);
     // The saved file holds the room's elements in the room's order.
     RefusedElementLines.clear();
@@ -132,7 +153,7 @@ float TRoom::SaveSetup(const char* file) {
     FILE* f = OpenSection(file);
     if (!f) return 0.0f;
     fputs(SetupText().c_str(), f);
-    fclose(f);
+    CloseSection(f);
     return 0.0f;
 }
 

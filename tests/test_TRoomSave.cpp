@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -467,4 +468,23 @@ TEST_F(SaveTest, NotesAboveTheFirstSectionSurviveSave) {
         ASSERT_TRUE(Save(again, twice));
         EXPECT_EQ(ReadTextFile(twice), saved);
     }
+}
+
+// A save whose file cannot be written whole (a full device) fails with the
+// system's reason, and the room keeps what it knew of the file it was read
+// from: a refused receiver line still keeps the project from running.
+TEST_F(SaveTest, SaveOnAFullDeviceFailsWithItsReasonAndKeepsTheRefusedLines) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const std::string file = dir.File("room.txt");
+    WriteTextFile(file, "<LAYERS::RECEIVER>\nL OMNI\n</LAYERS::RECEIVER>\n"
+                        "<RECEIVERS>\ninf 1 1.2 0.3 0 L\n2 1 1.2 0.3 0 L\n</RECEIVERS>\n");
+    Load(file);
+    ASSERT_EQ(room.NumReceivers, 1u);
+    errno = 0;
+    EXPECT_FALSE(Save(room, "/dev/full"));
+    EXPECT_EQ(errno, ENOSPC);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(room.CreateResults());
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(log.Has("Source or receiver lines were refused")) << (log.Messages().empty() ? "" : log.Messages().back());
 }

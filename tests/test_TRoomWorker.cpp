@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "FolderState.h"
 #include "ProjectFiles.h"
 #include "ScopedEnv.h"
 #include "SimulationRoom.h"
@@ -329,6 +330,33 @@ TEST(SimulationWorker, OutcomeSaysHowTheRunEnded) {
             EXPECT_EQ(log.Messages().size(), 1u);
         }
     }
+}
+
+// A run whose responses a stop cut short saves nothing, not even the pairs
+// that were done before the stop: without the run's folder their files would
+// go into the project folder one by one.
+TEST(SimulationWorker, PairsDoneBeforeAStopAreNotSaved) {
+    TempFolder dir;
+    ScopedEnv appdata("APPDATA", dir.Path().c_str());
+    TRoom room;
+    SimulationSetup s;
+    s.sources = {P(2, 3, 1.5)};
+    s.receivers = {P(6, 5, 1.5), P(3, 6, 2)};
+    BuildSimulationRoom(room, s, dir.Path());
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(room.CreateResults());
+    room.Simulate();
+    room.StopSimulation();
+    room.CalculateResponses();
+    ASSERT_EQ(room.Outcome(), TRoom::RunOutcome::StoppedWithoutResults);
+    room.spcresult[0][0]->ResponsesReady = true;  // done before the stop
+    // The project folder holds nothing but the run's own folder, which goes.
+    auto before = FolderSnapshot(dir.Path());
+    ASSERT_EQ(before.size(), 1u);
+    ASSERT_EQ(before.begin()->first.rfind(".Orvex-run-", 0), 0u);
+    EXPECT_FALSE(room.SaveResults());
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(FolderSnapshot(dir.Path()).empty());
 }
 
 // Nothing that a run throws leaves its thread, also what is not a

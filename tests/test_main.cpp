@@ -661,29 +661,45 @@ TEST_F(OrvexProject, ReplaysOfAChangedProjectSaySoAndRefuseWhereTheyWouldMixThem
 
 // A receiver line refused at load would let the next receiver's results
 // take its number: such a project neither runs nor replays.
-TEST_F(OrvexProject, RefusedReceiverLineStopsRunsAndReplays) {
+TEST_F(OrvexProject, RefusedElementLinesStopRunsAndReplays) {
     ChildRun good = Run({project});
     ASSERT_EQ(good.status, 0) << good.err;
-    std::string text = ReadTextFile(project);
-    ReplaceAll(text, "<RECEIVERS>\n", "<RECEIVERS>\ninf 1.0 1.2 0.3 0 LISTENER\n");
-    WriteTextFile(project, text);
-    const size_t line = std::count(text.begin(), text.begin() + text.find("inf 1.0"), '\n') + 1;
-    for (const std::vector<std::string>& args : {std::vector<std::string>{project},
-                                                 std::vector<std::string>{"-auralize", project},
-                                                 std::vector<std::string>{"-rayfiles", project}}) {
-        const auto before = FolderFiles();
-        ChildRun r = Run(args);
-        EXPECT_EQ(r.status, 1) << args[0] << ": " << r.err;
-        EXPECT_NE(r.err.find("Line " + std::to_string(line) + " of " + project + " ignored"), std::string::npos) << r.err;
-        for (const auto& file : FolderFiles())
-            if (file.first != "SIM-INFO.txt") {
-                EXPECT_TRUE(before.count(file.first) && before.at(file.first) == file.second) << args[0] << ": "
-                                                                                              << file.first;
-            }
+    const std::string original = ReadTextFile(project);
+    // A source or receiver line refused for any reason: not a number, too far
+    // away, a level no source has.
+    const struct {
+        const char* section;
+        const char* line;
+    } cases[] = {
+        {"<RECEIVERS>\n", "inf 1.0 1.2 0.3 0 LISTENER\n"},
+        {"<RECEIVERS>\n", "20000 1.0 1.2 0.3 0 LISTENER\n"},
+        {"<SOURCES>\n", "1.0 2.0 1.5 20000 0 0 1e30 SPEAKER NONE\n"},
+    };
+    for (const auto& c : cases) {
+        std::string text = original;
+        ASSERT_NE(text.find(c.section), std::string::npos) << c.line;
+        ReplaceAll(text, c.section, std::string(c.section) + c.line);
+        WriteTextFile(project, text);
+        const size_t line = std::count(text.begin(), text.begin() + text.find(c.line), '\n') + 1;
+        for (const std::vector<std::string>& args : {std::vector<std::string>{project},
+                                                     std::vector<std::string>{"-auralize", project},
+                                                     std::vector<std::string>{"-rayfiles", project}}) {
+            const auto before = FolderFiles();
+            ChildRun r = Run(args);
+            EXPECT_EQ(r.status, 1) << c.line << args[0] << ": " << r.err;
+            EXPECT_NE(r.err.find("Line " + std::to_string(line) + " of " + project + " ignored"), std::string::npos)
+                << c.line << r.err;
+            for (const auto& file : FolderFiles())
+                if (file.first != "SIM-INFO.txt") {
+                    EXPECT_TRUE(before.count(file.first) && before.at(file.first) == file.second)
+                        << c.line << args[0] << ": " << file.first;
+                }
+        }
+        ChildRun run = Run({project});
+        EXPECT_NE(run.err.find("line " + std::to_string(line) + " of " + project), std::string::npos)
+            << c.line << run.err;
+        EXPECT_NE(run.err.find("nothing was started"), std::string::npos) << c.line << run.err;
     }
-    ChildRun run = Run({project});
-    EXPECT_NE(run.err.find("line " + std::to_string(line) + " of " + project), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("nothing was started"), std::string::npos) << run.err;
 }
 
 TEST_F(OrvexProject, RayFilesReplayKeepsTheSavedHitFiles) {
