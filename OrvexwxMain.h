@@ -99,6 +99,9 @@ public:
     void StopAndWaitForWorker();
     // The button, fields and boxes as they are between runs.
     void ShowRunEnded();
+    // A run the user stopped has ended: its files go and the saved results
+    // are shown again.
+    void ShowStoppedRun();
     void OnButton1Click(wxCommandEvent& event);
     // A run started from the button: Running until its worker ends or the
     // button interrupts it; Stopping until the interrupted worker has ended.

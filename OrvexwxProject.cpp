@@ -46,6 +46,7 @@ bool OrvexwxFrame::ConfirmDiscardChanges() {
     if (SimulationActive() || RunState != RunIdle) {
         StopAndWaitForWorker();
         ShowRunEnded();
+        ShowStoppedRun();
     }
     // A save that did not happen keeps the changes: the command stops.
     return OpenSaveDlg() && ProjectStatus == 1;
@@ -73,8 +74,9 @@ void OrvexwxFrame::OnNewProject(wxCommandEvent&) {
         ClearPlots();
         ResultsFromThisProject = false;
         // Nothing said about the previous project's run stays in the status
-        // bar and the progress gauge.
+        // bar and the progress gauge, nor a value its fields refused.
         ForgetLastRun();
+        for (wxString& refusal : FieldRefusals) refusal.clear();
     }
     AdjustTitle();
     RefreshTables();

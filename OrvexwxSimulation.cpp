@@ -153,14 +153,7 @@ void OrvexwxFrame::OnTimer(wxTimerEvent&) {
     const bool interrupted = RunState == RunStopping;
     ShowRunEnded();
     if (interrupted) {
-        // The user's own stop: told as such. An interrupted run is neither
-        // saved nor plotted, and its files go: the project folder keeps the
-        // results it held before, which are shown again; the gauge is
-        // cleared.
-        sala->DiscardRunFiles();
-        progress->SetValue(0);
-        ShowSavedResults();
-        ShowRunOutcome(_("Simulation stopped by the user: no results were saved, the project folder is as it was."));
+        ShowStoppedRun();
         return;
     }
 
@@ -203,6 +196,16 @@ void OrvexwxFrame::OnTimer(wxTimerEvent&) {
     // A room that lets many rays out is told so with the outcome.
     const std::string leak = sala->LeakNotice();
     if (!leak.empty()) textinfo->AppendText(wxT("\n") + EngineText(leak.c_str()));
+}
+
+void OrvexwxFrame::ShowStoppedRun() {
+    // The user's own stop: told as such. An interrupted run is neither saved
+    // nor plotted, and its files go: the project folder keeps the results it
+    // held before, which are shown again; the gauge is cleared.
+    sala->DiscardRunFiles();
+    progress->SetValue(0);
+    ShowSavedResults();
+    ShowRunOutcome(_("Simulation stopped by the user: no results were saved, the project folder is as it was."));
 }
 
 void OrvexwxFrame::ShowRunOutcome(const wxString& outcome) {

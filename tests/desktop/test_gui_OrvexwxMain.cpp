@@ -1325,6 +1325,57 @@ TEST_F(ProjectUse, AChangedProjectRunsAfterOneSavedBox) {
     win->ShowRunEnded();
 }
 
+// Quitting during a run of a changed project, Yes to stopping it and to
+// saving the project, then no file chosen: the window stays, and the stopped
+// run ends as Stop ends it (its own folder goes, the status bar says so).
+TEST_F(ProjectUse, QuitDuringARunWhoseSaveIsCancelledEndsTheRunAsStopDoes) {
+    const std::string path = LoadBox();
+    win->input_numrays->SetValue(wxT("20000"));
+    {
+        CommandDialogs save;
+        save.paths = {path};
+        Press();
+    }
+    ASSERT_EQ(win->RunState, OrvexwxFrame::RunRunning);
+    win->ProjectStatus = 2;  // changed again
+    CommandDialogs dialogs;
+    dialogs.answer = wxID_YES;
+    EXPECT_FALSE(win->Close(false));
+    EXPECT_FALSE(wxPendingDelete.Member(win));
+    EXPECT_EQ(win->RunState, OrvexwxFrame::RunIdle);
+    EXPECT_TRUE(win->StatusBar1->GetStatusText().StartsWith(wxT("Simulation stopped by the user")))
+        << win->StatusBar1->GetStatusText();
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+        EXPECT_NE(entry.path().filename().string().rfind(".Orvex-run-", 0), 0u) << entry.path();
+}
+
+// New Project forgets a value the previous project's fields refused: Save
+// goes on to its file dialog instead of refusing.
+TEST_F(ProjectUse, NewProjectForgetsTheRefusedValuesOfTheLastOne) {
+    LoadBox();
+    win->input_humidity->SetValue(wxT("150"));
+    GuiPump(2);
+    const auto saveSees = [this] {
+        CommandDialogs dialogs;
+        dialogs.answer = wxID_NO;  // the changes are not saved; no file is chosen
+        wxCommandEvent save(wxEVT_MENU, wxID_SAVE);
+        win->GetEventHandler()->ProcessEvent(save);
+        return dialogs.seen;
+    };
+    const std::vector<std::string> refused = saveSees();
+    ASSERT_FALSE(refused.empty());
+    EXPECT_EQ(std::count(refused.begin(), refused.end(), "Save Orvex Project"), 0) << "150 % is no humidity";
+    {
+        CommandDialogs dialogs;
+        dialogs.answer = wxID_NO;
+        wxCommandEvent fresh(wxEVT_MENU, 5052);
+        win->GetEventHandler()->ProcessEvent(fresh);
+    }
+    const std::vector<std::string> after = saveSees();
+    EXPECT_EQ(std::count(after.begin(), after.end(), "Save Orvex Project"), 1)
+        << (after.empty() ? std::string() : after.front());
+}
+
 // A refused value ("abc", or a number out of range) holds off Start and Save
 // even once the field shows the room's value again: the status bar keeps the
 // refusal, Save refuses before its file dialog, and a value typed into the
