@@ -88,13 +88,14 @@ wxString SettingRefusal(const TRoom& room, int s, double v) {
         // The air as a project file may hold it: other values would be
         // refused when the saved project is opened again.
         case kHumidity:
-            if (!(v >= 0.0 && v <= 100.0)) return wxT("the humidity must be from 0 to 100 %");
+            if (!TRoom::HumidityValid((float)v)) return wxT("the humidity must be from 0 to 100 %");
             return wxEmptyString;
         case kPressure:
-            if (!(v > 0.0 && v <= FLT_MAX)) return wxT("the pressure must be above 0 atm");
+            if (!(v <= FLT_MAX && TRoom::PressureValid((float)v))) return wxT("the pressure must be above 0 atm");
             return wxEmptyString;
         case kTemperature:
-            if (!(v > -273.15 && v <= FLT_MAX)) return wxT("the temperature must be above -273.15 degrees C");
+            if (!(v <= FLT_MAX && TRoom::TemperatureValid((float)v)))
+                return wxT("the temperature must be above -273.15 degrees C");
             return wxEmptyString;
         case kReflections:
             if (!(v > -2147483649.0 && v < 2147483648.0))

@@ -200,6 +200,11 @@ public:
     // The sample rates a project may have: 44100 and 48000 Hz, which the
     // band tables are made for.
     static bool SampleRateSupported(float fs) { return fs == 44100.0f || fs == 48000.0f; }
+    // The air a project may hold, as the room keeps it (in single
+    // precision): the reader refuses other values.
+    static bool TemperatureValid(float t) { return t > -273.15f; }
+    static bool PressureValid(float p) { return p > 0.0f; }
+    static bool HumidityValid(float h) { return h >= 0.0f && h <= 100.0f; }
     unsigned int SetNumRays(unsigned int n);
     unsigned int GetNumRays();
     void SetProjectFolder(const char* folder) { ProjectFolder = folder ? folder : ""; }

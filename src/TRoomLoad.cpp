@@ -204,19 +204,19 @@ void TRoom::EnviromentSetupTXT(const char* file) {
         }
         return value;
     };
-    v = air("TEMPERATURE", [](float t) { return t > -273.15f; }, "TEMPERATURE must be above -273.15 degrees C");
+    v = air("TEMPERATURE", TemperatureValid, "TEMPERATURE must be above -273.15 degrees C");
     if (!v) {
         v = 20.0f;
         printf("Setting TEMPERATURE = 20 (default)\n");
     }
     Temperature = *v;
-    v = air("PRESSURE", [](float p) { return p > 0.0f; }, "PRESSURE must be above 0 atm");
+    v = air("PRESSURE", PressureValid, "PRESSURE must be above 0 atm");
     if (!v) {
         v = 1.0f;
         printf("Setting PRESSURE = 1.0 (default)\n");
     }
     Pressure = *v;
-    v = air("HUMIDITY", [](float h) { return h >= 0.0f && h <= 100.0f; }, "HUMIDITY must be from 0 to 100 %");
+    v = air("HUMIDITY", HumidityValid, "HUMIDITY must be from 0 to 100 %");
     if (!v) {
         v = 40.0f;
         printf("Setting HUMIDITY = 40 (default)\n");

@@ -59,7 +59,11 @@ TEST_F(SettingsWindow, TypedTextsAreWrittenIntoTheirOwnSettingOnly) {
         {win->input_humidity, "55.5", Humidity, 55.5, nullptr},
         {win->input_pressure, "0.9", Pressure, 0.9, nullptr},
         {win->input_pressure, "0", Pressure, 0.9, "Pressure (atm)"},
+        // Above 0, but 0 once the room keeps it in single precision.
+        {win->input_pressure, "1e-50", Pressure, 0.9, "Pressure (atm)"},
         {win->input_pressure, "0.9", Pressure, 0.9, nullptr},
+        {win->input_temperature, "-273.1499999", Temperature, 12.0, "Temperature (C)"},
+        {win->input_temperature, "12", Temperature, 12.0, nullptr},
         {win->input_stopdecay, "-45.5", Decay, -45.5, nullptr},
         {win->input_stopdecay, "1e999", Decay, -45.5, "Energy Decay (dB)"},
         {win->input_stopdecay, "-30", Decay, -30.0, nullptr},
