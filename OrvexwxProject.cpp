@@ -175,9 +175,8 @@ bool OrvexwxFrame::SaveRoom(const char* file) {
         }
         fchmod(fd, mode);
         close(fd);
-        const std::string oldFolder = sala->ProjectFolder, oldName = sala->ProjectName;
         errno = 0;
-        saved = sala->SaveRoom(temp.c_str()) &&
+        saved = sala->SaveRoom(temp.c_str(), false) &&
                 HandOverFile::HasSections(temp, {"ENVIRONMENT", "SIMULATION", "LAYERS::SOURCE", "SOURCES",
                                                  "LAYERS::RECEIVER", "RECEIVERS", "MATERIALS", "LAYERS::PLANE",
                                                  "PLANES"});
@@ -190,13 +189,11 @@ bool OrvexwxFrame::SaveRoom(const char* file) {
             saved = !ec;
             if (ec) reason = ec.value();
         }
-        if (saved) {
-            sala->PathSetup(file);
-        } else {
+        // Only a file in place becomes the project's.
+        if (saved)
+            sala->TakeSavedFile(file);
+        else
             std::filesystem::remove(temp, ec);
-            sala->SetProjectFolder(oldFolder.c_str());
-            sala->SetProjectName(oldName.c_str());
-        }
     }
     if (saved) {
         wxMessageBox(wxString::Format(wxT("File '%s' saved\n"), EngineText(file)), wxT("Save File"),

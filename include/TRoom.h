@@ -296,7 +296,13 @@ public:
 
     // ------------------------------------------------------------ saving, paths, clean-up
     void PathSetup(const char* ConfigFile);
-    bool SaveRoom(const char* file);
+    // Writes the project into file; false (errno says why) when it was not
+    // written whole. A saved file becomes the project's (TakeSavedFile)
+    // unless becomesProject is false: the caller then hands it over itself.
+    bool SaveRoom(const char* file, bool becomesProject = true);
+    // The project is now the file that was saved: the room's paths follow
+    // it, and its elements are numbered as the file lists them.
+    void TakeSavedFile(const char* file);
     float SaveSetup(const char* file);
     // The settings sections as SaveSetup writes them.
     std::string SetupText() const;

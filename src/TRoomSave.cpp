@@ -124,7 +124,7 @@ void TRoom::PathSetup(const char* ConfigFile) {
 }
 
 // ---------------------------------------------------------------- saving
-bool TRoom::SaveRoom(const char* file) {
+bool TRoom::SaveRoom(const char* file, bool becomesProject) {
     sectionError = 0;
     FILE* f = utilOpenFile(file, "wt");
     if (!f) return false;
@@ -143,10 +143,14 @@ bool TRoom::SaveRoom(const char* file) {
         errno = sectionError;
         return false;
     }
+    if (becomesProject) TakeSavedFile(file);
+    return true;
+}
+
+void TRoom::TakeSavedFile(const char* file) {
     PathSetup(file);
     // The saved file holds the room's elements in the room's order.
     RefusedElementLines.clear();
-    return true;
 }
 
 float TRoom::SaveSetup(const char* file) {

@@ -22,6 +22,7 @@
 #include "GuiTest.h"
 #include "ImportDialog.h"
 #include "MainWindowTest.h"
+#include "CapturedErrors.h"
 #include "OrvexwxErrors.h"
 #include "OrvexwxMain.h"
 #include "RoomDesigner.h"
@@ -1466,6 +1467,25 @@ TEST_F(ProjectUse, ARefusedSaveGivesTheSystemsReason) {
     }
     EXPECT_EQ(TestTempDir::Read(path), before);
     EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/new.txt"));
+}
+
+// A save that does not put its file in place (a folder stands there) leaves
+// the project as it was read: a refused receiver line still holds off the
+// run, as it does until the project is saved.
+TEST_F(ProjectUse, ASaveThatFailsKeepsTheRefusedElementLines) {
+    const std::string path =
+        dir.File("box.txt", BoxProject("LISTENER OMNI\n", "inf 1.0 1.2 0.3 0 LISTENER\n3.0 3.0 1.2 0.3 0 LISTENER\n"));
+    ASSERT_TRUE(win->LoadRoom(path.c_str()));
+    GuiPump(2);
+    const std::string folder = dir.Path() + "/taken.txt";
+    std::filesystem::create_directory(folder);
+    {
+        LoggedErrors errors;
+        EXPECT_FALSE(win->SaveRoom(folder.c_str()));
+    }
+    CapturedErrors refused;
+    EXPECT_FALSE(win->sala->CreateResults());
+    EXPECT_TRUE(refused.Contains("Source or receiver lines were refused")) << refused.Last();
 }
 
 // After Rooms > Standard Rooms, or a drawing imported with planes only, the
