@@ -117,9 +117,9 @@ public:
     // them; otherwise the plots are emptied, and the status bar says whose
     // results the folder holds.
     void ShowSavedResults();
-    // The status bar says so when the project changed since its saved
-    // results were computed (and when that was).
-    void ShowIfResultsOutOfDate();
+    // The status bar says so, after what `before` says, when the project
+    // changed since its saved results were computed (and when that was).
+    void ShowIfResultsOutOfDate(const wxString& before = wxEmptyString);
     // How a run ended, where the user looks: the status bar (and textinfo).
     void ShowRunOutcome(const wxString& outcome);
     // A line of the status bar (it replaces a setting field's refusal).
@@ -172,8 +172,8 @@ public:
     void GiveSourcesTheRayCount();
     // "Number of Rays" shows the count that the sources trace (the nearest
     // count of the ray pattern to the typed one); with tell, a changed count
-    // is told in the status bar.
-    void ShowRayCountInUse(bool tell);
+    // is told in the status bar, and returned (else nothing is).
+    wxString ShowRayCountInUse(bool tell);
 
     // ------------------------------------------------------------ plane browser and view options
     void InvertPlaneSequence(wxCommandEvent& event);

@@ -199,8 +199,8 @@ bool OrvexwxFrame::SaveRoom(const char* file) {
         wxMessageBox(wxString::Format(wxT("File '%s' saved\n"), EngineText(file)), wxT("Save File"),
                      wxOK | wxCENTRE, nullptr);
         ProjectStatus = 1;
-        ShowRayCountInUse(true);
-        if (HoldsProjectResults()) ShowIfResultsOutOfDate();
+        const wxString told = ShowRayCountInUse(true);
+        if (HoldsProjectResults()) ShowIfResultsOutOfDate(told);
     } else {
         wxLogError(wxT("Error: File '%s' could not be saved: %s"), EngineText(file),
                    EngineText(std::strerror(reason)));
@@ -293,14 +293,15 @@ void OrvexwxFrame::ShowSavedResults() {
     }
 }
 
-void OrvexwxFrame::ShowIfResultsOutOfDate() {
+void OrvexwxFrame::ShowIfResultsOutOfDate(const wxString& before) {
     std::vector<std::string> changed;
     std::string computed, parts;
     if (!sala->SavedResultsChanges(changed, computed) || changed.empty()) return;
     for (const std::string& part : changed) parts += (parts.empty() ? "" : ", ") + part;
-    ShowStatus(wxString::Format(_("The results are out of date: they were computed on %s, and the project changed "
-                                  "since then (%s)."),
-                                EngineText(computed), EngineText(parts)));
+    const wxString outOfDate = wxString::Format(
+        _("The results are out of date: they were computed on %s, and the project changed since then (%s)."),
+        EngineText(computed), EngineText(parts));
+    ShowStatus(before.empty() ? outOfDate : before + wxT(". ") + outOfDate);
 }
 
 // A hand-over file lives in a private folder that goes with the dialog's

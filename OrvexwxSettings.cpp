@@ -427,18 +427,20 @@ void OrvexwxFrame::FillEnvironmentFields() {
     ShowSettingRefusal(FirstSettingRefusal());
 }
 
-void OrvexwxFrame::ShowRayCountInUse(bool tell) {
-    if (sala == nullptr || sala->NumSources == 0) return;
+wxString OrvexwxFrame::ShowRayCountInUse(bool tell) {
+    if (sala == nullptr || sala->NumSources == 0) return wxEmptyString;
     // The sources trace the nearest count of the ray pattern.
     const unsigned used = sala->source[0]->GetNumRays();
     sala->SetNumRays(used);
     const wxString shown = input_numrays->GetValue();
     const wxString text = wxString::Format(wxT("%u"), used);
-    if (shown == text) return;
+    if (shown == text) return wxEmptyString;
     input_numrays->ChangeValue(text);
-    if (tell)
-        ShowStatus(wxString::Format(_("Number of Rays: %s is traced as %u, the nearest count of the ray pattern"),
-                                    shown, used));
+    if (!tell) return wxEmptyString;
+    const wxString told =
+        wxString::Format(_("Number of Rays: %s is traced as %u, the nearest count of the ray pattern"), shown, used);
+    ShowStatus(told);
+    return told;
 }
 
 void OrvexwxFrame::InterfaceControls(bool enable) {

@@ -155,7 +155,11 @@ TEST_F(RunWindow, ResultsOfAChangedProjectAreShownOutOfDate) {
     ASSERT_TRUE(win->LoadRoom(file.c_str()));
     ASSERT_EQ(win->StatusBar1->GetStatusText(), wxT(""));
     UseRayCount(wxT("300"));
-    EXPECT_TRUE(win->StatusBar1->GetStatusText().StartsWith(outOfDate)) << win->StatusBar1->GetStatusText();
+    // Both are said: the count the sources trace, and that the results are
+    // out of date.
+    EXPECT_TRUE(win->StatusBar1->GetStatusText().StartsWith(wxT("Number of Rays: 300 is traced as ")))
+        << win->StatusBar1->GetStatusText();
+    EXPECT_NE(win->StatusBar1->GetStatusText().Find(outOfDate), wxNOT_FOUND) << win->StatusBar1->GetStatusText();
     EXPECT_TRUE(win->StatusBar1->GetStatusText().EndsWith(wxT("(sources)."))) << win->StatusBar1->GetStatusText();
 }
 
