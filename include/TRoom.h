@@ -205,6 +205,11 @@ public:
     static bool TemperatureValid(float t) { return t > -273.15f; }
     static bool PressureValid(float p) { return p > 0.0f; }
     static bool HumidityValid(float h) { return h >= 0.0f && h <= 100.0f; }
+    // The reflection limit a run traces with: with an artificial tail an
+    // open limit (-1) becomes 6, since the tail is not traced.
+    int TracedMaxReflections() const {
+        return ArtificialTailFlag && MaxRayTracReflections == -1 ? 6 : MaxRayTracReflections;
+    }
     unsigned int SetNumRays(unsigned int n);
     unsigned int GetNumRays();
     void SetProjectFolder(const char* folder) { ProjectFolder = folder ? folder : ""; }

@@ -81,7 +81,7 @@ TRoom::Fingerprint TRoom::ResultFingerprint() const {
     Fingerprint print;
     {
         Canon c;
-        const int maxRef = ArtificialTailFlag && MaxRayTracReflections == -1 ? 6 : MaxRayTracReflections;
+        const int maxRef = TracedMaxReflections();
         float seconds = 0.0f;
         const unsigned int length =
             ResponseTooShort(LongestPairDistance(), seconds) ? (unsigned int)(FSample * seconds) : MaxLength;
@@ -129,7 +129,7 @@ TRoom::Fingerprint TRoom::ResultFingerprint() const {
         Canon c;
         for (unsigned int i = 0; i < NumSources; i++) {
             const TSource* s = source[i];
-            const unsigned int rays = RoundRayCount(s->NumberOfRays < 12 ? 12 : s->NumberOfRays);
+            const unsigned int rays = TSource::GeodesicRayCount(s->NumberOfRays);
             c << s->Position << (long long)rays << (double)s->AzimRotation << (double)s->ElevRotation
               << (double)s->GetPower();
             // The recording by its name in the project folder and its bytes:

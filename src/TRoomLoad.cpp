@@ -861,8 +861,8 @@ void TRoom::AddReceiversTxt(const char* file) {
 
 // ---------------------------------------------------------------- load sequence
 void TRoom::ReadNotesTxt(const char* file) {
-    ConfigText text;
-    OpenConfig(file, text);
+    ConfigText own;
+    const ConfigText& text = ProjectText(file, own);
     Notes.clear();
     for (const std::string& line : text.lines) {
         // A section begins at a tag line such as "<ENVIRONMENT>".

@@ -185,7 +185,7 @@ double TRoom::RayBytes() const {
     double directions = 0.0, arrivals = 0.0;
     for (unsigned int s = 0; s < NumSources; s++) {
         const unsigned int n = source[s]->NumberOfRays;
-        const double rays = (double)RoundRayCount(n < 12 ? 12 : n) + NumReceivers;
+        const double rays = (double)TSource::GeodesicRayCount(n) + NumReceivers;
         directions = std::max(directions, rays * sizeof(TVector));
         if (!(volume > 0.0)) continue;
         for (unsigned int r = 0; r < NumReceivers; r++) {

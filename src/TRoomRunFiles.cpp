@@ -265,7 +265,7 @@ bool TRoom::WriteResultRecord() const {
                     const uintmax_t early =
                         fs::file_size(RunFilePath(PairFileName("RAYS", (int)S, (int)R, "-EARLY.txt")), ee);
                     if (!le && !ee)
-                        fprintf(f, "%sS%.3u-R%.3u = %llu %llu\n", kRayFilesKey, S + 1, R + 1,
+                        fprintf(f, "%s%s = %llu %llu\n", kRayFilesKey, PairFileName("", (int)S, (int)R, "").c_str(),
                                 (unsigned long long)late, (unsigned long long)early);
                 }
         }

@@ -342,11 +342,11 @@ bool TRoom::PrepareTrace() {
     if (!RequirePairs()) return RefuseRun("the room has no source or no receiver");
     if (!RequireMatrix()) return RefuseRun("the result matrix was not created for these sources and receivers");
     if (!CheckPlaneMaterials()) return RefuseRun("a plane has no material");
-    if (ArtificialTailFlag && MaxRayTracReflections == -1) {
+    if (TracedMaxReflections() != MaxRayTracReflections) {
         printf("========================================================\n");
         printf("ATENTION: ARTIFICIAL_TAIL flag in ON and MAX_RAYTRAC_REF is -1\n");
         printf("There is no need to proceed with long propagation time since tail is artificial.\n");
-        MaxRayTracReflections = 6;
+        MaxRayTracReflections = TracedMaxReflections();
         printf("Setting MAX_RAYTRAC_REF = %d.\n", MaxRayTracReflections);
         printf("========================================================\n");
     }
@@ -359,8 +359,7 @@ bool TRoom::PrepareTrace() {
 void TRoom::LaunchSource(unsigned int S, SourceLaunch& launch) {
     TSource* src = source[S];
     // Geodesic count 10k^2 + 2 with k >= 1.
-    const unsigned int requested = src->NumberOfRays < 12 ? 12 : src->NumberOfRays;
-    NumRays = RoundRayCount(requested);
+    NumRays = TSource::GeodesicRayCount(src->NumberOfRays);
     if (src->NumberOfRays != NumRays) src->NumberOfRays = NumRays;
     printf("NumRays = %llu\n", (unsigned long long)NumRays + NumReceivers);
     launch.geodesic.assign(NumRays, TVector(0.0, 0.0, 0.0));
