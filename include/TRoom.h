@@ -493,7 +493,7 @@ public:
 
     double CalculateArea();
     double CalculateVolumeGeometry();
-    float GetMaxVolume();
+    float GetMaxVolume() const;
     double EstimateVolume();
     void CalculateAbsorptionArea();
     void CalcRoomConstant(float* out);
@@ -530,6 +530,8 @@ private:
     static int Crossings(const PlaneIndex& index, const TPoint3D& p, const TVector& d);
     void IndexShell(PlaneIndex& shell, std::vector<TPlane*>& planes) const;
     static Placement PlaceIn(const PlaneIndex& shell, const TPoint3D& p);
+    // IsClosed, with the room's shell indexed.
+    bool ClosedIn(const PlaneIndex& shell, const std::vector<TPlane*>& planes) const;
     // Of the parity probes from p that ended (counted), those that crossed
     // the shell an odd number of times.
     static unsigned int OddProbes(const PlaneIndex& shell, const TPoint3D& p, unsigned int& counted);

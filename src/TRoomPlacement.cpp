@@ -121,6 +121,10 @@ bool TRoom::IsClosed() const {
     PlaneIndex shell;
     std::vector<TPlane*> planes;
     IndexShell(shell, planes);
+    return ClosedIn(shell, planes);
+}
+
+bool TRoom::ClosedIn(const PlaneIndex& shell, const std::vector<TPlane*>& planes) const {
     // Seen from every point, every probe but one (that may have met an edge
     // exactly) agrees: a gap of a few percent of the view is no longer
     // outvoted here.
@@ -163,7 +167,7 @@ bool TRoom::CheckPlacements() {
     IndexShell(shell, planes);
     // Outside can only be told of a closed room: in front of the open side
     // of a stage shell a listener is where it should be.
-    const bool closed = IsClosed();
+    const bool closed = ClosedIn(shell, planes);
     std::string refused;
     auto where = [](const TPoint3D& p) { return Text("(%1.2f, %1.2f, %1.2f)", p.x, p.y, p.z); };
     auto place = [&](const char* kind, unsigned int i, const TPoint3D& p) {

@@ -170,17 +170,8 @@ double TRoom::RayBytes() const {
     // arrivals: a ray meets a receiver of radius r about once every
     // V / (pi r^2) metres of its way, up to the clustering distance or as
     // far as the response reaches.
-    double volume = Volume;
-    if (!(volume > 0.0)) {
-        double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-        for (unsigned int p = 0; p < NumPlanes; p++)
-            for (unsigned int v = 0; v < plane[p]->NumVert; v++) {
-                const TPoint3D c = plane[p]->GetVertex((int)v);
-                const double q[3] = {c.x, c.y, c.z};
-                for (int k = 0; k < 3; k++) lo[k] = std::min(lo[k], q[k]), hi[k] = std::max(hi[k], q[k]);
-            }
-        volume = lo[0] <= hi[0] ? (hi[0] - lo[0]) * (hi[1] - lo[1]) * (hi[2] - lo[2]) : 0.0;
-    }
+    // Without a volume, that of the planes' box.
+    const double volume = Volume > 0.0 ? (double)Volume : (double)GetMaxVolume();
     const double reach = (double)MaxLength / FSample * VSound;
     double directions = 0.0, arrivals = 0.0;
     for (unsigned int s = 0; s < NumSources; s++) {

@@ -64,7 +64,7 @@ float TRoom::GetMaxRoomLength() const {
     return (float)Module(TPoint3D::Make(box.mx[0] - box.mn[0], box.mx[1] - box.mn[1], box.mx[2] - box.mn[2]));
 }
 
-float TRoom::GetMaxVolume() {
+float TRoom::GetMaxVolume() const {
     Box box;
     for (unsigned int i = 0; i < NumPlanes; i++)
         for (unsigned int j = 0; j < plane[i]->NumVert; j++) box.Add(plane[i]->GetVertex((int)j));
