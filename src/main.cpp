@@ -202,7 +202,9 @@ bool ResultsOfThisProject(const TRoom& room) {
     bool replayReads = false;
     for (const std::string& part : changed) {
         parts += (parts.empty() ? "" : ", ") + part;
-        replayReads = replayReads || (part != "materials" && part != "planes");
+        // The materials and the planes made the saved rays and responses,
+        // which a replay reads as they are; the other parts it reads anew.
+        replayReads = replayReads || (part != TRoom::FingerprintParts[1] && part != TRoom::FingerprintParts[2]);
     }
     if (replayReads) {
         ErrorMessage("The saved results in the project folder %s are out of date: they were computed on %s, and %s "
