@@ -64,6 +64,13 @@ float GetEDT(float* EDC, unsigned Length);
 // energy sum of the bands'.
 void GetResponseParams(const float* response, unsigned length, unsigned directIndex, float fs, unsigned baseLength,
                        unsigned numBands, TMonoParams* out);
+// Whether the parameters of a response of `length` samples can be computed
+// in single precision: every sample finite and its energy, also weighted by
+// the time of each sample (the centre time), far enough below the float
+// range to leave room for the band filters and for the sums of several
+// responses. Otherwise false, with `loudest` the index of its largest sample
+// (or of its first one that is not finite).
+bool ResponseEnergyFits(const float* x, unsigned length, unsigned& loudest);
 // The onset of a response saved without its direct-sound sample: the first
 // sample at which one of its `count` channels (of `length` samples each)
 // comes within 20 dB of the peak of them all; 0 for a silent response.

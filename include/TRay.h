@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "MathFunctions.h"
@@ -127,8 +128,10 @@ public:
     // Whether every line of a ray file is a ray line of that band count with
     // finite values, and the file ends with a whole line; problem gets the
     // first fault ("line 12: ...") otherwise. An empty file passes.
-    // lines gets the count of lines read.
-    static bool CheckRayFile(const std::string& file, unsigned bands, std::string& problem, unsigned long& lines);
+    // lines gets the count of lines read; orders, when given, the count of
+    // lines of each reflection order.
+    static bool CheckRayFile(const std::string& file, unsigned bands, std::string& problem, unsigned long& lines,
+                             std::map<int, unsigned long>* orders = nullptr);
     // Reads line `line` (from 0) of an open ray file into the record without
     // moving the file's read position; true when that line was a ray line.
     bool GetFromFile(FILE* filePointer, unsigned line);

@@ -324,8 +324,10 @@ public:
     // does not trace, keeps as they were; empty: SaveParams computes them.
     std::string KeptDirectSoundLines;
     // Takes them from a saved parameter table; false (none kept) when the
-    // table cannot be read or holds none.
-    bool KeepDirectSoundLines(const char* paramsFile);
+    // table cannot be read or does not hold them exactly as SaveParams
+    // writes them, one "Direct Sound: ..." line followed by one "Expected
+    // NumRays: ..." line; problem (when given) then says why.
+    bool KeepDirectSoundLines(const char* paramsFile, std::string* problem = nullptr);
     void SaveIR_HTML(const char* filename);
 
     // ---- auralization, response calculation and saving

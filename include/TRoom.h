@@ -388,6 +388,11 @@ public:
     // The geodesic count that a requested ray count becomes: 10k^2 + 2 with
     // k = round(sqrt((N - 2) / 10)) (integer quotient).
     static unsigned int RoundRayCount(unsigned int requested);
+    // Per receiver, the most rays of source S that can reach it directly: its
+    // geodesic directions (of the source's ray count) whose line passes
+    // through the receiver's sphere, and the rays aimed at the receivers.
+    // Planes that hide a receiver only lower the count that a run finds.
+    std::vector<unsigned int> DirectRayCeiling(unsigned int S) const;
     // Writes the first NumRays directions, one "n x y z" line each.
     void GravaRaios(const char* arquivo, const TVector* RaysDir) const;
 
@@ -836,6 +841,21 @@ public:
     };
     // False without a readable record.
     bool ReadResultRecord(ResultRecord& record) const;
+    // How the record of the saved results reads. Every line is checked
+    // whole (a number is taken only when writing it gives the line again);
+    // a file cut within a line, with a line too many or too few, or with a
+    // line of another form is unreadable.
+    enum class RecordState {
+        Missing,     // no record in the project folder
+        Unreadable,  // a file that is not a whole record (why says what is wrong)
+        Older,       // exactly the three lines of an older version: project and counts only
+        Whole        // project, counts, time, fingerprint and the ray files' sizes of every pair
+    };
+    // The state of the project folder's record; why (when given) says why it
+    // is missing or unreadable.
+    RecordState SavedRecordState(std::string* why = nullptr) const;
+    // Path of the record in the project folder.
+    std::string ResultRecordFile() const;
     // For saved results of this project with a fingerprint: the parts of the
     // project that changed since they were computed (none: they are
     // current), and when they were computed. False for results without a
@@ -887,7 +907,6 @@ private:
     bool OpenRunFolder(bool wholeRun = true);
     // Closes the run's files and tells whether each was written whole.
     bool RunFilesWhole();
-    std::string ResultRecordFile() const;
     // The record of the project (name and counts) that the saved results
     // belong to, with ResultStamp when it has one; false when it was not
     // written whole.

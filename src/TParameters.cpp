@@ -165,6 +165,26 @@ void FillParams(TMonoParams& p, float* x, float* curve, unsigned length, unsigne
 
 }  // namespace
 
+bool ResponseEnergyFits(const float* x, unsigned length, unsigned& loudest) {
+    // A response of real sound lies many orders of magnitude below this.
+    const double limit = (double)std::numeric_limits<float>::max() * 1e-8;
+    double moment = 0.0, peak = -1.0;
+    loudest = 0;
+    for (unsigned n = 0; n < length; n++) {
+        const double v = x[n];
+        if (!std::isfinite(v)) {
+            loudest = n;
+            return false;
+        }
+        if (std::fabs(v) > peak) {
+            peak = std::fabs(v);
+            loudest = n;
+        }
+        moment += v * v * ((double)n + 1.0);
+    }
+    return moment <= limit;
+}
+
 unsigned ResponseOnset(const float* const* channels, unsigned count, unsigned length) {
     float peak = 0.0f;
     for (unsigned c = 0; c < count; c++) peak = std::max(peak, utilGetMaxAbs(channels[c], length));

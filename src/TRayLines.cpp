@@ -281,7 +281,8 @@ int TRay::ParseLine(const char* text, size_t length, bool report) {
     return 1;
 }
 
-bool TRay::CheckRayFile(const std::string& file, unsigned bands, std::string& problem, unsigned long& lines) {
+bool TRay::CheckRayFile(const std::string& file, unsigned bands, std::string& problem, unsigned long& lines,
+                        std::map<int, unsigned long>* orders) {
     problem.clear();
     lines = 0;
     FILE* f = fopen(file.c_str(), "rb");
@@ -304,6 +305,7 @@ bool TRay::CheckRayFile(const std::string& file, unsigned bands, std::string& pr
                       std::isfinite(ray.startDir.azim) && std::isfinite(ray.startDir.elev);
         for (unsigned b = 0; finite && b < bands; b++) finite = std::isfinite(ray.spectrum[b]);
         if (!finite) problem = where + "a value is not a finite number";
+        if (orders != nullptr) (*orders)[ray.reflections]++;
     }
     if (problem.empty() && number > 0) {
         // A file cut within a line lacks the line's end.

@@ -38,6 +38,11 @@ void Append(std::string& out, const char* format, ...) {
     out.append(big.data(), (size_t)n);
 }
 
+// The direct-sound lines of a pair's table.
+const char* const kDirectSoundFormat = "Direct Sound: Distance = %1.2f m, Rays = %d, ";
+const char* const kDirectLevelFormat = " SPL(dir): %1.2f\n";
+const char* const kExpectedRaysFormat = "Expected NumRays: %1.0f\n";
+
 // Writes the text to an opened file; a failed write removes the file, so a
 // result file is there whole or not at all.
 bool WriteAll(FILE* f, const char* filename, const std::string& text) {
@@ -130,14 +135,14 @@ bool TResult::SaveParams(const char* filename, bool ofPair) {
         // receiver, whether or not a ray brought it.
         const bool pair = ofPair && source != nullptr && receiver != nullptr;
         const double between = pair ? Module(receiver->Position - source->Position) : 0.0;
-        Append(t, "Direct Sound: Distance = %1.2f m, Rays = %d, ",
-               pair ? between : (double)(VSound * (float)DirectSoundIndex / FSample), DirectSoundRay->reflections);
-        Append(t, " SPL(dir): %1.2f\n", 93.97 + 10.0 * std::log10((double)energy));
+        Append(t, kDirectSoundFormat, pair ? between : (double)(VSound * (float)DirectSoundIndex / FSample),
+               DirectSoundRay->reflections);
+        Append(t, kDirectLevelFormat, 93.97 + 10.0 * std::log10((double)energy));
         const float distance = VSound * (float)DirectSoundRay->index / FSample;
         const float expected = (source != nullptr && receiver != nullptr)
                                    ? (float)source->NumberOfRays * RayProbability(distance, receiver->GetRadius())
                                    : 0.0f;
-        Append(t, "Expected NumRays: %1.0f\n", (double)expected);
+        Append(t, kExpectedRaysFormat, (double)expected);
     }
 
     FILE* f = fopen(filename, "wt");
@@ -163,17 +168,73 @@ bool TResult::SaveGlobalIR(const char* filename) {
     return WriteAll(f, filename, t);
 }
 
-bool TResult::KeepDirectSoundLines(const char* paramsFile) {
+namespace {
+
+// The line as SaveParams writes it from the values it holds: only then are
+// they kept.
+bool IsDirectSoundLine(const std::string& line) {
+    double distance = 0.0, level = 0.0;
+    int rays = -1, used = 0;
+    if (sscanf(line.c_str(), "Direct Sound: Distance = %lf m, Rays = %d,  SPL(dir): %lf%n", &distance, &rays, &level,
+               &used) != 3 ||
+        (size_t)used != line.size() || rays < 0)
+        return false;
+    std::string again;
+    Append(again, kDirectSoundFormat, distance, rays);
+    Append(again, kDirectLevelFormat, level);
+    return again == line + "\n";
+}
+
+bool IsExpectedRaysLine(const std::string& line) {
+    double expected = 0.0;
+    int used = 0;
+    if (sscanf(line.c_str(), "Expected NumRays: %lf%n", &expected, &used) != 1 || (size_t)used != line.size())
+        return false;
+    std::string again;
+    Append(again, kExpectedRaysFormat, expected);
+    return again == line + "\n";
+}
+
+}  // namespace
+
+bool TResult::KeepDirectSoundLines(const char* paramsFile, std::string* problem) {
     KeptDirectSoundLines.clear();
-    FILE* f = utilOpenFile(paramsFile, "rt");
-    if (f == nullptr) return false;
-    std::string line, direct, expected;
-    while (utilReadLine(f, line)) {
-        if (line.compare(0, 13, "Direct Sound:") == 0) direct = line;
-        if (line.compare(0, 17, "Expected NumRays:") == 0) expected = line;
+    std::string why;
+    auto fail = [&](const std::string& what) {
+        if (problem) *problem = what;
+        return false;
+    };
+    FILE* f = fopen(paramsFile, "rb");
+    if (f == nullptr) {
+        const int err = errno;
+        return fail(err == ENOENT ? "is missing" : "cannot be opened (" + utilReason(err) + ")");
     }
+    std::string line, direct, expected;
+    unsigned number = 0, directAt = 0, expectedAt = 0;
+    bool twice = false;
+    while (utilReadLine(f, line)) {
+        number++;
+        if (line.compare(0, 13, "Direct Sound:") == 0) {
+            twice = twice || directAt != 0;
+            direct = line;
+            directAt = number;
+        } else if (line.compare(0, 17, "Expected NumRays:") == 0) {
+            twice = twice || expectedAt != 0;
+            expected = line;
+            expectedAt = number;
+        }
+    }
+    const int err = ferror(f) ? (errno != 0 ? errno : EIO) : 0;
     fclose(f);
-    if (direct.empty() || expected.empty()) return false;
+    if (err != 0) return fail("cannot be read (" + utilReason(err) + ")");
+    if (directAt == 0) return fail("has no \"Direct Sound: ...\" line");
+    if (expectedAt == 0) return fail("has no \"Expected NumRays: ...\" line");
+    if (twice) return fail("has more than one \"Direct Sound: ...\" or \"Expected NumRays: ...\" line");
+    if (!IsDirectSoundLine(direct))
+        return fail("line " + std::to_string(directAt) + " is not a whole \"Direct Sound: ...\" line");
+    if (expectedAt != directAt + 1 || !IsExpectedRaysLine(expected))
+        return fail("line " + std::to_string(expectedAt) + " is not the whole \"Expected NumRays: ...\" line after "
+                    "line " + std::to_string(directAt));
     KeptDirectSoundLines = direct + "\n" + expected + "\n";
     return true;
 }
@@ -221,7 +282,24 @@ bool TResult::GetImpulseResponsesfromFile(const char* SRFileName, std::string* p
         note("line " + std::to_string(lines + 1) + ": the file ends after " + std::to_string(lines) + " of " +
              std::to_string(MaxLength) + " samples");
 
+    // A finite sample may still be too large for the parameters: its energy
+    // would overflow and every value of the tables become "-".
+    unsigned oversized = 0;
+    for (unsigned c = 0; c < NumChannels && badValues == 0 && ragged == 0; c++) {
+        unsigned loudest = 0;
+        if (ResponseEnergyFits(globalIR[c].data(), MaxLength, loudest)) continue;
+        oversized++;
+        char value[32];
+        snprintf(value, sizeof value, "%g", (double)globalIR[c][loudest]);
+        note("line " + std::to_string(loudest + 1) + ": " + value +
+             " is too large for a response (its energy overflows single precision)");
+    }
+
     bool complete = true;
+    if (oversized > 0) {
+        utilPrintf("Warning: %s holds values too large for a response.\n", SRFileName);
+        complete = false;
+    }
     if (lines < MaxLength) {
         utilPrintf("Warning: %s holds %u of %u samples; the missing samples are set to 0.\n", SRFileName, lines, MaxLength);
         complete = false;

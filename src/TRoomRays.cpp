@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "AtomicFile.h"
 #include "GeodesicCount.h"
@@ -43,6 +44,27 @@ TVector GreatCirclePoint(const TVector& B, const TVector& C, int i, int M) {
 }
 
 }  // namespace
+
+std::vector<unsigned int> TRoom::DirectRayCeiling(unsigned int S) const {
+    std::vector<unsigned int> most(NumReceivers, 0u);
+    if (S >= NumSources) return most;
+    // The directions and the reception test of the tracer's first leg.
+    const unsigned int count = TSource::GeodesicRayCount(source[S]->NumberOfRays);
+    std::vector<TVector> dirs(std::max(count, 12u));
+    CreateRaysDirections(count, dirs.data());
+    Raio_st ray(NumBands);
+    const float silent[MAX_NUMBANDS + 1] = {};
+    for (unsigned int k = 0; k < count; k++) {
+        ray.Set(source[S]->Position, dirs[k], 0, 0.0f, silent);
+        for (unsigned int R = 0; R < NumReceivers; R++) {
+            const double weight = RayTracingReception(ray, (int)S, (int)R);
+            if (weight > 0.0 && weight <= 1.0) most[R]++;
+        }
+    }
+    // At most one aimed ray per receiver direction.
+    for (unsigned int& m : most) m += NumReceivers;
+    return most;
+}
 
 unsigned int TRoom::RoundRayCount(unsigned int requested) { return GeodesicCount(GeodesicFrequency(requested)); }
 

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -16,6 +18,7 @@
 
 #include "AtomicFile.h"
 #include "PairFileName.h"
+#include "TParameters.h"
 #include "TRoom.h"
 #include "ThreadPool.h"
 #include "util.h"
@@ -217,6 +220,9 @@ struct RayRecord {
     std::vector<unsigned> sourceRays;  // per source: rays traced
     std::vector<unsigned> order;       // per pair [S * receivers + R]: clustering order
     std::vector<unsigned> directRays;  // per pair: rays that made up the direct sound
+    // The line (1-based) and text of each source's and each pair's entry.
+    std::vector<size_t> sourceLine, pairLine;
+    std::vector<std::string> lines;
 };
 
 // Reads the record of a run with the given source and receiver counts; on
@@ -232,7 +238,7 @@ bool ReadRayRecord(const std::string& file, unsigned sources, unsigned receivers
         return false;
     }
     std::string line;
-    std::vector<std::string> lines;
+    std::vector<std::string>& lines = rec.lines;
     while (utilReadLine(f, line)) lines.push_back(line);
     fclose(f);
 
@@ -251,23 +257,28 @@ bool ReadRayRecord(const std::string& file, unsigned sources, unsigned receivers
     rec.sourceRays.assign(sources, 0);
     rec.order.assign((size_t)sources * receivers, 0);
     rec.directRays.assign((size_t)sources * receivers, 0);
+    rec.sourceLine.assign(sources, 0);
+    rec.pairLine.assign((size_t)sources * receivers, 0);
     std::vector<char> seenSource(sources, 0), seenPair((size_t)sources * receivers, 0);
     for (size_t k = 2; k < lines.size(); k++) {
         const char* text = lines[k].c_str();
         unsigned s = 0, r = 0, a = 0, b = 0;
         used = 0;
         if (sscanf(text, "S%u-R%u ORDER = %u DIRECT_RAYS = %u%n", &s, &r, &a, &b, &used) == 4 &&
-            (size_t)used == lines[k].size() && s >= 1 && s <= sources && r >= 1 && r <= receivers) {
+            (size_t)used == lines[k].size() && s >= 1 && s <= sources && r >= 1 && r <= receivers &&
+            !seenPair[(size_t)(s - 1) * receivers + (r - 1)]) {
             const size_t pair = (size_t)(s - 1) * receivers + (r - 1);
             rec.order[pair] = a;
             rec.directRays[pair] = b;
+            rec.pairLine[pair] = k + 1;
             seenPair[pair] = 1;
             continue;
         }
         used = 0;
         if (sscanf(text, "S%u RAYS = %u%n", &s, &a, &used) == 2 && (size_t)used == lines[k].size() && s >= 1 &&
-            s <= sources) {
+            s <= sources && !seenSource[s - 1]) {
             rec.sourceRays[s - 1] = a;
+            rec.sourceLine[s - 1] = k + 1;
             seenSource[s - 1] = 1;
             continue;
         }
@@ -328,10 +339,26 @@ bool TRoom::CalculateResponsesFromRayFiles() {
     ResultRecord saved;
     if (!ReadResultRecord(saved)) saved = ResultRecord();
     bool intact = true;
-    for (unsigned int S = 0; S < NumSources; S++)
+    // What the record says that the ray files do not hold is checked
+    // against what they hold and against the results' own record.
+    auto refuseLine = [&](size_t line, const std::string& what) {
+        ErrorMessage("%s cannot be replayed: line %s (\"%s\") %s.\n", RayRecordFile().c_str(),
+                     std::to_string(line).c_str(), rec.lines[line - 1].substr(0, 80).c_str(), what.c_str());
+        intact = false;
+    };
+    for (unsigned int S = 0; S < NumSources; S++) {
+        const unsigned int traced = TSource::GeodesicRayCount(source[S]->NumberOfRays);
+        const bool sameRays = rec.sourceRays[S] == traced;
+        if (!sameRays)
+            refuseLine(rec.sourceLine[S], "does not match the results, which source " + std::to_string(S + 1) +
+                                              " gave with " + std::to_string(traced) + " rays");
+        const std::vector<unsigned int> directMost =
+            sameRays ? DirectRayCeiling(S) : std::vector<unsigned int>(NumReceivers, UINT_MAX);
         for (unsigned int R = 0; R < NumReceivers; R++) {
             TResult* pair = spcresult[R][S];
             const std::string pairName = PairFileName("", (int)S, (int)R, "");
+            std::map<int, unsigned long> orders[2];  // per file: lines of each reflection order
+            bool filesWhole = true;
             for (const std::string* name : {&pair->GetRayFileName(), &pair->GetEarlyFileName()}) {
                 if (!utilFileExist(name->c_str())) {
                     ErrorMessage("Ray file %s not found.\n%s", name->c_str(), untouched);
@@ -340,7 +367,7 @@ bool TRoom::CalculateResponsesFromRayFiles() {
                 const bool late = name == &pair->GetRayFileName();
                 std::string problem;
                 unsigned long lines = 0;
-                TRay::CheckRayFile(*name, NumBands, problem, lines);
+                TRay::CheckRayFile(*name, NumBands, problem, lines, &orders[late ? 0 : 1]);
                 for (const auto& files : saved.rayFiles) {
                     if (files.first != pairName || !problem.empty()) continue;
                     std::error_code ec;
@@ -354,9 +381,47 @@ bool TRoom::CalculateResponsesFromRayFiles() {
                 if (!problem.empty()) {
                     ErrorMessage("Ray file %s cannot be replayed: %s.\n", name->c_str(), problem.c_str());
                     intact = false;
+                    filesWhole = false;
                 }
             }
+            if (!filesWhole) continue;
+            const size_t k = (size_t)S * NumReceivers + R;
+            const std::map<int, unsigned long>& late = orders[0];
+            const std::map<int, unsigned long>& early = orders[1];
+            // The run saved arrivals up to the clustering order in the early
+            // file and later ones in the late file, where the clustering adds
+            // its groups of the early orders: no early arrival lies beyond the
+            // order, and no late one between the early file's last order and
+            // the order.
+            const long long order = rec.order[k];
+            const long long lastEarly = early.empty() ? -1 : early.rbegin()->first;
+            const auto between = late.upper_bound((int)std::min<long long>(lastEarly, INT_MAX));
+            if (lastEarly > order) {
+                refuseLine(rec.pairLine[k], "does not match " + pair->GetEarlyFileName() + ", which holds arrivals of " +
+                                                std::to_string(lastEarly) + " reflections");
+            } else if (between != late.end() && between->first <= order) {
+                refuseLine(rec.pairLine[k], "does not match " + pair->GetRayFileName() + ", which holds late arrivals of " +
+                                                std::to_string(between->first) + " reflections");
+            }
+            // The direct sound is the early file's one line without reflections,
+            // made of at least one ray and of no more than can reach the
+            // receiver from the source.
+            const auto direct = early.find(0);
+            const unsigned long directLines = direct == early.end() ? 0 : direct->second;
+            const unsigned directRays = rec.directRays[k];
+            if (directLines > 1) {
+                ErrorMessage("Ray file %s cannot be replayed: it holds %s direct-sound lines.\n",
+                             pair->GetEarlyFileName().c_str(), std::to_string(directLines).c_str());
+                intact = false;
+            } else if ((directLines == 1) != (directRays > 0))
+                refuseLine(rec.pairLine[k], "does not match " + pair->GetEarlyFileName() + ", which holds " +
+                                                (directLines == 1 ? "a" : "no") + " direct sound");
+            else if (directRays > directMost[R])
+                refuseLine(rec.pairLine[k], "gives more direct rays than the " + std::to_string(directMost[R]) +
+                                                " that can reach receiver " + std::to_string(R + 1) + " from source " +
+                                                std::to_string(S + 1));
         }
+    }
     if (!intact) {
         ErrorMessage("%s", untouched);
         return false;
@@ -379,6 +444,16 @@ bool TRoom::CalculateResponsesFromRayFiles() {
             utilPrintf("=========== Processing SRC [%.2d] - REC [%.2d] =============\n", S + 1, R + 1);
             utilPrintf("Calculating impulse responses: \n");
             pair->GetImpulseResponsesfromRAYS(pair->GetRayFileName().c_str());
+            // Arrivals whose energies the float range barely holds give a
+            // response whose parameters it cannot.
+            for (unsigned int c = 0; c < pair->GetNumChannels(); c++) {
+                unsigned loudest = 0;
+                if (ResponseEnergyFits(pair->globalIR[c].data(), pair->GetMaxLength(), loudest)) continue;
+                ErrorMessage("Ray file %s cannot be replayed: the response it gives is too large (its energy "
+                             "overflows single precision).\n%s",
+                             pair->GetRayFileName().c_str(), untouched);
+                return false;
+            }
             utilPrintf("Calculating acoustic parameters ... ");
             pair->GetMonoParams();
             utilPrintf(" Done!\n");
@@ -537,8 +612,15 @@ bool TRoom::ReadResultFromFiles() {
                 all = false;
                 continue;
             }
-            // The direct sound is not traced again: its lines stay as saved.
-            spcresult[R][S]->KeepDirectSoundLines(PairFile("PARAMS", S, R, ".txt").c_str());
+            // The direct sound is not traced again: its lines stay as saved,
+            // and a pair whose table does not hold them is not replayed.
+            const std::string table = PairFile("PARAMS", S, R, ".txt");
+            if (!spcresult[R][S]->KeepDirectSoundLines(table.c_str(), &problem)) {
+                ErrorMessage("The direct sound of pair %s cannot be replayed: its table %s %s (a replay does not trace "
+                             "again; it takes the direct sound from the table the run saved).\n",
+                             PairFileName("", (int)S, (int)R, "").c_str(), table.c_str(), problem.c_str());
+                all = false;
+            }
         }
     utilPrintf(" Done!\n");
     if (!all) ErrorMessage("Nothing was replayed: the saved results are left as they are.\n");

@@ -277,69 +277,185 @@ namespace {
 
 bool StartsWith(const std::string& text, const std::string& key) { return text.compare(0, key.size(), key) == 0; }
 
-// The record's lines; false unless it begins as a record does.
-bool ReadRecordLines(const std::string& file, std::vector<std::string>& lines) {
-    FILE* f = fopen(file.c_str(), "rt");
-    if (!f) return false;
-    std::string line;
-    // A record holds a line per source-receiver pair at most besides its
-    // first five; a far longer file is no record.
-    while (lines.size() < 1000000 && utilReadLine(f, line)) lines.push_back(line);
+// A record is a few lines and one per source-receiver pair; a far larger
+// file is no record.
+const size_t kLargestRecord = 64u << 20;
+
+// The record as its lines say, each line checked whole: numbers are read
+// back only when writing them gives the line again.
+struct RecordFields {
+    std::string project;
+    unsigned sources = 0, receivers = 0;
+    TRoom::ResultRecord stamp;
+};
+
+// The file's bytes; false with the state (missing or unreadable) and the
+// reason when it cannot be read.
+bool ReadRecordBytes(const std::string& file, std::string& bytes, TRoom::RecordState& state, std::string& why) {
+    state = TRoom::RecordState::Unreadable;
+    FILE* f = fopen(file.c_str(), "rb");
+    if (f == nullptr) {
+        const int err = errno;
+        if (err == ENOENT) state = TRoom::RecordState::Missing;
+        why = err == ENOENT ? "it is missing" : "it cannot be opened (" + utilReason(err) + ")";
+        return false;
+    }
+    char block[65536];
+    size_t n;
+    while (bytes.size() <= kLargestRecord && (n = fread(block, 1, sizeof block, f)) > 0) bytes.append(block, n);
+    const int err = ferror(f) ? (errno != 0 ? errno : EIO) : 0;
     fclose(f);
-    return lines.size() >= 3 && lines[0] == kRecordTitle;
+    if (err != 0) {
+        why = "it cannot be read (" + utilReason(err) + ")";
+        return false;
+    }
+    if (bytes.size() > kLargestRecord) {
+        why = "it is far larger than a record";
+        return false;
+    }
+    return true;
+}
+
+// Splits text into lines ("\n" or "\r\n"); false when the last line has no
+// end (the file was cut within it).
+bool SplitRecordLines(const std::string& text, std::vector<std::string>& lines) {
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        if (end == std::string::npos) return false;
+        std::string line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        at = end + 1;
+    }
+    return true;
+}
+
+bool IsHexHash(const std::string& h) {
+    if (h.size() != 16) return false;
+    for (char c : h)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+// "YYYY-MM-DD hh:mm:ss UTC"
+bool IsRecordTime(const std::string& t) {
+    const char* const shape = "9999-99-99 99:99:99 UTC";
+    if (t.size() != strlen(shape)) return false;
+    for (size_t k = 0; k < t.size(); k++)
+        if (shape[k] == '9' ? !(t[k] >= '0' && t[k] <= '9') : t[k] != shape[k]) return false;
+    return true;
+}
+
+TRoom::RecordState ParseRecord(const std::string& text, RecordFields& rec, std::string& why) {
+    using State = TRoom::RecordState;
+    std::vector<std::string> lines;
+    if (text.empty()) {
+        why = "it is empty";
+        return State::Unreadable;
+    }
+    if (!SplitRecordLines(text, lines)) {
+        why = "it ends within line " + std::to_string(lines.size() + 1) + " (it was cut)";
+        return State::Unreadable;
+    }
+    auto badLine = [&](size_t k, const char* what) {
+        why = "line " + std::to_string(k + 1) + " is not " + what;
+        return State::Unreadable;
+    };
+    if (lines[0] != kRecordTitle) return badLine(0, "the record's title");
+    const std::string projectKey = "PROJECT = ";
+    if (lines.size() < 2 || !StartsWith(lines[1], projectKey) || lines[1].size() == projectKey.size())
+        return badLine(1, "the project's name");
+    rec.project = lines[1].substr(projectKey.size());
+    char back[160];
+    int used = 0;
+    if (lines.size() < 3 ||
+        sscanf(lines[2].c_str(), "SOURCES = %u RECEIVERS = %u%n", &rec.sources, &rec.receivers, &used) != 2 ||
+        (size_t)used != lines[2].size() ||
+        (snprintf(back, sizeof back, "SOURCES = %u RECEIVERS = %u", rec.sources, rec.receivers), lines[2] != back))
+        return badLine(2, "the source and receiver counts");
+    // The three lines of an older version's record, nothing after them.
+    if (lines.size() == 3) return State::Older;
+
+    if (!StartsWith(lines[3], kComputedKey) || !IsRecordTime(lines[3].substr(strlen(kComputedKey))))
+        return badLine(3, "the time the results were computed");
+    rec.stamp.computed = lines[3].substr(strlen(kComputedKey));
+    TRoom::Fingerprint print;
+    if (lines.size() < 5 || !StartsWith(lines[4], kFingerprintKey) ||
+        !TRoom::ParseFingerprint(lines[4].substr(strlen(kFingerprintKey)), print) ||
+        TRoom::FingerprintText(print) != lines[4].substr(strlen(kFingerprintKey)))
+        return badLine(4, "the fingerprint of the project");
+    for (const std::string& part : print)
+        if (!IsHexHash(part)) return badLine(4, "the fingerprint of the project");
+    rec.stamp.fingerprint = lines[4].substr(strlen(kFingerprintKey));
+
+    // The sizes of every pair's ray files, in pair order.
+    const unsigned long long pairs = (unsigned long long)rec.sources * rec.receivers;
+    size_t k = 5;
+    for (unsigned S = 0; S < rec.sources && k < lines.size(); S++)
+        for (unsigned R = 0; R < rec.receivers && k < lines.size(); R++, k++) {
+            const std::string pair = PairFileName("", (int)S, (int)R, "");
+            const std::string key = kRayFilesKey + pair + " = ";
+            unsigned long long late = 0, early = 0;
+            used = 0;
+            if (!StartsWith(lines[k], key) ||
+                sscanf(lines[k].c_str() + key.size(), "%llu %llu%n", &late, &early, &used) != 2 ||
+                key.size() + (size_t)used != lines[k].size() ||
+                (snprintf(back, sizeof back, "%s%llu %llu", key.c_str(), late, early), lines[k] != back))
+                return badLine(k, ("the sizes of the ray files of " + pair).c_str());
+            rec.stamp.rayFiles.push_back({pair, {late, early}});
+        }
+    if (rec.stamp.rayFiles.size() != pairs) {
+        why = "it ends after line " + std::to_string(lines.size()) + ": the sizes of the ray files of " +
+              std::to_string(pairs - rec.stamp.rayFiles.size()) + " source-receiver pair(s) are missing";
+        return State::Unreadable;
+    }
+    if (k != lines.size()) return badLine(k, "a line of the record (it holds more than its pairs)");
+    return State::Whole;
+}
+
+// Reads and parses the record file.
+TRoom::RecordState LoadRecord(const std::string& file, RecordFields& rec, std::string& why) {
+    std::string bytes;
+    TRoom::RecordState state;
+    if (!ReadRecordBytes(file, bytes, state, why)) return state;
+    return ParseRecord(bytes, rec, why);
+}
+
+bool Usable(TRoom::RecordState state) {
+    return state == TRoom::RecordState::Whole || state == TRoom::RecordState::Older;
 }
 
 }  // namespace
 
+TRoom::RecordState TRoom::SavedRecordState(std::string* why) const {
+    RecordFields rec;
+    std::string reason;
+    const RecordState state = LoadRecord(ResultRecordFile(), rec, reason);
+    if (why) *why = reason;
+    return state;
+}
+
 bool TRoom::ReadResultRecord(ResultRecord& rec) const {
     rec = ResultRecord();
-    std::vector<std::string> lines;
-    if (!ReadRecordLines(ResultRecordFile(), lines)) return false;
-    for (size_t k = 3; k < lines.size(); k++) {
-        const std::string& line = lines[k];
-        if (StartsWith(line, kComputedKey) && k == 3) {
-            rec.computed = line.substr(strlen(kComputedKey));
-        } else if (StartsWith(line, kFingerprintKey) && k == 4) {
-            rec.fingerprint = line.substr(strlen(kFingerprintKey));
-        } else if (StartsWith(line, kRayFilesKey) && k > 4) {
-            unsigned s = 0, r = 0;
-            unsigned long long late = 0, early = 0;
-            int used = 0;
-            const char* text = line.c_str() + strlen(kRayFilesKey);
-            if (sscanf(text, "S%u-R%u = %llu %llu%n", &s, &r, &late, &early, &used) != 4 ||
-                (size_t)used != strlen(text) || s == 0 || r == 0)
-                return false;
-            rec.rayFiles.push_back({PairFileName("", (int)s - 1, (int)r - 1, ""), {late, early}});
-        } else {
-            return false;
-        }
-    }
-    Fingerprint print;
-    if (rec.computed.empty() != rec.fingerprint.empty() ||
-        (!rec.fingerprint.empty() && !ParseFingerprint(rec.fingerprint, print)))
-        return false;
+    RecordFields fields;
+    std::string why;
+    if (!Usable(LoadRecord(ResultRecordFile(), fields, why))) return false;
+    rec = fields.stamp;
     return true;
 }
 
 TRoom::ResultsOrigin TRoom::SavedResultsOrigin(std::string* maker) const {
     if (maker) maker->clear();
-    std::vector<std::string> lines;
-    ResultRecord rec;
-    if (!ReadRecordLines(ResultRecordFile(), lines) || !ReadResultRecord(rec)) return ResultsOrigin::Unknown;
-    const std::string key = "PROJECT = ";
-    unsigned int sources = 0, receivers = 0;
-    int used = 0;
-    if (lines[1].compare(0, key.size(), key) != 0 ||
-        sscanf(lines[2].c_str(), "SOURCES = %u RECEIVERS = %u%n", &sources, &receivers, &used) != 2 ||
-        (size_t)used != lines[2].size())
-        return ResultsOrigin::Unknown;
-    const std::string project = lines[1].substr(key.size());
-    if (project == ProjectName && sources == NumSources && receivers == NumReceivers)
+    RecordFields rec;
+    std::string why;
+    if (!Usable(LoadRecord(ResultRecordFile(), rec, why))) return ResultsOrigin::Unknown;
+    if (rec.project == ProjectName && rec.sources == NumSources && rec.receivers == NumReceivers)
         return ResultsOrigin::ThisProject;
     if (maker) {
-        *maker = project;
-        if (project == ProjectName)
-            *maker += ", with " + std::to_string(sources) + " source(s) and " + std::to_string(receivers) +
+        *maker = rec.project;
+        if (rec.project == ProjectName)
+            *maker += ", with " + std::to_string(rec.sources) + " source(s) and " + std::to_string(rec.receivers) +
                       " receiver(s)";
     }
     return ResultsOrigin::OtherProject;

@@ -180,14 +180,25 @@ int RunMode(TRoom*& room, const std::string& info, Clock::time_point tbegin) {
 }
 
 // A replay rewrites the saved results of the project folder as this
-// project's: it refuses results that the record names another project for.
-// Results without a record (of an older version) are replayed as before.
-// Results computed before the project changed are refused when the change
-// is one that the replay reads (settings, sources, receivers,
-// directivities): it would mix them with the changed project. A change of
-// materials or planes only is told: the replay redoes what the saved
-// results hold, which stay out of date.
+// project's: it needs their whole record, and refuses results that the
+// record names another project for. A missing or unreadable record is
+// refused (and so never rewritten); the three lines of an older version's
+// record are replayed as before, with a warning that a change of the
+// project cannot be told. Results computed before the project changed are
+// refused when the change is one that the replay reads (settings, sources,
+// receivers, directivities): it would mix them with the changed project. A
+// change of materials or planes only is told: the replay redoes what the
+// saved results hold, which stay out of date.
 bool ResultsOfThisProject(const TRoom& room) {
+    std::string why;
+    const TRoom::RecordState record = room.SavedRecordState(&why);
+    if (record == TRoom::RecordState::Missing || record == TRoom::RecordState::Unreadable) {
+        ErrorMessage("The record of the saved results %s cannot be used: %s. A replay needs the whole record of the run "
+                     "that saved them: nothing was replayed, the saved results are left as they are. Run the "
+                     "simulation again.\n",
+                     room.ResultRecordFile().c_str(), why.c_str());
+        return false;
+    }
     std::string maker;
     if (room.SavedResultsOrigin(&maker) == TRoom::ResultsOrigin::OtherProject) {
         ErrorMessage("The saved results in the project folder %s were made by another project (%s), not by %s: "
@@ -195,6 +206,12 @@ bool ResultsOfThisProject(const TRoom& room) {
                      room.ProjectFolder.c_str(), maker.c_str(), room.ProjectName.c_str());
         return false;
     }
+    if (record == TRoom::RecordState::Older)
+        fprintf(stderr,
+                "Warning: the record of the saved results %s was written by an older version: it does not tell what "
+                "they were computed from, so a change of %s since then cannot be told. They are replayed as they "
+                "are.\n",
+                room.ResultRecordFile().c_str(), room.ProjectName.c_str());
     std::vector<std::string> changed;
     std::string computed;
     if (!room.SavedResultsChanges(changed, computed) || changed.empty()) return true;

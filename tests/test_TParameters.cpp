@@ -190,3 +190,46 @@ TEST(MonoParams, StartsAtZero) {
     TMonoParams p;
     for (float v : {p.T20, p.T30, p.T60, p.EDT, p.C80, p.D50, p.G, p.SPL, p.SPL_A, p.CT}) EXPECT_EQ(v, 0.0f);
 }
+
+// A response whose energy the single-precision parameters cannot hold is told
+// apart from every response of real sound, up to levels far beyond any (a
+// peak of 10^5 Pa is 194 dB): finite samples whose squares or sums of squares
+// overflow, and samples that are not finite.
+TEST(ResponseEnergy, ResponsesThatOverflowTheParametersAreToldApart) {
+    const unsigned length = 44100;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* what;
+        float scale;       // of a decay of 1 s from 1 Pa
+        unsigned at;       // sample set to value (length: none)
+        float value;
+        bool fits;
+        bool parametersFinite;  // every level and the centre time of the whole band
+    } cases[] = {
+        {"1 Pa", 1.0f, length, 0.0f, true, true},
+        {"10^5 Pa", 1e5f, length, 0.0f, true, true},
+        {"10^9 Pa", 1e9f, length, 0.0f, true, true},
+        {"a sample of 1e38", 1.0f, 3, 1e38f, false, false},
+        {"a sample of -1e20", 1.0f, 200, -1e20f, false, false},
+        {"10^17 Pa", 1e17f, length, 0.0f, false, false},
+        {"10^16 Pa (its centre time overflows)", 1e16f, length, 0.0f, false, false},
+        // Refused with room to spare for the band filters and the sums of pairs.
+        {"10^13 Pa", 1e13f, length, 0.0f, false, true},
+        {"nan", 1.0f, 9, nan, false, false},
+        {"inf", 1.0f, 9, inf, false, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<float> x = ExponentialDecay(3.0, length);
+        for (float& v : x) v *= c.scale;
+        if (c.at < length) x[c.at] = c.value;
+        unsigned loudest = length;
+        EXPECT_EQ(ResponseEnergyFits(x.data(), length, loudest), c.fits) << c.what;
+        if (!c.fits) {
+            EXPECT_EQ(loudest, c.at < length ? c.at : 0u) << c.what;
+        }
+        TMonoParams all;  // the whole band only
+        GetResponseParams(x.data(), length, 0, kFs, 0, 0, &all);
+        const bool finite = std::isfinite(all.SPL) && std::isfinite(all.CT) && std::isfinite(all.C80);
+        EXPECT_EQ(finite, c.parametersFinite) << c.what << ": SPL " << all.SPL << ", CT " << all.CT;
+    }
+}

@@ -141,6 +141,63 @@ TEST(ParameterTable, DirectSoundOfAPairWithoutDirectRayGivesTheTrueDistance) {
     EXPECT_LT(d, 10.0);
 }
 
+// A replay keeps the direct-sound lines of a saved table only as the table
+// writes them: every form a pair's table takes (with and without a direct
+// sound, of many rays, far away) is kept as it stands and written back the
+// same, and a line that is not one of them keeps nothing.
+TEST(ParameterTable, DirectSoundLinesAreKeptExactlyAsTheTableWritesThem) {
+    const struct {
+        int rays;
+        float energy;     // of the direct sound in every band
+        unsigned index;   // its sample
+    } forms[] = {{0, 0.0f, 44100}, {2, 0.0625f, 441}, {2025, 3.5f, 70}, {16, 1e-9f, 300000}};
+    for (const auto& form : forms) {
+        PairFixture pair;
+        TResult& r = *pair.result;
+        r.SetDirectSoundIndex(form.index);
+        r.DirectSoundRay->reflections = form.rays;
+        r.DirectSoundRay->SetIndex(form.index);
+        for (unsigned b = 0; b < PairFixture::kBands; b++) r.DirectSoundRay->SetSpectrum(b, form.energy);
+        const std::string file = pair.folder + "/PARAMS-S001-R001.txt";
+        r.SaveParams(file.c_str());
+        const std::string saved = ReadTextFile(file);
+        std::string problem;
+        ASSERT_TRUE(r.KeepDirectSoundLines(file.c_str(), &problem)) << problem << "\n" << saved;
+        EXPECT_EQ(saved.substr(saved.find("Direct Sound:")), r.KeptDirectSoundLines);
+        r.DirectSoundRay->reflections = 12345;  // kept lines win over the pair's own
+        const std::string again = pair.folder + "/again.txt";
+        r.SaveParams(again.c_str());
+        EXPECT_EQ(ReadTextFile(again), saved);
+    }
+    PairFixture pair;
+    const std::string file = pair.folder + "/PARAMS-S001-R001.txt";
+    const struct {
+        const char* lines;
+        const char* problem;
+    } refused[] = {  // after a first line of the table
+        {"Direct Sound: Distance = 2.71 m, Rays = 67,  SPL(dir): 59.38\nExpected NumRays: 61\n", ""},
+        {"Direct Sound: Distance = 2.71 m, Rays = 67,  SPL(dir): 59.38\n", "has no \"Expected NumRays"},
+        {"Expected NumRays: 61\n", "has no \"Direct Sound"},
+        {"Direct Sound: Distance = 2.71 m, Rays = -67,  SPL(dir): 59.38\nExpected NumRays: 61\n", "line 2 is not"},
+        {"Direct Sound: Distance = 2.71 m, Rays = 67, SPL(dir): 59.38\nExpected NumRays: 61\n", "line 2 is not"},
+        {"Direct Sound: Distance = 2.7 m, Rays = 67,  SPL(dir): 59.38\nExpected NumRays: 61\n", "line 2 is not"},
+        {"Direct Sound: Distance = 2.71 m, Rays = 67,  SPL(dir): 59.38\nExpected NumRays: 61.0\n", "line 3 is not"},
+        {"Direct Sound: Distance = 2.71 m, Rays = 67,  SPL(dir): 59.38\n\nExpected NumRays: 61\n", "line 4 is not"},
+        {"Direct Sound: Distance = 2.71 m, Rays = 67,  SPL(dir): 59.38\nExpected NumRays: 61\n"
+         "Direct Sound: Distance = 2.71 m, Rays = 67,  SPL(dir): 59.38\nExpected NumRays: 61\n",
+         "more than one"},
+    };
+    for (const auto& c : refused) {
+        WriteTextFile(file, std::string("T20(s)\t1.00\n") + c.lines);
+        std::string problem;
+        EXPECT_EQ(pair.result->KeepDirectSoundLines(file.c_str(), &problem), *c.problem == 0) << c.lines;
+        EXPECT_NE(problem.find(c.problem), std::string::npos) << c.lines << problem;
+        if (*c.problem) {
+            EXPECT_TRUE(pair.result->KeptDirectSoundLines.empty()) << c.lines;
+        }
+    }
+}
+
 TEST(MonoParams, DecayTimesLevelsAndChannelAverage) {
     PairOptions options;
     options.maxLength = 44100;

@@ -271,6 +271,27 @@ TEST(RayFileReplay, GivesTheResponsesAndTablesOfTheRun) {
     }
 }
 
+// The most direct rays that a receiver can get, which a replay checks the
+// record of the ray files against, is what a run finds where nothing hides
+// the receiver (up to the rays aimed at the receivers); a receiver that a
+// partition hides gets none of them.
+TEST(RayFileReplay, DirectRaysOfARunStayWithinWhatCanReachTheReceiver) {
+    for (unsigned rays : {402u, 5000u, 20000u}) {
+        TempFolder dir;
+        TRoom room;
+        BuildReplayRoom(room, dir.Path(), -1);
+        room.source[0]->NumberOfRays = rays;
+        RunAndSave(room);
+        const std::vector<unsigned int> most = room.DirectRayCeiling(0);
+        ASSERT_EQ(most.size(), 2u);
+        const unsigned open = (unsigned)room.spcresult[0][0]->DirectSoundRay->reflections;
+        EXPECT_GT(open, 0u) << rays;
+        EXPECT_LE(open, most[0]) << rays;
+        EXPECT_GE(open + 2 * room.NumReceivers, most[0]) << rays;
+        EXPECT_EQ(room.spcresult[1][0]->DirectSoundRay->reflections, 0) << rays;
+    }
+}
+
 // Without whole ray files of a finished run that saved its late rays, and
 // the record that such a run leaves, a replay computes nothing (so nothing
 // is saved over the run's results).

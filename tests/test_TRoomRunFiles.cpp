@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -185,6 +186,92 @@ TEST(RunFiles, RecordTellsWhoseResultsTheFolderHolds) {
         std::string maker = "?";
         EXPECT_EQ(room.SavedResultsOrigin(&maker), c.origin) << (c.record ? c.record : "no record");
         EXPECT_EQ(maker, c.maker) << (c.record ? c.record : "no record");
+    }
+}
+
+// A replay takes only a whole record: every line as a run or an older
+// version writes it, nothing cut, lost, doubled or added. A record that is
+// not whole names no project either.
+TEST(RunFiles, RecordIsWholeOnlyWhenEveryLineReadsBack) {
+    TempFolder run;
+    std::string whole;
+    {
+        TRoom room;
+        BuildShoebox(room, run.Path(), 2);
+        RunToTheEnd(room);
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(room.SaveResults());
+        testing::internal::GetCapturedStdout();
+        whole = ReadTextFile(run.File("RESULTS-INFO.txt"));
+    }
+    ASSERT_EQ(std::count(whole.begin(), whole.end(), '\n'), 7) << whole;
+    const std::string older = Record("shoebox.txt", 1, 2);
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        return at == std::string::npos ? std::string("(not found) ") + from : text.replace(at, from.size(), to);
+    };
+    auto withoutLine = [&](unsigned line) {
+        size_t at = 0;
+        for (unsigned k = 1; k < line; k++) at = whole.find('\n', at) + 1;
+        return std::string(whole).erase(at, whole.find('\n', at) + 1 - at);
+    };
+    const std::string lastSizes = whole.substr(whole.rfind("RAY FILES "));
+    const size_t sizesAt = whole.find("RAY FILES ");
+    const std::string firstSizes = whole.substr(sizesAt, whole.size() - sizesAt - lastSizes.size());
+    std::string noise(700, '\0');
+    unsigned seed = 7;
+    for (char& c : noise) c = (char)((seed = seed * 1103515245u + 12345u) >> 16);
+    const struct {
+        const char* what;
+        std::string text;  // "" with missing: no file
+        TRoom::RecordState state;
+        const char* why;
+    } cases[] = {
+        {"a run's", whole, TRoom::RecordState::Whole, ""},
+        {"an older version's", older, TRoom::RecordState::Older, ""},
+        {"an older version's, Windows line ends", replaced(replaced(older, "\n", "\r\n"), "2\n", "2\r\n"),
+         TRoom::RecordState::Older, ""},
+        {"missing", "", TRoom::RecordState::Missing, "it is missing"},
+        {"emptied", "", TRoom::RecordState::Unreadable, "it is empty"},
+        {"random bytes", noise, TRoom::RecordState::Unreadable, "it ends within line"},
+        {"random lines", noise + "\n", TRoom::RecordState::Unreadable, "line 1 is not the record's title"},
+        {"cut within its last line", whole.substr(0, whole.size() - 5), TRoom::RecordState::Unreadable,
+         "it ends within line 7"},
+        {"cut at a line's end", whole.substr(0, whole.size() - lastSizes.size()), TRoom::RecordState::Unreadable,
+         "1 source-receiver pair(s) are missing"},
+        {"cut after its counts", whole.substr(0, whole.find("COMPUTED")) + "COMPUTED = ",
+         TRoom::RecordState::Unreadable, "it ends within line 4"},
+        {"without its time", withoutLine(4), TRoom::RecordState::Unreadable, "line 4 is not"},
+        {"a pair's sizes doubled", whole + lastSizes, TRoom::RecordState::Unreadable, "line 8 is not"},
+        {"pairs in another order", withoutLine(6) + firstSizes,
+         TRoom::RecordState::Unreadable, "line 6 is not the sizes of the ray files of S001-R001"},
+        {"older with a line more", older + "\n", TRoom::RecordState::Unreadable, "line 4 is not"},
+        {"a count with a leading zero", replaced(older, "= 2", "= 02"), TRoom::RecordState::Unreadable, "line 3"},
+        {"a negative size", replaced(whole, lastSizes.substr(0, lastSizes.find(" = ") + 3),
+                                     lastSizes.substr(0, lastSizes.find(" = ") + 3) + "-"),
+         TRoom::RecordState::Unreadable, "line 7"},
+        {"a hash cut short", std::string(whole).erase(sizesAt - 2, 1),
+         TRoom::RecordState::Unreadable, "line 5 is not the fingerprint"},
+        {"a time of another form", replaced(whole, " UTC\n", " GMT\n"), TRoom::RecordState::Unreadable, "line 4"},
+        {"a folder in its place", "/", TRoom::RecordState::Unreadable, "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(c.text.find("(not found)"), std::string::npos) << c.what << ": " << c.text;
+        TempFolder dir;
+        if (c.text == "/")
+            fs::create_directory(dir.File("RESULTS-INFO.txt"));
+        else if (c.state != TRoom::RecordState::Missing)
+            WriteTextFile(dir.File("RESULTS-INFO.txt"), c.text);
+        TRoom room;
+        BuildShoebox(room, dir.Path(), 2);
+        std::string why;
+        EXPECT_EQ(room.SavedRecordState(&why), c.state) << c.what << ": " << why;
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.what << ": " << why;
+        const bool usable = c.state == TRoom::RecordState::Whole || c.state == TRoom::RecordState::Older;
+        EXPECT_EQ(room.SavedResultsOrigin() == TRoom::ResultsOrigin::ThisProject, usable) << c.what;
+        TRoom::ResultRecord rec;
+        EXPECT_EQ(room.ReadResultRecord(rec), usable) << c.what;
+        EXPECT_EQ(rec.rayFiles.size(), c.state == TRoom::RecordState::Whole ? 2u : 0u) << c.what;
     }
 }
 

@@ -61,6 +61,23 @@ bool HasShape(const std::string& text, const std::string& shape) {
     return true;
 }
 
+// Bytes of no file format, the same on every run.
+std::string NoiseBytes(size_t count, unsigned seed) {
+    std::string noise(count, '\0');
+    for (char& c : noise) c = (char)((seed = seed * 1103515245u + 12345u) >> 16);
+    return noise;
+}
+
+// A saved file damaged: removed (how nullptr), a folder in its place ("/"),
+// or holding text.
+void PutDamaged(const std::string& file, const char* how, const std::string& text) {
+    fs::remove_all(file);
+    if (how != nullptr && std::string(how) == "/")
+        fs::create_directory(file);
+    else if (how != nullptr)
+        WriteTextFile(file, text);
+}
+
 ChildOptions NoDisplay() {
     ChildOptions o;
     o.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
@@ -269,7 +286,7 @@ TEST_F(OrvexProject, RunsAndReplaysThatCannotDoTheirWorkEndWithStatusOne) {
     } cases[] = {
         {{folder.File("deaf.txt")}, "No receiver was defined\nSimulation aborted!"},
         {{folder.File("empty.txt")}, "Simulation aborted!"},
-        {{"-auralize", project}, "S001-R001.txt"},  // no saved responses
+        {{"-auralize", project}, "RESULTS-INFO.txt"},  // no saved results, no record of them
         {{folder.File("hall.txt")}, "hall.txt is a folder, not a project file"},
     };
     for (const Case& c : cases) {
@@ -526,18 +543,33 @@ TEST_F(OrvexProject, ReplaysRefuseAnotherProjectsResults) {
     ExpectReplayWroteEveryResult(r);
 }
 
+// The parameters come from the saved responses: summed tables that are gone
+// and pair tables whose rows were spoilt are written again as the run wrote
+// them (the pair tables keep the direct sound, which is not traced again).
 TEST_F(OrvexProject, AuralizeRecomputesTheParametersOfTheSavedResponses) {
     ChildRun run = Run({project});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string response = Saved("S001-R001.txt");
-    const std::string params = Saved("PARAMS-S001-R001.txt");
     ASSERT_FALSE(response.empty());
-    for (const char* name : kResultFiles)
-        if (std::string(name).rfind("PARAMS-", 0) == 0) fs::remove(folder.File(name));
+    std::map<std::string, std::string> tables;
+    for (const char* name : kResultFiles) {
+        const std::string file = name;
+        if (file.rfind("PARAMS-", 0) != 0) continue;
+        tables[file] = Saved(file);
+        if (file.rfind("PARAMS-SALL-", 0) == 0) {
+            fs::remove(folder.File(file));
+        } else {
+            const std::string& text = tables[file];
+            const size_t direct = text.find("Direct Sound:");
+            ASSERT_NE(direct, std::string::npos) << file;
+            WriteTextFile(folder.File(file), "spoilt rows\n" + text.substr(direct));
+        }
+    }
 
     ChildRun r = Run({"-auralize", project});
     ExpectReplayWroteEveryResult(r);
     EXPECT_EQ(Saved("S001-R001.txt"), response);
+    for (const auto& table : tables) EXPECT_EQ(Saved(table.first), table.second) << table.first;
 }
 
 // A replay of intact results writes every value it does not recompute as
@@ -576,9 +608,7 @@ TEST_F(OrvexProject, ReplaysRefuseDamagedInputsAndChangeNothing) {
         const size_t end = text.find_first_of(" \n", at);
         return text.replace(at, end - at, value);
     };
-    std::string noise(3000, '\0');
-    unsigned seed = 12345;
-    for (char& c : noise) c = (char)((seed = seed * 1103515245u + 12345u) >> 16);
+    const std::string noise = NoiseBytes(3000, 12345);
     const struct {
         const char* damage;
         std::function<std::string(const std::string&, unsigned)> make;  // from the file and its numeric field
@@ -590,6 +620,9 @@ TEST_F(OrvexProject, ReplaysRefuseDamagedInputsAndChangeNothing) {
         {"inf", [&](const std::string& t, unsigned f) { return withField(t, f, "inf"); }},
         {"text", [&](const std::string& t, unsigned f) { return withField(t, f, "abc"); }},
         {"random bytes", [&](const std::string&, unsigned) { return noise; }},
+        // Finite, but its energy overflows single precision.
+        {"1e38", [&](const std::string& t, unsigned f) { return withField(t, f, "1e38"); }},
+        {"1e20", [&](const std::string& t, unsigned f) { return withField(t, f, "-1e20"); }},
     };
     const struct {
         const char* mode;
@@ -612,6 +645,166 @@ TEST_F(OrvexProject, ReplaysRefuseDamagedInputsAndChangeNothing) {
             EXPECT_TRUE(FolderFiles() == before) << what;
         }
         WriteTextFile(folder.File(in.file), intact);
+    }
+}
+
+// A replay needs the whole record of the results it rewrites. Without it
+// (missing, emptied, random bytes, cut within or at the end of a line, a
+// folder in its place) both replays refuse, name the record and leave every
+// file as it was: the record is never rewritten. Here the project was also
+// edited since the run and a ray file cut at a line's end, which only a
+// whole record tells.
+TEST_F(OrvexProject, ReplaysRefuseResultsWithoutAWholeRecordAndChangeNothing) {
+    SetSimulation("SAVE_LATE_RAYS", 1);
+    ChildRun run = Run({project});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string record = Saved("RESULTS-INFO.txt");
+    const std::string rays = Saved("RAYS-S001-R002.txt");
+    WriteTextFile(folder.File("RAYS-S001-R002.txt"), rays.substr(0, rays.rfind('\n', rays.size() / 2) + 1));
+    std::string text = ReadTextFile(project);
+    ReplaceAll(text, "TEMPERATURE = 20.0", "TEMPERATURE = 35.0");
+    WriteTextFile(project, text);
+    const std::string noise = NoiseBytes(500, 99);
+    const struct {
+        const char* damage;
+        const char* text;  // see PutDamaged
+        std::string made;
+    } cases[] = {
+        {"removed", nullptr, ""},
+        {"emptied", "", ""},
+        {"random bytes", "", noise},
+        {"cut within a line", "", record.substr(0, record.size() - 3)},
+        {"cut at a line's end", "", record.substr(0, record.rfind("RAY FILES "))},
+        {"a folder in its place", "/", ""},
+    };
+    const std::string file = folder.File("RESULTS-INFO.txt");
+    for (const auto& c : cases) {
+        PutDamaged(file, c.text, c.made);
+        for (const char* mode : {"-auralize", "-rayfiles"}) {
+            const auto before = FolderSnapshot(folder.Path());
+            ChildRun r = Run({mode, project});
+            EXPECT_EQ(r.status, 1) << mode << " " << c.damage << ": " << r.err;
+            EXPECT_NE(r.err.find("The record of the saved results " + file + " cannot be used: "), std::string::npos)
+                << mode << " " << c.damage << ": " << r.err;
+            EXPECT_NE(r.err.find("nothing was replayed"), std::string::npos) << mode << " " << c.damage;
+            EXPECT_TRUE(FolderSnapshot(folder.Path()) == before) << mode << " " << c.damage;
+        }
+    }
+}
+
+// The three lines of an older version's record are replayed as before: with
+// a warning that a change of the project cannot be told, and the record as
+// it was.
+TEST_F(OrvexProject, ReplaysOfAnOlderVersionsRecordWarnAndKeepIt) {
+    ChildRun run = Run({project});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string older = "RESULTS OF A PROJECT\nPROJECT = shoebox.txt\nSOURCES = 1 RECEIVERS = 2\n";
+    WriteTextFile(folder.File("RESULTS-INFO.txt"), older);
+    const auto before = FolderSnapshot(folder.Path());
+    ChildRun r = Run({"-auralize", project});
+    ExpectReplayWroteEveryResult(r);
+    EXPECT_NE(r.err.find("Warning: the record of the saved results " + folder.File("RESULTS-INFO.txt") +
+                         " was written by an older version"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(FolderSnapshot(folder.Path()) == before);
+}
+
+// What the record of the ray files says that they do not hold (the rays a
+// source traced, each pair's clustering order and direct rays) is checked
+// against the results' record, what the ray files hold and what can reach a
+// receiver: an edited line refuses the replay, named, with every file as it
+// was.
+TEST_F(OrvexProject, RayFilesReplayRefusesARecordOfRaysThatTheResultsContradict) {
+    SetSimulation("SAVE_LATE_RAYS", 1);
+    ChildRun run = Run({project});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string intact = Saved("RAYS-INFO.txt");
+    unsigned rays = 0, order = 0, direct = 0;
+    const size_t pair = intact.find("S001-R002 ORDER = ");
+    ASSERT_EQ(sscanf(intact.c_str() + intact.find("S001 RAYS = "), "S001 RAYS = %u", &rays), 1) << intact;
+    ASSERT_EQ(sscanf(intact.c_str() + pair, "S001-R002 ORDER = %u DIRECT_RAYS = %u", &order, &direct), 2) << intact;
+    ASSERT_GT(order, 1u);
+    ASSERT_GT(direct, 0u);
+    const std::string pairLine = intact.substr(pair, intact.find('\n', pair) - pair);
+    auto pairAs = [&](unsigned o, unsigned d) {
+        std::string text = intact;
+        return text.replace(pair, pairLine.size(),
+                            "S001-R002 ORDER = " + std::to_string(o) + " DIRECT_RAYS = " + std::to_string(d));
+    };
+    std::string moreRays = intact;
+    ReplaceAll(moreRays, "S001 RAYS = " + std::to_string(rays), "S001 RAYS = " + std::to_string(rays + 1));
+    const std::string named = folder.File("RAYS-INFO.txt") + " cannot be replayed: line ";
+    const struct {
+        const char* edit;
+        std::string text;
+        std::string told;
+    } cases[] = {
+        {"a ray count raised by one", moreRays, named + "3 (\"S001 RAYS = " + std::to_string(rays + 1) + "\")"},
+        {"direct rays times 100", pairAs(order, direct * 100), named + "5"},
+        {"direct rays one more than can reach", pairAs(order, direct + 1000), "that can reach receiver 2 from source 1"},
+        {"no direct ray", pairAs(order, 0), named + "5"},
+        {"an order raised", pairAs(order + 1, direct), named + "5"},
+        {"an order lowered", pairAs(order - 1, direct), named + "5"},
+        {"an order far too high", pairAs(order + 1000, direct), named + "5"},
+        {"a pair twice", intact + pairLine + "\n", "line 6 cannot be read"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(c.text, intact) << c.edit;
+        WriteTextFile(folder.File("RAYS-INFO.txt"), c.text);
+        const auto before = FolderSnapshot(folder.Path());
+        ChildRun r = Run({"-rayfiles", project});
+        EXPECT_EQ(r.status, 1) << c.edit << ": " << r.err;
+        EXPECT_NE(r.err.find(c.told), std::string::npos) << c.edit << ": " << r.err;
+        EXPECT_NE(r.err.find("Nothing was recomputed: the saved results are left as they are."), std::string::npos)
+            << c.edit;
+        EXPECT_TRUE(FolderSnapshot(folder.Path()) == before) << c.edit;
+    }
+    WriteTextFile(folder.File("RAYS-INFO.txt"), intact);
+    ExpectReplayWroteEveryResult(Run({"-rayfiles", project}));
+}
+
+// -auralize does not trace: the direct sound of each pair comes from its
+// saved table. A pair whose table is missing, cannot be read or lacks its
+// direct-sound lines refuses the replay, naming the pair and the table, and
+// every file stays as it was.
+TEST_F(OrvexProject, AuralizeRefusesAPairWhoseTableLacksItsDirectSound) {
+    ChildRun run = Run({project});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string table = folder.File("PARAMS-S001-R002.txt");
+    const std::string intact = Saved("PARAMS-S001-R002.txt");
+    auto without = [&](const std::string& key) {
+        const size_t at = intact.find(key);
+        return at == std::string::npos ? intact : std::string(intact).erase(at, intact.find('\n', at) + 1 - at);
+    };
+    std::string garbled = intact;
+    ReplaceAll(garbled, "Rays = ", "Rays = many ");
+    const std::string noise = NoiseBytes(600, 4242);
+    const struct {
+        const char* damage;
+        const char* text;  // see PutDamaged
+        std::string made;
+        const char* told;
+    } cases[] = {
+        {"removed", nullptr, "", "is missing"},
+        {"emptied", "", "", "has no \"Direct Sound: ...\" line"},
+        {"random bytes", "", noise, "has no \"Direct Sound: ...\" line"},
+        {"without its direct sound", "", without("Direct Sound:"), "has no \"Direct Sound: ...\" line"},
+        {"without its expected rays", "", without("Expected NumRays:"), "has no \"Expected NumRays: ...\" line"},
+        {"a garbled direct sound", "", garbled, "line 11 is not a whole \"Direct Sound: ...\" line"},
+        {"a folder in its place", "/", "", "cannot be read (Is a directory)"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.text == nullptr || c.made != intact) << c.damage;
+        PutDamaged(table, c.text, c.made);
+        const auto before = FolderSnapshot(folder.Path());
+        ChildRun r = Run({"-auralize", project});
+        EXPECT_EQ(r.status, 1) << c.damage << ": " << r.err;
+        EXPECT_NE(r.err.find("The direct sound of pair S001-R002 cannot be replayed: its table " + table + " " + c.told),
+                  std::string::npos)
+            << c.damage << ": " << r.err;
+        EXPECT_EQ(r.err.find("nao pode ser aberto"), std::string::npos) << c.damage << ": " << r.err;
+        EXPECT_TRUE(FolderSnapshot(folder.Path()) == before) << c.damage;
     }
 }
 
