@@ -5,9 +5,11 @@
 // into a folder of its own inside the project folder (".Orvex-run-XXXXXX").
 // They take the places of an earlier run's files only when all of them were
 // written whole: a run that is stopped, refused or fails leaves the project
-// folder as it was. The run keeps its folder locked (flock) while it goes on;
-// a run folder whose lock is free was left by a run that could not clean up
-// (killed, power loss) and is removed by the next run in the folder.
+// folder as it was; one killed while its files take their places leaves a
+// whole set with its record, or no record (see CommitResults). The run
+// keeps its folder locked (flock) while it goes on; a run folder whose lock
+// is free was left by a run that could not clean up (killed, power loss)
+// and is removed by the next run in the folder.
 // Saved results carry a record of the project file (and its source and
 // receiver counts) that made them, "RESULTS-INFO.txt", so that a project
 // opened in the same folder can tell its own results from another's.
