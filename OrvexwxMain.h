@@ -113,12 +113,14 @@ public:
     // Brings the responses page to the front and plots the room's results.
     void ShowRunResults();
     // After a project is loaded: the saved results of the project folder are
-    // loaded and plotted when their record says that this project made
-    // them; otherwise the plots are emptied, and the status bar says whose
-    // results the folder holds.
+    // loaded and plotted unless their record names another project (then
+    // the plots are emptied, and the status bar says whose results the
+    // folder holds). Results without a whole record are shown as out of
+    // date, of unknown origin.
     void ShowSavedResults();
     // The status bar says so, after what `before` says, when the project
-    // changed since its saved results were computed (and when that was).
+    // changed since its saved results were computed (and when that was), or
+    // when no whole record tells what they were computed from.
     void ShowIfResultsOutOfDate(const wxString& before = wxEmptyString);
     // How a run ended, where the user looks: the status bar (and textinfo).
     void ShowRunOutcome(const wxString& outcome);

@@ -271,14 +271,10 @@ void OrvexwxFrame::ShowSavedResults() {
                                     EngineText(maker)));
         return;
     }
+    // Results without a whole record (an older version's, or a commit that
+    // was cut short) are shown, and the status bar says that nothing tells
+    // what they were computed from.
     if (!sala->CheckSavedResults()) return;
-    if (origin == TRoom::ResultsOrigin::Unknown) {
-        // Results of an older version name no project: they may be any
-        // project's of this folder.
-        ShowStatus(_("The project folder holds results that name no project (an older version wrote them): they "
-                     "are not shown."));
-        return;
-    }
     try {
         if (sala->LoadResults() >= 0) {
             ResultsFromThisProject = true;
@@ -296,11 +292,17 @@ void OrvexwxFrame::ShowSavedResults() {
 void OrvexwxFrame::ShowIfResultsOutOfDate(const wxString& before) {
     std::vector<std::string> changed;
     std::string computed, parts;
-    if (!sala->SavedResultsChanges(changed, computed) || changed.empty()) return;
-    for (const std::string& part : changed) parts += (parts.empty() ? "" : ", ") + part;
-    const wxString outOfDate = wxString::Format(
-        _("The results are out of date: they were computed on %s, and the project changed since then (%s)."),
-        EngineText(computed), EngineText(parts));
+    wxString outOfDate;
+    if (sala->SavedResultsOrigin() == TRoom::ResultsOrigin::Unknown) {
+        outOfDate = _("The results are out of date: they are of unknown origin (RESULTS-INFO.txt is missing or "
+                      "unreadable).");
+    } else {
+        if (!sala->SavedResultsChanges(changed, computed) || changed.empty()) return;
+        for (const std::string& part : changed) parts += (parts.empty() ? "" : ", ") + part;
+        outOfDate = wxString::Format(
+            _("The results are out of date: they were computed on %s, and the project changed since then (%s)."),
+            EngineText(computed), EngineText(parts));
+    }
     ShowStatus(before.empty() ? outOfDate : before + wxT(". ") + outOfDate);
 }
 

@@ -320,9 +320,11 @@ public:
     void SavePlanes(const char* file);
     void WriteDefaultSetup(const char* file, SetupTemplate variant = SetupTemplate::Console);
     void WriteDefaultSections(const char* file, SetupTemplate variant = SetupTemplate::Console);
-    void CleanResultFiles();
+    // Whether a file of an earlier result set (its name) may go; none: all.
+    using RemovalCheck = std::function<bool(const std::string& name)>;
+    void CleanResultFiles(const RemovalCheck& mayRemove = nullptr);
     void CleanRayFiles();
-    void CleanHitFiles();
+    void CleanHitFiles(const RemovalCheck& mayRemove = nullptr);
 
 private:
     void AllocateAbsorption();
@@ -889,7 +891,20 @@ public:
     // Nothing changes, and false is returned with a message, when a file
     // cannot take its place (a folder stands there). True without a
     // pending run.
+    // At every moment of it, a kill or a power loss included, the folder
+    // holds the whole earlier set with its record, or no record, or the
+    // whole new set with its record: the run's files are synced; the
+    // earlier record goes; the new files take their places by rename; the
+    // new record comes last; only then go the earlier files that the new
+    // set has no file of its name for, and the run's folder.
     bool CommitResults();
+    // A seam for tests: when set, called before each step of CommitResults
+    // that changes the project folder, with the step's number (from 0) and
+    // what it does ("remove RESULTS-INFO.txt", "rename S001-R001.txt", ...).
+    // False stops the commit there as a kill would: nothing more is done,
+    // the run's folder stays (unlocked) for the next run to remove, and
+    // CommitResults returns false.
+    std::function<bool(unsigned step, const std::string& what)> CommitStepHook;
     // The name that marks a run's own folder inside a project folder.
     static const char* RunFolderPrefix();
 

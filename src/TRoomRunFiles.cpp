@@ -5,9 +5,11 @@
 // into a folder of its own inside the project folder (".Orvex-run-XXXXXX").
 // They take the places of an earlier run's files only when all of them were
 // written whole: a run that is stopped, refused or fails leaves the project
-// folder as it was. The run keeps its folder locked (flock) while it goes on;
-// a run folder whose lock is free was left by a run that could not clean up
-// (killed, power loss) and is removed by the next run in the folder.
+// folder as it was; one killed while its files take their places leaves a
+// whole set with its record, or no record (see CommitResults). The run
+// keeps its folder locked (flock) while it goes on; a run folder whose lock
+// is free was left by a run that could not clean up (killed, power loss)
+// and is removed by the next run in the folder.
 // Saved results carry a record of the project file (and its source and
 // receiver counts) that made them, "RESULTS-INFO.txt", so that a project
 // opened in the same folder can tell its own results from another's.
@@ -17,11 +19,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -93,6 +97,40 @@ void RemoveStaleRunFolders(const fs::path& project) {
         if (!rec) utilPrintf("Removed %s, left by a run that could not clean up.\n", folder.string().c_str());
         close(fd);
     }
+}
+
+// Makes the names a folder holds (made, renamed or removed) outlast a
+// power loss: 0, or the system's error number. A file system that cannot
+// sync a folder keeps its names in order by itself.
+int SyncFolder(const fs::path& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int err = 0;
+    if (fsync(fd) != 0 && errno != EINVAL && errno != EROFS) err = errno;
+    close(fd);
+    return err;
+}
+
+// Makes what the files hold outlast a power loss. Their write-out is
+// started for all of them first, so that waiting for each costs little.
+// 0, or the system's error number with the file that failed.
+int SyncFiles(const std::vector<fs::path>& files, fs::path& failed) {
+    for (const fs::path& file : files) {
+        const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;  // told below
+        sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        close(fd);
+    }
+    for (const fs::path& file : files) {
+        const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        int err = fd < 0 ? errno : 0;
+        if (fd >= 0 && fsync(fd) != 0 && errno != EINVAL && errno != EROFS) err = errno;
+        if (fd >= 0) close(fd);
+        if (err == 0) continue;
+        failed = file;
+        return err;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -190,6 +228,7 @@ bool TRoom::CommitResults() {
         DiscardRunFiles();
         return false;
     }
+    std::sort(made.begin(), made.end());
     // Every file must be able to take its place before anything changes: a
     // folder (or anything but a file) standing there keeps the run's results
     // out, and the earlier ones stay.
@@ -207,23 +246,119 @@ bool TRoom::CommitResults() {
         DiscardRunFiles();
         return false;
     }
-    if (RunReplacesAll) {
-        // Whatever earlier run wrote the folder's results, they go as a whole.
-        CleanResultFiles();
-        CleanHitFiles();
-        for (const char* name : kRunFiles)
-            if (ProjectName != name) fs::remove(fs::path(ProjectFolder) / name, ec);
+    // The run's files are on the disk before the first of them takes its
+    // place: a power loss cannot leave a renamed file without its contents.
+    fs::path unsynced;
+    if (const int err = SyncFiles(made, unsynced)) {
+        ErrorMessage("Error writing file %s (%s)\nThe results were not saved: the project folder is as it was.\n",
+                     unsynced.string().c_str(), utilReason(err).c_str());
+        DiscardRunFiles();
+        return false;
     }
-    bool whole = true;
+
+    const fs::path project = ProjectFolder.empty() ? fs::path(".") : fs::path(ProjectFolder);
+    const bool ownRecord = ProjectName != kRecordName;  // never the project file
+    fs::path record;  // the run's record, renamed in last
+    std::vector<fs::path> files;  // the rest of the run's files
+    std::set<std::string> names;  // every name of the new set
     for (const fs::path& from : made) {
         const std::string name = from.filename().string();
-        std::error_code mec;
-        fs::rename(from, fs::path(ProjectFolder) / name, mec);
-        if (!mec) continue;
-        whole = false;
-        ErrorMessage("The run's file %s could not be put into the project folder %s (%s).\n", name.c_str(),
-                     ProjectFolder.c_str(), mec.message().c_str());
+        names.insert(name);
+        if (ownRecord && name == kRecordName)
+            record = from;
+        else
+            files.push_back(from);
     }
+    unsigned step = 0;
+    // Before each step that changes the project folder; false when a test
+    // stops the commit there.
+    const auto proceed = [&](const std::string& what) { return !CommitStepHook || CommitStepHook(step++, what); };
+    // Stopped as a kill would stop it: the run's folder stays, its lock goes.
+    const auto killed = [&] {
+        RunFolder.clear();
+        if (RunFolderLock >= 0) close(RunFolderLock);
+        RunFolderLock = -1;
+        return false;
+    };
+    // A step failed after the earlier record went: the folder holds no
+    // record, so no set is taken for current; nothing more is done.
+    const auto abandon = [&](const std::string& what, int err) {
+        ErrorMessage("%s (%s).\nThe results were not saved whole: the project folder %s holds no record of its "
+                     "results. Run the simulation again.\n",
+                     what.c_str(), utilReason(err).c_str(), project.string().c_str());
+        DiscardRunFiles();
+        return false;
+    };
+
+    // 1. The earlier record goes first: from here until the new record is in
+    // place, no record calls the folder's files a set.
+    if (ownRecord) {
+        const fs::path old = project / kRecordName;
+        std::error_code sec;
+        if (fs::exists(fs::symlink_status(old, sec))) {
+            if (!proceed(std::string("remove ") + kRecordName)) return killed();
+            std::error_code rec;
+            if (!fs::remove(old, rec) && rec) {
+                ErrorMessage("The record %s cannot be replaced (%s)\nThe results were not saved: the project folder "
+                             "is as it was.\n",
+                             old.string().c_str(), rec.message().c_str());
+                DiscardRunFiles();
+                return false;
+            }
+            if (const int err = SyncFolder(project))
+                return abandon("The project folder " + project.string() + " could not be synced", err);
+        }
+    }
+    // 2. The new files take their places, each replacing an earlier one of
+    // its name by rename.
+    for (const fs::path& from : files) {
+        const std::string name = from.filename().string();
+        if (!proceed("rename " + name)) return killed();
+        std::error_code mec;
+        fs::rename(from, project / name, mec);
+        if (mec)
+            return abandon("The run's file " + name + " could not be put into the project folder " + project.string(),
+                           mec.value());
+    }
+    if (const int err = SyncFolder(project))
+        return abandon("The project folder " + project.string() + " could not be synced", err);
+    // 3. The new record comes last: the new set is whole and current.
+    bool whole = true;
+    if (!record.empty()) {
+        if (!proceed(std::string("rename ") + kRecordName)) return killed();
+        std::error_code mec;
+        fs::rename(record, project / kRecordName, mec);
+        if (mec)
+            return abandon(std::string("The run's file ") + kRecordName + " could not be put into the project folder " +
+                               project.string(),
+                           mec.value());
+        if (const int err = SyncFolder(project)) {
+            whole = false;
+            ErrorMessage("The project folder %s could not be synced (%s): its results may not outlast a power loss.\n",
+                         project.string().c_str(), utilReason(err).c_str());
+        }
+    }
+    // 4. After a run (not a replay) the earlier files that the new set has
+    // none of go: whatever earlier run wrote them, they go as a whole.
+    if (RunReplacesAll) {
+        bool stopped = false;
+        const RemovalCheck earlier = [&](const std::string& name) {
+            if (stopped || names.count(name) != 0) return false;
+            stopped = !proceed("remove " + name);
+            return !stopped;
+        };
+        CleanResultFiles(earlier);
+        if (!stopped) CleanHitFiles(earlier);
+        for (const char* name : kRunFiles) {
+            std::error_code sec;
+            if (stopped || ProjectName == name || !fs::exists(fs::symlink_status(project / name, sec)) ||
+                !earlier(name))
+                continue;
+            fs::remove(project / name, sec);
+        }
+        if (stopped) return killed();
+    }
+    if (!proceed("remove " + fs::path(RunFolder).filename().string())) return killed();
     fs::remove_all(RunFolder, ec);
     RunFolder.clear();
     if (RunFolderLock >= 0) close(RunFolderLock);

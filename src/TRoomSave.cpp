@@ -85,8 +85,10 @@ std::vector<std::string> PairFiles(const std::string& kind) {
 
 // Deletes the regular files of folder (not its subfolders) whose names match
 // one of the patterns ('?' one character, '*' any run), except the file named
-// keep (the project file). No shell is involved.
-void DeleteMatching(const std::string& folder, const std::string& keep, const std::vector<std::string>& patterns) {
+// keep (the project file) and those mayRemove (when given) refuses. No shell
+// is involved.
+void DeleteMatching(const std::string& folder, const std::string& keep, const std::vector<std::string>& patterns,
+                    const TRoom::RemovalCheck& mayRemove = nullptr) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec), end;
     if (ec) return;
@@ -103,7 +105,8 @@ void DeleteMatching(const std::string& folder, const std::string& keep, const st
                 break;
             }
     }
-    for (const fs::path& p : doomed) fs::remove(p, ec);
+    for (const fs::path& p : doomed)
+        if (!mayRemove || mayRemove(p.filename().string())) fs::remove(p, ec);
 }
 
 }  // namespace
@@ -330,25 +333,25 @@ void TRoom::WriteDefaultSections(const char* file, SetupTemplate variant) {
 }
 
 // ---------------------------------------------------------------- clean-up
-void TRoom::CleanResultFiles() {
+void TRoom::CleanResultFiles(const RemovalCheck& mayRemove) {
     const char* d = ProjectFolder.c_str();
     printf("=======================================\n");
     printf("Removing old files: \n");
     // Only the names that a run writes go: a project file such as
     // "RAYS_hall.txt" or "PARAMS-hall.txt" stays.
     printf("IR Files:       %s/S\?\?\?-R\?\?\?.txt\n", d);
-    DeleteMatching(ProjectFolder, ProjectName, {"S\?\?\?-R\?\?\?.txt"});
+    DeleteMatching(ProjectFolder, ProjectName, {"S\?\?\?-R\?\?\?.txt"}, mayRemove);
     printf("PARAM Files:    %s/PARAMS-*.txt\n", d);
     DeleteMatching(ProjectFolder, ProjectName,
-                   {"PARAMS-S\?\?\?-R\?\?\?.txt", "PARAMS-SALL-R\?\?\?.txt", "PARAMS-SALL-RALL.txt"});
+                   {"PARAMS-S\?\?\?-R\?\?\?.txt", "PARAMS-SALL-R\?\?\?.txt", "PARAMS-SALL-RALL.txt"}, mayRemove);
     printf("RAY Files:      %s/RAYS-*.txt\n", d);
-    DeleteMatching(ProjectFolder, ProjectName, PairFiles("RAYS"));
+    DeleteMatching(ProjectFolder, ProjectName, PairFiles("RAYS"), mayRemove);
     printf("AUDIO Files:    %s/S\?\?\?-R\?\?\?.wav\n", d);
-    DeleteMatching(ProjectFolder, ProjectName, {"S\?\?\?-R\?\?\?.wav"});
+    DeleteMatching(ProjectFolder, ProjectName, {"S\?\?\?-R\?\?\?.wav"}, mayRemove);
     printf("AUDIO Files:    %s/SALL-R\?\?\?.wav\n", d);
-    DeleteMatching(ProjectFolder, ProjectName, {"SALL-R\?\?\?.wav"});
+    DeleteMatching(ProjectFolder, ProjectName, {"SALL-R\?\?\?.wav"}, mayRemove);
     printf("AUDIO Files:    %s/S\?\?\?-R\?\?\?-IR.wav\n", d);
-    DeleteMatching(ProjectFolder, ProjectName, {"S\?\?\?-R\?\?\?-IR.wav"});
+    DeleteMatching(ProjectFolder, ProjectName, {"S\?\?\?-R\?\?\?-IR.wav"}, mayRemove);
 }
 
 void TRoom::CleanRayFiles() {
@@ -356,7 +359,7 @@ void TRoom::CleanRayFiles() {
     DeleteMatching(ProjectFolder, ProjectName, PairFiles("RAYS"));
 }
 
-void TRoom::CleanHitFiles() {
+void TRoom::CleanHitFiles(const RemovalCheck& mayRemove) {
     printf("Removing old files: %s\n", (fs::path(ProjectFolder) / "HITS*.txt").string().c_str());
-    DeleteMatching(ProjectFolder, ProjectName, PairFiles("HITS"));
+    DeleteMatching(ProjectFolder, ProjectName, PairFiles("HITS"), mayRemove);
 }

@@ -12,7 +12,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <algorithm>
+#include <iterator>
 #include <map>
+#include <set>
 #include <string>
 
 #include "FolderState.h"
@@ -549,6 +552,239 @@ TEST(RunFiles, NextRunRemovesTheFoldersOfKilledRunsOnly) {
     other.DiscardRunFiles();
     room.DiscardRunFiles();
     EXPECT_FALSE(fs::exists(own));
+}
+
+namespace {
+
+// One source and `receivers` receivers (up to 40) on a grid in the box: a
+// run saves five files per pair and one per receiver, about 200 files for 40.
+void BuildManyReceivers(TRoom& room, const std::string& folder, unsigned receivers, unsigned rays) {
+    SimulationSetup s;
+    s.sources = {P(5.5, 4.2, 3.0)};
+    for (unsigned k = 0; k < receivers; k++) s.receivers.push_back(P(1.0 + k % 8, 1.5 + 1.5 * (k / 8), 1.5));
+    s.radius = 0.4;
+    s.rays = {rays};
+    s.maxTime = 0.05f;
+    BuildSimulationRoom(room, s, folder);
+    room.SetProjectName("shoebox.txt");
+}
+
+// Follows a commit through its seam: what each step does, and the run's
+// files as they were when the commit began. Stops it before step stopAt.
+struct CommitWatch {
+    std::vector<std::string> steps;
+    std::map<std::string, std::string> newSet;
+    long stopAt = -1;
+    explicit CommitWatch(TRoom& room, long stop = -1) : stopAt(stop) {
+        room.CommitStepHook = [this, &room](unsigned step, const std::string& what) {
+            if (step == 0) newSet = FolderSnapshot(fs::path(room.RunFilePath("x")).parent_path().string());
+            steps.push_back(what);
+            return (long)step != stopAt;
+        };
+    }
+};
+
+// The folder's entries but the run folders.
+std::map<std::string, std::string> ResultFolder(const std::string& folder) {
+    std::map<std::string, std::string> entries = FolderSnapshot(folder);
+    for (auto it = entries.begin(); it != entries.end();)
+        it = it->first.rfind(TRoom::RunFolderPrefix(), 0) == 0 ? entries.erase(it) : std::next(it);
+    return entries;
+}
+
+bool HoldsWhole(const std::map<std::string, std::string>& folder, const std::map<std::string, std::string>& set) {
+    for (const auto& file : set) {
+        const auto it = folder.find(file.first);
+        if (it == folder.end() || it->second != file.second) return false;
+    }
+    return true;
+}
+
+// What a reader finds in the folder: "no record", "earlier set" or "new
+// set" (each whole, with its record); "broken" for anything else.
+std::string FolderState(const std::map<std::string, std::string>& folder,
+                        const std::map<std::string, std::string>& earlier,
+                        const std::map<std::string, std::string>& made) {
+    const std::string record = "RESULTS-INFO.txt";
+    const auto it = folder.find(record);
+    if (it == folder.end()) return "no record";
+    if (made.count(record) != 0 && it->second == made.at(record) && HoldsWhole(folder, made)) return "new set";
+    if (earlier.count(record) != 0 && it->second == earlier.at(record) && HoldsWhole(folder, earlier))
+        return "earlier set";
+    return "broken";
+}
+
+void PutBack(const std::string& folder, const std::map<std::string, std::string>& set) {
+    for (const auto& entry : fs::directory_iterator(folder)) fs::remove_all(entry.path());
+    for (const auto& file : set) WriteTextFile(folder + "/" + file.first, file.second);
+}
+
+bool Save(TRoom& room) {
+    testing::internal::CaptureStdout();
+    const bool saved = room.SaveResults();
+    testing::internal::GetCapturedStdout();
+    return saved;
+}
+
+// The results of a run of `receivers` receivers (162 rays) in the folder.
+bool SaveEarlierSet(const std::string& folder, unsigned receivers) {
+    TRoom first;
+    BuildManyReceivers(first, folder, receivers, 162);
+    RunToTheEnd(first);
+    return Save(first);
+}
+
+// The next run in the folder (20 receivers, 252 rays) removes the folder of
+// a commit that was cut short and puts its own set in place: afterwards the
+// folder holds that set and nothing else.
+void NextRunCommitsWhole(const std::string& folder, const std::string& when) {
+    TRoom next;
+    BuildManyReceivers(next, folder, 20, 252);
+    CommitWatch watch(next);
+    testing::internal::CaptureStdout();
+    const bool made = next.CreateResults() && next.StartSimulation();
+    next.WaitSimulation();
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(made) << when;
+    EXPECT_NE(out.find("left by a run that could not clean up."), std::string::npos) << when << ": " << out;
+    ASSERT_TRUE(Save(next)) << when;
+    EXPECT_EQ(FolderSnapshot(folder), watch.newSet) << when;
+    EXPECT_EQ(next.SavedResultsOrigin(), TRoom::ResultsOrigin::ThisProject) << when;
+}
+
+}  // namespace
+
+// A run's results (20 receivers, about 120 files) replace an earlier set of
+// 40 receivers (about 240 files). The commit goes: the earlier record, the new files by
+// rename, the new record, then the earlier files the new set has no file for
+// and the run's folder. Cut short (as by a kill) before its first step, one
+// in the middle of the renames, the record's, the first after it and its
+// last, the folder holds a whole set with its record or no record at all;
+// and the next run removes what the cut left and saves its set whole.
+TEST(RunFiles, CommitCutShortLeavesAWholeSetWithItsRecordOrNoRecord) {
+    TempFolder dir;
+    ASSERT_TRUE(SaveEarlierSet(dir.Path(), 40));
+    const auto earlier = FolderSnapshot(dir.Path());
+    ASSERT_GT(earlier.size(), 200u);
+
+    // A whole commit, followed step by step.
+    std::vector<std::string> steps;
+    {
+        TRoom room;
+        BuildManyReceivers(room, dir.Path(), 20, 252);
+        CommitWatch watch(room);
+        RunToTheEnd(room);
+        ASSERT_TRUE(Save(room));
+        steps = watch.steps;
+        EXPECT_EQ(FolderSnapshot(dir.Path()), watch.newSet);
+        // Every file of the new set by rename, between the two records;
+        // then every earlier file that the new set does not replace.
+        ASSERT_GE(steps.size(), watch.newSet.size() + 2);
+        EXPECT_EQ(steps.front(), "remove RESULTS-INFO.txt");
+        const size_t record = watch.newSet.size();
+        EXPECT_EQ(steps[record], "rename RESULTS-INFO.txt");
+        for (size_t k = 1; k < record; k++) {
+            EXPECT_EQ(steps[k].rfind("rename ", 0), 0u) << steps[k];
+            EXPECT_EQ(watch.newSet.count(steps[k].substr(7)), 1u) << steps[k];
+        }
+        std::set<std::string> removed;
+        for (size_t k = record + 1; k < steps.size(); k++) {
+            ASSERT_EQ(steps[k].rfind("remove ", 0), 0u) << steps[k];
+            removed.insert(steps[k].substr(7));
+        }
+        EXPECT_EQ(steps.back().rfind(std::string("remove ") + TRoom::RunFolderPrefix(), 0), 0u) << steps.back();
+        removed.erase(steps.back().substr(7));
+        std::set<std::string> left;
+        for (const auto& file : earlier)
+            if (watch.newSet.count(file.first) == 0) left.insert(file.first);
+        EXPECT_EQ(removed, left);
+    }
+
+    const size_t record = std::find(steps.begin(), steps.end(), "rename RESULTS-INFO.txt") - steps.begin();
+    const struct {
+        const char* when;
+        size_t step;
+        const char* state;
+        TRoom::ResultsOrigin origin;
+    } cuts[] = {
+        {"before the first step", 0, "earlier set", TRoom::ResultsOrigin::OtherProject},
+        {"in the middle of the renames", record / 2, "no record", TRoom::ResultsOrigin::Unknown},
+        {"before the new record", record, "no record", TRoom::ResultsOrigin::Unknown},
+        {"after the new record", record + 1, "new set", TRoom::ResultsOrigin::ThisProject},
+        {"before the last step", steps.size() - 1, "new set", TRoom::ResultsOrigin::ThisProject},
+    };
+    for (const auto& cut : cuts) {
+        PutBack(dir.Path(), earlier);
+        {
+            TRoom room;
+            BuildManyReceivers(room, dir.Path(), 20, 252);
+            CommitWatch watch(room, (long)cut.step);
+            RunToTheEnd(room);
+            EXPECT_FALSE(Save(room)) << cut.when;
+            ASSERT_EQ(watch.steps.size(), cut.step + 1) << cut.when;
+            const auto now = ResultFolder(dir.Path());
+            EXPECT_EQ(FolderState(now, earlier, watch.newSet), cut.state) << cut.when;
+            EXPECT_EQ(room.SavedResultsOrigin(), cut.origin) << cut.when;
+            EXPECT_EQ(FolderSnapshot(dir.Path()).size(), now.size() + 1) << cut.when << ": the run's folder";
+        }
+        NextRunCommitsWhole(dir.Path(), cut.when);
+    }
+}
+
+// A replay replaces only the files it rewrote, in the same order: cut short
+// at its first, a middle and its last step, the folder holds the run's set
+// or the replayed one, each whole with its record, or no record.
+TEST(RunFiles, ReplayCutShortLeavesAWholeSetWithItsRecordOrNoRecord) {
+    TempFolder dir;
+    ASSERT_TRUE(SaveEarlierSet(dir.Path(), 24));
+    // Tables that the replay computes anew from the saved responses.
+    for (const char* table : {"PARAMS-S001-R001.txt", "PARAMS-S001-R024.txt", "PARAMS-SALL-RALL.txt"})
+        WriteTextFile(dir.File(table), ReadTextFile(dir.File(table)) + "\n");
+    const auto earlier = FolderSnapshot(dir.Path());
+    const auto replay = [&](long stop, std::vector<std::string>* steps, std::map<std::string, std::string>* made) {
+        TRoom room;
+        BuildManyReceivers(room, dir.Path(), 24, 162);
+        CommitWatch watch(room, stop);
+        testing::internal::CaptureStdout();
+        const bool read = room.CreateResultsForReplay() && room.ReadResultFromFiles();
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(read);
+        const bool saved = Save(room);
+        EXPECT_EQ(saved, stop < 0);
+        *steps = watch.steps;
+        *made = watch.newSet;
+    };
+    std::vector<std::string> steps;
+    std::map<std::string, std::string> made;
+    replay(-1, &steps, &made);
+    ASSERT_EQ(steps.size(), made.size() + 2);
+    EXPECT_EQ(steps.front(), "remove RESULTS-INFO.txt");
+    EXPECT_EQ(steps[made.size()], "rename RESULTS-INFO.txt");
+    EXPECT_EQ(FolderState(FolderSnapshot(dir.Path()), earlier, made), "new set");
+    EXPECT_NE(made.at("PARAMS-SALL-RALL.txt"), earlier.at("PARAMS-SALL-RALL.txt"));
+    for (const auto& file : earlier) {
+        if (made.count(file.first) == 0) {
+            EXPECT_EQ(ReadTextFile(dir.File(file.first)), file.second) << file.first;
+        }
+    }
+
+    const struct {
+        const char* when;
+        size_t step;
+        const char* state;
+    } cuts[] = {
+        {"before the first step", 0, "earlier set"},
+        {"in the middle of the renames", made.size() / 2, "no record"},
+        {"before the last step", steps.size() - 1, "new set"},
+    };
+    for (const auto& cut : cuts) {
+        PutBack(dir.Path(), earlier);
+        std::vector<std::string> cutSteps;
+        replay((long)cut.step, &cutSteps, &made);
+        EXPECT_EQ(cutSteps.size(), cut.step + 1) << cut.when;
+        EXPECT_EQ(FolderState(ResultFolder(dir.Path()), earlier, made), cut.state) << cut.when;
+        NextRunCommitsWhole(dir.Path(), cut.when);
+    }
 }
 
 // A mistyped MAX_TIME (40000 s meant as 4.0): the buffers of the responses

@@ -653,8 +653,7 @@ const char* const kTwoReceivers = "3.0 3.0 1.2 0.3 0 LISTENER\n2.0 3.0 1.2 0.3 0
 // receivers) is run to the end; the never-run "shoebox.txt" of the same
 // folder, opened next, shows none of mod2's curves and says whose results
 // the folder holds; a stopped run of it leaves mod2's results as they were,
-// and the status bar says so. Results without a record (an older version's)
-// are not shown either.
+// and the status bar says so.
 TEST_F(RunWindow, AnotherProjectsResultsAreNotShownAndAStoppedRunKeepsThem) {
     CapturedErrors errors;
     const std::string mod2 = dir.File("mod2.txt", BoxProject("LISTENER OMNI\n", kTwoReceivers));
@@ -692,15 +691,61 @@ TEST_F(RunWindow, AnotherProjectsResultsAreNotShownAndAStoppedRunKeepsThem) {
     win->LoadRoom(mod2.c_str());
     EXPECT_TRUE(win->sala->ResultsCreated);
     EXPECT_EQ(win->My2DPlot->getNumGraphs(), 2u);
-    // Without the record nothing tells whose they are: not shown.
-    std::filesystem::remove(dir.Path() + "/RESULTS-INFO.txt");
-    win->LoadRoom(mod2.c_str());
-    EXPECT_FALSE(win->sala->ResultsCreated);
-    EXPECT_EQ(win->My2DPlot->getNumGraphs(), 0u);
-    EXPECT_EQ(win->StatusBar1->GetStatusText(),
-              wxT("The project folder holds results that name no project (an older version wrote them): they are "
-                  "not shown."));
+    EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT(""));
     EXPECT_EQ(errors.Count(), 0) << errors.Last();
+}
+
+// Results without a whole record (an older version's, or a commit that a
+// kill cut short) are shown, and the status bar says, in the words it uses
+// for out-of-date results, that nothing tells where they come from: the
+// record missing, cut, or random bytes. A save keeps saying so.
+TEST_F(RunWindow, ResultsWithoutAWholeRecordAreShownAsOfUnknownOrigin) {
+    const std::string file = dir.File("mod2.txt", BoxProject("LISTENER OMNI\n", kTwoReceivers));
+    win->LoadRoom(file.c_str());
+    UseRayCount(wxT("100"));
+    GuiPump(2);
+    Press();
+    ASSERT_TRUE(PumpUntilIdle());
+    ASSERT_EQ(win->textinfo->GetValue(), wxT("Simulation finished"));
+    const std::string record = dir.Path() + "/RESULTS-INFO.txt";
+    const std::string whole = ReadTextFile(record);
+    const wxString unknown =
+        wxT("The results are out of date: they are of unknown origin (RESULTS-INFO.txt is missing or unreadable).");
+    std::string noise;
+    for (int k = 0; k < 300; k++) noise += (char)((k * 37 + 11) % 256);
+    const struct {
+        const char* record;
+        std::string text;  // "" with no record
+    } cases[] = {
+        {"missing", ""},
+        {"cut in its first line", whole.substr(0, 10)},
+        {"cut in its fingerprint", whole.substr(0, whole.find("FINGERPRINT = ") + 20)},
+        {"random bytes", noise},
+    };
+    for (const auto& c : cases) {
+        CapturedErrors errors;
+        std::filesystem::remove(record);
+        if (!c.text.empty()) WriteTextFile(record, c.text);
+        ASSERT_TRUE(win->LoadRoom(file.c_str())) << c.record;
+        EXPECT_TRUE(win->sala->ResultsCreated) << c.record;
+        EXPECT_EQ(win->My2DPlot->getNumGraphs(), 2u) << c.record;
+        EXPECT_EQ(win->Notebook2->GetSelection(), 1) << c.record;
+        EXPECT_EQ(win->StatusBar1->GetStatusText(), unknown) << c.record;
+        EXPECT_TRUE(win->StatusBar1->IsShownOnScreen());
+        EXPECT_EQ(errors.Count(), 0) << c.record << ": " << errors.Last();
+    }
+    GuiPump(3);
+    EXPECT_TRUE(GuiSaveWindowPicture(win, ORVEX_BINARY_DIR "/results_of_unknown_origin.png"));
+    {
+        DialogAnswers saving;
+        ASSERT_TRUE(win->SaveRoom(file.c_str()));
+    }
+    EXPECT_TRUE(win->StatusBar1->GetStatusText().EndsWith(unknown)) << win->StatusBar1->GetStatusText();
+    // The record back: the results are this project's and current again.
+    WriteTextFile(record, whole);
+    ASSERT_TRUE(win->LoadRoom(file.c_str()));
+    EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT(""));
+    EXPECT_TRUE(win->sala->ResultsCreated);
 }
 
 // A project folder that cannot be written: the run does not start, the
