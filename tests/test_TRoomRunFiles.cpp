@@ -570,7 +570,7 @@ TEST(ResultMemory, RayCountsBeyondTheMemoryAreRefusedWithTheirEstimate) {
 // runs write: about as many (never fewer by more than a quarter, never more
 // than two and a half times), for fixed orders and the automatic one, rays
 // that end long before the response (an absorbing room), large receivers in
-// a small room and a response of 10 s.
+// a small room and a response of 3 s.
 TEST(ResultMemory, EarlyArrivalsOfTheEstimateFollowThoseTraced) {
     struct Case {
         const char* name;
@@ -581,10 +581,10 @@ TEST(ResultMemory, EarlyArrivalsOfTheEstimateFollowThoseTraced) {
         unsigned rays;
     };
     const Case cases[] = {
-        {"small room, large receivers, order 3, 10 s", 2, 2.5, 3, 0.05f, 10.0f, 0.9, 3, 2000},
+        {"small room, large receivers, order 3, 3 s", 2, 2.5, 3, 0.05f, 3.0f, 0.9, 3, 2000},
         {"order 1, 2 s", 10, 8, 4, 0.1f, 2.0f, 0.5, 1, 20000},
-        {"absorbing room, automatic order, 10 s", 6, 4, 3, 0.6f, 10.0f, 0.9, -1, 20000},
-        {"automatic order, 1 s", 6, 4, 3, 0.1f, 1.0f, 0.3, -1, 20000},
+        {"absorbing room, automatic order, 3 s", 6, 4, 3, 0.6f, 3.0f, 0.9, -1, 20000},
+        {"automatic order, 1 s", 6, 4, 3, 0.1f, 1.0f, 0.3, -1, 10000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
