@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -197,8 +198,10 @@ public:
     // else by reading from the start of the file.
     void CopyHit(unsigned line, int NumRClustered);
     // Notes where every line of the early hit file (open for reading)
-    // starts; reopening or closing the hit files drops the index.
-    void IndexEarlyHitLines();
+    // starts; reopening or closing the hit files drops the index. Asks
+    // stopped, when given, every few thousand lines; once it says stop, the
+    // index is cut short.
+    void IndexEarlyHitLines(const std::function<bool()>& stopped = nullptr);
     // Closes the early hit file after writing and opens it again for
     // reading, as CopyHit needs; false (with a message) when it cannot.
     bool ReopenEarlyHitFileForReading();
@@ -259,11 +262,15 @@ public:
 
     // ---- stopping
     // The run flag that the clustering and the synthesis watch: once it reads
-    // false they end at their next step (an order, a block or a group of the
-    // clustering; a ray read back, the scaling, the tail or a band of the
-    // synthesis) and report that they did not finish. Null (the default):
-    // they always finish.
+    // false they end at their next step (within a few thousand lines read
+    // back or a few thousand direction pairs compared by the clustering; a
+    // block or a group of it; a ray read back, the scaling, the tail or a
+    // band of the synthesis) and report that they did not finish. Null (the
+    // default): they always finish.
     void WatchRunFlag(const std::atomic<bool>* running) { RunFlag = running; }
+    // Called at every check of the watched run flag, just before it is read:
+    // lets a caller act at a chosen check of a long step.
+    void SetStopProbe(std::function<void()> probe) { StopProbe = std::move(probe); }
 
     // ---- clustering, synthesis and parameter tables
     // Groups the early reflections of each order into blocks (index gaps of
@@ -273,6 +280,9 @@ public:
     // ray file; closes the pair's ray and hit files. False when the watched
     // run flag stopped it before every order was done.
     bool Cluster();
+    // Bytes the clustering holds per early arrival of a pair with this many
+    // bands: its record and its entry in the list of its order.
+    static double EarlyArrivalBytes(unsigned bands);
     // Positions in a block-sorted entry list where blocks start, followed by
     // the list's length.
     static std::vector<unsigned> ClusterBlockStarts(const std::vector<class TSubRay>& sorted);
@@ -280,10 +290,13 @@ public:
     // ascending order; expected receives the expected group count.
     static double ClusterThreshold(const std::vector<struct dist_st>& sorted, unsigned& expected);
     // Groups of a block (positions, ascending, groups in creation order).
-    // Memory grows linearly with the block.
+    // Memory grows linearly with the block. A large block asks stopped, when
+    // given, every few thousand direction pairs; once it answers true, no
+    // groups are returned.
     static std::vector<std::vector<unsigned>> ClusterGroups(const std::vector<class TSubRay>& block,
                                                             double* threshold = nullptr,
-                                                            const TClusterLimits& limits = TClusterLimits());
+                                                            const TClusterLimits& limits = TClusterLimits(),
+                                                            const std::function<bool()>& stopped = nullptr);
 
     // Synthesis of the summed responses from the late ray file (when the pair
     // recorded anything) and from the late responses. False when the watched
@@ -374,7 +387,11 @@ private:
     unsigned NoiseSeed = 0;
     bool NoiseSeedFixed = false;
     const std::atomic<bool>* RunFlag = nullptr;  // see WatchRunFlag
-    bool StopRequested() const { return RunFlag != nullptr && !RunFlag->load(std::memory_order_relaxed); }
+    std::function<void()> StopProbe;             // see SetStopProbe
+    bool StopRequested() const {
+        if (StopProbe) StopProbe();
+        return RunFlag != nullptr && !RunFlag->load(std::memory_order_relaxed);
+    }
 
 
 private:

@@ -595,6 +595,21 @@ public:
     // source of most rays and the early arrivals that the clustering keeps
     // for every pair (estimated from the receivers' size and the volume).
     double RayBytes() const;
+    // Early arrivals that a ray brings to receiver r of source s, on
+    // average: the way it travels up to the reflection after the pair's
+    // clustering order, no further than the response reaches and than the
+    // ray lives (until its energy has fallen by STOP_DECAY or it made the
+    // reflections allowed), times the receiver's chance to be met per metre
+    // (its cross-section over the volume); with diffuse processing, also
+    // one scattered arrival per early reflection.
+    double EarlyArrivalsPerRay(unsigned int s, unsigned int r) const;
+    // How far the rays of source s go: the volume they fill, the mean
+    // free path between reflections (0 without planes), the legs a ray
+    // lives and the way the response reaches, m.
+    struct RayReach {
+        double volume = 0.0, freePath = 0.0, legs = 0.0, reach = 0.0;
+    };
+    RayReach RayReachOf(unsigned int s) const;
     // The memory a run may take: MemoryLimit when set, else what the
     // system has available (not its total).
     double MemoryForRun() const;
@@ -742,7 +757,9 @@ public:
     // The first step of SaveResults: every result file into the run's own
     // folder. False when a file of the run was not written whole: the run's
     // files are then gone and the project folder is as it was.
-    bool WriteResults();
+    // stillWanted, when given, is asked before each pair's files: once it
+    // says no, the run's files go and false is returned.
+    bool WriteResults(const std::function<bool()>& stillWanted = nullptr);
     // Reads every pair's response text file into the existing matrix, and
     // keeps the direct-sound lines of each pair's saved table. True when the
     // room has pairs and every pair's file was read whole (a missing, cut,

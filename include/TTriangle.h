@@ -26,6 +26,8 @@ public:
     TPoint3D GetVertex(unsigned i) const;
     // Computes the area, keeps it (as float) in area and returns it unrounded.
     double TriangleArea();
+    // The area, unrounded, without keeping it.
+    double Area() const;
     // Unit normal of the facing; the zero vector for a degenerate triangle.
     TVector TriangleNormal() const;
     // Computes the centroid, keeps it in center and returns it.

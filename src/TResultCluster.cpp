@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -21,9 +22,13 @@
 
 namespace {
 
+// Lines read back between two checks of the run flag.
+const unsigned kLinesPerCheck = 4096;
+
 // Number of lines of an open file (a last line without "\n" counts); the
-// read position is kept.
-unsigned CountLines(FILE* f, unsigned* fieldsOfFirstLine) {
+// read position is kept. Asks stopped every few thousand lines; once it
+// says stop, the count is cut short.
+unsigned CountLines(FILE* f, unsigned* fieldsOfFirstLine, const std::function<bool()>& stopped) {
     const long pos = ftell(f);
     rewind(f);
     unsigned lines = 0, fields = 0;
@@ -31,7 +36,7 @@ unsigned CountLines(FILE* f, unsigned* fieldsOfFirstLine) {
     int c;
     while ((c = fgetc(f)) != EOF) {
         if (c == '\n') {
-            if (inLine) lines++;
+            if (inLine && ++lines % kLinesPerCheck == 0 && stopped()) break;
             inLine = inField = false;
             continue;
         }
@@ -94,9 +99,17 @@ private:
     unsigned bands;
     unsigned count = 0;
     std::vector<Chunk> chunks;
+
+public:
+    static constexpr size_t kHeadBytes = sizeof(Head);
 };
 
 }  // namespace
+
+double TResult::EarlyArrivalBytes(unsigned bands) {
+    // The lists of the orders grow by doubling: up to twice their entries.
+    return (double)EarlyRecords::kHeadBytes + (double)bands * sizeof(float) + 2.0 * sizeof(TSubRay);
+}
 
 int TResult::ElementoTemGrupo(int** grupo, unsigned grupos_criados, unsigned elem) {
     for (unsigned g = 0; g < grupos_criados; g++)
@@ -183,21 +196,24 @@ bool TResult::Cluster() {
     }
 
     if (EarlyRayFile != nullptr) CloseWritten(EarlyRayFile, EarlyFileName);
-    bool stopped = false;
+    // Asked through the long loops of the step: a stop ends them within a
+    // few thousand lines or direction pairs.
+    bool stopped = StopRequested();
+    const std::function<bool()> stopCheck = [this, &stopped] { return stopped = stopped || StopRequested(); };
     FilePtr early(utilOpenFile(EarlyFileName.c_str(), "rt"));
     EarlyHitLines = 0;
     EarlyHitLayers = 0;
     if (HitFileCreated) {
         CloseWritten(EarlyHitFile, EarlyHitFileName);
         EarlyHitFile = utilOpenFile(EarlyHitFileName.c_str(), "rt");
-        if (EarlyHitFile != nullptr) {
+        if (EarlyHitFile != nullptr && !stopped) {
             unsigned fields = 0;
-            EarlyHitLines = CountLines(EarlyHitFile, &fields);
+            EarlyHitLines = CountLines(EarlyHitFile, &fields, stopCheck);
             EarlyHitLayers = fields > 5 ? fields - 5 : 0;
         }
     }
 
-    if (early) {
+    if (early && !stopped) {
         // One pass over the file: every line read once and kept. Lines are
         // numbered as they stand in the file (the early hit file follows that
         // order).
@@ -209,6 +225,7 @@ bool TResult::Cluster() {
             std::string text;
             while (utilReadLine(early.get(), text)) {
                 const unsigned number = records.Size();
+                if (number % kLinesPerCheck == kLinesPerCheck - 1 && stopCheck()) break;
                 const bool read = ray.ParseLine(text.data(), text.size()) == 1;  // a bad line is reported
                 // A line that does not read is never looked up.
                 records.Add(ray, read && ray.RoundTripKeeps(text.data(), text.size()));
@@ -223,7 +240,7 @@ bool TResult::Cluster() {
                 if (ray.reflections > maxRef) maxRef = ray.reflections;
             }
         }
-        if (HitFileCreated && EarlyHitFile != nullptr) IndexEarlyHitLines();
+        if (HitFileCreated && EarlyHitFile != nullptr && !stopped) IndexEarlyHitLines(stopCheck);
 
         std::unique_ptr<TWorkFolder> folder;
         try {
@@ -257,7 +274,8 @@ bool TResult::Cluster() {
                     if (ray.index < DirectSoundIndex) DirectSoundIndex = ray.index;
                     continue;
                 }
-                const auto groups = ClusterGroups(block);
+                const auto groups = ClusterGroups(block, nullptr, TClusterLimits(), stopCheck);
+                if (stopped) break;
                 for (size_t g = 0; g < groups.size(); g++) {
                     if ((stopped = StopRequested())) break;
                     // The members as a ray file of their own would give them

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -49,6 +50,30 @@ const double kCut = 1e-4;
 // Chord between two unit vectors an angle apart (degrees), with room for the
 // rounding of the vectors.
 double Chord(double degrees) { return 2.0 * std::sin(std::min(degrees, 180.0) * kDegree / 2.0) + 1e-6; }
+
+// The caller's stop check, asked once every so many steps of the work
+// (a step: about one pair distance). Once it has said stop, every later
+// call says so without asking again.
+class StopPoll {
+public:
+    explicit StopPoll(const std::function<bool()>& stopped) : stopped(stopped) {}
+    bool operator()(size_t steps = 1) {
+        if (said) return true;
+        if (!stopped) return false;
+        count += steps;
+        if (count < kEvery) return false;
+        count = 0;
+        said = stopped();
+        return said;
+    }
+    bool Said() const { return said; }
+
+private:
+    static constexpr size_t kEvery = size_t(1) << 14;
+    const std::function<bool()>& stopped;
+    size_t count = 0;
+    bool said = false;
+};
 
 // The block's directions as the vectors Distancia compares.
 class Directions {
@@ -296,30 +321,42 @@ bool PairBefore(const Pair& a, const Pair& b) {
 // set of flagged entries.
 class PairWindows {
 public:
-    PairWindows(const Directions& d, size_t budget) : dirs(d), budget(budget) {}
+    PairWindows(const Directions& d, size_t budget, StopPoll& poll) : dirs(d), budget(budget), poll(poll) {}
 
     // Appends the pairs (i < j) with lo <= distance < hi (hi infinite: every
     // remaining pair, those without a distance too) that have a flagged
     // entry. Unless forced, a finite window that would gather more pairs than
-    // the budget allows is given up: false, nothing appended.
+    // the budget allows is given up: false, nothing appended. False too once
+    // the stop check has said stop.
     bool Collect(double lo, double hi, const std::vector<char>& flagged, const std::vector<unsigned>& list,
                  std::vector<Pair>& out, bool force) {
         const size_t before = out.size();
         if (std::isinf(hi)) {
             const Window w(lo, hi);
-            for (unsigned u : list)
+            for (unsigned u : list) {
+                if (poll(dirs.Size())) {
+                    out.resize(before);
+                    return false;
+                }
                 for (unsigned x = 0; x < dirs.Size(); x++)
                     if (x != u && !(flagged[x] && x < u)) Add(u, x, w, out);
+            }
             return true;
         }
         const EntryGrid grid(dirs, hi + kSlack);
         const Window w(lo, hi);
+        size_t seen = 0;  // pairs looked at since the last stop check
         const bool done = grid.ForNear(
             dirs, list,
             [&](unsigned u, unsigned x) {
+                seen++;
                 if (x != u && !(flagged[x] && x < u)) Add(u, x, w, out);
             },
-            [&]() { return !force && out.size() - before > budget; });
+            [&]() {
+                const size_t steps = seen;
+                seen = 0;
+                return poll(steps) || (!force && out.size() - before > budget);
+            });
         if (!done) out.resize(before);
         return done;
     }
@@ -345,6 +382,7 @@ private:
     }
     const Directions& dirs;
     size_t budget;
+    StopPoll& poll;
 };
 
 // Settles the gap rule of a large block from the distances of a few
@@ -352,7 +390,7 @@ private:
 // and nothing lies beyond their largest by more than 10, no pair distance
 // does either. False when they cannot settle it.
 bool ThresholdFromReferences(const Directions& d, const TClusterLimits& limits, double& threshold,
-                             unsigned& expected) {
+                             unsigned& expected, StopPoll& poll) {
     const unsigned NE = d.Size();
     if (!d.allFinite || NE < 2 || limits.references == 0) return false;
     DistanceBins witnessed;
@@ -360,6 +398,7 @@ bool ThresholdFromReferences(const Directions& d, const TClusterLimits& limits, 
     std::vector<char> isReference(NE, 0);
     unsigned ref = 0;
     for (unsigned r = 0; r < limits.references && r < NE; r++) {
+        if (poll(NE)) return false;
         isReference[ref] = 1;
         unsigned next = ref;
         double lowest = 2.0;
@@ -406,7 +445,7 @@ bool ThresholdFromReferences(const Directions& d, const TClusterLimits& limits, 
         for (unsigned k = 0; k < NE; k++) {
             if (fromMean[k] + radius <= reach) continue;
             work += NE;
-            if (work > limits.boundPairs) return false;
+            if (work > limits.boundPairs || poll(NE)) return false;
             for (unsigned x = 0; x < NE; x++)
                 if (x != k && d.CosineOf(k, x) < cosReach) return false;
         }
@@ -421,10 +460,12 @@ bool ThresholdFromReferences(const Directions& d, const TClusterLimits& limits, 
 }
 
 // Group threshold of a block from every pair distance, binned.
-double ThresholdFromAllPairs(const Directions& d, unsigned& expected) {
+double ThresholdFromAllPairs(const Directions& d, unsigned& expected, StopPoll& poll) {
     DistanceBins bins;
-    for (unsigned i = 0; i < d.Size(); i++)
+    for (unsigned i = 0; i < d.Size(); i++) {
+        if (poll(d.Size() - i)) return 360.0;
         for (unsigned j = i + 1; j < d.Size(); j++) bins.Add(d.Cosine(i, j));
+    }
     GapRule rule;
     bins.Apply(rule);
     return rule.Threshold(expected);
@@ -607,7 +648,7 @@ double OpeningWidth(unsigned NE) { return std::max(0.01, 0.5 * std::sqrt(41253.0
 
 // The first pair, in pass order, with one of the heaviest entries.
 Pair SeedPair(const std::vector<TSubRay>& block, const Directions& d, const std::vector<unsigned>& heaviest,
-              const TClusterLimits& limits, PairWindows& windows) {
+              const TClusterLimits& limits, PairWindows& windows, StopPoll& poll) {
     const unsigned NE = d.Size();
     std::vector<Pair> pairs;
     if ((size_t)heaviest.size() * NE <= limits.seedPairs) {
@@ -623,7 +664,8 @@ Pair SeedPair(const std::vector<TSubRay>& block, const Directions& d, const std:
         std::vector<Near> near;
         double largest = -2.0, cosCut = 2.0;
         bool number = true;
-        for (unsigned h : heaviest)
+        for (unsigned h : heaviest) {
+            if (poll(NE)) return Pair{0.0f, 0, 0};
             for (unsigned x = 0; x < NE; x++) {
                 if (x == h || (heavy[x] && x < h)) continue;
                 const unsigned i = std::min(h, x), j = std::max(h, x);
@@ -636,6 +678,7 @@ Pair SeedPair(const std::vector<TSubRay>& block, const Directions& d, const std:
                 }
                 if (c >= cosCut) near.push_back({c, i, j});
             }
+        }
         Pair best = {0.0f, 0, 0};
         bool any = false;
         auto consider = [&](const Pair& p) {
@@ -659,6 +702,7 @@ Pair SeedPair(const std::vector<TSubRay>& block, const Directions& d, const std:
     while (true) {
         const double hi = lo + width >= 180.0 ? std::numeric_limits<double>::infinity() : lo + width;
         if (!windows.Collect(lo, hi, flagged, heaviest, pairs, width <= kNarrowest)) {
+            if (poll.Said()) return Pair{0.0f, 0, 0};
             width /= 2.0;
             continue;
         }
@@ -677,16 +721,19 @@ double TResult::ClusterThreshold(const std::vector<TDist>& sorted, unsigned& exp
 }
 
 std::vector<std::vector<unsigned>> TResult::ClusterGroups(const std::vector<TSubRay>& block, double* thresholdOut,
-                                                          const TClusterLimits& limits) {
+                                                          const TClusterLimits& limits,
+                                                          const std::function<bool()>& stopped) {
     const unsigned NE = (unsigned)block.size();
     if (NE == 0) return {};
     const Directions dirs(block);
+    StopPoll poll(stopped);
 
     unsigned expected = 1;
     double threshold = 360.0;
     const size_t pairs = (size_t)NE * (NE - 1) / 2;
-    if (pairs <= limits.allPairs || !ThresholdFromReferences(dirs, limits, threshold, expected))
-        threshold = ThresholdFromAllPairs(dirs, expected);
+    if (pairs <= limits.allPairs || !ThresholdFromReferences(dirs, limits, threshold, expected, poll))
+        if (!poll.Said()) threshold = ThresholdFromAllPairs(dirs, expected, poll);
+    if (poll.Said()) return {};
     if (thresholdOut) *thresholdOut = threshold;
 
     if (expected == 1 || NE == 1) {
@@ -708,10 +755,11 @@ std::vector<std::vector<unsigned>> TResult::ClusterGroups(const std::vector<TSub
         throw std::runtime_error("the clustering found no arrival of greatest weight in a block of early "
                                  "reflections (their weights are negative or not numbers)");
 
-    PairWindows windows(dirs, std::max(limits.windowPairs, (size_t)4 * NE));
+    PairWindows windows(dirs, std::max(limits.windowPairs, (size_t)4 * NE), poll);
     Groups groups(block, dirs, threshold, limits);
     // The seed pair is kept together when its own two entries are close.
-    const Pair seed = SeedPair(block, dirs, heaviest, limits, windows);
+    const Pair seed = SeedPair(block, dirs, heaviest, limits, windows, poll);
+    if (poll.Said()) return {};
     groups.Create(seed.i);
     if (seed.d < threshold)
         groups.Join(0, seed.j);
@@ -725,6 +773,7 @@ std::vector<std::vector<unsigned>> TResult::ClusterGroups(const std::vector<TSub
     std::vector<Pair> window;
     double lo = 0.0, width = OpeningWidth(NE);
     while (groups.Placed() < NE) {
+        if (poll(NE)) return {};
         open.clear();
         for (unsigned e = 0; e < NE; e++) {
             unplaced[e] = groups.Of(e) < 0;
@@ -733,6 +782,7 @@ std::vector<std::vector<unsigned>> TResult::ClusterGroups(const std::vector<TSub
         const double hi = lo + width >= 180.0 ? std::numeric_limits<double>::infinity() : lo + width;
         window.clear();
         if (!windows.Collect(lo, hi, unplaced, open, window, width <= kNarrowest)) {
+            if (poll.Said()) return {};
             width /= 2.0;
             continue;
         }
@@ -740,6 +790,7 @@ std::vector<std::vector<unsigned>> TResult::ClusterGroups(const std::vector<TSub
         std::sort(window.begin(), window.end(), PairBefore);
         for (const Pair& p : window) {
             if (groups.Placed() == NE) break;
+            if (poll()) return {};
             const int gi = groups.Of(p.i), gj = groups.Of(p.j);
             if (gi >= 0 && gj >= 0) continue;
             if ((gi >= 0) != (gj >= 0) && p.d < threshold) groups.Join((unsigned)(gi >= 0 ? gi : gj), gi >= 0 ? p.j : p.i);

@@ -132,7 +132,7 @@ void TResult::CopyHit(unsigned line, int NumRClustered) {
     if (pos >= 0) fseek(EarlyHitFile, pos, SEEK_SET);
 }
 
-void TResult::IndexEarlyHitLines() {
+void TResult::IndexEarlyHitLines(const std::function<bool()>& stopped) {
     EarlyHitLineStarts.clear();
     if (!EarlyHitFile) return;
     const long pos = ftell(EarlyHitFile);
@@ -142,6 +142,7 @@ void TResult::IndexEarlyHitLines() {
     while (utilReadLine(EarlyHitFile, text)) {
         EarlyHitLineStarts.push_back(start);
         start = ftell(EarlyHitFile);
+        if (stopped && EarlyHitLineStarts.size() % 4096 == 0 && stopped()) break;
     }
     if (pos >= 0) fseek(EarlyHitFile, pos, SEEK_SET);
 }

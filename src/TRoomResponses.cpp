@@ -465,7 +465,7 @@ bool TRoom::CalculateResponsesFromRayFiles() {
 
 // ---------------------------------------------------------------- result files
 bool TRoom::SaveResults(bool listDeathPlanes, const std::function<bool()>& stillWanted) {
-    if (!WriteResults()) return false;
+    if (!WriteResults(stillWanted)) return false;
     // A run that saves nothing writes no report either.
     if (listDeathPlanes && !ListDeathPlanes(!RunFolder.empty())) {
         DiscardRunFiles();
@@ -479,9 +479,13 @@ bool TRoom::SaveResults(bool listDeathPlanes, const std::function<bool()>& still
     return CommitResults();
 }
 
-bool TRoom::WriteResults() {
+bool TRoom::WriteResults(const std::function<bool()>& stillWanted) {
     // The worker writes the matrix until it has ended.
     WaitSimulation();
+    // Asked before each pair's response, table and audio: once it says no,
+    // nothing more is computed or written.
+    bool wanted = true;
+    auto unwanted = [&] { return !(wanted = wanted && (!stillWanted || stillWanted())); };
     // Only a run that has responses to save replaces the results of earlier
     // runs (of whatever project) in the project folder; the files of a run
     // without any, or whose responses a stop cut short, are dropped, and the
@@ -504,18 +508,18 @@ bool TRoom::WriteResults() {
     bool whole = RunFilesWhole();
     if (whole && NumReceivers != 0 && NumSources != 0) {
         unsigned int missing = 0;
-        for (unsigned int R = 0; R < NumReceivers; R++)
-            for (unsigned int S = 0; S < NumSources; S++) {
+        for (unsigned int R = 0; R < NumReceivers && wanted; R++)
+            for (unsigned int S = 0; S < NumSources && !unwanted(); S++) {
                 if (spcresult[R][S]->ResponsesReady)
                     whole = spcresult[R][S]->SaveGlobalIR(RunPairFile("", S, R, ".txt").c_str()) && whole;
                 else
                     missing++;
             }
-        if (missing > 0)
+        if (missing > 0 && wanted)
             utilPrintf("%u source-receiver pairs have no calculated response: nothing is saved from them.\n", missing);
 
-        for (unsigned int R = 0; R < NumReceivers; R++)
-            for (unsigned int S = 0; S < NumSources; S++) {
+        for (unsigned int R = 0; R < NumReceivers && wanted; R++)
+            for (unsigned int S = 0; S < NumSources && !unwanted(); S++) {
                 if (!spcresult[R][S]->ResponsesReady) continue;
                 utilPrintf("Calculating acoustic parameters ... (S%.3d-R%.3d)\r", S + 1, R + 1);
                 spcresult[R][S]->GetMonoParams();
@@ -524,7 +528,7 @@ bool TRoom::WriteResults() {
 
         const TResultParam block = MakeResultParam();
         bool allReady = true;
-        for (unsigned int R = 0; R < NumReceivers; R++) {
+        for (unsigned int R = 0; R < NumReceivers && !unwanted(); R++) {
             if (!ReceiverReady(R)) {
                 allReady = false;
                 utilPrintf("PARAMS-SALL-R%.3d.txt not written: a pair of this receiver has no response.\n", R + 1);
@@ -545,7 +549,7 @@ bool TRoom::WriteResults() {
             whole = mix.SaveParams(ReceiverFile("PARAMS-SALL-R%.3d.txt", R).c_str(), false) && whole;
         }
 
-        if (allReady) {
+        if (allReady && !unwanted()) {
             utilPrintf("Calculating acoustic parameters ... (SALL-RALL)\r");
             unsigned int widest = 0;
             for (unsigned int R = 1; R < NumReceivers; R++)
@@ -569,9 +573,13 @@ bool TRoom::WriteResults() {
             utilPrintf("Calculating acoustic parameters ... Done!             \n");
         }
     }
-    if (whole && AuralizationFlag) {
+    if (whole && AuralizationFlag && !unwanted()) {
         whole = Auralization() && whole;
-        whole = SaveImpRespWAV() && whole;
+        if (!unwanted()) whole = SaveImpRespWAV() && whole;
+    }
+    if (!wanted) {
+        DiscardRunFiles();
+        return false;
     }
     if (whole) whole = WriteResultRecord();
     if (!whole) {

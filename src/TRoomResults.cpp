@@ -7,11 +7,14 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "TGeneral.h"
 #include "TParameters.h"
+#include "TResult.h"
 #include "TRoom.h"
 #include "util.h"
 
@@ -130,11 +133,6 @@ double AvailableMemory() {
     return pages > 0 && size > 0 ? (double)pages * (double)size : 0.0;
 }
 
-// Bytes that the clustering keeps per early arrival of a ray at a receiver
-// (measured: the arrival read back from the early ray file and the lists
-// it is sorted into).
-const double kEarlyArrivalBytes = 84.0;
-
 }  // namespace
 
 double TRoom::MemoryForRun() const { return MemoryLimit > 0.0 ? MemoryLimit : AvailableMemory(); }
@@ -165,28 +163,129 @@ double TRoom::ResponseBytes() const {
     return perSample * MaxLength * sizeof(float);
 }
 
-double TRoom::RayBytes() const {
-    // The directions of one source at a time, and every pair's early
-    // arrivals: a ray meets a receiver of radius r about once every
-    // V / (pi r^2) metres of its way, up to the clustering distance or as
-    // far as the response reaches.
-    // Without a volume, that of the planes' box.
-    const double volume = Volume > 0.0 ? (double)Volume : (double)GetMaxVolume();
+namespace {
+
+// Rays traced by a thread before their arrivals are handed over (as the
+// tracer does), and the bytes of one arrival in such a thread's log beside
+// its band energies.
+const double kLoggedRays = 64.0;
+const double kLoggedArrivalBytes = 80.0;
+// What the program holds before a run's responses and rays (measured: its
+// code, libraries and loaded project).
+const double kProgramBytes = 10.0 * 1048576.0;
+
+// Early arrivals that a ray of a source of `rays` rays brings to a receiver
+// of this radius (see TRoom::EarlyArrivalsPerRay).
+double ArrivalsPerRay(const TRoom::RayReach& ray, double radius, int clusterOrder, unsigned int rays, bool diffuse) {
+    if (!(ray.volume > 0.0)) return 0.0;
+    const double meets = M_PI * radius * radius / ray.volume;  // per metre of a ray's way
+    if (!(ray.freePath > 0.0)) return ray.reach * meets;
+    // The pair's order: fixed, or from the clustering distance.
+    const double order =
+        clusterOrder >= 0 ? (double)clusterOrder : std::trunc(DistanceForRayCount(rays, radius) / ray.freePath);
+    // What a ray brings on its first leg is the direct sound; its arrivals
+    // are early from the first reflection up to the one after the order.
+    const double legs = std::min(ray.legs - 1.0, order);
+    double arrivals = std::min(ray.reach, legs * ray.freePath) * meets;
+    // Every early reflection scatters towards the receiver.
+    if (diffuse) arrivals += std::min(order, ray.legs);
+    return arrivals;
+}
+
+}  // namespace
+
+TRoom::RayReach TRoom::RayReachOf(unsigned int s) const {
+    RayReach out;
+    out.volume = Volume > 0.0 ? (double)Volume : (double)GetMaxVolume();
     const double reach = (double)MaxLength / FSample * VSound;
-    double directions = 0.0, arrivals = 0.0;
-    for (unsigned int s = 0; s < NumSources; s++) {
-        const unsigned int n = source[s]->NumberOfRays;
-        const double rays = (double)TSource::GeodesicRayCount(n) + NumReceivers;
-        directions = std::max(directions, rays * sizeof(TVector));
-        if (!(volume > 0.0)) continue;
-        for (unsigned int r = 0; r < NumReceivers; r++) {
-            const double radius = receiver[r]->Radius;
-            double way = reach;
-            if (ClusterOrderGlobal < 0) way = std::min(way, DistanceForRayCount(n, radius));
-            arrivals += rays * way * M_PI * radius * radius / volume * kEarlyArrivalBytes;
+    out.reach = reach;
+    // The planes' area, and what they absorb and scatter per band, weighted
+    // by their areas.
+    double area = 0.0, absorbed[MAX_NUMBANDS + 1] = {}, scattered[MAX_NUMBANDS + 1] = {};
+    for (unsigned int p = 0; p < NumPlanes; p++) {
+        double a = 0.0;
+        for (unsigned int t = 0; t < plane[p]->NumTriang; t++) a += plane[p]->triangulo[t].Area();
+        area += a;
+        const TMaterial* mat = PlaneMaterial(p);
+        for (unsigned int b = 0; mat && b < NumBands && b < mat->NumBands; b++) {
+            absorbed[b] += a * mat->abs[b];
+            scattered[b] += a * mat->dif[b];
         }
     }
-    return directions + arrivals;
+    if (!(out.volume > 0.0) || !(area > 0.0)) return out;
+    // A ray meets a plane about once every 4 V / S metres.
+    out.freePath = 4.0 * out.volume / area;
+    // The energy a ray keeps per reflection in each band, by the planes'
+    // mean absorption (and, with diffuse processing, the scattered share it
+    // gives away), weighted by the source's band gains.
+    const int layer = source[s]->LayerID;
+    const float* gains = (layer >= 0 && (unsigned int)layer < NumSourceLayers) ? sourceLayer[layer]->spectrum : nullptr;
+    double keep[MAX_NUMBANDS + 1], weight[MAX_NUMBANDS + 1], total = 0.0;
+    for (unsigned int b = 0; b < NumBands; b++) {
+        keep[b] = 1.0 - absorbed[b] / area;
+        if (DiffuseProcessing) keep[b] *= 1.0 - scattered[b] / area / NumBands;
+        weight[b] = gains ? std::max(0.0, (double)gains[b]) : 1.0;
+        total += weight[b];
+    }
+    // Reflections until the ray's energy falls by STOP_DECAY, as far as the
+    // response reaches and within the reflection limit.
+    double legs = std::ceil(reach / out.freePath) + 1.0;
+    const int most = TracedMaxReflections();
+    // With an artificial tail every tenth ray goes on beyond the limit.
+    if (most >= 0 && !ArtificialTailFlag) legs = std::min(legs, most + 1.0);
+    const double floor = std::pow(10.0, StopDecay / 10.0) * total;
+    double n = 1.0, left[MAX_NUMBANDS + 1];
+    for (unsigned int b = 0; b < NumBands; b++) left[b] = weight[b] * keep[b];
+    // (A ray that still holds its energy after a million reflections
+    // goes as far as the response reaches.)
+    for (; n < legs; n++) {
+        double sum = 0.0;
+        for (unsigned int b = 0; b < NumBands; b++) sum += left[b];
+        if (!(sum >= floor)) break;
+        if (n >= 1e6) {
+            n = legs;
+            break;
+        }
+        for (unsigned int b = 0; b < NumBands; b++) left[b] *= keep[b];
+    }
+    out.legs = n;
+    return out;
+}
+
+double TRoom::EarlyArrivalsPerRay(unsigned int s, unsigned int r) const {
+    return ArrivalsPerRay(RayReachOf(s), receiver[r]->Radius, ClusterOrderGlobal, source[s]->NumberOfRays,
+                          DiffuseProcessing != 0);
+}
+
+double TRoom::RayBytes() const {
+    // While tracing, the directions of one source at a time and the logs of
+    // the threads' rays; while clustering, the early arrivals of the pairs
+    // that the threads work on at once.
+    const unsigned int threads = RunThreads();
+    const double perArrival = TResult::EarlyArrivalBytes(NumBands);
+    double tracing = 0.0;
+    std::vector<double> pairs;
+    for (unsigned int s = 0; s < NumSources; s++) {
+        const double rays = (double)TSource::GeodesicRayCount(source[s]->NumberOfRays) + NumReceivers;
+        const RayReach ray = RayReachOf(s);
+        double logged = 0.0;
+        for (unsigned int r = 0; r < NumReceivers; r++) {
+            const double radius = receiver[r]->Radius;
+            if (ray.volume > 0.0)
+                logged += std::min(ray.reach, ray.freePath > 0.0 ? ray.legs * ray.freePath : ray.reach) * M_PI *
+                          radius * radius / ray.volume;
+            pairs.push_back(rays * perArrival *
+                            ArrivalsPerRay(ray, radius, ClusterOrderGlobal, source[s]->NumberOfRays,
+                                           DiffuseProcessing != 0));
+        }
+        const double logs = threads > 1 ? threads * kLoggedRays * logged * (kLoggedArrivalBytes + 4.0 * NumBands) : 0.0;
+        tracing = std::max(tracing, rays * sizeof(TVector) + logs);
+    }
+    const size_t busy = std::min<size_t>(threads, pairs.size());
+    std::partial_sort(pairs.begin(), pairs.begin() + busy, pairs.end(), std::greater<double>());
+    double clustering = 0.0;
+    for (size_t k = 0; k < busy; k++) clustering += pairs[k];
+    return std::max(tracing, clustering);
 }
 
 bool TRoom::ResponsesFitInMemory() const {
@@ -205,7 +304,8 @@ bool TRoom::ResponsesFitInMemory() const {
 bool TRoom::RunFitsInMemory() const {
     if (!ResponsesFitInMemory()) return false;
     const double responses = ResponseBytes(), rays = RayBytes(), have = MemoryForRun();
-    if (have <= 0.0 || responses + rays <= have) return true;
+    const double need = kProgramBytes + responses + rays;
+    if (have <= 0.0 || need <= have) return true;
     unsigned int most = 0, which = 0;
     for (unsigned int s = 0; s < NumSources; s++)
         if (source[s]->NumberOfRays > most) most = source[s]->NumberOfRays, which = s;
@@ -214,7 +314,7 @@ bool TRoom::RunFitsInMemory() const {
              "Too many rays: %u rays of source %u would need %1.1f GiB of memory (%1.1f GiB for the rays and their "
              "early arrivals, %1.1f GiB for the responses), and this machine has %1.1f GiB available.\n"
              "Lower the number of rays: nothing was started.\n",
-             most, which + 1, (responses + rays) / 1073741824.0, rays / 1073741824.0, responses / 1073741824.0,
+             most, which + 1, need / 1073741824.0, rays / 1073741824.0, responses / 1073741824.0,
              have / 1073741824.0);
     ErrorMessage("%s", text);
     return false;

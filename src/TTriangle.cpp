@@ -27,8 +27,10 @@ TPoint3D TTriangle::GetVertex(unsigned i) const {
     }
 }
 
+double TTriangle::Area() const { return 0.5 * Module(TVector(p1 - p0) / TVector(p2 - p0)); }
+
 double TTriangle::TriangleArea() {
-    double a = 0.5 * Module(TVector(p1 - p0) / TVector(p2 - p0));
+    const double a = Area();
     area = (float)a;
     return a;
 }

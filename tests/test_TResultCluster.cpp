@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -289,6 +290,35 @@ TEST(ClusterGroups, SameGroupsAndThresholdAsTheFullSortedList) {
     EXPECT_GT(split, 84u) << "most blocks must exercise the pass, not only the single-group case";
 }
 
+// A large block asks the stop check as it goes: a check that says stop at
+// its k-th call ends the grouping there (no further call, no groups), at
+// whichever call it comes; a check that never says stop changes nothing.
+TEST(ClusterGroups, LargeBlockEndsAtTheCheckThatSaysStop) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> azim(0.0f, 360.0f), elev(-89.0f, 89.0f), weight(0.1f, 1.0f);
+    std::vector<TSubRay> block;
+    for (unsigned k = 0; k < 3000; k++) block.push_back(Entry(100 + k % 10, azim(random), elev(random), weight(random)));
+    const auto plain = TResult::ClusterGroups(block);
+    ASSERT_GT(plain.size(), 1u);
+
+    unsigned calls = 0;
+    const std::function<bool()> never = [&calls] {
+        calls++;
+        return false;
+    };
+    EXPECT_EQ(TResult::ClusterGroups(block, nullptr, TClusterLimits(), never), plain);
+    const unsigned total = calls;
+    ASSERT_GE(total, 4u) << "the grouping of a large block must ask more than once";
+
+    for (unsigned stopAt : {1u, 2u, total / 2, total}) {
+        SCOPED_TRACE(stopAt);
+        calls = 0;
+        const std::function<bool()> stopping = [&calls, stopAt] { return ++calls >= stopAt; };
+        EXPECT_TRUE(TResult::ClusterGroups(block, nullptr, TClusterLimits(), stopping).empty());
+        EXPECT_EQ(calls, stopAt);
+    }
+}
+
 TEST(ClusterGroups, NoHeaviestEntryFailsTheCallerNotTheProgram) {
     const float nan = std::nanf("");
     for (float weight : {-0.5f, nan}) {
@@ -384,6 +414,66 @@ TEST(Cluster, StoppedRunEndsBeforeTheNextOrder) {
         EXPECT_EQ(pair.result->Cluster(), running);
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(ReadRayLines(pair.LateRayFile()).size(), running ? 5u : 0u);
+        EXPECT_EQ(pair.result->RayFileOpen, 0);
+        EXPECT_EQ(appdata.Leftovers(), 0u);
+    }
+}
+
+// A stop raised while the clustering runs (from the check it is seen at)
+// ends it at that check, wherever it comes: while the early file is read
+// back, while a large block of one order is grouped, or between its groups.
+// No representative of the block is written and the clustering reports
+// that it did not finish. Unstopped, it asks often enough that no check is
+// more than a few thousand lines or direction pairs from the next.
+TEST(Cluster, StopSeenWhileClusteringEndsItAtThatCheck) {
+    // The direct sound, then 20 000 first-order arrivals within 10 samples
+    // from a cone of 30 degrees: one block, one group.
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> spread(-15.0f, 15.0f), weight(0.1f, 1.0f);
+    const unsigned kArrivals = 20000;
+    auto fill = [&](TResult& pair) {
+        random.seed(11);
+        for (unsigned k = 0; k < kArrivals; k++)
+            Record(pair, {100 + k % 10, 90.0f + spread(random), spread(random), 1, weight(random), 1.0f, (int)k + 1});
+        RecordDirect(pair, kDirect);
+        testing::internal::CaptureStdout();
+        pair.ProcessDirectSound(0);
+        testing::internal::GetCapturedStdout();
+    };
+
+    unsigned total = 0;
+    {
+        ScopedAppData appdata;
+        PairFixture pair;
+        fill(*pair.result);
+        std::atomic<bool> running{true};
+        pair.result->WatchRunFlag(&running);
+        pair.result->SetStopProbe([&total] { total++; });
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(pair.result->Cluster());
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(ReadRayLines(pair.LateRayFile()).size(), 2u);  // the direct sound and the block's representative
+    }
+    // Reading back 20 001 lines and grouping 20 000 directions.
+    ASSERT_GE(total, 10u);
+
+    for (unsigned stopAt = 1; stopAt <= total; stopAt++) {
+        SCOPED_TRACE(stopAt);
+        ScopedAppData appdata;
+        PairFixture pair;
+        fill(*pair.result);
+        std::atomic<bool> running{true};
+        unsigned calls = 0;
+        pair.result->WatchRunFlag(&running);
+        pair.result->SetStopProbe([&] {
+            if (++calls == stopAt) running = false;
+        });
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(pair.result->Cluster());
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(calls, stopAt);
+        // At most the direct sound, which comes first.
+        EXPECT_LE(ReadRayLines(pair.LateRayFile()).size(), 1u);
         EXPECT_EQ(pair.result->RayFileOpen, 0);
         EXPECT_EQ(appdata.Leftovers(), 0u);
     }

@@ -129,6 +129,13 @@ TEST(RunFiles, RunsThatSaveNothingLeaveTheFolderAsItWas) {
         std::function<void(TRoom&)> end;
     } endings[] = {
         {"failed, then saved", [](TRoom& room) { room.SaveResults(); }},
+        {"stopped while its files were written",
+         [](TRoom& room) {
+             // Asked before each pair's files: no at the second.
+             unsigned asked = 0;
+             EXPECT_FALSE(room.SaveResults(true, [&asked] { return ++asked < 2; }));
+             EXPECT_EQ(asked, 2u);
+         }},
         {"discarded", [](TRoom& room) { room.DiscardRunFiles(); }},
         {"cleared", [](TRoom& room) { room.ClearResults(); }},
         {"room deleted", [](TRoom&) {}},
@@ -152,7 +159,7 @@ TEST(RunFiles, RunsThatSaveNothingLeaveTheFolderAsItWas) {
             testing::internal::CaptureStdout();
             e.end(room);
             testing::internal::GetCapturedStdout();
-            if (e.ending != endings[3].ending) {
+            if (e.ending != endings[4].ending) {
                 EXPECT_EQ(FolderSnapshot(dir.Path()), before) << e.ending;
             }
         }
@@ -880,6 +887,88 @@ TEST(ResultMemory, RayCountsBeyondTheMemoryAreRefusedWithTheirEstimate) {
         }
         room.ClearResults();
     }
+}
+
+// The early arrivals that the memory estimate counts on, against those that
+// runs write: about as many (never fewer by more than a quarter, never more
+// than two and a half times), for fixed orders and the automatic one, rays
+// that end long before the response (an absorbing room), large receivers in
+// a small room and a response of 3 s.
+TEST(ResultMemory, EarlyArrivalsOfTheEstimateFollowThoseTraced) {
+    struct Case {
+        const char* name;
+        double X, Y, Z;
+        float abs, maxTime;
+        double radius;
+        int order;
+        unsigned rays;
+    };
+    const Case cases[] = {
+        {"small room, large receivers, order 3, 3 s", 2, 2.5, 3, 0.05f, 3.0f, 0.9, 3, 2000},
+        {"order 1, 2 s", 10, 8, 4, 0.1f, 2.0f, 0.5, 1, 20000},
+        {"absorbing room, automatic order, 3 s", 6, 4, 3, 0.6f, 3.0f, 0.9, -1, 20000},
+        {"automatic order, 1 s", 6, 4, 3, 0.1f, 1.0f, 0.3, -1, 10000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        SimulationSetup s;
+        s.X = c.X, s.Y = c.Y, s.Z = c.Z;
+        s.abs = c.abs;
+        s.maxTime = c.maxTime;
+        s.radius = c.radius;
+        s.clusterOrder = c.order;
+        s.rays = {c.rays};
+        s.sources = {P(c.X * 0.5, c.Y * 0.15, c.Z * 0.2)};
+        s.receivers = {P(c.X * 0.3, c.Y * 0.7, c.Z * 0.5), P(c.X * 0.7, c.Y * 0.6, c.Z * 0.75)};
+        TRoom room;
+        BuildSimulationRoom(room, s, dir.Path());
+        RunToTheEnd(room);
+        ASSERT_FALSE(room.LastRunFailed());
+        const double rays = room.source[0]->NumberOfRays + 2.0;
+        for (unsigned r = 0; r < 2; r++) {
+            SCOPED_TRACE(r);
+            // Every line but that of the direct sound.
+            const double traced =
+                (double)FileLines(room.RunFilePath("RAYS-S001-R00" + std::to_string(r + 1) + "-EARLY.txt")).size() - 1.0;
+            const double estimated = room.EarlyArrivalsPerRay(0, r) * rays;
+            ASSERT_GT(traced, 100.0);
+            EXPECT_GE(estimated, 0.75 * traced);
+            EXPECT_LE(estimated, 2.5 * traced);
+        }
+        testing::internal::CaptureStdout();
+        room.ClearResults();
+        testing::internal::GetCapturedStdout();
+    }
+}
+
+// A run of a small room with eight large receivers, a response of 10 s and
+// a fixed clustering order: the rays end long before the response, and only
+// arrivals up to the order are clustered. It fits in a gigabyte.
+TEST(ResultMemory, RunOfAShortLivedFieldFitsItsModestNeed) {
+    TempFolder dir;
+    SimulationSetup s;
+    s.X = 2, s.Y = 2.5, s.Z = 3;
+    s.abs = 0.05f;
+    s.maxTime = 10.0f;
+    s.radius = 0.9;
+    s.clusterOrder = 3;
+    s.rays = {100002};
+    s.sources = {P(1.0, 0.4, 0.5)};
+    for (double x : {0.6, 1.4})
+        for (double y : {1.4, 2.1})
+            for (double z : {1.5, 2.5}) s.receivers.push_back(P(x, y, z));
+    TRoom room;
+    BuildSimulationRoom(room, s, dir.Path());
+    room.Threads = 2;
+    // Measured on two threads: 0.23 GB at most.
+    EXPECT_LT(room.ResponseBytes() + room.RayBytes(), 0.5 * 1073741824.0);
+    EXPECT_GT(room.ResponseBytes() + room.RayBytes(), 0.15 * 1073741824.0);
+    room.MemoryLimit = 1073741824.0;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(room.CreateResults());
+    testing::internal::GetCapturedStdout();
+    room.ClearResults();
 }
 
 TEST(ResultMemory, SampleRateWithoutBandFiltersIsRefusedAtTheStart) {
