@@ -340,16 +340,20 @@ void GL_Window::drawPlanes() {
             const TPlane* pl = room->plane[p];
             if (pl->LayerID < 0 || (unsigned)pl->LayerID >= room->NumPlaneLayers) continue;
             Color(ViewPlaneFillColor(room->planeLayer[pl->LayerID].cor));
-            // Each side is lit by the normal it faces.
-            glNormal3d(pl->normal.x, pl->normal.y, pl->normal.z);
-            glBegin(GL_TRIANGLES);
-            for (unsigned t = 0; t < pl->NumTriang; t++) {
-                Vertex(pl->triangulo[t].p0);
-                Vertex(pl->triangulo[t].p1);
-                Vertex(pl->triangulo[t].p2);
+            // Each side is lit by the normal it faces; a wall of the room
+            // shows its inner side only, whichever way its normal faces.
+            const ViewSides sides = ViewFilledSides(pl->IsExternal, pl->FacesOut);
+            if (sides.front) {
+                glNormal3d(pl->normal.x, pl->normal.y, pl->normal.z);
+                glBegin(GL_TRIANGLES);
+                for (unsigned t = 0; t < pl->NumTriang; t++) {
+                    Vertex(pl->triangulo[t].p0);
+                    Vertex(pl->triangulo[t].p1);
+                    Vertex(pl->triangulo[t].p2);
+                }
+                glEnd();
             }
-            glEnd();
-            if (!pl->IsExternal) {
+            if (sides.back) {
                 glNormal3d(-pl->normal.x, -pl->normal.y, -pl->normal.z);
                 glBegin(GL_TRIANGLES);
                 for (unsigned t = 0; t < pl->NumTriang; t++) {

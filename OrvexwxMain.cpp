@@ -85,6 +85,8 @@ const long OrvexwxFrame::ID_GRAPHCHCPARAM = wxNewId();
 namespace {
 const int kNewProjectId = 5052;
 const int kImportId = 5051;
+// Least size of the main window, pixels.
+const int kMinFrameWidth = 800, kMinFrameHeight = 560;
 }  // namespace
 
 OrvexwxFrame::OrvexwxFrame(wxWindow* parent, wxWindowID)
@@ -111,6 +113,10 @@ OrvexwxFrame::OrvexwxFrame(wxWindow* parent, wxWindowID)
     SetStatusBar(StatusBar1);
 
     BuildPages();
+    // However a window manager restores the frame from its maximised state,
+    // it keeps room for both notebooks and the controls of every page
+    // (which scroll below their own sizes); it fits a 1024 x 700 screen.
+    SetMinSize(wxSize(kMinFrameWidth, kMinFrameHeight));
     Centre(wxBOTH);
     Layout();
     textinfo->Hide();
@@ -230,6 +236,7 @@ void OrvexwxFrame::AdjustTitle() {
 }
 
 void OrvexwxFrame::MarkModified() {
+    ModifiedMarks++;
     ProjectStatus = 2;
     AdjustTitle();
 }

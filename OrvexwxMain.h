@@ -342,9 +342,36 @@ private:
     void ApplyOptionBoxes();
     bool ApplyingSettings = false;     // a field is being written into the room
     bool SettingRefusalShown = false;  // the status bar shows a field's refusal
-    // Per setting field (in the order of UpdateRoomFromInterface): why its
-    // last value was refused, until the field takes a value.
+    // Per setting field (in the order of UpdateRoomFromInterface): why the
+    // text it shows is refused, until it shows a value again.
     std::vector<wxString> FieldRefusals = std::vector<wxString>(8);
+    // The edit of a setting field: from its first text change until the field
+    // is left or the fields are written or filled whole. A text that the room
+    // cannot take leaves the room with the setting it had when the edit
+    // began, and the project as changed as it was then.
+    struct SettingEdit {
+        bool open = false;
+        unsigned maxLength = 0;
+        float rate = 0.0f;
+        unsigned rays = 0;
+        int clusterOrder = -1;
+        std::vector<unsigned> sourceRays;
+        double humidity = 0.0, pressure = 0.0, temperature = 0.0;
+        float decay = 0.0f;
+        int reflections = 0;
+        int projectStatus = 0;
+        std::string saved;   // what Save would have written of the settings
+        unsigned marks = 0;  // ModifiedMarks after the edit's own last change
+    };
+    std::vector<SettingEdit> SettingEdits = std::vector<SettingEdit>(8);
+    // Opens the edit of field s unless it is open.
+    void BeginSettingEdit(int s);
+    // Gives setting s back the value it had when its open edit began.
+    void RestoreSetting(int s);
+    void EndSettingEdits();
+    // Counts MarkModified's calls, so that an edit of a setting field knows
+    // whether anything else changed the project meanwhile.
+    unsigned ModifiedMarks = 0;
 };
 
 #endif

@@ -32,11 +32,29 @@ wxPanel* NewPage(wxNotebook* book) {
     return new wxPanel(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
 }
 
+// A scrolled page that stays where it is when a table takes the focus: the
+// toolkit would bring the table's cell area into view at the first click,
+// moving the cells from under the pointer, so that the second click of a
+// double-click edited the neighbouring cell. Other controls are still
+// brought into view when they take the focus.
+class ScrolledPage : public wxScrolledWindow {
+public:
+    explicit ScrolledPage(wxWindow* parent)
+        : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                           wxTAB_TRAVERSAL | wxNO_BORDER | wxHSCROLL | wxVSCROLL) {}
+
+protected:
+    bool ShouldScrollToChildOnFocus(wxWindow* child) override {
+        for (wxWindow* w = child; w != nullptr && w != this; w = w->GetParent())
+            if (wxDynamicCast(w, wxGrid) != nullptr) return false;
+        return wxScrolledWindow::ShouldScrollToChildOnFocus(child);
+    }
+};
+
 // A page of the left notebook: on a small screen it scrolls, so that every
 // box and control stays reachable; its sizer gives the scrolled size.
 wxPanel* NewScrolledPage(wxNotebook* book) {
-    wxScrolledWindow* page = new wxScrolledWindow(book, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                                  wxTAB_TRAVERSAL | wxNO_BORDER | wxHSCROLL | wxVSCROLL);
+    wxScrolledWindow* page = new ScrolledPage(book);
     page->SetScrollRate(10, 10);
     return page;
 }

@@ -36,7 +36,8 @@ struct FieldReading {
     bool number = false;  // the text begins with a number
     bool hasValue = false;
     double value = 0.0;
-    wxString refusal;
+    bool refused = false;  // a number the room cannot take, or text that is none
+    wxString why;          // for a number: why the room cannot take it
 };
 
 // A text without a number that typing passes through on the way to one
@@ -67,17 +68,17 @@ bool LeadingNumber(const wxString& text, double& value) {
 // Why the room cannot take value for setting s ("" when it can).
 wxString SettingRefusal(const TRoom& room, int s, double v) {
     if (!std::isfinite(v)) return wxT("the value is not a finite number");
+    // The rules of a project file's settings.
     switch (s) {
         case kDuration:
-            if (!(v > 0.0)) return wxT("the duration must be greater than 0 s");
-            // The room keeps the length as an unsigned 32-bit count of samples.
-            if (v > FLT_MAX || (double)room.FSample * v >= 4294967296.0)
-                return wxT("the duration is too long for the sample rate");
-            return wxEmptyString;
+            switch (TRoom::FitOfDuration(v > FLT_MAX ? HUGE_VALF : (float)v, room.FSample)) {
+                case TRoom::DurationFit::TooShort:
+                    return wxString::Format(wxT("the duration must be one sample (1/%1.0f s) at least"), room.FSample);
+                case TRoom::DurationFit::TooLong: return wxT("the duration is too long for the sample rate");
+                default: return wxEmptyString;
+            }
         case kRate:
-            // A rate of zero or below would make every duration in samples meaningless.
-            if (!(v > 0.0)) return wxT("the rate must be greater than 0 Hz");
-            if (v > FLT_MAX) return wxT("the value is out of range");
+            if (!(v <= FLT_MAX && TRoom::SampleRateSupported((float)v))) return wxT("the rate must be 44100 or 48000 Hz");
             return wxEmptyString;
         case kRays:
             if (!(v >= 0.0 && v < 4294967296.0)) return wxT("the count must be from 0 to 4294967295");
@@ -109,22 +110,26 @@ wxString SettingRefusal(const TRoom& room, int s, double v) {
 // The setting as its field shows it when filled from the room.
 wxString SettingText(TRoom& room, int s);
 
-FieldReading ReadField(TRoom& room, int s, const wxTextCtrl* field) {
+FieldReading ReadField(const TRoom& room, int s, const wxTextCtrl* field) {
     FieldReading r;
     if (!LeadingNumber(field->GetValue(), r.value)) {
-        if (!MayBecomeNumber(field->GetValue()))
-            r.refusal = wxString::Format(wxT("%s: \"%s\" is not a number; the room keeps %s"), kFields[s].label,
-                                         field->GetValue(), SettingText(room, s));
+        r.refused = !MayBecomeNumber(field->GetValue());
         return r;
     }
     r.number = true;
-    const wxString why = SettingRefusal(room, s, r.value);
-    if (why.empty())
-        r.hasValue = true;
-    else
-        r.refusal = wxString::Format(wxT("%s: \"%s\" is refused (%s); the room keeps %s"), kFields[s].label,
-                                     field->GetValue(), why, SettingText(room, s));
+    r.why = SettingRefusal(room, s, r.value);
+    r.refused = !r.why.empty();
+    r.hasValue = !r.refused;
     return r;
+}
+
+// What the user is told of a refused text: the room keeps its setting, which
+// the field shows again (at once with shownAgain, else once it is left).
+wxString RefusalText(TRoom& room, int s, const wxString& typed, const FieldReading& r, bool shownAgain) {
+    const wxString what = r.number ? wxString::Format(wxT("\"%s\" is refused (%s)"), typed, r.why)
+                                   : wxString::Format(wxT("\"%s\" is not a number"), typed);
+    return wxString::Format(wxT("%s: %s; the room keeps %s%s"), kFields[s].label, what, SettingText(room, s),
+                            shownAgain ? wxT(", which the field shows again") : wxT(" (the field shows it again when left)"));
 }
 
 // The room's duration as its field shows it: "%1.1f", unless that reads back
@@ -201,16 +206,68 @@ bool OrvexwxFrame::SetDuration(float seconds) {
     return sala->SetMaxTime(seconds) >= 0.0f;
 }
 
+void OrvexwxFrame::BeginSettingEdit(int s) {
+    SettingEdit& e = SettingEdits[s];
+    if (e.open) return;
+    e.open = true;
+    e.maxLength = sala->MaxLength;
+    e.rate = sala->FSample;
+    e.rays = sala->GetNumRays();
+    e.clusterOrder = sala->ClusterOrderGlobal;
+    e.sourceRays.clear();
+    for (unsigned i = 0; i < sala->NumSources; i++) e.sourceRays.push_back(sala->source[i]->GetNumRays());
+    e.humidity = sala->Humidity;
+    e.pressure = sala->Pressure;
+    e.temperature = sala->Temperature;
+    e.decay = sala->StopDecay;
+    e.reflections = sala->MaxRayTracReflections;
+    e.projectStatus = ProjectStatus;
+    e.saved = SavedSettings(*sala);
+    e.marks = ModifiedMarks;
+}
+
+void OrvexwxFrame::RestoreSetting(int s) {
+    const SettingEdit& e = SettingEdits[s];
+    if (!e.open) return;
+    switch (s) {
+        case kDuration:
+            // The length in samples the room had: results made since hold
+            // responses at least that long.
+            sala->MaxLength = e.maxLength;
+            break;
+        case kRate: sala->FSample = e.rate; break;
+        case kRays:
+            sala->SetNumRays(e.rays);
+            sala->ClusterOrderGlobal = e.clusterOrder;
+            if (e.sourceRays.size() == sala->NumSources)
+                for (unsigned i = 0; i < sala->NumSources; i++) sala->source[i]->SetNumRays(e.sourceRays[i]);
+            break;
+        case kHumidity: sala->Humidity = e.humidity; break;
+        case kPressure: sala->Pressure = e.pressure; break;
+        case kTemperature: sala->Temperature = e.temperature; break;
+        case kDecay: sala->StopDecay = e.decay; break;
+        case kReflections: sala->MaxRayTracReflections = e.reflections; break;
+        default: break;
+    }
+}
+
+void OrvexwxFrame::EndSettingEdits() {
+    for (SettingEdit& e : SettingEdits) e.open = false;
+}
+
 bool OrvexwxFrame::ApplySettingField(int s, wxString* refusal, bool showRoomValue) {
     wxTextCtrl* field = this->*kFields[s].control;
+    const wxString typed = field->GetValue();
     const FieldReading r = ReadField(*sala, s, field);
     // A text without a number, or with one that the room cannot take, leaves
-    // the setting as it is; where the field is done with, it shows that
-    // setting again. A refusal stays until the field takes a value.
+    // the setting as it was before the edit; where the field is done with,
+    // it shows that setting again, and nothing is left to retype.
+    if (!r.hasValue) RestoreSetting(s);
     if (!r.hasValue && showRoomValue) field->ChangeValue(SettingText(*sala, s));
-    if (!r.refusal.empty()) {
-        FieldRefusals[s] = r.refusal;
-        if (refusal != nullptr) *refusal = r.refusal;
+    if (r.refused) {
+        const wxString told = RefusalText(*sala, s, typed, r, showRoomValue);
+        FieldRefusals[s] = showRoomValue ? wxString() : told;
+        if (refusal != nullptr) *refusal = told;
         return false;
     }
     if (!r.hasValue) return true;
@@ -256,8 +313,9 @@ bool OrvexwxFrame::ApplySettingField(int s, wxString* refusal, bool showRoomValu
 
 wxString OrvexwxFrame::FirstSettingRefusal() const {
     for (int s = 0; s < kSettings; s++) {
-        const FieldReading r = ReadField(*sala, s, this->*kFields[s].control);
-        if (!r.refusal.empty()) return r.refusal;
+        const wxTextCtrl* field = this->*kFields[s].control;
+        const FieldReading r = ReadField(*sala, s, field);
+        if (r.refused) return RefusalText(*sala, s, field->GetValue(), r, false);
     }
     return PendingRefusal();
 }
@@ -305,13 +363,26 @@ void OrvexwxFrame::OnSettingFieldText(wxCommandEvent& event) {
         for (int s = 0; s < kSettings; s++) {
             wxTextCtrl* field = this->*kFields[s].control;
             if (field->GetId() != event.GetId()) continue;
+            BeginSettingEdit(s);
             // A typed value mends an earlier refusal of the field; typing on
             // to a text without a number ("-", "") does not.
             if (ReadField(*sala, s, field).hasValue) FieldRefusals[s].clear();
             ApplySettingField(s, nullptr, false);
+            SettingEdit& e = SettingEdits[s];
+            const std::string now = SavedSettings(*sala);
+            if (now == e.saved && ModifiedMarks == e.marks) {
+                // Back where the edit began, with no other change since: the
+                // project is as it was then.
+                if (ProjectStatus != e.projectStatus) {
+                    ProjectStatus = e.projectStatus;
+                    AdjustTitle();
+                }
+            } else if (now != before) {
+                MarkModified();
+                e.marks = ModifiedMarks;
+            }
         }
         ApplyingSettings = false;
-        if (SavedSettings(*sala) != before) MarkModified();
         // Typing passes through values the room cannot take ("-" before
         // "-5", "0" before "0.5"): the reason is shown, not a box.
         ShowSettingRefusal(FirstSettingRefusal());
@@ -335,16 +406,17 @@ void OrvexwxFrame::OnSettingFieldLeft(wxFocusEvent& event) {
     event.Skip();
     if (sala == nullptr || ApplyingSettings || !EnableInterfaceUpdate) return;
     // A field left without a number, or with one that the room cannot
-    // take, shows what the room holds; the refusal that told about it stays
-    // in the status bar, and holds off Start and Save, until a value is typed.
+    // take, shows what the room holds, the setting from before the edit;
+    // the status bar says so. The edit ends.
+    wxString told;
     for (int s = 0; s < kSettings; s++) {
         wxTextCtrl* field = this->*kFields[s].control;
         if (field->GetId() != event.GetId()) continue;
-        const FieldReading r = ReadField(*sala, s, field);
-        if (!r.refusal.empty()) FieldRefusals[s] = r.refusal;
-        if (!r.hasValue) field->ChangeValue(SettingText(*sala, s));
+        if (!ReadField(*sala, s, field).hasValue) ApplySettingField(s, &told, true);
+        SettingEdits[s].open = false;
     }
-    ShowSettingRefusal(PendingRefusal());
+    const wxString pending = PendingRefusal();
+    ShowSettingRefusal(pending.empty() ? told : pending);
 }
 
 bool OrvexwxFrame::UpdateRoomFromInterface(wxString* refusal) {
@@ -352,20 +424,15 @@ bool OrvexwxFrame::UpdateRoomFromInterface(wxString* refusal) {
     bool taken = true;
     if (EnableInterfaceUpdate) {
         ApplyingSettings = true;
-        // The fields that hold a refused text now are told first, then those
-        // refused earlier and not mended since (they show the room's value).
+        // The fields that hold a refused text are told; each shows the
+        // setting from before its edit again, so that nothing is left to
+        // retype.
         wxString told;
-        std::vector<bool> refusedNow(kSettings, false);
         for (int s = 0; s < kSettings; s++) {
             wxString why;
-            if (!ApplySettingField(s, &why, true)) {
-                refusedNow[s] = true;
-                told += (told.empty() ? wxT("") : wxT("\n")) + why;
-            }
+            if (!ApplySettingField(s, &why, true)) told += (told.empty() ? wxT("") : wxT("\n")) + why;
         }
-        for (int s = 0; s < kSettings; s++)
-            if (!refusedNow[s] && !FieldRefusals[s].empty())
-                told += (told.empty() ? wxT("") : wxT("\n")) + FieldRefusals[s];
+        EndSettingEdits();
         ApplyOptionBoxes();
         ApplyingSettings = false;
         taken = told.empty();
@@ -413,8 +480,9 @@ void OrvexwxFrame::EchoSettings() {
 
 void OrvexwxFrame::FillEnvironmentFields() {
     EnableInterfaceUpdate = false;
-    // The fields show the room's values: no earlier refusal stands.
+    // The fields show the room's values: no earlier refusal or edit stands.
     for (wxString& refusal : FieldRefusals) refusal.clear();
+    EndSettingEdits();
     for (int s = 0; s < kSettings; s++) (this->*kFields[s].control)->SetValue(SettingText(*sala, s));
     input_samplerate->Disable();
     CheckBox1->SetValue(sala->DiffuseProcessing != 0);

@@ -14,6 +14,7 @@
 #include "GLCanvasSupport.h"
 #include "GLPane.h"
 #include "TRoom.h"
+#include "ViewMath.h"
 #include "util.h"
 
 const long RoomDesigner::ID_STATICBITMAP1 = wxNewId();
@@ -89,7 +90,7 @@ wxString RoomDesigner::PictureFile() {
 RoomDesigner::RoomDesigner(wxWindow* parent, wxWindowID, const wxPoint&, const wxSize&)
     : room(nullptr), vert(nullptr), NumPlanes(kHallNumPlanes), MyGLCanvas(nullptr) {
     // 1. The window and the plane table.
-    Create(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE,
+    Create(parent, wxID_ANY, _("Standard Rooms"), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE,
            wxT("wxID_ANY"));
     std::memcpy(vseq, kHallPlaneCorners, sizeof vseq);
     std::memcpy(layerSeg, kHallPlaneLayer, sizeof layerSeg);
@@ -217,6 +218,10 @@ void RoomDesigner::UpdateRoom() {
     }
     if (MyGLCanvas) {
         MyGLCanvas->view.target = room->GetCenter();
+        // The preview shows the whole hall, however large it grows.
+        MyGLCanvas->view.roomLength = room->GetMaxRoomLength();
+        MyGLCanvas->view.d = MyGLCanvas->view.roomLength > 0.0f ? ViewRoomDistance(MyGLCanvas->view.roomLength)
+                                                                : ViewDefaultDistance();
         MyGLCanvas->view.DrawRoom = true;
     }
 }

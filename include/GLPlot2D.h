@@ -124,7 +124,10 @@ public:
     PlotFrame Frame() const;
 
 private:
+    // The data extents anew, and the view fitted to them with a margin.
     void Refit();
+    // The view fitted to the data extents with a margin (PlotFitCrop).
+    void FitView();
     void InstallGraphs(TGraph** list, unsigned int N);
     // Ticks of both axes for the window size; widens the left margin to the
     // widest y label and makes room above the plot for the y unit.

@@ -39,8 +39,9 @@ void HallSetupRoom(TRoom& room);
 // triangles and is not saved.
 void HallBuildPlanes(TRoom& room, const HallDimensions& d);
 
-// Why the dimensions give no proper hall ("" when they do): a floor above
-// the ceiling turns that part of the hall inside out.
+// Why the dimensions give no proper hall ("" when they do): a length, width
+// or ceiling height of 0 folds a part flat, and a floor at or above the
+// ceiling leaves a part no height or turns it inside out.
 std::string HallDimensionProblem(const HallDimensions& d);
 
 // Writes the hall's project file at path (emptied first): the default

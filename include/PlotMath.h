@@ -97,6 +97,16 @@ struct PlotAxis {
     int bands = 0;     // band axis: the number of bands (0: up to 31)
 };
 
+// The visible rectangle that fits data extents dataMin..dataMax (axis
+// coordinates): a margin of kPlotFitMargin of the span below and above the
+// values, and on a band axis half a band left and right, so that no extreme
+// runs along the frame (and a value just below 0 leaves room for the label
+// of 0); a time or frequency axis starts at its first value. An empty or
+// non-finite span is left as it is.
+extern const double kPlotFitMargin;
+void PlotFitCrop(const TPoint3D& dataMin, const TPoint3D& dataMax, PlotAxisKind xKind, TPoint3D& cropMin,
+                 TPoint3D& cropMax);
+
 // The canvas keeps its visible rectangle and data extents in axis
 // coordinates: the curve coordinate itself, or its log10 on a logarithmic
 // axis (where values at or below 0 have no place: NaN).

@@ -62,6 +62,11 @@ const float kMaxBandLevel = 100.0f;
 inline bool CoordinateInRange(double c) { return c >= -kMaxCoordinate && c <= kMaxCoordinate; }
 inline bool SourceLevelInRange(float spl) { return spl >= kMinSourceLevel && spl <= kMaxSourceLevel; }
 inline bool BandLevelInRange(float level) { return level >= -kMaxBandLevel && level <= kMaxBandLevel; }
+// Why a value beyond these limits is refused, in the words that the reader
+// and the desktop's tables share.
+const char* const kFarCoordinate = "a coordinate lies beyond 10000 m from the origin";
+const char* const kSourceLevelRange = "the source level must be from -100 to 250 dB";
+const char* const kBandLevelRange = "a source layer level must be from -100 to 100 dB";
 
 // ---------------------------------------------------------------- directions
 // Adds 360 once to a negative azimuth, then subtracts 360 once from a value

@@ -30,8 +30,13 @@ public:
     // every band and the scattering of band 0, each "%1.2f" unless that would
     // not read back as the stored value.
     void WriteOnFile(FILE* fid) const;
-    // The absorption that a coefficient read from a project file gives:
-    // 1.0 and more become 0.999.
+    // The coefficients a material may have, read from a project file or
+    // typed into the materials table: an absorption of 0 or more, and 1.0
+    // and more are taken as 0.999 (AbsorptionFromFile); a scattering from 0
+    // to 1. Other values are refused.
+    static bool AbsorptionValid(float value) { return value >= 0.0f; }
+    static bool ScatteringValid(float value) { return value >= 0.0f && value <= 1.0f; }
+    // The absorption that a valid coefficient gives: 1.0 and more become 0.999.
     static float AbsorptionFromFile(float value) { return value >= 1.0f ? 0.999f : value; }
     float AverageAbsortion();
     void SetName(const char* newname);

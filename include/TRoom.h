@@ -197,6 +197,11 @@ public:
     // The impulse-response length of t seconds at fs Hz as SetMaxTime counts
     // it (truncated); false when it does not fit an unsigned int.
     static bool SamplesOfTime(float t, float fs, unsigned int& samples);
+    // Whether t seconds make an impulse response at fs Hz, as a project file
+    // or the duration field may give them: one sample at least, and a count
+    // of samples that MaxLength can hold.
+    enum class DurationFit { Fits, TooShort, TooLong };
+    static DurationFit FitOfDuration(float t, float fs);
     // The sample rates a project may have: 44100 and 48000 Hz, which the
     // band tables are made for.
     static bool SampleRateSupported(float fs) { return fs == 44100.0f || fs == 48000.0f; }

@@ -86,7 +86,13 @@ void GL_Plot2D::InstallGraphs(TGraph** list, unsigned int N) {
 
 void GL_Plot2D::Refit() {
     UpdateExtents();
-    SetCrop(MinData, MaxData);
+    FitView();
+}
+
+void GL_Plot2D::FitView() {
+    TPoint3D lo, hi;
+    PlotFitCrop(MinData, MaxData, XAxis.kind, lo, hi);
+    SetCrop(lo, hi);
 }
 
 void GL_Plot2D::AddGraph(const TGraph* g) {
@@ -600,9 +606,7 @@ void GL_Plot2D::startPan(wxMouseEvent& event) {
 
 void GL_Plot2D::stopPan(wxMouseEvent&) { IsPanning = false; }
 
-void GL_Plot2D::viewExtent(wxMouseEvent&) {
-    SetCrop(TPoint3D((float)MinData.x, (float)MinData.y, 0.0f), TPoint3D((float)MaxData.x, (float)MaxData.y, 0.0f));
-}
+void GL_Plot2D::viewExtent(wxMouseEvent&) { FitView(); }
 
 void GL_Plot2D::mouseLeftWindow(wxMouseEvent&) {}
 

@@ -108,14 +108,32 @@ void HallBuildPlanes(TRoom& room, const HallDimensions& d) {
 
 std::string HallDimensionProblem(const HallDimensions& d) {
     char text[200];
-    if (d.H1 > d.H) {
-        snprintf(text, sizeof text, "The floor height of the first part (H1 = %.2f m) is above the ceiling (H = %.2f m).",
-                 d.H1, d.H);
+    // A length, width or height of 0 folds that part of the hall flat.
+    const struct {
+        float value;
+        const char* what;
+    } sizes[] = {{d.L1, "The length of the first part (L1)"},
+                 {d.L, "The length of the middle part (L)"},
+                 {d.L2, "The length of the last part (L2)"},
+                 {d.W1, "The width of the first part (W1)"},
+                 {d.W, "The width of the middle part (W)"},
+                 {d.W2, "The width of the last part at its end wall (W2)"},
+                 {d.H, "The ceiling height (H)"}};
+    for (const auto& s : sizes)
+        if (!(s.value > 0.0f)) {
+            snprintf(text, sizeof text, "%s must be greater than 0 m.", s.what);
+            return text;
+        }
+    // A floor at or above the ceiling leaves that part no height, or turns
+    // it inside out.
+    if (d.H1 >= d.H) {
+        snprintf(text, sizeof text,
+                 "The floor height of the first part (H1 = %.2f m) is not below the ceiling (H = %.2f m).", d.H1, d.H);
         return text;
     }
-    if (d.H2 > d.H) {
-        snprintf(text, sizeof text, "The floor height of the last part (H2 = %.2f m) is above the ceiling (H = %.2f m).",
-                 d.H2, d.H);
+    if (d.H2 >= d.H) {
+        snprintf(text, sizeof text,
+                 "The floor height of the last part (H2 = %.2f m) is not below the ceiling (H = %.2f m).", d.H2, d.H);
         return text;
     }
     return "";

@@ -55,6 +55,23 @@ void PlotClampCrop(TPoint3D& cropMin, TPoint3D& cropMax, const TPoint3D& dataMin
     if (cropMax.y > dataMax.y + Ly) cropMax.y = dataMax.y + Ly;
 }
 
+const double kPlotFitMargin = 0.05;
+
+void PlotFitCrop(const TPoint3D& dataMin, const TPoint3D& dataMax, PlotAxisKind xKind, TPoint3D& cropMin,
+                 TPoint3D& cropMax) {
+    cropMin = TPoint3D::Make(dataMin.x, dataMin.y, 0.0);
+    cropMax = TPoint3D::Make(dataMax.x, dataMax.y, 0.0);
+    const double sy = dataMax.y - dataMin.y;
+    if (Finite(sy) && sy > 0.0) {
+        cropMin.y = dataMin.y - kPlotFitMargin * sy;
+        cropMax.y = dataMax.y + kPlotFitMargin * sy;
+    }
+    if (xKind == PlotAxisKind::Bands && Finite(dataMin.x) && Finite(dataMax.x)) {
+        cropMin.x = dataMin.x - 0.5;
+        cropMax.x = dataMax.x + 0.5;
+    }
+}
+
 void PlotZoom(TPoint3D& cropMin, TPoint3D& cropMax, const TPoint3D& F, double fx, double fy) {
     if (Finite(fx) && fx > 0.0) {
         double span = cropMax.x - cropMin.x;

@@ -564,6 +564,13 @@ bool TRoom::SamplesOfTime(float t, float fs, unsigned int& samples) {
     return true;
 }
 
+TRoom::DurationFit TRoom::FitOfDuration(float t, float fs) {
+    if (!(t > 0.0f)) return DurationFit::TooShort;
+    unsigned int n = 0;
+    if (!SamplesOfTime(t, fs, n)) return DurationFit::TooLong;
+    return n == 0 ? DurationFit::TooShort : DurationFit::Fits;
+}
+
 bool TRoom::LengthensResults(float t) const {
     unsigned int n;
     return ResultsCreated && SamplesOfTime(t, FSample, n) && n > MaxLength;

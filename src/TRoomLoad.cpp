@@ -16,8 +16,6 @@
 
 namespace {
 
-const char* const kFarCoordinate = "a coordinate lies beyond 10000 m from the origin";
-
 // A line that cannot be used as it stands: reported with its line number in
 // the file, then passed over.
 void BadLine(const ConfigText& text, size_t index, const char* why) {
@@ -241,11 +239,11 @@ void TRoom::EnviromentSetupTXT(const char* file) {
     FSample = *v;
 
     v = SettingValue(text, "MAX_TIME", SIM, &line);
-    unsigned int samples = 0;
-    if (v && !SamplesOfTime(*v, FSample, samples)) {
+    const DurationFit fit = v ? FitOfDuration(*v, FSample) : DurationFit::Fits;
+    if (fit == DurationFit::TooLong) {
         BadLine(text, line, "MAX_TIME is out of range: the response would have more samples than it can hold");
         v.reset();
-    } else if (v && (!(*v > 0.0f) || samples == 0)) {
+    } else if (fit == DurationFit::TooShort) {
         BadLine(text, line, "MAX_TIME must be a positive number of seconds (one sample at least)");
         v.reset();
     }
@@ -379,7 +377,7 @@ void TRoom::AddMaterialsTxt(const char* file) {
         bool ok = true, negative = false;
         for (unsigned int b = 0; b < NumBands && ok; b++) {
             ok = ConfigParse(it[1 + b], mat->abs[b]);
-            negative = negative || mat->abs[b] < 0.0f;
+            negative = negative || (ok && !TMaterial::AbsorptionValid(mat->abs[b]));
             mat->abs[b] = TMaterial::AbsorptionFromFile(mat->abs[b]);
         }
         float scattering = 0.0f;
@@ -395,7 +393,7 @@ void TRoom::AddMaterialsTxt(const char* file) {
             BadLine(text, i, "an absorption coefficient is negative");
             continue;
         }
-        if (!(scattering >= 0.0f && scattering <= 1.0f)) {
+        if (!TMaterial::ScatteringValid(scattering)) {
             BadLine(text, i, "the scattering coefficient must be from 0 to 1");
             continue;
         }
@@ -732,7 +730,7 @@ void TRoom::AddSourceLayersTxt(const char* file) {
             continue;
         }
         if (!inRange) {
-            BadLine(text, i, "a source layer level must be from -100 to 100 dB");
+            BadLine(text, i, kBandLevelRange);
             continue;
         }
         int dirID = ResolveDirectivity(it[1].c_str());  // may grow the table
@@ -800,7 +798,7 @@ void TRoom::AddSourcesTxt(const char* file) {
             continue;
         }
         if (!SourceLevelInRange(spl)) {
-            RefuseElementLine(text, index, "the source level must be from -100 to 250 dB");
+            RefuseElementLine(text, index, kSourceLevelRange);
             continue;
         }
         const std::string& layerName = it[7];

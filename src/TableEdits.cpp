@@ -20,10 +20,19 @@ EditResult Refused(const std::string& why) { return {EditOutcome::Refused, why};
 EditResult NoColumn() { return {EditOutcome::NoColumn, std::string()}; }
 
 // A value stored as the nearest one of its range: the message tells so.
+EditResult Limited(const char* what, const char* typed, const char* stored, const char* range) {
+    return {EditOutcome::Stored, std::string(what) + " " + typed + " was limited to " + stored + " (" + range + ")"};
+}
 EditResult Limited(const char* what, const char* typed, double stored, const char* range) {
-    char text[256];
-    snprintf(text, sizeof text, "%s %s was limited to %1.2f (%s)", what, typed, stored, range);
-    return {EditOutcome::Stored, text};
+    char text[64];
+    snprintf(text, sizeof text, "%1.2f", stored);
+    return Limited(what, typed, text, range);
+}
+
+// A value that no project may hold, refused for the reason the reader of
+// project files gives.
+EditResult RefusedValue(const char* what, const char* typed, const char* why) {
+    return Refused(std::string(what) + " " + typed + " is refused: " + why);
 }
 
 unsigned RowCount(const TRoom& room, ModelTable table) {
@@ -89,16 +98,23 @@ EditResult MaterialEdit(TRoom& room, int row, int col, const char* text) {
     EditResult refusal = NoColumn();
     if (!CellNumber(text, v, refusal)) return refusal;
     if (col != 10 && (unsigned)(col - 1) >= m->NumBands) return NoColumn();
-    const double typed = v;
-    if (v > 1.0) v = 1.0;
-    if (v < 0.0) v = 0.0;
+    // The rules of a project file's materials, which holds single-precision
+    // numbers.
+    if (!FitsFloat(v))
+        return RefusedValue(col == 10 ? "Scattering coefficient" : "Absorption coefficient", text,
+                            "a material coefficient is not a number");
+    const float typed = (float)v;
     if (col == 10) {
-        for (unsigned b = 0; b < m->NumBands; b++) m->dif[b] = (float)v;
-    } else {
-        m->abs[col - 1] = (float)v;
+        if (!TMaterial::ScatteringValid(typed))
+            return RefusedValue("Scattering coefficient", text, "the scattering coefficient must be from 0 to 1");
+        for (unsigned b = 0; b < m->NumBands; b++) m->dif[b] = typed;
+        return Stored();
     }
-    if (v != typed)
-        return Limited(col == 10 ? "Scattering coefficient" : "Absorption coefficient", text, v, "from 0 to 1");
+    if (!TMaterial::AbsorptionValid(typed))
+        return RefusedValue("Absorption coefficient", text, "an absorption coefficient is negative");
+    m->abs[col - 1] = TMaterial::AbsorptionFromFile(typed);
+    if (m->abs[col - 1] != typed)
+        return Limited("Absorption coefficient", text, "0.999", "1.0 and more are taken as 0.999");
     return Stored();
 }
 
@@ -143,9 +159,8 @@ EditResult SourceTypeEdit(TRoom& room, int row, int col, const char* text) {
     double v;
     EditResult refusal = NoColumn();
     if (!CellNumber(text, v, refusal)) return refusal;
-    double gain = std::pow(10.0, v / 10.0);
-    if (!FitsFloat(gain)) return Refused(std::string("Gain out of range: ") + text);
-    layer->spectrum[col - 2] = (float)gain;
+    if (!BandLevelInRange((float)v)) return RefusedValue("Gain", text, kBandLevelRange);
+    layer->spectrum[col - 2] = TSourceLayer::GainOfLevel((float)v);
     return Stored();
 }
 
@@ -176,6 +191,7 @@ EditResult SourceEdit(TRoom& room, int row, int col, const char* text) {
     double v;
     EditResult refusal = NoColumn();
     if (!CellNumber(text, v, refusal)) return refusal;
+    if (col <= 2 && !CoordinateInRange(v)) return RefusedValue("Coordinate", text, kFarCoordinate);
     switch (col) {
         case 0: s->Position.x = v; break;
         case 1: s->Position.y = v; break;
@@ -185,11 +201,9 @@ EditResult SourceEdit(TRoom& room, int row, int col, const char* text) {
             if (!FitsFloat(v)) return Refused(std::string("Angle out of range: ") + text);
             (col == 3 ? s->AzimRotation : s->ElevRotation) = (float)v;
             break;
-        default: {
-            float power = FitsFloat(v) ? SPL2Power((float)v) : INFINITY;
-            if (!std::isfinite(power)) return Refused(std::string("Level out of range: ") + text);
-            s->SetPower(power);
-        }
+        default:
+            if (!SourceLevelInRange((float)v)) return RefusedValue("Level", text, kSourceLevelRange);
+            s->SetPower(SPL2Power((float)v));
     }
     return Stored();
 }
@@ -206,6 +220,7 @@ EditResult ReceiverEdit(TRoom& room, int row, int col, const char* text) {
     double v;
     EditResult refusal = NoColumn();
     if (!CellNumber(text, v, refusal)) return refusal;
+    if (col <= 2 && !CoordinateInRange(v)) return RefusedValue("Coordinate", text, kFarCoordinate);
     switch (col) {
         case 0: r->Position.x = v; break;
         case 1: r->Position.y = v; break;

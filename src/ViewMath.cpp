@@ -96,6 +96,11 @@ ViewColor ViewPlaneFillColor(const int cor[3]) {
 
 float ViewTriangleShade(unsigned t, unsigned n) { return (float)(t + 1) / (float)(n + 1); }
 
+ViewSides ViewFilledSides(bool isExternal, bool facesOut) {
+    if (!isExternal) return ViewSides{true, true};
+    return ViewSides{!facesOut, facesOut};
+}
+
 ViewColor ViewLostRayColor(unsigned k, int K) {
     float red = K > 0 ? 1.0f - 0.2f * (float)k / (float)K : 1.0f;
     return ViewColor{red, (float)(k & 1u), (float)(k & 3u)};

@@ -10,6 +10,7 @@
 
 #include "MathFunctions.h"
 #include "TRoom.h"
+#include "ViewMath.h"
 
 ViewerState viewer;
 
@@ -38,20 +39,27 @@ void LayerColor(int layer) {
 }
 
 void FillPlane(const TPlane& pl, bool colourPerTriangle) {
-    // The plane's normal, so that the light shades each plane by the way it
-    // faces (planes of one colour would otherwise all look alike).
-    glNormal3d(pl.normal.x, pl.normal.y, pl.normal.z);
-    for (unsigned t = 0; t < pl.NumTriang; t++) {
-        if (colourPerTriangle && !viewer.colors.empty())
-            LayerColor((int)(t % viewer.colors.size()));
-        else
-            LayerColor(pl.LayerID);
-        const TTriangle& tri = pl.triangulo[t];
-        glBegin(GL_POLYGON);
-        Vertex(tri.p0);
-        Vertex(tri.p1);
-        Vertex(tri.p2);
-        glEnd();
+    // The side that faces into the room, whichever way the plane's normal
+    // faces; the normal of that side, so that the light shades each plane by
+    // the way it faces (planes of one colour would otherwise all look alike).
+    const ViewSides sides = ViewFilledSides(pl.IsExternal, pl.FacesOut);
+    for (int side = 0; side < 2; side++) {
+        const bool back = side == 1;
+        if (!(back ? sides.back : sides.front)) continue;
+        const double k = back ? -1.0 : 1.0;
+        glNormal3d(k * pl.normal.x, k * pl.normal.y, k * pl.normal.z);
+        for (unsigned t = 0; t < pl.NumTriang; t++) {
+            if (colourPerTriangle && !viewer.colors.empty())
+                LayerColor((int)(t % viewer.colors.size()));
+            else
+                LayerColor(pl.LayerID);
+            const TTriangle& tri = pl.triangulo[t];
+            glBegin(GL_POLYGON);
+            Vertex(back ? tri.p2 : tri.p0);
+            Vertex(tri.p1);
+            Vertex(back ? tri.p0 : tri.p2);
+            glEnd();
+        }
     }
 }
 

@@ -191,7 +191,7 @@ TEST(HallDesign, CollapsedPlanesAreLeftOut) {
     }
 }
 
-TEST(HallDesign, AFloorAboveTheCeilingIsRefusedWithAReason) {
+TEST(HallDesign, FlatPartsAndFloorsAtOrAboveTheCeilingAreRefusedWithAReason) {
     struct Case {
         const char* name;
         std::function<void(HallDimensions&)> change;
@@ -200,10 +200,16 @@ TEST(HallDesign, AFloorAboveTheCeilingIsRefusedWithAReason) {
         {"default", [](HallDimensions&) {}, nullptr},
         {"H1 above H", [](HallDimensions& d) { d.H1 = 6; }, "H1 = 6.00"},
         {"H2 above H", [](HallDimensions& d) { d.H2 = 5.5f; }, "H2 = 5.50"},
-        {"low ceiling", [](HallDimensions& d) { d.H = 0.5f; }, "above the ceiling (H = 0.50"},
-        {"floor at the ceiling", [](HallDimensions& d) { d.H1 = d.H; }, nullptr},
+        {"low ceiling", [](HallDimensions& d) { d.H = 0.5f; }, "not below the ceiling (H = 0.50"},
+        {"floor at the ceiling", [](HallDimensions& d) { d.H1 = d.H; }, "H1 = 5.00 m) is not below"},
         {"wide first part", [](HallDimensions& d) { d.W1 = 10; }, nullptr},
-        {"all 0", [](HallDimensions& d) { d.L1 = d.L = d.L2 = d.W1 = d.W = d.W2 = d.H1 = d.H = d.H2 = 0; }, nullptr},
+        {"level floors", [](HallDimensions& d) { d.H1 = d.H2 = 0; }, nullptr},
+        {"first part of length 0", [](HallDimensions& d) { d.L1 = 0; }, "(L1) must be greater than 0 m"},
+        {"middle part of length 0", [](HallDimensions& d) { d.L = 0; }, "(L) must be greater than 0 m"},
+        {"end wall of width 0", [](HallDimensions& d) { d.W2 = 0; }, "(W2) must be greater than 0 m"},
+        {"no ceiling height", [](HallDimensions& d) { d.H = 0; d.H1 = d.H2 = 0; }, "(H) must be greater than 0 m"},
+        {"all 0", [](HallDimensions& d) { d.L1 = d.L = d.L2 = d.W1 = d.W = d.W2 = d.H1 = d.H = d.H2 = 0; },
+         "(L1) must be greater than 0 m"},
     };
     for (const Case& c : cases) {
         HallDimensions d;

@@ -37,15 +37,17 @@ TEST_F(TableEditsTest, NumberCellsStoreConvertedAndClampedValues) {
         std::function<double(const TRoom&)> stored;
         double expected;
     } cases[] = {
-        {T::Materials, 0, 1, "1.5", [](const TRoom& r) { return r.material[0]->abs[0]; }, 1.0},
-        {T::Materials, 0, 2, "-0.2", [](const TRoom& r) { return r.material[0]->abs[1]; }, 0.0},
+        {T::Materials, 0, 1, "1.5", [](const TRoom& r) { return r.material[0]->abs[0]; }, (double)0.999f},
+        {T::Materials, 0, 2, "1.0", [](const TRoom& r) { return r.material[0]->abs[1]; }, (double)0.999f},
+        {T::Materials, 0, 3, "0", [](const TRoom& r) { return r.material[0]->abs[2]; }, 0.0},
         {T::Materials, 1, 9, "  0.3m", [](const TRoom& r) { return r.material[1]->abs[8]; }, (double)0.3f},
         {T::Materials, 1, 10, "0.3", [](const TRoom& r) { return r.material[1]->dif[8]; }, (double)0.3f},
         {T::Materials, 1, 10, "0.3", [](const TRoom& r) { return r.material[1]->dif[0]; }, (double)0.3f},
+        // The gain of the level as a project file's source layer gives it.
         {T::SourceTypes, 0, 3, "3", [](const TRoom& r) { return r.sourceLayer[0]->spectrum[1]; },
-         (double)(float)std::pow(10.0, 0.3)},
+         (double)TSourceLayer::GainOfLevel(3.0f)},
         {T::SourceTypes, 0, 2, "-3", [](const TRoom& r) { return r.sourceLayer[0]->spectrum[0]; },
-         (double)(float)std::pow(10.0, -0.3)},
+         (double)TSourceLayer::GainOfLevel(-3.0f)},
         {T::Sources, 0, 0, "2.5", [](const TRoom& r) { return r.source[0]->Position.x; }, 2.5},
         {T::Sources, 0, 2, "1.75", [](const TRoom& r) { return r.source[0]->Position.z; }, 1.75},
         {T::Sources, 0, 3, "12.5", [](const TRoom& r) { return r.source[0]->AzimRotation; }, 12.5},
@@ -80,6 +82,12 @@ TEST_F(TableEditsTest, NumbersThatAreNotFiniteAreRefusedAndTheOldValueKept) {
         {T::Materials, 1, "nan", [](const TRoom& r) { return r.material[0]->abs[0]; }},
         {T::Materials, 10, "inf", [](const TRoom& r) { return r.material[0]->dif[3]; }},
         {T::Materials, 2, "abc", [](const TRoom& r) { return r.material[0]->abs[1]; }},
+        {T::Materials, 2, "-0.2", [](const TRoom& r) { return r.material[0]->abs[1]; }},
+        {T::Materials, 10, "1.5", [](const TRoom& r) { return r.material[0]->dif[0]; }},
+        {T::SourceTypes, 2, "101", [](const TRoom& r) { return r.sourceLayer[0]->spectrum[0]; }},
+        {T::Sources, 5, "251", [](const TRoom& r) { return r.source[0]->GetPower(); }},
+        {T::Sources, 1, "-10001", [](const TRoom& r) { return r.source[0]->Position.y; }},
+        {T::Receivers, 0, "20000", [](const TRoom& r) { return r.receiver[0]->Position.x; }},
         {T::SourceTypes, 2, "1e6", [](const TRoom& r) { return r.sourceLayer[0]->spectrum[0]; }},
         {T::Sources, 0, "-inf", [](const TRoom& r) { return r.source[0]->Position.x; }},
         {T::Sources, 3, "1e300", [](const TRoom& r) { return r.source[0]->AzimRotation; }},
@@ -94,6 +102,60 @@ TEST_F(TableEditsTest, NumbersThatAreNotFiniteAreRefusedAndTheOldValueKept) {
         EXPECT_EQ(res.outcome, EditOutcome::Refused) << c.text;
         EXPECT_FALSE(res.message.empty()) << c.text;
         EXPECT_EQ(c.stored(room), before) << c.text;
+    }
+}
+
+// A value typed into a cell is taken as the reader takes it from a project
+// file: refused where the file's line is refused, and stored as the same
+// value where the line is kept.
+TEST_F(TableEditsTest, CellsTakeEveryValueAsTheReaderDoes) {
+    struct Case {
+        T table;
+        int col;
+        const char* section;  // closing tag of the section that gets the line
+        const char* line;     // a line of one more element, %s for the value
+        std::function<unsigned(const TRoom&)> count;
+        std::function<double(const TRoom&, unsigned)> stored;  // of element i
+        std::vector<const char*> values;
+    } cases[] = {
+        {T::Materials, 1, "</MATERIALS>", "SPARE %s 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1\n",
+         [](const TRoom& r) { return r.NumMaterials; }, [](const TRoom& r, unsigned i) { return r.material[i]->abs[0]; },
+         {"1.0", "1.5", "0.999", "0.5", "0", "-0.1", "1e300"}},
+        {T::Materials, 10, "</MATERIALS>", "SPARE 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 %s\n",
+         [](const TRoom& r) { return r.NumMaterials; }, [](const TRoom& r, unsigned i) { return r.material[i]->dif[0]; },
+         {"1", "1.5", "0", "-0.1", "0.3"}},
+        {T::SourceTypes, 2, "</LAYERS::SOURCE>", "SPARE OMNI %s 0 0 0 0 0 0 0 0\n",
+         [](const TRoom& r) { return r.NumSourceLayers; },
+         [](const TRoom& r, unsigned i) { return r.sourceLayer[i]->spectrum[0]; }, {"100", "101", "-100.5", "3"}},
+        {T::Sources, 5, "</SOURCES>", "1 1 1 20000 0 0 %s SPEAKER NONE\n", [](const TRoom& r) { return r.NumSources; },
+         [](const TRoom& r, unsigned i) { return r.source[i]->GetPower(); }, {"250", "251", "-101", "-100", "94"}},
+        {T::Sources, 0, "</SOURCES>", "%s 1 1 20000 0 0 94 SPEAKER NONE\n", [](const TRoom& r) { return r.NumSources; },
+         [](const TRoom& r, unsigned i) { return r.source[i]->Position.x; }, {"10000", "10000.5", "-20000", "3"}},
+        {T::Receivers, 1, "</RECEIVERS>", "1 %s 1 0.3 0 LISTENER\n", [](const TRoom& r) { return r.NumReceivers; },
+         [](const TRoom& r, unsigned i) { return r.receiver[i]->Position.y; }, {"-10000", "-10001", "2.5"}},
+    };
+    for (const Case& c : cases) {
+        for (const char* value : c.values) {
+            TRoom edited;
+            LoadWholeProject(edited, dir.File("edited.txt", kEditProject));
+            const EditResult res = ApplyCellEdit(edited, c.table, 0, c.col, value);
+
+            std::string project = kEditProject;
+            char line[256];
+            snprintf(line, sizeof line, c.line, value);
+            project.insert(project.find(c.section), line);
+            TRoom read;
+            LoadWholeProject(read, dir.File("read.txt", project));
+            const unsigned expected = c.count(edited) + 1;
+            const bool kept = c.count(read) == expected;
+            EXPECT_EQ(res.outcome == EditOutcome::Stored, kept) << c.line << " " << value << ": " << res.message;
+            if (kept && res.outcome == EditOutcome::Stored) {
+                EXPECT_EQ(c.stored(edited, 0), c.stored(read, expected - 1)) << c.line << " " << value;
+            }
+            if (res.outcome == EditOutcome::Refused) {
+                EXPECT_NE(res.message.find(" is refused: "), std::string::npos) << res.message;
+            }
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <tuple>
 
 #include <wx/notebook.h>
 
@@ -117,6 +119,49 @@ TEST_F(RoomView, InnerPlanesShowFromBelowOuterPlanesDoNot) {
     px = Render();
     EXPECT_FALSE(Dominant(px, Project(8, 2, 0), Blue));
 }
+
+// The examples' rooms seen from the default camera, with their planes as
+// the files give them and all turned over: the hall's face out of the room,
+// the shoebox's into it. Every source and receiver inside shows, whichever
+// way the walls face, and so does a wall behind them.
+class ExampleRoomView : public RoomView, public ::testing::WithParamInterface<std::tuple<const char*, bool>> {};
+
+TEST_P(ExampleRoomView, TheInsideShowsWhicheverWayThePlanesFace) {
+    const std::string name = std::get<0>(GetParam());
+    const bool turned = std::get<1>(GetParam());
+    room = std::make_unique<TRoom>();
+    room->Load((std::string(ORVEX_SOURCE_DIR) + "/examples/" + name + "/" + name + ".txt").c_str(),
+               TRoom::LoadParts::Whole);
+    ASSERT_GT(room->NumPlanes, 0u);
+    room->GetExternalPlanes();  // as the window does once it has loaded a project
+    if (turned)
+        for (unsigned p = 0; p < room->NumPlanes; p++) {  // as the plane browser's "Invert" does
+            room->plane[p]->InvertSequence();
+            room->plane[p]->Tecelagem();
+        }
+    pane->SetRoom(room.get());
+    pane->view.SetDefaultViewOptions();
+    pane->view.DrawRoom = true;
+    pane->view.drawSourceIDs = pane->view.drawReceiverIDs = false;
+    GuiPixels px = Render();
+    for (unsigned i = 0; i < room->NumSources; i++) {
+        const TPoint3D& at = room->source[i]->Position;
+        EXPECT_TRUE(Dominant(px, Project(at.x, at.y, at.z), Red)) << name << " source " << i + 1;
+    }
+    for (unsigned i = 0; i < room->NumReceivers; i++) {
+        const TPoint3D& at = room->receiver[i]->Position;
+        EXPECT_TRUE(Dominant(px, Project(at.x, at.y, at.z), Green)) << name << " receiver " << i + 1;
+    }
+    const std::string picture = std::string(ORVEX_BINARY_DIR "/view_") + name + (turned ? "_turned" : "") + ".ppm";
+    EXPECT_TRUE(GuiSavePpm(px, picture.c_str()));
+    EXPECT_EQ(GuiAssertionCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleRoomView,
+                         ::testing::Combine(::testing::Values("hall", "shoebox"), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<const char*, bool>>& info) {
+                             return std::string(std::get<0>(info.param)) + (std::get<1>(info.param) ? "Turned" : "");
+                         });
 
 TEST_F(RoomView, SinglePlaneModeAndAStaleColourTableDrawSafely) {
     pane->SetRoom(room.get());

@@ -1,8 +1,11 @@
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "GLCanvasSupport.h"
 #include "GLPlot2D.h"
@@ -102,6 +105,62 @@ std::vector<int> ColumnsWithout(const GuiPixels& px, wxPoint from, wxPoint to, F
 // A response of tens of thousands of samples, many to a pixel, is drawn as a
 // solid line in full colour at any zoom: a steady decay, then a flat stretch
 // that lies on the edge between two pixel rows.
+// A fitted view leaves a margin round the curves' extremes: the largest and
+// smallest values stand inside the frame, a value just below 0 leaves room
+// for the label of 0, and the points of a band axis keep off its sides.
+TEST_F(PlotCanvas, FittedViewsLeaveAMarginRoundTheExtremes) {
+    PlotAxis bands;
+    bands.kind = PlotAxisKind::Bands;
+    bands.bands = 9;
+    PlotAxis seconds;
+    seconds.unit = "s";
+    const float band[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const float t60[9] = {2.9f, 3.0f, 3.1f, 3.2f, 3.33f, 3.3f, 3.1f, 2.8f, 2.5f};
+    const float c80[9] = {-0.05f, 0.5f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f, 2.0f, 1.0f};
+    plot->SetAxes(bands, seconds);
+    for (const float* values : {t60, c80}) {
+        plot->DeleteGraphs();
+        plot->AddGraph(band, values, 9);
+        GuiPump();
+        Render();
+        const float hi = *std::max_element(values, values + 9), lo = *std::min_element(values, values + 9);
+        // Pixels between each extreme and the frame (rows grow downwards).
+        EXPECT_GE(Pixel(5, hi).y - Pixel(5, plot->Crop_max.y).y, 8) << hi;
+        EXPECT_GE(Pixel(5, plot->Crop_min.y).y - Pixel(5, lo).y, 8) << lo;
+        EXPECT_GE(Pixel(1, lo).x - Pixel(plot->Crop_min.x, lo).x, 8);
+        EXPECT_GE(Pixel(plot->Crop_max.x, lo).x - Pixel(9, lo).x, 8);
+    }
+    // C80 runs from just below 0: 0 is labelled, clear of the frame.
+    std::vector<std::string> labels;
+    bool zero = false;
+    for (const PlotTick& t : plot->GetYTicks().ticks) {
+        labels.push_back(t.text);
+        zero = zero || (t.at == 0.0 && std::stod(t.text) == 0.0);
+    }
+    EXPECT_TRUE(zero) << ::testing::PrintToString(labels);
+    EXPECT_GE(Pixel(5, plot->Crop_min.y).y - Pixel(5, 0.0).y, 8);
+
+    // A pressure response: its peaks stand inside the frame, the time axis
+    // starts at 0.
+    PlotAxis time;
+    time.kind = PlotAxisKind::Time;
+    PlotAxis pascal;
+    pascal.unit = "Pa";
+    plot->SetAxes(time, pascal);
+    std::vector<float> t(200), p(200, 0.0f);
+    for (int i = 0; i < 200; i++) t[i] = i / 1000.0f;
+    p[20] = 0.8f;
+    p[35] = -0.3f;
+    plot->DeleteGraphs();
+    plot->AddGraph(t.data(), p.data(), 200);
+    GuiPump();
+    Render();
+    EXPECT_GE(Pixel(0.02, 0.8).y - Pixel(0.02, plot->Crop_max.y).y, 8);
+    EXPECT_GE(Pixel(0.035, plot->Crop_min.y).y - Pixel(0.035, -0.3).y, 8);
+    EXPECT_FLOAT_EQ(plot->GetXRange().x, 0.0f);
+    EXPECT_EQ(GuiAssertionCount(), 0);
+}
+
 TEST_F(PlotCanvas, DenseCurvesAreDrawnSolid) {
     const unsigned n = 44100;
     const double edge = -60.0 + 60.0 * 87 / 260;  // a row edge of the plot area from -60 to 0
@@ -184,8 +243,10 @@ TEST_F(PlotCanvas, MouseZoomPanAndFitChangeTheVisibleRectangle) {
     plot->AddGraph(y, 5);
     Render();  // the mapping uses the plot area of the last frame
     const TPoint3D fullX = plot->GetXRange(), fullY = plot->GetYRange();
+    // The values with a margin of 5 % of their span below and above.
     EXPECT_EQ(fullX, TPoint3D(0.0f, 4.0f, 0.0f));
-    EXPECT_EQ(fullY, TPoint3D(0.0f, 8.0f, 0.0f));
+    EXPECT_NEAR(fullY.x, -0.4, 1e-6);
+    EXPECT_NEAR(fullY.y, 8.4, 1e-6);
 
     // Wheel forward zooms in about the pointer, which keeps its world point.
     wxPoint at(150, 120);
@@ -249,7 +310,7 @@ TEST_F(PlotCanvas, RefitAndRangesFollowTheCurves) {
     plot->AddGraph(x, b, 3);
     EXPECT_EQ(plot->GetGraphColor(0), TPoint3D(1.0f, 0.0f, 0.0f));
     EXPECT_EQ(plot->GetXRange(), TPoint3D(0.0f, 2.0f, 0.0f));
-    EXPECT_EQ(plot->GetYRange(), TPoint3D(-10.0f, 20.0f, 0.0f));
+    EXPECT_EQ(plot->GetYRange(), TPoint3D(-11.5f, 21.5f, 0.0f));  // a margin of 5 % of the span
     // A range far below the data is clamped to twice the data span.
     EXPECT_EQ(plot->SetXRange(-100.0f, 1.0f), TPoint3D(-4.0f, 1.0f, 0.0f));
     EXPECT_EQ(plot->SetGraphViewStatus(2, true), -1);
@@ -257,12 +318,12 @@ TEST_F(PlotCanvas, RefitAndRangesFollowTheCurves) {
     // A hidden curve still counts for the fit.
     plot->DelGraph(0);
     EXPECT_EQ(plot->getNumGraphs(), 1u);
-    EXPECT_EQ(plot->GetYRange(), TPoint3D(-10.0f, 20.0f, 0.0f));
+    EXPECT_EQ(plot->GetYRange(), TPoint3D(-11.5f, 21.5f, 0.0f));
     // A decay reaching minus infinity leaves a finite view.
     TPoint3D decay[] = {TPoint3D::Make(0, 0, 0), TPoint3D::Make(1, -40, 0),
                         TPoint3D::Make(2, -std::numeric_limits<double>::infinity(), 0)};
     plot->SetGraphData(0, decay, 3);
-    EXPECT_EQ(plot->GetYRange(), TPoint3D(-40.0f, 0.0f, 0.0f));
+    EXPECT_EQ(plot->GetYRange(), TPoint3D(-42.0f, 2.0f, 0.0f));
     EXPECT_EQ(plot->SetYRange(-100.0f, 0.0f), TPoint3D(-100.0f, 0.0f, 0.0f));
     Render();
     // A flat curve and an empty canvas draw without trouble.

@@ -166,6 +166,98 @@ INSTANTIATE_TEST_SUITE_P(RoomSizes, OpeningView, ::testing::Values(3.0, 15.0, 32
                              return "L" + std::to_string((int)info.param) + "m";
                          });
 
+// The focus that a click gives a table leaves the page where it is, so that
+// the second click of a double-click, and the editor it opens, hit the cell
+// that was under the pointer at the first (Geometry and Receivers pages, on
+// the full screen, at 1380 x 1000 and at 1024 x 700, with the page scrolled
+// to either side).
+class TableClicks : public WindowLayout, public ::testing::WithParamInterface<wxSize> {};
+
+TEST_P(TableClicks, AClickInATableLeavesThePageWhereItIs) {
+    const std::string hall = TestTempDir::Read(ORVEX_SOURCE_DIR "/examples/hall/hall.txt");
+    ASSERT_TRUE(win->LoadRoom(dir.File("hall.txt", hall).c_str()));
+    if (GetParam() != wxDefaultSize) Resize(GetParam());
+    struct Case {
+        int page;
+        wxGrid* grid;
+        int col;
+    } cases[] = {{1, win->MaterialGrid, 1}, {1, win->MaterialGrid, 9}, {3, win->ReceiverGrid, 0},
+                 {3, win->ReceiverGrid, 4}};
+    for (const Case& c : cases) {
+        for (bool scrolledRight : {false, true}) {
+            win->Notebook1->SetSelection(c.page);
+            GuiPump(2);
+            auto* page = dynamic_cast<wxScrolledWindow*>(win->Notebook1->GetPage(c.page));
+            ASSERT_NE(page, nullptr);
+            page->Scroll(scrolledRight ? 1000 : 0, 0);
+            wxWindow* cells = c.grid->GetGridWindow();
+            c.grid->MakeCellVisible(0, c.col);
+            GuiPump(2);
+            const wxRect cell = c.grid->CellToRect(0, c.col);
+            const wxPoint at = cells->ClientToScreen(c.grid->CalcScrolledPosition(cell.GetPosition()) +
+                                                     wxPoint(cell.width / 2, cell.height / 2));
+            int vx0 = 0, vy0 = 0, vx = 0, vy = 0;
+            page->GetViewStart(&vx0, &vy0);
+            // What the toolkit tells the page when a click gives the cells the focus.
+            wxChildFocusEvent focus(cells);
+            cells->GetEventHandler()->ProcessEvent(focus);
+            GuiPump(2);
+            page->GetViewStart(&vx, &vy);
+            EXPECT_EQ(vx, vx0) << c.grid->GetName() << " " << c.col << " " << scrolledRight;
+            EXPECT_EQ(vy, vy0) << c.grid->GetName() << " " << c.col << " " << scrolledRight;
+            const wxPoint local = c.grid->CalcUnscrolledPosition(cells->ScreenToClient(at));
+            EXPECT_EQ(c.grid->XToCol(local.x), c.col) << c.grid->GetName() << " " << scrolledRight;
+            EXPECT_EQ(c.grid->YToRow(local.y), 0) << c.grid->GetName() << " " << scrolledRight;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, TableClicks, ::testing::Values(wxDefaultSize, wxSize(1380, 1000), wxSize(1024, 700)),
+                         [](const ::testing::TestParamInfo<wxSize>& info) {
+                             if (info.param == wxDefaultSize) return std::string("FullScreen");
+                             return wxString::Format("W%dxH%d", info.param.x, info.param.y).ToStdString();
+                         });
+
+// However a window manager restores the window from its maximised state, it
+// keeps a size that shows both notebooks and the Start button, and fits a
+// 1024 x 700 screen.
+TEST_F(WindowLayout, TheWindowKeepsASensibleSizeWhenRestored) {
+    const wxSize least = win->GetMinSize();
+    EXPECT_GE(least.x, 640);
+    EXPECT_GE(least.y, 480);
+    EXPECT_LE(least.x, 1024);
+    EXPECT_LE(least.y, 700);
+    win->Maximize(false);
+    win->SetSize(146, 25);  // what the restore gave: the menu bar alone
+    for (int i = 0; i < 10; i++) {
+        GuiPump(1);
+        wxMilliSleep(20);
+    }
+    EXPECT_GE(win->GetSize().x, least.x);
+    EXPECT_GE(win->GetSize().y, least.y);
+    win->SetSize(least);
+    GuiPump(3);
+    win->Layout();
+    GuiPump(2);
+    win->Notebook1->SetSelection(0);
+    GuiPump(2);
+    // The Start button as the page's scroll bars bring it into view.
+    auto* page = dynamic_cast<wxScrolledWindow*>(win->Notebook1->GetPage(0));
+    ASSERT_NE(page, nullptr);
+    int ux = 1, uy = 1;
+    page->GetScrollPixelsPerUnit(&ux, &uy);
+    const wxPoint at = win->Button1->GetScreenPosition() - page->GetScreenPosition();
+    page->Scroll(ux > 0 ? at.x / ux : 0, uy > 0 ? at.y / uy : 0);
+    GuiPump(2);
+    const wxRect client(win->ClientToScreen(wxPoint(0, 0)), win->GetClientSize());
+    for (wxWindow* w : {static_cast<wxWindow*>(win->Notebook1), static_cast<wxWindow*>(win->Notebook2),
+                        static_cast<wxWindow*>(win->Button1)}) {
+        EXPECT_TRUE(w->IsShownOnScreen()) << w->GetName();
+        EXPECT_TRUE(client.Contains(w->GetScreenRect())) << w->GetName();
+        EXPECT_GE(w->GetSize().x, 100) << w->GetName();
+    }
+}
+
 // The hall of the examples as its 3-D view opens, saved as a picture in the
 // build folder.
 TEST_F(WindowLayout, HallViewPictureOnOpening) {

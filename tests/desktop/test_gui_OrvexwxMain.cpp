@@ -713,6 +713,10 @@ TEST_F(MainWindow, SettingFieldsWriteTheRoom) {
     for (const Case& c : cases) {
         c.field->SetValue(c.text);  // raises the text event
         EXPECT_NEAR(c.read(*win->sala), c.expected, 1e-4) << c.text;
+        // Leaving the field ends the edit: the next case is an edit of its own.
+        wxFocusEvent left(wxEVT_KILL_FOCUS, c.field->GetId());
+        left.SetEventObject(c.field);
+        c.field->GetEventHandler()->ProcessEvent(left);
     }
     EXPECT_EQ(win->sala->ClusterOrderGlobal, -1);
     EXPECT_NE(win->textinfo->GetValue().Find(wxT("Temperature = 12.00\n")), wxNOT_FOUND);
@@ -1377,56 +1381,42 @@ TEST_F(ProjectUse, NewProjectForgetsTheRefusedValuesOfTheLastOne) {
         << (after.empty() ? std::string() : after.front());
 }
 
-// A refused value ("abc", or a number out of range) holds off Start and Save
-// even once the field shows the room's value again: the status bar keeps the
-// refusal, Save refuses before its file dialog, and a value typed into the
-// field mends it.
-TEST_F(ProjectUse, ARefusedValueHoldsOffStartAndSaveUntilMended) {
+// A refused value ("abc", or a number out of range) leaves the room with the
+// value from before the edit: once the field is left it shows that value
+// again, the status bar says so, and Start and Save go on with it, with
+// nothing to retype.
+TEST_F(ProjectUse, ARefusedValueLeftIsToldAndNeedsNoRetyping) {
     struct Case {
         wxTextCtrl* OrvexwxFrame::*field;
         const char* refused;
         const char* told;   // the start of the refusal
         const char* shown;  // the room's value, shown once the field is left
-        const char* mended;
     } cases[] = {
-        {&OrvexwxFrame::input_humidity, "abc", "Humidity (%): \"abc\" is not a number; the room keeps 50.0", "50.0",
-         "55"},
-        {&OrvexwxFrame::input_irduration, "-5", "IR Duration (s): \"-5\" is refused (the duration must be greater",
-         "0.2", "0.1"},
-        {&OrvexwxFrame::input_numrays, "1e10", "Number of Rays: \"1e10\" is refused", "92", "200"},
+        {&OrvexwxFrame::input_humidity, "abc", "Humidity (%): \"abc\" is not a number; the room keeps 50.0", "50.0"},
+        {&OrvexwxFrame::input_irduration, "-5", "IR Duration (s): \"-5\" is refused (the duration must be one sample",
+         "0.2"},
+        {&OrvexwxFrame::input_numrays, "1e10", "Number of Rays: \"1e10\" is refused", "92"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refused);
         const std::string path = LoadBox();
-        const std::string before = TestTempDir::Read(path);
         wxTextCtrl* field = win->*c.field;
         field->SetValue(wxString::FromUTF8(c.refused));
         Leave(field);
         EXPECT_EQ(field->GetValue().utf8_string(), c.shown);
         EXPECT_EQ(Status().rfind(c.told, 0), 0u) << Status();
+        EXPECT_NE(Status().find("which the field shows again"), std::string::npos) << Status();
+        EXPECT_EQ(win->ProjectStatus, 1);
 
         CommandDialogs dialogs;
         dialogs.paths = {path};
         Choose("File", "Save");
-        ASSERT_EQ(dialogs.seen.size(), 1u) << "no file dialog: " << dialogs.seen.back();
-        EXPECT_EQ(dialogs.seen[0].rfind(c.told, 0), 0u) << dialogs.seen[0];
-        EXPECT_EQ(TestTempDir::Read(path), before);
-        dialogs.seen.clear();
-        Press();
-        ASSERT_EQ(dialogs.seen.size(), 1u);
-        EXPECT_EQ(dialogs.seen[0].rfind(c.told, 0), 0u) << dialogs.seen[0];
-        EXPECT_EQ(win->RunState, OrvexwxFrame::RunIdle);
-        // Other messages do not take the refusal away.
-        win->ShowStatus(wxT("Something else"));
-        EXPECT_NE(Status().find(c.told), std::string::npos) << Status();
-
-        field->SetValue(wxString::FromUTF8(c.mended));
-        EXPECT_EQ(Status(), "");
-        dialogs.seen.clear();
-        Choose("File", "Save");
-        ASSERT_GE(dialogs.seen.size(), 2u);
-        EXPECT_EQ(dialogs.seen[0], "Save Orvex Project");
+        for (const std::string& seen : dialogs.seen) EXPECT_NE(seen.rfind(c.told, 0), 0u) << seen;
         EXPECT_EQ(win->ProjectStatus, 1);
+        dialogs.seen.clear();
+        // Other messages take the told refusal away.
+        win->ShowStatus(wxT("Something else"));
+        EXPECT_EQ(Status(), "Something else");
     }
 }
 

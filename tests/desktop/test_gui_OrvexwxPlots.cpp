@@ -305,7 +305,8 @@ TEST_F(PlotWindow, ViewsOfTheResponses) {
     EXPECT_FLOAT_EQ(win->My2DPlot->GetYRange().x, -100.0f);
     float top = -INFINITY;
     for (int n = 0; n < 3; n++) top = std::max(top, (float)Curve(win->My2DPlot, n)->DataMax.y);
-    EXPECT_FLOAT_EQ(win->My2DPlot->GetYRange().y, top);
+    // The largest decay value below the top of the frame (the fit's margin).
+    EXPECT_GT(win->My2DPlot->GetYRange().y, top);
 
     // The spectrum: a transform of 32768 points, one point every 4 bins.
     SelectView(4);

@@ -581,7 +581,8 @@ TEST_F(RunWindow, SaveStopsAtARefusedSetting) {
     EXPECT_FALSE(win->SaveRoom(path.c_str()));
     ASSERT_EQ(catcher.seen.size(), 1u);
     EXPECT_EQ(catcher.seen[0].message,
-              "Number of Rays: \"-5\" is refused (the count must be from 0 to 4294967295); the room keeps 100");
+              "Number of Rays: \"-5\" is refused (the count must be from 0 to 4294967295); the room keeps 92, which "
+              "the field shows again");
     EXPECT_EQ(TestTempDir::Read(path), before);
 }
 

@@ -25,6 +25,17 @@ protected:
     }
     // Typing into a field: the whole text changes, which raises its text event.
     static void Type(wxTextCtrl* field, const char* text) { field->SetValue(wxString::FromUTF8(text)); }
+    // Typing key by key: every prefix of the text stands in the field in turn.
+    static void TypeKeys(wxTextCtrl* field, const char* text) {
+        const std::string t = text;
+        for (size_t n = 1; n <= t.size(); n++) Type(field, t.substr(0, n).c_str());
+    }
+    // The focus leaves the field: its edit ends.
+    static void Leave(wxTextCtrl* field) {
+        wxFocusEvent left(wxEVT_KILL_FOCUS, field->GetId());
+        left.SetEventObject(field);
+        field->GetEventHandler()->ProcessEvent(left);
+    }
     std::string Status() const { return win->StatusBar1->GetStatusText().utf8_string(); }
 };
 
@@ -79,6 +90,7 @@ TEST_F(SettingsWindow, TypedTextsAreWrittenIntoTheirOwnSettingOnly) {
         {win->input_maxreflex, "3e9", Reflections, 2.0, "Max. Reflections"},
         {win->input_maxreflex, "2", Reflections, 2.0, nullptr},
         {win->input_samplerate, "0", Rate, 44100.0, "Sample Rate (Hz)"},
+        {win->input_samplerate, "22050", Rate, 44100.0, "Sample Rate (Hz)"},  // no band tables for it
         {win->input_samplerate, "48000", Rate, 48000.0, nullptr},
         {win->input_irduration, "0.5", Duration, 0.5, nullptr},
         {win->input_irduration, "0", Duration, 0.5, "IR Duration (s)"},
@@ -86,6 +98,7 @@ TEST_F(SettingsWindow, TypedTextsAreWrittenIntoTheirOwnSettingOnly) {
         {win->input_irduration, "nan", Duration, 0.5, "IR Duration (s)"},
         {win->input_irduration, "1e6", Duration, 0.5, "IR Duration (s)"},  // beyond 2^32 samples
         {win->input_irduration, "0x2", Duration, 0.5, "IR Duration (s)"},  // decimal: reads 0
+        {win->input_irduration, "0.00001", Duration, 0.5, "IR Duration (s)"},  // less than one sample
         {win->input_irduration, "0.25", Duration, 0.25, nullptr},
     };
     double (*const all[])(TRoom&) = {Duration, Rate, Rays, Humidity, Pressure, Temperature, Decay, Reflections};
@@ -102,6 +115,8 @@ TEST_F(SettingsWindow, TypedTextsAreWrittenIntoTheirOwnSettingOnly) {
         const std::string told = c.refusedAs == nullptr ? "" : std::string(c.refusedAs) + ": ";
         EXPECT_EQ(Status().substr(0, told.size()), told) << c.text << " -> " << Status();
         EXPECT_EQ(Status().empty(), told.empty()) << c.text << " -> " << Status();
+        // Each case is an edit of its own.
+        Leave(c.field);
     }
     EXPECT_TRUE(catcher.seen.empty());  // typing never opens a box
     EXPECT_EQ(win->sala->ClusterOrderGlobal, -1);
@@ -333,14 +348,12 @@ TEST_F(SettingsWindow, TextThatIsNoNumberIsRefusedAndTheFieldShowsTheRoom) {
     Load();
     DialogCatcher catcher;
     Type(win->input_humidity, "abc");
-    EXPECT_EQ(Status(), "Humidity (%): \"abc\" is not a number; the room keeps 50.0");
+    EXPECT_EQ(Status(), "Humidity (%): \"abc\" is not a number; the room keeps 50.0 (the field shows it again when left)");
     EXPECT_EQ(win->sala->Humidity, 50.0);
     EXPECT_EQ(win->ProjectStatus, 1);
-    wxFocusEvent left(wxEVT_KILL_FOCUS, win->input_humidity->GetId());
-    left.SetEventObject(win->input_humidity);
-    win->input_humidity->GetEventHandler()->ProcessEvent(left);
+    Leave(win->input_humidity);
     EXPECT_EQ(win->input_humidity->GetValue(), wxT("50.0"));
-    EXPECT_EQ(Status(), "Humidity (%): \"abc\" is not a number; the room keeps 50.0") << "the refusal stays told";
+    EXPECT_EQ(Status(), "Humidity (%): \"abc\" is not a number; the room keeps 50.0, which the field shows again");
     EXPECT_TRUE(catcher.seen.empty());
 
     // Pressed with such a field, Start refuses with one box and the field
@@ -359,6 +372,73 @@ TEST_F(SettingsWindow, TextThatIsNoNumberIsRefusedAndTheFieldShowsTheRoom) {
     EXPECT_EQ(win->input_pressure->GetValue(), wxT("1.0"));
     EXPECT_EQ(win->sala->Temperature, 20.0);
     EXPECT_EQ(win->ProjectStatus, 1);
+}
+
+// A refused text leaves the room with the value from before the edit, not
+// with a prefix that typing passed through, and the project as changed as
+// it was; left, the field shows that value, and nothing has to be retyped.
+TEST_F(SettingsWindow, ARefusedTextLeavesTheValueFromBeforeTheEdit) {
+    Load();
+    ResizeTo(wxSize(1024, 700));
+    DialogCatcher catcher;
+    const unsigned rays = win->sala->GetNumRays();
+    const wxString raysShown = win->input_numrays->GetValue();
+    struct Case {
+        wxTextCtrl* field;
+        const char* keys;
+        double (*read)(TRoom&);
+        double before;
+        const char* shownAfter;  // the field once left
+        const char* told;        // the status bar while the text stands
+    } cases[] = {
+        {win->input_humidity, "300", Humidity, 50.0, "50.0",
+         "Humidity (%): \"300\" is refused (the humidity must be from 0 to 100 %); the room keeps 50.0 (the field "
+         "shows it again when left)"},
+        {win->input_numrays, "1e10", Rays, (double)rays, nullptr,
+         "Number of Rays: \"1e10\" is refused (the count must be from 0 to 4294967295); the room keeps "},
+        {win->input_temperature, "-300", Temperature, 20.0, "20.0", "Temperature (C): \"-300\" is refused"},
+        {win->input_irduration, "10000000", Duration, 1.0, "1.0", "IR Duration (s): \"10000000\" is refused"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(win->ProjectStatus, 1);
+        TypeKeys(c.field, c.keys);
+        EXPECT_NEAR(c.read(*win->sala), c.before, 1e-6) << c.keys;
+        EXPECT_EQ(Status().rfind(c.told, 0), 0u) << c.keys << " -> " << Status();
+        EXPECT_EQ(win->ProjectStatus, 1) << c.keys << ": no change to save";
+        EXPECT_EQ(win->GetTitle(), wxT("ORVEX - hall.txt")) << c.keys;
+        Leave(c.field);
+        const wxString shown = c.shownAfter ? wxString::FromUTF8(c.shownAfter) : raysShown;
+        EXPECT_EQ(c.field->GetValue(), shown) << c.keys;
+        EXPECT_NE(Status().find("which the field shows again"), std::string::npos) << Status();
+        // What the user sees: the status bar with the message, in view.
+        EXPECT_TRUE(win->StatusBar1->IsShownOnScreen());
+        EXPECT_LE(win->StatusBar1->GetScreenRect().GetBottom(), win->GetScreenRect().GetBottom());
+    }
+    EXPECT_EQ(win->sala->source[0]->GetNumRays(), rays);
+    // Nothing holds off Start or Save: the fields show what the room holds.
+    wxString refusal;
+    EXPECT_TRUE(win->UpdateRoomFromInterface(&refusal)) << refusal;
+    EXPECT_TRUE(catcher.seen.empty());
+
+    // A valid value typed after a refused one is taken, and a refused one
+    // after it falls back to the value from before this edit.
+    TypeKeys(win->input_humidity, "60");
+    EXPECT_EQ(win->sala->Humidity, 60.0);
+    EXPECT_EQ(win->ProjectStatus, 2);
+    Type(win->input_humidity, "600");
+    EXPECT_EQ(win->sala->Humidity, 50.0);
+    EXPECT_EQ(win->ProjectStatus, 1);
+
+    // Start with a refused text: one box that says so; the field shows the
+    // room's value, and the next Start takes the fields as they are.
+    Type(win->input_humidity, "abc");
+    EXPECT_FALSE(win->TakeSettingsOrTell());
+    ASSERT_EQ(catcher.seen.size(), 1u);
+    EXPECT_EQ(catcher.seen[0].message,
+              "Humidity (%): \"abc\" is not a number; the room keeps 50.0, which the field shows again");
+    EXPECT_EQ(win->input_humidity->GetValue(), wxT("50.0"));
+    EXPECT_TRUE(win->TakeSettingsOrTell());
+    EXPECT_EQ(catcher.seen.size(), 1u);
 }
 
 TEST_F(SettingsWindow, FillingShowsTheRoomAndOnlyTheSettingsAreEnabledAndDisabled) {

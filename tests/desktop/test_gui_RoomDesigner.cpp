@@ -1,3 +1,7 @@
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -58,6 +62,20 @@ protected:
         wxCommandEvent ev(wxEVT_TEXT, dlg->SpinCtrl[field]->GetId());
         ev.SetEventObject(dlg->SpinCtrl[field]);
         dlg->SpinCtrl[field]->GetEventHandler()->ProcessEvent(ev);
+    }
+    // "Apply" leaves the dialog open (it refused the hall); "Cancel" then
+    // ends it with 0.
+    void ExpectApplyRefused() {
+        bool openAfterApply = false;
+        int rc = RunModal(
+            dlg,
+            [this, &openAfterApply] {
+                Click(dlg->Button1);
+                openAfterApply = dlg->IsModal();
+            },
+            [this] { Click(dlg->Button2); });
+        EXPECT_TRUE(openAfterApply);
+        EXPECT_EQ(0, rc);
     }
 };
 
@@ -148,18 +166,48 @@ TEST_F(RoomDesignerTest, AFloorAboveTheCeilingKeepsTheDialogOpen) {
         Type(8, 7.0);  // H2 above H: the preview's broken planes raise no box
         EXPECT_EQ(0, errors.Count()) << errors.Last();
     }
-    bool openAfterApply = false;
-    int rc = RunModal(
-        dlg,
-        [this, &openAfterApply] {
-            Click(dlg->Button1);
-            openAfterApply = dlg->IsModal();
-        },
-        [this] { Click(dlg->Button2); });
-    EXPECT_TRUE(openAfterApply);
-    EXPECT_EQ(0, rc);
+    ExpectApplyRefused();
     EXPECT_TRUE(dlg->LastProblem().Contains("H2 = 7.00")) << dlg->LastProblem();
     EXPECT_FALSE(dlg->TakeHandOver());
+    EXPECT_TRUE(fs::is_empty(tmp.Path()));
+}
+
+// The dialog says what it is, its preview shows a tall hall whole, and a
+// part of length 0 is refused at Apply with the reason.
+TEST_F(RoomDesignerTest, ATallHallFillsThePreviewAndALengthOf0IsRefused) {
+    EXPECT_EQ(wxT("Standard Rooms"), dlg->GetTitle());
+    dlg->Show();
+    ASSERT_TRUE(GuiWaitShown(dlg->MyGLCanvas));
+    Type(7, 100.0);  // H = 100 m
+    ASSERT_TRUE(dlg->MyGLCanvas->RenderFrame());
+    GLdouble mv[16], pr[16];
+    GLint vp[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+    glGetDoublev(GL_PROJECTION_MATRIX, pr);
+    glGetIntegerv(GL_VIEWPORT, vp);
+    double top = 1e9, bottom = -1e9;
+    for (unsigned p = 0; p < dlg->room->NumPlanes; p++)
+        for (unsigned v = 0; v < dlg->room->plane[p]->NumVert; v++) {
+            const TPoint3D c = dlg->room->plane[p]->GetVertex((int)v);
+            GLdouble x, y, z;
+            ASSERT_TRUE(gluProject(c.x, c.y, c.z, mv, pr, vp, &x, &y, &z));
+            // Every corner within the preview, in front of the eye.
+            EXPECT_GE(x, vp[0]);
+            EXPECT_LE(x, vp[0] + vp[2]);
+            EXPECT_GE(y, vp[1]);
+            EXPECT_LE(y, vp[1] + vp[3]);
+            EXPECT_GT(z, 0.0);
+            EXPECT_LT(z, 1.0);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    EXPECT_GT(bottom - top, 0.4 * vp[3]) << "the hall is a sliver of the preview";
+
+    TestTempDir tmp;
+    ScopedTmpDir scope(tmp.Path());
+    Type(0, 0.0);  // L1 = 0
+    ExpectApplyRefused();
+    EXPECT_TRUE(dlg->LastProblem().Contains("(L1) must be greater than 0 m")) << dlg->LastProblem();
     EXPECT_TRUE(fs::is_empty(tmp.Path()));
 }
 

@@ -48,7 +48,7 @@ TEST_F(TableWindow, CellEditsReachTheRoomAndRefusedTextsGiveTheOldTextBack) {
         const char* shown;    // cell text afterwards: what the room holds
         const char* message;  // the window's message, if any
     } cases[] = {
-        {win->MaterialGrid, 0, 1, "1.5", true, "1.00", ""},  // clamped
+        {win->MaterialGrid, 0, 1, "1.5", true, "1.00", ""},  // taken as 0.999, as a project file gives it
         {win->MaterialGrid, 1, 0, "PLASTER", false, "CARPET", "Duplicated material: PLASTER"},
         {win->SrcLayerGrid, 0, 0, "HORN", false, "SPEAKER", "Duplicated source type: HORN"},
         {win->SrcLayerGrid, 0, 3, "3", true, "3.00", ""},
@@ -71,7 +71,7 @@ TEST_F(TableWindow, CellEditsReachTheRoomAndRefusedTextsGiveTheOldTextBack) {
             EXPECT_EQ(catcher.seen[0].message, c.message);
         }
     }
-    EXPECT_EQ(room->material[0]->abs[0], 1.0f);
+    EXPECT_EQ(room->material[0]->abs[0], 0.999f);
     EXPECT_EQ(room->planeLayer[0].nome, "Side_walls");
     EXPECT_EQ(win->ListBoxLayer->GetString(0), wxT("Side_walls")) << "the browser's list follows the name";
     EXPECT_TRUE(errors.Contains("NOT FOUND"));
@@ -195,9 +195,9 @@ TEST_F(TableWindow, LimitedValuesAreToldInTheStatusBar) {
         {win->ReceiverGrid, 3, "0.1", "0.20", "Receiver radius 0.1 was limited to 0.20 (from 0.20 to 0.90 m)"},
         {win->ReceiverGrid, 3, "2", "0.90", "Receiver radius 2 was limited to 0.90 (from 0.20 to 0.90 m)"},
         {win->ReceiverGrid, 3, "0.5", "0.50", ""},
-        {win->MaterialGrid, 1, "1.5", "1.00", "Absorption coefficient 1.5 was limited to 1.00 (from 0 to 1)"},
-        {win->MaterialGrid, 2, "-0.2", "0.00", "Absorption coefficient -0.2 was limited to 0.00 (from 0 to 1)"},
-        {win->MaterialGrid, 10, "3", "1.00", "Scattering coefficient 3 was limited to 1.00 (from 0 to 1)"},
+        {win->MaterialGrid, 1, "1.5", "1.00",
+         "Absorption coefficient 1.5 was limited to 0.999 (1.0 and more are taken as 0.999)"},
+        {win->MaterialGrid, 2, "1", "1.00", "Absorption coefficient 1 was limited to 0.999 (1.0 and more are taken as 0.999)"},
         {win->MaterialGrid, 1, "0.25", "0.25", ""},
     };
     for (const Case& c : cases) {
