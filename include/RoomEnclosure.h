@@ -47,8 +47,11 @@ public:
     bool BackOutside(unsigned int i) const { return (sides_[i] & kBack) != 0; }
     // Plane i bounds the closed space: exactly one side faces the outside.
     bool Bounds(unsigned int i) const { return sides_[i] == kFront || sides_[i] == kBack; }
-    // Plane i bounds the closed space and is not the same polygon as a plane
-    // before it that does (a plane drawn twice): what the volume sums.
+    // Plane i bounds the closed space where no other plane does it already:
+    // it does not lie wholly on a larger bounding plane that faces out the
+    // same way (the bottom of a seat block on the floor, the back of a
+    // balcony on its wall), nor is it such a plane drawn a second time.
+    // What the volume sums.
     bool Counts(unsigned int i) const { return Bounds(i) && !repeat_[i]; }
     // Some plane bounds a closed space.
     bool Encloses() const { return bounding_ > 0; }

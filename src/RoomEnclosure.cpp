@@ -277,23 +277,45 @@ void RoomEnclosure::Build(TPlane* const* planes, unsigned int count) {
         if (Bounds(i)) bounding_++;
     }
 
-    // A bounding plane drawn twice (the same corners, in either order)
-    // bounds the space once.
-    std::vector<std::pair<std::vector<double>, unsigned int>> corners;
+    // A bounding plane that lies wholly on a larger bounding plane facing
+    // out the same way (the bottom of a seat block on the floor, the back of
+    // a balcony on its wall, a plane drawn twice) bounds the space there only
+    // once: it is left to the larger one, or of two alike to the first.
+    const double on = index_.SamePoint();
+    auto outward = [this](unsigned int i) { return FrontOutside(i) ? planes_[i]->normal : planes_[i]->normal * -1.0; };
+    std::vector<double> area(count, 0.0);
+    for (unsigned int i = 0; i < count; i++)
+        for (unsigned int t = 0; t < planes_[i]->NumTriang; t++) {
+            const TTriangle& tr = planes_[i]->triangulo[t];
+            area[i] += 0.5 * Module(TVector(tr.p1 - tr.p0) / TVector(tr.p2 - tr.p0));
+        }
     for (unsigned int i = 0; i < count; i++) {
         if (!Bounds(i)) continue;
-        std::vector<double> c;
-        std::vector<TPoint3D> v;
-        for (unsigned int j = 0; j < planes_[i]->NumVert; j++) v.push_back(planes_[i]->GetVertex((int)j));
-        std::sort(v.begin(), v.end(), [](const TPoint3D& a, const TPoint3D& b) {
-            return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.z < b.z;
-        });
-        for (const TPoint3D& p : v) c.insert(c.end(), {p.x, p.y, p.z});
-        corners.emplace_back(std::move(c), i);
+        const TPlane* pl = planes_[i];
+        const TVector out = outward(i);
+        auto onLarger = [&](const TPoint3D& x) {
+            return grid.Any(x, [&](unsigned int q) {
+                if (q == i || !Bounds(q)) return false;
+                const TPlane* other = planes_[q];
+                const double larger = area[q] - area[i];
+                if (larger < -1e-9 * area[i] || (larger <= 1e-9 * area[i] && q > i)) return false;
+                if (Dot(outward(q), out) < 1.0 - 1e-8) return false;
+                if (std::fabs(Dot(other->normal, TVector(x - other->GetVertex(0)))) > on) return false;
+                for (unsigned int t = 0; t < other->NumTriang; t++) {
+                    const TTriangle& tr = other->triangulo[t];
+                    if (TriangleDistance(x, tr.p0, tr.p1, tr.p2) <= on) return true;
+                }
+                return false;
+            });
+        };
+        bool covered = true;
+        for (unsigned int j = 0; j < pl->NumVert && covered; j++) covered = onLarger(pl->GetVertex((int)j));
+        for (unsigned int t = 0; t < pl->NumTriang && covered; t++) {
+            const TTriangle& tr = pl->triangulo[t];
+            covered = onLarger((tr.p0 + tr.p1 + tr.p2) / 3.0);
+        }
+        if (covered) repeat_[i] = 1;
     }
-    std::sort(corners.begin(), corners.end());
-    for (size_t k = 1; k < corners.size(); k++)
-        if (corners[k].first == corners[k - 1].first) repeat_[std::max(corners[k].second, corners[k - 1].second)] = 1;
 }
 
 RoomEnclosure::Where RoomEnclosure::Locate(const TPoint3D& p) const {
