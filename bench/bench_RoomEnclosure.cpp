@@ -1,6 +1,6 @@
 // Cost of judging which spaces the planes of a room close in, against the
 // number of planes: a 30 x 20 x 10 m hall of square panels (about 1 000,
-// 10 000 and 40 000 of them), and the U-shaped room of the same panels.
+// 10 000 and 40 000 of them); and of locating a point in it.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -54,6 +54,16 @@ double TriangleDistance(const TPoint3D& p, const TPoint3D& a, const TPoint3D& b,
     return dist(a + (b - a) * (vb * denom) + (c - a) * (vc * denom));
 }
 
+// Whether x lies within `within` of the plane's polygon.
+bool Near(const TPlane& pl, const TPoint3D& x, double within) {
+    if (std::fabs(Dot(pl.normal, TVector(x - pl.GetVertex(0)))) > within) return false;
+    for (unsigned int t = 0; t < pl.NumTriang; t++) {
+        const TTriangle& tr = pl.triangulo[t];
+        if (TriangleDistance(x, tr.p0, tr.p1, tr.p2) <= within) return true;
+    }
+    return false;
+}
+
 // A uniform grid over the boxes of the planes, padded by a distance: which
 // planes a point may lie within that distance of.
 class PlaneGrid {
@@ -209,13 +219,7 @@ void RoomEnclosure::Build(TPlane* const* planes, unsigned int count) {
         auto covered = [&](const TPoint3D& x) {
             return grid.Any(x, [&](unsigned int q) {
                 if (q == i) return false;
-                const TPlane* other = planes_[q];
-                if (std::fabs(Dot(other->normal, TVector(x - other->GetVertex(0)))) > cover) return false;
-                for (unsigned int t = 0; t < other->NumTriang; t++) {
-                    const TTriangle& tr = other->triangulo[t];
-                    if (TriangleDistance(x, tr.p0, tr.p1, tr.p2) <= cover) return true;
-                }
-                return false;
+                return Near(*planes_[q], x, cover);
             });
         };
         bool open = false;
@@ -296,16 +300,9 @@ void RoomEnclosure::Build(TPlane* const* planes, unsigned int count) {
         auto onLarger = [&](const TPoint3D& x) {
             return grid.Any(x, [&](unsigned int q) {
                 if (q == i || !Bounds(q)) return false;
-                const TPlane* other = planes_[q];
                 const double larger = area[q] - area[i];
                 if (larger < -1e-9 * area[i] || (larger <= 1e-9 * area[i] && q > i)) return false;
-                if (Dot(outward(q), out) < 1.0 - 1e-8) return false;
-                if (std::fabs(Dot(other->normal, TVector(x - other->GetVertex(0)))) > on) return false;
-                for (unsigned int t = 0; t < other->NumTriang; t++) {
-                    const TTriangle& tr = other->triangulo[t];
-                    if (TriangleDistance(x, tr.p0, tr.p1, tr.p2) <= on) return true;
-                }
-                return false;
+                return Dot(outward(q), out) >= 1.0 - 1e-8 && Near(*planes_[q], x, on);
             });
         };
         bool covered = true;
