@@ -20,6 +20,7 @@
 #include "TDirectivity.h"
 #include "TLayer.h"
 #include "PlaneIndex.h"
+#include "RoomEnclosure.h"
 #include "TLinearSource.h"
 #include "TMaterial.h"
 #include "TPlane.h"
@@ -467,12 +468,10 @@ public:
     // Marks the planes that can be seen from outside the room (IsExternal).
     void GetExternalPlanes();
 
-    // Where a point stands: inside or outside a room whose shell (its
-    // external planes, as GetExternalPlanes marked them) closes around it,
-    // or Open when it does not (a plane missing, a gap). Told by the parity
-    // of the shell planes crossed along many directions, by a clear
-    // majority, so that a direction that meets an edge exactly does not
-    // decide it.
+    // Where a point stands: inside a space the planes close in, outside a
+    // closed room (the notch of a U-shaped room, far away), or Open: where
+    // the planes do not close around it (a plane missing, a gap, in front
+    // of a stage shell). The external-plane marks play no part.
     enum class Placement { Inside, Outside, Open };
     Placement PlaceOf(const TPoint3D& p) const;
     // The first plane that p lies on to within `within` metres (its distance
@@ -480,9 +479,11 @@ public:
     int PlaneAt(const TPoint3D& p, double within) const;
     // A point this close to a plane stands in the wall.
     static const double kWallDistance;
-    // The shell closes around the centre of its box and every source and
-    // receiver that lies on no plane: seen from each, all parity probes but
-    // one agree.
+    // The planes close a space in, and close it around every source and
+    // receiver that lies on no plane (around the centre of the planes' box
+    // when there are none): free-standing panels, balcony slabs and
+    // partitions inside do not open it; a source or receiver outside it
+    // does not either (it is refused by CheckPlacements).
     bool IsClosed() const;
     // The line that says why the volume from polygons cannot be trusted, or
     // nothing when the room is closed (or the volume is given).
@@ -539,14 +540,15 @@ public:
 
 private:
     PlaneIndex planeIndex;
-    static int Crossings(const PlaneIndex& index, const TPoint3D& p, const TVector& d);
-    void IndexShell(PlaneIndex& shell, std::vector<TPlane*>& planes) const;
-    static Placement PlaceIn(const PlaneIndex& shell, const TPoint3D& p);
-    // IsClosed, with the room's shell indexed.
-    bool ClosedIn(const PlaneIndex& shell, const std::vector<TPlane*>& planes) const;
-    // Of the parity probes from p that ended (counted), those that crossed
-    // the shell an odd number of times.
-    static unsigned int OddProbes(const PlaneIndex& shell, const TPoint3D& p, unsigned int& counted);
+    // The judgement of which spaces the current planes close in, made anew
+    // when the planes changed since the last one (their corners, triangles
+    // or normals; the planes themselves).
+    std::shared_ptr<const RoomEnclosure> Enclosure() const;
+    mutable std::shared_ptr<const RoomEnclosure> enclosure;
+    mutable unsigned long long enclosureKey = 0;
+    mutable std::mutex enclosureLock;
+    // IsClosed by that judgement.
+    bool ClosedIn(const RoomEnclosure& e) const;
     // Builds the plane index unless it is built for the current planes.
     const PlaneIndex& IndexedPlanes();
     unsigned int LostRaysAllocated = 0;  // records held by lostRays

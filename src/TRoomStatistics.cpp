@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -88,15 +89,19 @@ double TRoom::CalculateVolumeGeometry() {
         Volume = 4.494232837155789e+300;
         return Volume;
     }
-    // Every external plane counts with its normal turned into the room, as
-    // the external-plane probes found its sides, so that the result does not
-    // depend on how its face was drawn. Triangles face along their plane's
-    // normal.
+    // A closed room is bounded by the planes with one side outside, each
+    // turned to face out, whatever the shape and however the normals were
+    // drawn. Of a room that is not closed the volume cannot be trusted; it
+    // is taken from the external planes with their normals turned as the
+    // external-plane probes found their sides. Triangles face along their
+    // plane's normal.
+    const std::shared_ptr<const RoomEnclosure> enclosed = Enclosure();
+    const bool closed = ClosedIn(*enclosed);
     double sum = 0.0;
     for (unsigned int i = 0; i < NumPlanes; i++) {
         const TPlane* pl = plane[i];
-        if (!pl->IsExternal) continue;
-        const double side = pl->FacesOut ? -1.0 : 1.0;
+        if (!(closed ? enclosed->Counts(i) : pl->IsExternal)) continue;
+        const double side = (closed ? enclosed->FrontOutside(i) : pl->FacesOut) ? -1.0 : 1.0;
         for (unsigned int t = 0; t < pl->NumTriang; t++) {
             const TTriangle& tr = pl->triangulo[t];
             const TVector c = TVector(tr.p0 + tr.p1 + tr.p2) / 3.0;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CapturedErrors.h"
+#include "RoomShapes.h"
 #include "ShoeBox.h"
 #include "TLayer.h"
 #include "TRoom.h"
@@ -70,10 +71,12 @@ TEST(RoomPlacement, PointsAreInsideOutsideOrInARoomThatIsNotClosed) {
         BuildRoom(room, c.leaveOut, c.withPanel ? panel : std::vector<std::vector<TPoint3D>>{});
         EXPECT_EQ(room.PlaceOf(c.p), c.expected) << c.room << " at " << c.p.x << " " << c.p.y << " " << c.p.z;
     }
-    // A room whose planes were never sorted into the shell tells nothing.
+    // The external-plane marks play no part: a room whose planes were never
+    // sorted tells the same.
     TRoom bare;
     BuildShoeBox(bare, 6, 4, 3, 0.1f, 0.1f);
-    EXPECT_EQ(bare.PlaceOf(P(-3, 2, 1.5)), Placement::Open);
+    EXPECT_EQ(bare.PlaceOf(P(-3, 2, 1.5)), Placement::Outside);
+    EXPECT_EQ(bare.PlaceOf(P(3, 2, 1.5)), Placement::Inside);
 }
 
 TEST(RoomPlacement, ClosedRoomsAreToldFromOpenOnesForTheVolume) {
@@ -220,5 +223,36 @@ TEST(RoomPlacement, ALeakIsToldAboveOnePercentOfTheRaysAndTenRays) {
             EXPECT_EQ(notice.find(c.notice), 0u) << notice;
         else
             EXPECT_EQ(notice, "") << c.traced << " " << c.left;
+    }
+}
+
+// Outside a closed room of another shape than a box: in the notch of a U,
+// between two teeth of a comb, beside a duct behind the wall. In front of
+// an open stage shell a listener is where it should be.
+TEST(RoomPlacement, PointsOutsideClosedRoomsOfAnyShapeAreRefused) {
+    struct Case {
+        const char* room;
+        std::vector<Poly> planes;
+        TPoint3D source, receiver;
+        const char* message;  // nullptr: accepted
+    } cases[] = {
+        {"U", Prism(kUOutline, 0, 3), P(2, 5, 1.5), P(6, 6, 1.5), "Receiver 1 at (6.00, 6.00, 1.50) lies outside the room."},
+        {"U", Prism(kUOutline, 0, 3), P(6, 8, 1.5), P(2, 5, 1.5), "Source 1 at (6.00, 8.00, 1.50) lies outside the room."},
+        {"U", Prism(kUOutline, 0, 3), P(2, 5, 1.5), P(10, 8, 1.5), nullptr},
+        {"comb", Prism(kCombOutline, 0, 3), P(2, 8, 1.5), P(6, 8, 1.5),
+         "Receiver 1 at (6.00, 8.00, 1.50) lies outside the room."},
+        {"comb", Prism(kCombOutline, 0, 3), P(2, 8, 1.5), P(18, 10, 1.5), nullptr},
+        {"duct hall", DuctHall(), P(5, 5, 2), P(30.6, 9, 5.15), "Receiver 1 at (30.60, 9.00, 5.15) lies outside the room."},
+        {"stage shell", Without(Box(0, 0, 0, 10, 8, 6), {3}), P(3, 4, 1.5), P(14, 4, 1.5), nullptr},
+    };
+    for (const Case& c : cases) {
+        TRoom room;
+        BuildShapeRoom(room, c.planes, 2, c.source);
+        AddTestReceiver(room, c.receiver, 0.3);
+        CapturedErrors errors;
+        EXPECT_EQ(room.CheckPlacements(), c.message == nullptr) << c.room << ": " << errors.Last();
+        if (c.message) {
+            EXPECT_TRUE(errors.Contains(c.message)) << c.room << ": " << errors.Last();
+        }
     }
 }

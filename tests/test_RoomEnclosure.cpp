@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CapturedErrors.h"
+#include "ConcertHall.h"
+#include "RoomEnclosure.h"
+#include "RoomShapes.h"
+#include "ShoeBox.h"
+#include "TRoom.h"
+#include "TSource.h"
+
+namespace {
+
+using Placement = TRoom::Placement;
+TPoint3D P(double x, double y, double z) { return TPoint3D::Make(x, y, z); }
+
+// An 8 x 6 m room under a ceiling of 96 slanted triangles over a grid of
+// 1 m cells (3 to 4 m high), its walls cut at every grid line, as a room
+// exported from a modelling program; `volume` gets its volume.
+std::vector<Poly> SlantedCeilingRoom(double& volume) {
+    const int nx = 8, ny = 6;
+    auto h = [](int i, int j) { return 3.0 + 0.5 * (1 + std::sin(1.3 * i + 0.7 * j * j)); };
+    auto top = [&](int i, int j) { return P(i, j, h(i, j)); };
+    std::vector<Poly> planes = {{P(0, 0, 0), P(0, ny, 0), P(nx, ny, 0), P(nx, 0, 0)}};
+    volume = 0.0;
+    auto prism = [&](const TPoint3D& a, const TPoint3D& b, const TPoint3D& c) {
+        // Area of the triangle's shadow on the floor times its mean height.
+        const double shadow = 0.5 * std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y));
+        volume += shadow * (a.z + b.z + c.z) / 3.0;
+    };
+    for (int i = 0; i < nx; i++)
+        for (int j = 0; j < ny; j++) {
+            const TPoint3D a = top(i, j), b = top(i + 1, j), c = top(i + 1, j + 1), d = top(i, j + 1);
+            planes.push_back({a, b, c});
+            planes.push_back({a, c, d});
+            prism(a, b, c);
+            prism(a, c, d);
+        }
+    auto wall = [&](const TPoint3D& a, const TPoint3D& b) {
+        planes.push_back({P(a.x, a.y, 0), P(b.x, b.y, 0), b, a});
+    };
+    for (int i = 0; i < nx; i++) {
+        wall(top(i, 0), top(i + 1, 0));
+        wall(top(i + 1, ny), top(i, ny));
+    }
+    for (int j = 0; j < ny; j++) {
+        wall(top(nx, j), top(nx, j + 1));
+        wall(top(0, j + 1), top(0, j));
+    }
+    return planes;
+}
+
+struct Shape {
+    const char* name;
+    std::vector<Poly> planes;
+    TPoint3D source;
+    bool closed;
+    double volume;  // of a closed room
+    std::vector<std::pair<TPoint3D, Placement>> points;
+};
+
+std::vector<Shape> Shapes() {
+    const std::vector<Poly> box = Box(0, 0, 0, 10, 8, 6);
+    const TPoint3D in = P(3, 2, 1.5);
+    double slantedVolume = 0.0;
+    const std::vector<Poly> slanted = SlantedCeilingRoom(slantedVolume);
+    return {
+        {"box", box, in, true, 480, {{P(12, 4, 3), Placement::Outside}, {P(5, 4, 7), Placement::Outside}}},
+        {"L", Prism({{0, 0}, {10, 0}, {10, 4}, {4, 4}, {4, 8}, {0, 8}}, 0, 3), P(2, 6, 1.5), true, 168,
+         {{P(8, 1, 1), Placement::Inside}, {P(8, 6, 1.5), Placement::Outside}}},
+        {"U", Prism(kUOutline, 0, 3), P(2, 5, 1.5), true, 276,
+         {{P(10, 8, 1.5), Placement::Inside}, {P(6, 1.5, 1.5), Placement::Inside}, {P(6, 6, 1.5), Placement::Outside},
+          {P(6, 9.9, 2.9), Placement::Outside}}},
+        {"comb", Prism(kCombOutline, 0, 3), P(2, 8, 1.5), true, 528,
+         {{P(18, 10, 1.5), Placement::Inside}, {P(6, 8, 1.5), Placement::Outside}, {P(14, 5, 1), Placement::Outside}}},
+        {"duct hall", DuctHall(), P(5, 5, 2), true, 6000 + 0.3 * 0.3 * 1.2,
+         {{P(30.6, 10.15, 5.15), Placement::Inside}, {P(30.6, 9, 5.15), Placement::Outside}}},
+        {"triangulated, slanted roof", TriangulatedRoom(), P(2, 2, 1.5), true, 8 * 6 * 3 + 8 * 6 * 2 / 3.0,
+         {{P(4, 3, 4.5), Placement::Inside}, {P(0.5, 0.5, 4.5), Placement::Outside}}},
+        {"slanted ceiling of triangles", slanted, P(2, 2, 1.5), true, slantedVolume,
+         {{P(4, 3, 2.9), Placement::Inside}, {P(4, 3, 4.6), Placement::Outside}}},
+        {"panelled box", PanelledBox(6, 4, 3, 1.5), P(1, 1, 1), true, 72, {{P(3, 2, 1.5), Placement::Inside}}},
+        {"free-standing panel", Join(box, {{P(2, 2, 4), P(6, 2, 4), P(6, 5, 4.5), P(2, 5, 4.5)}}), in, true, 480,
+         {{P(4, 3, 4.5), Placement::Inside}, {P(4, 3, 3.5), Placement::Inside}}},
+        {"balcony slab on three walls", Join(box, {{P(0, 6, 3), P(10, 6, 3), P(10, 8, 3), P(0, 8, 3)}}), in, true, 480,
+         {{P(5, 7, 2), Placement::Inside}, {P(5, 7, 4), Placement::Inside}}},
+        {"solid balcony", Join(box, Without(Box(0, 6, 3, 10, 8, 3.5), {3, 4, 5})), in, true, 480,
+         {{P(5, 7, 2), Placement::Inside}, {P(5, 7, 4), Placement::Inside}}},
+        // Solids whose faces lie on the walls or the floor: a balcony of six
+        // faces, seat blocks standing on a floor 2 m up.
+        {"balcony of six faces", Join(box, Box(0, 6, 3, 10, 8, 3.5)), in, true, 480, {{P(5, 7, 4), Placement::Inside}}},
+        {"seat blocks on the floor",
+         Join(Box(0, 0, 2, 10, 8, 8), Join(Box(2, 2, 2, 4, 6, 2.9), Box(6, 2, 2, 8, 6, 2.9))), P(5, 4, 4), true, 480,
+         {{P(5, 4, 2.5), Placement::Inside}, {P(3, 4, 2.95), Placement::Inside}}},
+        // A partition across the room with a door, and a full one between two rooms.
+        {"double-sided partition with a door",
+         Join(box, {{P(5, 0, 0), P(5, 3, 0), P(5, 3, 6), P(5, 0, 6)},
+                    {P(5, 4, 0), P(5, 8, 0), P(5, 8, 6), P(5, 4, 6)},
+                    {P(5, 3, 2), P(5, 4, 2), P(5, 4, 6), P(5, 3, 6)}}),
+         in, true, 480, {{P(8, 6, 1), Placement::Inside}}},
+        {"two rooms", Join(box, {{P(5, 0, 0), P(5, 8, 0), P(5, 8, 6), P(5, 0, 6)}}), in, true, 480,
+         {{P(8, 6, 1), Placement::Inside}}},
+        {"stage shell open at x = 10", Without(box, {3}), in, false, 0,
+         {{P(14, 4, 1.5), Placement::Open}, {P(5, 4, 3), Placement::Open}}},
+        {"without ceiling", Without(box, {1}), in, false, 0, {{P(5, 4, 5.9), Placement::Open}}},
+        {"ceiling displaced 0.2 m up",
+         Join(Without(box, {1}), {{P(0, 0, 6.2), P(10, 0, 6.2), P(10, 8, 6.2), P(0, 8, 6.2)}}), in, false, 0, {}},
+        {"wall displaced 5 cm out",
+         Join(Without(box, {2}), {{P(0, -0.05, 0), P(10, -0.05, 0), P(10, -0.05, 6), P(0, -0.05, 6)}}), in, false, 0,
+         {}},
+        {"U without its notch wall", Without(Prism(kUOutline, 0, 3), {6}), P(2, 5, 1.5), false, 0, {}},
+    };
+}
+
+}  // namespace
+
+// A turn about an oblique axis and a shift: no plane of the room then lies
+// along an axis.
+TPoint3D Turned(const TPoint3D& p) {
+    const double a = 0.4, b = -0.7, c = 1.1;
+    const double x1 = p.x, y1 = p.y * std::cos(a) - p.z * std::sin(a), z1 = p.y * std::sin(a) + p.z * std::cos(a);
+    const double x2 = x1 * std::cos(b) + z1 * std::sin(b), z2 = -x1 * std::sin(b) + z1 * std::cos(b);
+    const double x3 = x2 * std::cos(c) - y1 * std::sin(c), y3 = x2 * std::sin(c) + y1 * std::cos(c);
+    return P(x3 + 103.25, y3 - 41.5, z2 + 7.125);
+}
+
+TEST(RoomEnclosure, RoomsOfAnyShapeAreClosedWithTheirTrueVolumeWhateverTheirNormals) {
+    for (const Shape& s : Shapes())
+        for (int flip : {0, 1, 2, 3})
+            for (bool turn : {false, true}) {
+                auto place = [turn](const TPoint3D& p) { return turn ? Turned(p) : p; };
+                std::vector<Poly> planes = s.planes;
+                for (Poly& q : planes)
+                    for (TPoint3D& v : q) v = place(v);
+                TRoom room;
+                BuildShapeRoom(room, planes, flip, place(s.source));
+                const std::string what = std::string(s.name) + ", every " + std::to_string(flip) + "th plane turned" +
+                                         (turn ? ", the room turned" : "");
+                EXPECT_EQ(room.IsClosed(), s.closed) << what;
+                EXPECT_EQ(room.VolumeNotice().empty(), s.closed) << what;
+                if (s.closed) {
+                    EXPECT_NEAR(room.CalculateVolumeGeometry(), s.volume, 1e-9 * s.volume) << what;
+                    EXPECT_EQ(room.PlaceOf(place(s.source)), Placement::Inside) << what;
+                }
+                for (const auto& [p, expected] : s.points)
+                    EXPECT_EQ(room.PlaceOf(place(p)), expected) << what << " at " << p.x << " " << p.y << " " << p.z;
+            }
+}
+
+TEST(RoomEnclosure, PlanesBoundTheClosedSpaceFromTheSideTheyFaceIt) {
+    // The U: every plane bounds it; the walls' normals point out, the
+    // floor's points in, and so does the ceiling's, turned over.
+    std::vector<Poly> planes = Prism(kUOutline, 0, 3);
+    std::reverse(planes[1].begin(), planes[1].end());
+    std::vector<TPlane> owned;
+    for (const Poly& q : planes) owned.push_back(MakePlane(q));
+    // A panel hung inside and a reflector outside, beyond the notch.
+    owned.push_back(MakePlane({P(1, 1, 2), P(3, 1, 2), P(3, 2, 2.5)}));
+    owned.push_back(MakePlane({P(5, 12, 0), P(7, 12, 0), P(7, 12, 3)}));
+    std::vector<TPlane*> pointers;
+    for (TPlane& pl : owned) pointers.push_back(&pl);
+    RoomEnclosure e;
+    e.Build(pointers.data(), (unsigned)pointers.size());
+    ASSERT_TRUE(e.Encloses());
+    for (unsigned i = 0; i < planes.size(); i++) {
+        EXPECT_TRUE(e.Bounds(i)) << i;
+        EXPECT_FALSE(e.FreeEdge(i)) << i;
+        EXPECT_EQ(e.FrontOutside(i), i >= 2) << i;
+        EXPECT_NE(e.FrontOutside(i), e.BackOutside(i)) << i;
+    }
+    const unsigned inner = (unsigned)planes.size(), outer = inner + 1;
+    EXPECT_TRUE(e.FreeEdge(inner) && e.FreeEdge(outer));
+    EXPECT_FALSE(e.FrontOutside(inner) || e.BackOutside(inner));
+    EXPECT_TRUE(e.FrontOutside(outer) && e.BackOutside(outer));
+    // Beside the outer reflector a point is outside, but not of a closed room
+    // as far as that point can tell.
+    EXPECT_EQ(e.Locate(P(6, 11, 1)), RoomEnclosure::Where::Open);
+    EXPECT_EQ(e.Locate(P(6, 5, 1)), RoomEnclosure::Where::Outside);
+    EXPECT_EQ(e.Locate(P(2, 5, 1)), RoomEnclosure::Where::Enclosed);
+
+    // No planes: nothing is closed.
+    RoomEnclosure none;
+    none.Build(nullptr, 0);
+    EXPECT_FALSE(none.Encloses());
+    EXPECT_EQ(none.Locate(P(0, 0, 0)), RoomEnclosure::Where::Outside);
+}
+
+TEST(RoomEnclosure, APlaneDrawnTwiceBoundsTheVolumeOnce) {
+    std::vector<Poly> planes = Box(0, 0, 0, 6, 4, 3);
+    Poly again = planes[2];
+    std::reverse(again.begin(), again.end());
+    planes.push_back(again);
+    planes.push_back(planes[0]);
+    TRoom room;
+    BuildShapeRoom(room, planes, 0, P(1, 1, 1));
+    EXPECT_TRUE(room.IsClosed());
+    EXPECT_NEAR(room.CalculateVolumeGeometry(), 72.0, 1e-9);
+}
+
+// Rooms built for other purposes: a concert hall of several hundred planes
+// (balconies along three walls, pillars, seat blocks, reflectors) with its
+// sources on the stage and receivers in the stalls and on a balcony.
+TEST(RoomEnclosure, TheConcertHallIsClosedAroundItsSourcesAndReceivers) {
+    TRoom room;
+    BuildConcertHall(room, 0.1f, 0.1f);
+    for (const TPoint3D& p : ConcertHallSources()) {
+        TSource s(p, 0.01f, -1, 1000, 0, 0, room.NumBands, "NONE");
+        room.AddSource(&s);
+    }
+    for (const TPoint3D& p : ConcertHallReceivers()) AddTestReceiver(room, p, 0.5);
+    EXPECT_TRUE(room.IsClosed());
+    EXPECT_EQ(room.VolumeNotice(), "");
+    EXPECT_NEAR(room.CalculateVolumeGeometry(), 32.0 * 20 * 12, 1e-6);
+    for (unsigned i = 0; i < room.NumSources; i++) EXPECT_EQ(room.PlaceOf(room.source[i]->Position), Placement::Inside);
+    for (unsigned i = 0; i < room.NumReceivers; i++)
+        EXPECT_EQ(room.PlaceOf(room.receiver[i]->Position), Placement::Inside);
+    CapturedErrors errors;
+    EXPECT_TRUE(room.CheckPlacements()) << errors.Last();
+}
