@@ -11,6 +11,7 @@
 
 #include "TGeneral.h"
 #include "TRoom.h"
+#include "util.h"
 
 namespace {
 
@@ -21,9 +22,7 @@ EditResult NoColumn() { return {EditOutcome::NoColumn, std::string()}; }
 
 // A value stored as the nearest one of its range: the message tells so.
 EditResult Limited(const char* what, const char* typed, double stored, const char* range) {
-    char text[256];
-    snprintf(text, sizeof text, "%s %s was limited to %1.2f (%s)", what, typed, stored, range);
-    return {EditOutcome::Stored, text};
+    return {EditOutcome::Stored, utilLimitedText(what, typed, stored, range)};
 }
 
 unsigned RowCount(const TRoom& room, ModelTable table) {
@@ -214,7 +213,7 @@ EditResult ReceiverEdit(TRoom& room, int row, int col, const char* text) {
             // Kept within the range that loading a project gives a radius.
             r->Radius = TReceiver::ClampRadius(v);
             r->ReceiverFactor();
-            if (r->Radius != v) return Limited("Receiver radius", text, r->Radius, "from 0.20 to 0.90 m");
+            if (r->Radius != v) return Limited("Receiver radius", text, r->Radius, TReceiver::RadiusRange().c_str());
             break;
         default:
             if (!FitsFloat(v)) return Refused(std::string("Angle out of range: ") + text);

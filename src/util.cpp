@@ -329,6 +329,12 @@ int utilCloseWritten(FILE* f) {
 
 std::string utilReason(int err) { return strerror(err); }
 
+std::string utilLimitedText(const char* what, const char* typed, double stored, const char* range) {
+    char value[64];
+    snprintf(value, sizeof value, "%1.2f", stored);
+    return std::string(what) + " " + typed + " was limited to " + value + " (" + range + ")";
+}
+
 bool utilFileExist(const char* arquivo) {
     FILE* f = fopen(arquivo, "r");
     if (!f) return false;
