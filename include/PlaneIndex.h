@@ -53,24 +53,45 @@ public:
     // time at the same point.
     int Nearest(const TVector& dir, const TPoint3D& pos, unsigned int excluded, TPoint3D& hit,
                 double& distance) const;
+    // The same for a ray that came to pos through the room from `from` (the
+    // start of its last leg longer than SamePoint(); null when unknown),
+    // which tells the room's side of every plane through pos (to within
+    // SamePoint()): the side `from` lies on. Where a ray meets an edge or a
+    // corner, rounding puts pos a hair outside one plane or another there,
+    // or a plane it heads out through a hair behind it or just past its
+    // outline. So a plane through pos that the ray heads out through (away
+    // from the room's side) is met at pos, and one that it crosses back
+    // towards the room's side is not met: the ray then moves back into the
+    // room. A plane whose side cannot be told (no `from`, or one that lies
+    // on the plane too) is tested as by the search above.
+    // `ruled` (when given) is set where these rules for planes through pos
+    // left out or met a plane that the search above would not.
+    int Nearest(const TVector& dir, const TPoint3D& pos, unsigned int excluded, const TPoint3D* from,
+                TPoint3D& hit, double& distance, bool* ruled = nullptr) const;
     // The plane that a ray which Nearest finds none for meets where planes
     // meet: a ray that runs exactly into an edge or a corner of a closed
     // room can pass, by rounding, just outside every plane there. Here a
     // plane counts as met where the ray passes within SamePoint() of its
     // outline, and a plane through the start counts as met at distance 0
     // (the ray has reflected on one plane of an edge and now heads out
-    // through the other). The plane left and the planes lying in it are
-    // left out as by Nearest; of planes met as near (to within SamePoint())
-    // the lower index wins. Tests every plane: only for rays that would
-    // otherwise leave the room.
-    int NearestAtEdge(const TVector& dir, const TPoint3D& pos, unsigned int excluded, TPoint3D& hit,
-                      double& distance) const;
+    // through the other). `from` is as for Nearest: a plane through the
+    // start counts only when the ray heads out through it, and one whose
+    // room side cannot be told counts after those.
+    // The plane left and the planes lying in it are left out as by Nearest;
+    // of planes met as near (to within SamePoint()) the lower index wins.
+    // Tests every plane: only for rays that would otherwise leave the room.
+    int NearestAtEdge(const TVector& dir, const TPoint3D& pos, unsigned int excluded, const TPoint3D* from,
+                      TPoint3D& hit, double& distance) const;
     // The distance within which a point lies on a plane, in a room of these
     // planes: a millionth of the room's size (the diagonal of the box of its
     // vertices), and never below what its coordinates round to.
     static double SamePoint(TPlane* const* planes, unsigned int count);
     // That distance for the planes of the last Build.
     double SamePoint() const { return samePoint_; }
+    // The unit normal of plane P of the last Build.
+    TVector Normal(unsigned int P) const {
+        return TVector(normals_[3 * (size_t)P], normals_[3 * (size_t)P + 1], normals_[3 * (size_t)P + 2]);
+    }
     // Whether a plane of unit normal n, from which the start of a ray lies
     // `offset` away (signed), lies at that start in the plane of unit normal
     // `left` that the ray has just left: both are parallel, and the start
@@ -142,11 +163,24 @@ private:
     static constexpr size_t kCellEntries = 256;
     void BuildGrid(Item& it);
 
-    // The exact test of one item: the intersection with its plane strictly
-    // ahead of the start, inside its box and inside the plane's triangles.
-    // Fills h and d; `limit` and `below` (a lower index wins a tie) skip the
-    // inside test of a plane met beyond the best hit so far.
-    bool Meets(const Item& it, const Ray& r, TPoint3D& h, double& d) const;
+    // The exact test of one item, filling h and d: kAhead, the intersection
+    // with its plane lies strictly ahead of the start and inside its box (the
+    // caller tests the plane's triangles, and skips that for a plane met
+    // beyond the best hit so far); kAtStart, the plane passes through the
+    // start of a ray that heads out through it, and is met there (see
+    // MeetsAtStart); kMissed otherwise.
+    enum Meeting { kMissed, kAhead, kAtStart };
+    Meeting Meets(const Item& it, const Ray& r, TPoint3D& h, double& d) const;
+    // A plane through the start that the ray heads out through, its
+    // intersection h given: met where the ordinary test meets it, or else at
+    // the start itself when that lies within SamePoint() of its outline
+    // (rounding puts the crossing a hair behind the start or outside the
+    // outline, at an edge or a corner). Rare: kept out of line.
+    __attribute__((noinline)) Meeting MeetsAtStart(const Item& it, const Ray& r, TPoint3D& h, double& d) const;
+    static bool InBox(const Item& it, const TPoint3D& p) {
+        return p.x >= it.lo[0] && p.x <= it.hi[0] && p.y >= it.lo[1] && p.y <= it.hi[1] && p.z >= it.lo[2] &&
+               p.z <= it.hi[2];
+    }
     bool Inside(const Item& it, const TPoint3D& h) const;
     // The inside test of a plane with a grid: kept out of line, so that the
     // test of a plane of few triangles stays small enough to inline.

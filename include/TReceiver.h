@@ -2,6 +2,7 @@
 #define ORVEX_TRECEIVER_H
 
 #include <cstddef>
+#include <string>
 
 #include "TPoint3D.h"
 #include "TVector.h"
@@ -29,7 +30,13 @@ public:
     TReceiver();
     // The radius is kept within [0.2, 0.9] m (ClampRadius).
     TReceiver(TPoint3D loc, double raio, double AzRot, int layerID);
-    static double ClampRadius(double raio) { return raio < 0.2 ? 0.2 : raio > 0.9 ? 0.9 : raio; }
+    // Receivers keep radii from kMinRadius to kMaxRadius m: a radius given
+    // outside is taken as the nearer limit.
+    static constexpr double kMinRadius = 0.2, kMaxRadius = 0.9;
+    static double ClampRadius(double raio) { return raio < kMinRadius ? kMinRadius : raio > kMaxRadius ? kMaxRadius : raio; }
+    // The range in the words of the messages that tell of a limited radius:
+    // "from 0.20 to 0.90 m".
+    static std::string RadiusRange();
     explicit TReceiver(const TReceiver* rec);
     ~TReceiver() {}
 

@@ -89,6 +89,11 @@ FILE* utilOpenFile(const char* arquivo, const char* modo);
 int utilCloseWritten(FILE* f);
 // The text of a system error number, as strerror gives it.
 std::string utilReason(int err);
+// The message that a value given as `typed` was stored as the nearest one of
+// its range: "<what> <typed> was limited to <stored> (<range>)", the stored
+// value with two decimals, or as `stored` says it.
+std::string utilLimitedText(const char* what, const char* typed, double stored, const char* range);
+std::string utilLimitedText(const char* what, const char* typed, const char* stored, const char* range);
 bool utilFileExist(const char* arquivo);
 // Size of a file in bytes; -1 (with a message) when the file cannot be read.
 long utilGetFileSize(const char* FileName);

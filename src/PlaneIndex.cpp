@@ -90,13 +90,19 @@ struct PlaneIndex::Ray {
     // the start lies on a plane.
     const double* left;
     double samePoint;
+    // Where the ray came to the start from through the room (null: unknown).
+    const TPoint3D* from;
+    // Set where that decided on a plane otherwise than the ordinary test.
+    mutable bool ruled = false;
     Lanes o[3], inv[3];
     int nearSide[3];  // the box corner (0 low, 1 high) where the ray enters a slab
 
-    Ray(const TVector& d, const TPoint3D& p, unsigned int ex, const PlaneIndex& index)
+    Ray(const TVector& d, const TPoint3D& p, unsigned int ex, const PlaneIndex& index,
+        const TPoint3D* came = nullptr)
         : excluded(ex),
           left(ex < index.count_ ? index.normals_.data() + 3 * (size_t)ex : nullptr),
-          samePoint(index.samePoint_) {
+          samePoint(index.samePoint_),
+          from(came) {
         // The arithmetic of TVector::Normalize.
         const double m = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
         dir[0] = d.x, dir[1] = d.y, dir[2] = d.z;
@@ -105,6 +111,18 @@ struct PlaneIndex::Ray {
             u[k] = dir[k] / m;
             p1[k] = pos[k] + u[k];
         }
+    }
+    // How the ray leaves the plane of an item through its start, `along`
+    // being its normal times the direction: out through it (away from the
+    // side `from` lies on, the room's), back into the room, or unknown (no
+    // `from`, or one on the plane too).
+    enum Leaving { kBack, kUnknownSide, kOut };
+    Leaving Leaves(const Item& it, double along) const {
+        if (from == nullptr) return kUnknownSide;
+        const double side = (from->x - it.v0[0]) * it.n[0] + (from->y - it.v0[1]) * it.n[1] +
+                            (from->z - it.v0[2]) * it.n[2];
+        if (!(std::fabs(side) > samePoint)) return kUnknownSide;
+        return (side > 0.0) == (along > 0.0) ? kBack : kOut;
     }
     // What the box tests need; false when the start is too far out for them.
     bool PrepareSlabs(double extent) {
@@ -506,9 +524,10 @@ void PlaneIndex::BuildGrid(Item& it) {
     grids_.push_back(g);
 }
 
-inline bool PlaneIndex::Meets(const Item& it, const Ray& r, TPoint3D& h, double& d) const {
+inline PlaneIndex::Meeting PlaneIndex::Meets(const Item& it, const Ray& r, TPoint3D& h, double& d) const {
     // The arithmetic of IntersectionLineAndPlane, with the unit vector made once.
-    if (it.index == r.excluded || it.n[0] * r.dir[0] + it.n[1] * r.dir[1] + it.n[2] * r.dir[2] == 0.0) return false;
+    const double along = it.n[0] * r.dir[0] + it.n[1] * r.dir[1] + it.n[2] * r.dir[2];
+    if (it.index == r.excluded || along == 0.0) return kMissed;
     const double a =
         (r.pos[0] - it.v0[0]) * it.n[0] + (r.pos[1] - it.v0[1]) * it.n[1] + (r.pos[2] - it.v0[2]) * it.n[2];
     const double b = (r.p1[0] - it.v0[0]) * it.n[0] + (r.p1[1] - it.v0[1]) * it.n[1] + (r.p1[2] - it.v0[2]) * it.n[2];
@@ -516,18 +535,42 @@ inline bool PlaneIndex::Meets(const Item& it, const Ray& r, TPoint3D& h, double&
     h.x = r.pos[0] + r.u[0] * D;
     h.y = r.pos[1] + r.u[1] * D;
     h.z = r.pos[2] + r.u[2] * D;
+    if (r.left != nullptr && std::fabs(a) <= r.samePoint) {
+        // A ray that has just left a plane moves away from every plane that
+        // lies in it: where the start lies on such a plane (the seam with a
+        // coplanar neighbour, or a plane drawn twice), a crossing found there
+        // is rounding, and a second reflection at the same point would send
+        // the ray out.
+        if (LiesInLeftPlane(it.n, r.left, a, r.samePoint)) return kMissed;
+        switch (r.Leaves(it, along)) {
+            case Ray::kBack:
+                r.ruled = true;
+                return kMissed;
+            case Ray::kOut:
+                return MeetsAtStart(it, r, h, d);
+            case Ray::kUnknownSide:
+                break;
+        }
+    }
     const double ax = h.x - r.pos[0], ay = h.y - r.pos[1], az = h.z - r.pos[2];
-    if (!(r.dir[0] * ax + r.dir[1] * ay + r.dir[2] * az > 0.0)) return false;
-    if (!(h.x >= it.lo[0] && h.x <= it.hi[0] && h.y >= it.lo[1] && h.y <= it.hi[1] && h.z >= it.lo[2] &&
-          h.z <= it.hi[2]))
-        return false;
-    // A ray that has just left a plane moves away from every plane that lies
-    // in it: where the start lies on such a plane (the seam with a coplanar
-    // neighbour, or a plane drawn twice), a crossing found there is rounding,
-    // and a second reflection at the same point would send the ray out.
-    if (r.left != nullptr && LiesInLeftPlane(it.n, r.left, a, r.samePoint)) return false;
+    if (!(r.dir[0] * ax + r.dir[1] * ay + r.dir[2] * az > 0.0)) return kMissed;
+    if (!InBox(it, h)) return kMissed;
     d = std::sqrt(ax * ax + ay * ay + az * az);
-    return true;
+    return kAhead;
+}
+
+PlaneIndex::Meeting PlaneIndex::MeetsAtStart(const Item& it, const Ray& r, TPoint3D& h, double& d) const {
+    const double ax = h.x - r.pos[0], ay = h.y - r.pos[1], az = h.z - r.pos[2];
+    if (r.dir[0] * ax + r.dir[1] * ay + r.dir[2] * az > 0.0 && InBox(it, h) && Inside(it, h)) {
+        d = std::sqrt(ax * ax + ay * ay + az * az);
+        return kAtStart;
+    }
+    const TPoint3D start = TPoint3D::Make(r.pos[0], r.pos[1], r.pos[2]);
+    if (!InBox(it, start) || !NearlyInside(it, start, r.samePoint)) return kMissed;
+    h = start;
+    d = 0.0;
+    r.ruled = true;
+    return kAtStart;
 }
 
 inline bool PlaneIndex::Inside(const Item& it, const TPoint3D& h) const {
@@ -561,11 +604,12 @@ inline void PlaneIndex::TestItems(unsigned int first, unsigned int count, const 
         const Item& it = items_[k];
         TPoint3D h;
         double d = 0.0;
-        if (!Meets(it, r, h, d)) continue;
+        const Meeting m = Meets(it, r, h, d);
+        if (m == kMissed) continue;
         // Nearer, or as near with a lower index: the order of a test of
         // every plane in index order.
         if (!(d < best.distance || (d == best.distance && (int)it.index < best.found))) continue;
-        if (!Inside(it, h)) continue;
+        if (m == kAhead && !Inside(it, h)) continue;
         best.distance = d;
         best.found = (int)it.index;
         best.point = h;
@@ -613,9 +657,14 @@ inline unsigned int PlaneIndex::Enter(const Node& node, const Ray& r, float limi
 
 int PlaneIndex::Nearest(const TVector& dir, const TPoint3D& pos, unsigned int excluded, TPoint3D& hit,
                         double& distance) const {
+    return Nearest(dir, pos, excluded, nullptr, hit, distance);
+}
+
+int PlaneIndex::Nearest(const TVector& dir, const TPoint3D& pos, unsigned int excluded, const TPoint3D* from,
+                        TPoint3D& hit, double& distance, bool* ruled) const {
     distance = kFarAway;
     if (items_.empty() || (dir.x == 0.0 && dir.y == 0.0 && dir.z == 0.0)) return -1;
-    Ray r(dir, pos, excluded, *this);
+    Ray r(dir, pos, excluded, *this, from);
     Hit best;
     if (nodes_.empty() || !r.PrepareSlabs(extent_)) {
         TestItems(0, (unsigned int)items_.size(), r, best);
@@ -656,6 +705,7 @@ int PlaneIndex::Nearest(const TVector& dir, const TPoint3D& pos, unsigned int ex
         distance = best.distance;
         hit = best.point;
     }
+    if (ruled != nullptr) *ruled = r.ruled;
     return best.found;
 }
 
@@ -683,16 +733,19 @@ bool PlaneIndex::NearlyInside(const Item& it, const TPoint3D& h, double toleranc
     return false;
 }
 
-int PlaneIndex::NearestAtEdge(const TVector& dir, const TPoint3D& pos, unsigned int excluded, TPoint3D& hit,
-                              double& distance) const {
+int PlaneIndex::NearestAtEdge(const TVector& dir, const TPoint3D& pos, unsigned int excluded,
+                              const TPoint3D* from, TPoint3D& hit, double& distance) const {
     distance = kFarAway;
     if (items_.empty() || (dir.x == 0.0 && dir.y == 0.0 && dir.z == 0.0)) return -1;
-    const Ray r(dir, pos, excluded, *this);
+    const Ray r(dir, pos, excluded, *this, from);
     const double tolerance = samePoint_;
-    // A plane met ahead wins over one through the start: a ray that turned
-    // at an edge into the room goes on to the next edge it runs into, and
-    // only one that still heads out reflects at the start once more.
+    // A plane ahead wins over one through the start: a ray that turned at an
+    // edge into the room goes on to the next edge it runs into, and only one
+    // that still heads out reflects at the start once more. Of the planes
+    // through the start, one the ray heads out through wins over one whose
+    // room side is unknown; one it moves back into the room from is not met.
     int found = -1, atStart = -1;
+    Ray::Leaving atStartLeaves = Ray::kBack;
     double best = kFarAway;
     TPoint3D point;
     for (const Item& it : items_) {
@@ -703,22 +756,25 @@ int PlaneIndex::NearestAtEdge(const TVector& dir, const TPoint3D& pos, unsigned 
             (r.pos[0] - it.v0[0]) * it.n[0] + (r.pos[1] - it.v0[1]) * it.n[1] + (r.pos[2] - it.v0[2]) * it.n[2];
         if (r.left != nullptr && LiesInLeftPlane(it.n, r.left, a, tolerance)) continue;
         const bool throughStart = std::fabs(a) <= tolerance;
+        const Ray::Leaving leaves = throughStart ? r.Leaves(it, along) : Ray::kOut;
+        if (throughStart) {
+            if (found >= 0 || leaves == Ray::kBack) continue;
+            if (atStart >= 0 && (leaves < atStartLeaves || (leaves == atStartLeaves && (int)it.index > atStart)))
+                continue;
+        }
         // The distance along the ray to the plane.
         const double d = throughStart ? 0.0 : -a / along;
-        if (throughStart ? (found >= 0 || (atStart >= 0 && (int)it.index > atStart)) : !(d > 0.0 && d <= best + tolerance))
-            continue;
+        if (!throughStart && !(d > 0.0 && d <= best + tolerance)) continue;
         // As near as the best so far: the lower index.
         if (!throughStart && found >= 0 && d >= best - tolerance && (int)it.index > found) continue;
         TPoint3D h;
         h.x = r.pos[0] + r.u[0] * d;
         h.y = r.pos[1] + r.u[1] * d;
         h.z = r.pos[2] + r.u[2] * d;
-        if (!(h.x >= it.lo[0] && h.x <= it.hi[0] && h.y >= it.lo[1] && h.y <= it.hi[1] && h.z >= it.lo[2] &&
-              h.z <= it.hi[2]))
-            continue;
-        if (!NearlyInside(it, h, tolerance)) continue;
+        if (!InBox(it, h) || !NearlyInside(it, h, tolerance)) continue;
         if (throughStart) {
             atStart = (int)it.index;
+            atStartLeaves = leaves;
             continue;
         }
         found = (int)it.index;
@@ -747,7 +803,8 @@ bool PlaneIndex::Blocked(const TPoint3D& from, const TPoint3D& to, unsigned int 
         for (unsigned int k = first; k < first + count; k++) {
             TPoint3D h;
             double d = 0.0;
-            if (Meets(items_[k], r, h, d) && (float)d < length && Inside(items_[k], h)) return true;
+            const Meeting m = Meets(items_[k], r, h, d);
+            if (m != kMissed && (float)d < length && (m == kAtStart || Inside(items_[k], h))) return true;
         }
         return false;
     };

@@ -61,3 +61,9 @@ void TReceiver::PrintReceiver() const {
     printf("Pattern = %s - ", GetDaffFile());
     printf("\n");
 }
+
+std::string TReceiver::RadiusRange() {
+    char text[64];
+    snprintf(text, sizeof text, "from %1.2f to %1.2f m", kMinRadius, kMaxRadius);
+    return text;
+}

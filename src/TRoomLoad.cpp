@@ -851,6 +851,12 @@ void TRoom::AddReceiversTxt(const char* file) {
                         it[5].c_str(), (int)i + 1);
         TReceiver* rec = new TReceiver(TPoint3D::Make(x, y, z), radius, azim, layer);
         added.items.push_back(rec);
+        if (rec->Radius != radius) {
+            // Numbered as the room will number it.
+            const std::string what = "Receiver " + std::to_string(NumReceivers + added.items.size()) + " radius";
+            printf("%s\n", utilLimitedText(what.c_str(), it[3].c_str(), rec->Radius, TReceiver::RadiusRange().c_str())
+                                .c_str());
+        }
         rec->SetDirectivity(DirectivityFor(receiverLayer[layer]->GetDirectivity()));
     }
     AppendOwnedItems(receiver, NumReceivers, added);

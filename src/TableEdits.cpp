@@ -11,6 +11,7 @@
 
 #include "TGeneral.h"
 #include "TRoom.h"
+#include "util.h"
 
 namespace {
 
@@ -21,12 +22,10 @@ EditResult NoColumn() { return {EditOutcome::NoColumn, std::string()}; }
 
 // A value stored as the nearest one of its range: the message tells so.
 EditResult Limited(const char* what, const char* typed, const char* stored, const char* range) {
-    return {EditOutcome::Stored, std::string(what) + " " + typed + " was limited to " + stored + " (" + range + ")"};
+    return {EditOutcome::Stored, utilLimitedText(what, typed, stored, range)};
 }
 EditResult Limited(const char* what, const char* typed, double stored, const char* range) {
-    char text[64];
-    snprintf(text, sizeof text, "%1.2f", stored);
-    return Limited(what, typed, text, range);
+    return {EditOutcome::Stored, utilLimitedText(what, typed, stored, range)};
 }
 
 // A value that no project may hold, refused for the reason the reader of
@@ -229,7 +228,7 @@ EditResult ReceiverEdit(TRoom& room, int row, int col, const char* text) {
             // Kept within the range that loading a project gives a radius.
             r->Radius = TReceiver::ClampRadius(v);
             r->ReceiverFactor();
-            if (r->Radius != v) return Limited("Receiver radius", text, r->Radius, "from 0.20 to 0.90 m");
+            if (r->Radius != v) return Limited("Receiver radius", text, r->Radius, TReceiver::RadiusRange().c_str());
             break;
         default:
             if (!FitsFloat(v)) return Refused(std::string("Angle out of range: ") + text);

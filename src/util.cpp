@@ -329,6 +329,16 @@ int utilCloseWritten(FILE* f) {
 
 std::string utilReason(int err) { return strerror(err); }
 
+std::string utilLimitedText(const char* what, const char* typed, const char* stored, const char* range) {
+    return std::string(what) + " " + typed + " was limited to " + stored + " (" + range + ")";
+}
+
+std::string utilLimitedText(const char* what, const char* typed, double stored, const char* range) {
+    char value[64];
+    snprintf(value, sizeof value, "%1.2f", stored);
+    return utilLimitedText(what, typed, value, range);
+}
+
 bool utilFileExist(const char* arquivo) {
     FILE* f = fopen(arquivo, "r");
     if (!f) return false;

@@ -9,6 +9,7 @@
 #include "ConcertHall.h"
 #include "MathFunctions.h"
 #include "PlaneIndex.h"
+#include "RayLegs.h"
 #include "ShoeBox.h"
 #include "SimulationRoom.h"
 #include "TestTempDir.h"
@@ -17,6 +18,10 @@
 namespace {
 
 TPoint3D P(double x, double y, double z) { return TPoint3D::Make(x, y, z); }
+
+// The outline of an L-shaped room: 8 x 8 m less its 4 x 4 m quarter at x,
+// y > 4.
+std::vector<std::pair<double, double>> LOutline() { return {{0, 0}, {8, 0}, {8, 4}, {4, 4}, {4, 8}, {0, 8}}; }
 
 bool HiddenByEveryPlane(const TRoom& room, TPoint3D from, TPoint3D to, unsigned excluded) {
     const TVector u(to - from);
@@ -295,7 +300,10 @@ TEST(PlaneIndex, PlanesLyingInThePlaneJustLeftAreLeftOutAtTheStart) {
 // A ray that runs exactly into an edge or a corner can pass, by rounding,
 // just outside every plane there; the edge search then finds one of them,
 // and a ray that has turned on one plane of an edge and still heads out
-// meets the other at its start.
+// meets the other at its start. At a corner it meets there only a plane it
+// heads out through, away from the side it came from: a ray turned on y = 0
+// and then on the floor moves back into the room from y = 0 and turns next
+// on x = 0, not on y = 0 once more.
 TEST(PlaneIndex, RaysSlippingPastAnEdgeOrACornerMeetOneOfItsPlanes) {
     TRoom room;
     BuildShoeBox(room, 6, 4, 3, 0.1f, 0.1f);  // floor, ceiling, y = 0, y = 4, x = 0, x = 6
@@ -303,28 +311,50 @@ TEST(PlaneIndex, RaysSlippingPastAnEdgeOrACornerMeetOneOfItsPlanes) {
     index.Build(room.plane, room.NumPlanes);
     const unsigned none = room.NumPlanes;
     const double e = 1e-12;  // outside the planes, well within SamePoint()
+    // Into the corner at the origin from the centre of the box, ending a
+    // rounding error off it.
+    const TPoint3D centre = P(3, 2, 1.5);
+    const TPoint3D corner = P(2e-15, -2e-15, 4e-16);
+    const TPoint3D onWallY0 = P(3, 0, 1.5);
     struct Case {
         const char* name;
         TPoint3D start;
-        TPoint3D towards;
+        TVector dir;
         unsigned leftPlane;
-        int expected;       // the plane of the edge met (-1 none)
-        double distance;    // its distance from the start
+        const TPoint3D* from;  // where the ray came from
+        int expected;          // the plane of the edge met (-1 none)
+        double distance;       // its distance from the start
     };
+    const TPoint3D towardsX6 = P(5.2, 3.45, 1.06), towardsX0 = P(3, 2, 0.9), below = P(3, 2, 1);
     const Case cases[] = {
-        {"floor and wall x = 0: the lower index", P(3, 2, 1.5), P(-e, 2, -e), none, 0, std::sqrt(9 + 2.25)},
-        {"corner of ceiling, y = 4 and x = 6", P(3, 2, 1.5), P(6 + e, 4 + e, 3 + e), none, 1, std::sqrt(9 + 4 + 2.25)},
-        {"turned on x = 6 at its edge, out through y = 4", P(6, 4, 0.9), P(5.2, 4.55, 0.74), 5, 3, 0.0},
-        {"turned on x = 0 at a corner, into the room: the far edge", P(0, 0, 0.3), P(6 + e, 4 + e, 1.5), 4, 3,
-         std::sqrt(36 + 16 + 1.44)},
-        {"far from every plane", P(3, 2, 1.5), P(3, 2, 3.5), 1, -1, 0.0},
+        {"floor and wall x = 0: the lower index", centre, TVector(-3 - e, 0, -1.5 - e), none, nullptr, 0,
+         std::sqrt(9 + 2.25)},
+        {"corner of ceiling, y = 4 and x = 6", centre, TVector(3 + e, 2 + e, 1.5 + e), none, nullptr, 1,
+         std::sqrt(9 + 4 + 2.25)},
+        {"turned on x = 6 at its edge, out through y = 4", P(6, 4, 0.9), TVector(-0.8, 0.55, -0.16), 5, &towardsX6,
+         3, 0.0},
+        {"the same, where it came from unknown", P(6, 4, 0.9), TVector(-0.8, 0.55, -0.16), 5, nullptr, 3, 0.0},
+        {"turned on x = 0 at a corner, into the room: the far edge", P(0, 0, 0.3), TVector(6 + e, 4 + e, 1.2), 4,
+         &towardsX0, 3, std::sqrt(36 + 16 + 1.44)},
+        {"far from every plane", centre, TVector(0, 0, 2), 1, &below, -1, 0.0},
+        {"corner, turned on y = 0: out through the floor and x = 0, the lower index", corner,
+         TVector(-3, 2, -1.5), 2, &centre, 0, 0.0},
+        {"corner, then on the floor: back from y = 0, out through x = 0", corner, TVector(-3, 2, 1.5), 0, &centre,
+         4, 0.0},
+        {"corner, then on x = 0: out through the floor", corner, TVector(3, 2, -1.5), 4, &centre, 0, 0.0},
+        {"corner, turned on all three: none there, the far corner's lowest index", corner, TVector(3, 2, 1.5), 0,
+         &centre, 1, std::sqrt(36 + 16 + 9)},
+        {"came from a point of y = 0: its side unknown, x = 0 first", corner, TVector(-3, 2, 1.5), 0, &onWallY0, 4,
+         0.0},
+        {"where it came from unknown: the lower index of the planes there", corner, TVector(-3, 2, 1.5), 0, nullptr,
+         2, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const TVector dir(c.towards - c.start);
+        const TVector dir = c.dir;
         TPoint3D hit;
         double d = 0.0;
-        const int found = index.NearestAtEdge(dir, c.start, c.leftPlane, hit, d);
+        const int found = index.NearestAtEdge(dir, c.start, c.leftPlane, c.from, hit, d);
         EXPECT_EQ(found, c.expected);
         if (found < 0) continue;
         EXPECT_NEAR(d, c.distance, 1e-9);
@@ -338,7 +368,147 @@ TEST(PlaneIndex, RaysSlippingPastAnEdgeOrACornerMeetOneOfItsPlanes) {
     index.Build(room.plane, room.NumPlanes);
     TPoint3D hit;
     double d = 0.0;
-    EXPECT_EQ(index.NearestAtEdge(TVector(0.5, 0.3, -1), P(2, 2, 0), 0, hit, d), -1);
+    const TPoint3D above = P(1.5, 1.4, 1);
+    EXPECT_EQ(index.NearestAtEdge(TVector(0.5, 0.3, -1), P(2, 2, 0), 0, &above, hit, d), -1);
+}
+
+// Knowing where a ray came from, the nearest-plane search tells the planes
+// through its start apart: one the ray heads out through is met there, even
+// where rounding puts the crossing behind the start or just past the
+// plane's outline, and one it crosses back into the room is not met.
+TEST(PlaneIndex, PlanesThroughTheStartAreMetOnlyWhereTheRayHeadsOut) {
+    TRoom room;
+    BuildShoeBox(room, 6, 4, 3, 0.1f, 0.1f);  // floor, ceiling, y = 0, y = 4, x = 0, x = 6
+    PlaneIndex box;
+    box.Build(room.plane, room.NumPlanes);
+    // The L-shaped room of the outline (0, 0), (8, 0), (8, 4), (4, 4), (4, 8),
+    // (0, 8), 3 m high: 0 floor, 1 ceiling, then the walls along the outline
+    // (2 y = 0, 3 x = 8, 4 y = 4 from x = 4 to 8, 5 x = 4 from y = 4 to 8, ...).
+    TRoom lroom;
+    BuildShoeBox(lroom, 1, 1, 1, 0.1f, 0.1f);
+    ReplaceByPrism(lroom, LOutline(), 3);
+    PlaneIndex lindex;
+    lindex.Build(lroom.plane, lroom.NumPlanes);
+
+    const TPoint3D centre = P(3, 2, 1.5);
+    // Reflected on the floor exactly at its edge with the wall y = 4 of the
+    // L's inner corner, heading out through that wall: without knowing
+    // where the ray came from the search passes the wall at the start and
+    // meets the back of the wall x = 4 beyond it.
+    const TPoint3D inL = P(7.06, 2.84, 0.85);
+    const TPoint3D edge = P(5, 4, 0);
+    const TVector outThroughY4 = TVector(-0.82, 0.46, 0.34);
+    // Turned on all three planes of the box's corner at the origin, from a
+    // start a rounding error beyond y = 0, back into the room.
+    const TPoint3D beyond = P(4e-15, -1e-15, 2e-15);
+    struct Case {
+        const char* name;
+        const PlaneIndex& index;
+        TPoint3D start;
+        TVector dir;
+        unsigned leftPlane;
+        const TPoint3D* from;
+        int expected;
+        double distance;  // in lengths of dir (-1: a rounding error)
+    };
+    const Case cases[] = {
+        {"L: out through the wall at the start", lindex, edge, outThroughY4, 0, &inL, 4, 0.0},
+        {"L: where it came from unknown, the back of the wall beyond", lindex, edge, outThroughY4, 0, nullptr, 5,
+         1.0 / 0.82},
+        {"corner: back into the room past y = 0, on to x = 6", box, beyond, TVector(3, 1.9, 1.3), 4, &centre, 5, 2.0},
+        {"corner: where it came from unknown, y = 0 there", box, beyond, TVector(3, 1.9, 1.3), 4, nullptr, 2, -1},
+        {"corner: heading out through y = 0 there", box, P(4e-15, 1e-15, 2e-15), TVector(3, -2, 1.5), 4, &centre, 2,
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPoint3D hit;
+        double d = 0.0;
+        EXPECT_EQ(c.index.Nearest(c.dir, c.start, c.leftPlane, c.from, hit, d), c.expected);
+        if (c.distance < 0)
+            EXPECT_LT(d, 1e-14);
+        else
+            EXPECT_NEAR(d, c.distance * c.dir.Module(), 1e-9);
+    }
+}
+
+namespace {
+
+// The leg loop's rules for a bare specular ray: reflections only, at most
+// `most` of them; `lost` tells whether the ray left the room.
+struct SpecularOnly {
+    const TRoom& room;
+    unsigned most;
+    bool lost = false;
+    void Receive(const Raio_st&, unsigned) {}
+    int Accept(int P, unsigned) const { return P; }
+    void Record(const Raio_st&, unsigned, int, double) {}
+    void Reflect(Raio_st& ray, int P, const TPoint3D& hit, unsigned) { room.PlaneInteraction(P, ray, hit, nullptr); }
+    void Met(int) {}
+    bool Stop(const Raio_st&, unsigned n, int P) {
+        lost = P < 0;
+        return lost || n >= most;
+    }
+};
+
+}  // namespace
+
+// Rays sent from points inside closed rooms straight at every corner of
+// their planes and at points along every edge stay in the room over 200
+// reflections each, where the edges and corners lie in the middle of a
+// panelled wall, at the inner corner of an L or at the obtuse and acute
+// edges of a prism.
+TEST(PlaneIndex, RaysRunningIntoEdgesAndCornersStayInClosedRooms) {
+    enum Shape { kBox, kPanels, kL, kPentagon };
+    const struct {
+        const char* name;
+        Shape shape;
+        std::vector<TPoint3D> sources;
+    } rooms[] = {
+        {"6 x 4 x 3 m box", kBox, {P(3, 2, 1.5), P(1.1, 2.9, 0.7), P(4.6, 0.8, 2.3)}},
+        {"the box of 96 panels", kPanels, {P(3, 2, 1.5), P(1.1, 2.9, 0.7)}},
+        {"L-shaped room", kL, {P(2, 2, 1.5), P(7.06, 2.84, 0.85), P(2.1, 6.5, 0.95)}},
+        {"pentagonal prism", kPentagon, {P(0, 0, 1.5), P(1, 0.5, 1.2), P(-1.5, -1.2, 2.6)}},
+    };
+    for (const auto& c : rooms) {
+        SCOPED_TRACE(c.name);
+        TestTempDir dir;
+        TRoom room;
+        SimulationSetup setup;
+        setup.X = 6, setup.Y = 4, setup.Z = 3;
+        setup.panels = c.shape == kPanels ? 4 : 1;
+        BuildSimulationRoom(room, setup, dir.Path());
+        if (c.shape == kL) ReplaceByPrism(room, LOutline(), 3);
+        if (c.shape == kPentagon) {
+            std::vector<std::pair<double, double>> outline;
+            for (int k = 0; k < 5; k++) outline.push_back({4 * std::cos(k * 0.4 * M_PI), 4 * std::sin(k * 0.4 * M_PI)});
+            ReplaceByPrism(room, outline, 3);
+        }
+        PlaneIndex index;
+        index.Build(room.plane, room.NumPlanes);
+        std::vector<TPoint3D> targets;
+        for (unsigned p = 0; p < room.NumPlanes; p++) {
+            const TPlane& pl = *room.plane[p];
+            for (unsigned v = 0; v < pl.NumVert; v++) {
+                const TPoint3D a = pl.GetVertex((int)v), b = pl.GetVertex((int)((v + 1) % pl.NumVert));
+                for (double t : {0.0, 0.25, 1.0 / 3.0, 0.5})
+                    targets.push_back(P(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)));
+            }
+        }
+        unsigned lost = 0;
+        for (const TPoint3D& source : c.sources)
+            for (const TPoint3D& target : targets) {
+                Raio_st ray(room.NumBands);
+                ray.p = source;
+                ray.v = Normal(TVector(target - source));
+                SpecularOnly rules{room, 200};
+                FollowRay(index, ray, rules);
+                if (rules.lost && ++lost <= 3)
+                    ADD_FAILURE() << "from (" << source.x << ", " << source.y << ", " << source.z << ") to ("
+                                  << target.x << ", " << target.y << ", " << target.z << ")";
+            }
+        EXPECT_EQ(lost, 0u) << "of " << c.sources.size() * targets.size();
+    }
 }
 
 // The inside test of a plane of many triangles looks at the triangles of one

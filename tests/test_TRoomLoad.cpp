@@ -353,6 +353,45 @@ TEST_F(LoadTest, BadElementLinesAreReportedAndPassedOver) {
     }
 }
 
+// A receiver radius outside 0.2 to 0.9 m is taken as the nearer limit, and
+// the load says so (the console shows it) in the words the desktop's table
+// uses for a radius it limited; radii within the range pass without a word.
+TEST_F(LoadTest, ReceiverRadiiOutsideTheirRangeAreLimitedAndSaidSo) {
+    const struct {
+        const char* radius;
+        double stored;
+        const char* said;  // nullptr: nothing
+    } cases[] = {
+        {"0.1", 0.2, "Receiver 2 radius 0.1 was limited to 0.20 (from 0.20 to 0.90 m)\n"},
+        {"100", 0.9, "Receiver 2 radius 100 was limited to 0.90 (from 0.20 to 0.90 m)\n"},
+        {"-0.5", 0.2, "Receiver 2 radius -0.5 was limited to 0.20 (from 0.20 to 0.90 m)\n"},
+        {"0.9001", 0.9, "Receiver 2 radius 0.9001 was limited to 0.90 (from 0.20 to 0.90 m)\n"},
+        {"0.2", 0.2, nullptr},
+        {"0.9", 0.9, nullptr},
+        {"0.55", 0.55, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.radius);
+        const std::string file = Write(Project(kScene) + "<RECEIVERS>\n2 2 1 0.5 0 R\n1 3 1.2 " + c.radius +
+                                       " 0 R\n</RECEIVERS>\n");
+        TRoom r;
+        testing::internal::CaptureStdout();
+        LoadWholeProject(r, file);
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(r.NumReceivers, 2u);
+        EXPECT_EQ(r.receiver[1]->Radius, c.stored);
+        EXPECT_EQ(r.receiver[0]->Radius, 0.5);
+        const size_t first = out.find("was limited");
+        if (c.said == nullptr) {
+            EXPECT_EQ(first, std::string::npos) << out;
+        } else {
+            EXPECT_NE(out.find(c.said), std::string::npos) << out;
+            EXPECT_EQ(out.find("was limited", first + 1), std::string::npos) << "said once";
+        }
+        EXPECT_TRUE(log.Messages().empty());
+    }
+}
+
 // A material with a negative absorption or a scattering outside 0 to 1 is
 // refused with its line; absorption of 1 and more is still taken as 0.999.
 TEST_F(LoadTest, MaterialsOutsideTheirRangesAreRefusedWithTheirLine) {

@@ -467,42 +467,44 @@ namespace {
 
 // A prism of height h over the regular pentagon of circumradius 4 m whose
 // first corner lies on the x axis, centred on the z axis, in place of the
-// room's planes (on its first plane layer): the five-fold symmetry of the
-// geodesic directions sends rays straight into its edges.
+// room's planes: the five-fold symmetry of the geodesic directions sends
+// rays straight into its edges.
 void ReplaceByPentagonalPrism(TRoom& room, double h) {
-    room.DeletePlanes();
-    std::vector<TPoint3D> floor, ceiling;
+    std::vector<std::pair<double, double>> outline;
     for (int k = 0; k < 5; k++) {
         const double a = k * 2.0 * M_PI / 5.0;
-        floor.push_back(P(4 * std::cos(a), 4 * std::sin(a), 0));
+        outline.push_back({4 * std::cos(a), 4 * std::sin(a)});
     }
-    for (int k = 4; k >= 0; k--) ceiling.push_back(P(floor[k].x, floor[k].y, h));
-    std::vector<TPlane> planes = {MakePlane(floor), MakePlane(ceiling)};
-    for (int k = 0; k < 5; k++) {
-        const TPoint3D a = floor[k], b = floor[(k + 1) % 5];
-        planes.push_back(MakePlane({a, b, P(b.x, b.y, h), P(a.x, a.y, h)}));
-    }
-    for (TPlane& pl : planes) room.AddPlane(&pl);
+    ReplaceByPrism(room, outline, h);
 }
 
 }  // namespace
 
-// A ray that meets an edge or a corner exactly reflects on one of the planes
-// meeting there: with the source at the centre of a box or of a pentagonal
-// prism, rays run straight into edges and corners and none leaves the room.
+// A ray that meets an edge or a corner exactly reflects on the planes
+// meeting there that it heads out through: with the source at the centre of
+// a box or of a pentagonal prism, rays run straight into edges and corners
+// and none leaves the room. Receivers on the box's diagonal get aimed rays
+// that run into its corners again and again, over every reflection of a
+// run, in a box of one plane per wall and in one of 4 x 4 panels per wall.
 TEST(Simulation, NoRayIsLostAtEdgesOrCornersOfAClosedRoom) {
     struct Case {
         const char* name;
         bool prism;
         unsigned rays;
         TPoint3D source;
+        unsigned panels;
+        bool onDiagonal;  // receivers on the lines from the source to the corners (0, 0, 0) and (6, 4, 3)
     };
     const Case cases[] = {
-        {"6 x 4 x 3 m box, source at its centre, 20 000 rays", false, 20000, P(3, 2, 1.5)},
-        {"the box, 80 000 rays", false, 80000, P(3, 2, 1.5)},
-        {"the box, 10 242 rays", false, 10242, P(3, 2, 1.5)},
-        {"pentagonal prism, source on its axis", true, 20000, P(0, 0, 1.5)},
-        {"pentagonal prism, source off its axis", true, 20000, P(1, 0.5, 1.2)},
+        {"6 x 4 x 3 m box, source at its centre, 20 000 rays", false, 20000, P(3, 2, 1.5), 1, false},
+        {"the box, 80 000 rays", false, 80000, P(3, 2, 1.5), 1, false},
+        {"the box, 10 242 rays", false, 10242, P(3, 2, 1.5), 1, false},
+        {"pentagonal prism, source on its axis", true, 20000, P(0, 0, 1.5), 1, false},
+        {"pentagonal prism, source off its axis", true, 20000, P(1, 0.5, 1.2), 1, false},
+        {"the box, receivers on its diagonal", false, 4845, P(3, 2, 1.5), 1, true},
+        {"96 panels, receivers on the diagonal, 4 845 rays", false, 4845, P(3, 2, 1.5), 4, true},
+        {"96 panels, receivers on the diagonal, 20 000 rays", false, 20000, P(3, 2, 1.5), 4, true},
+        {"96 panels, receivers on the diagonal, 80 000 rays", false, 80000, P(3, 2, 1.5), 4, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -512,8 +514,12 @@ TEST(Simulation, NoRayIsLostAtEdgesOrCornersOfAClosedRoom) {
         s.sources = {c.source};
         s.rays = {c.rays};
         s.receivers = {c.prism ? P(1, -1, 1.2) : P(4, 1, 1.2)};
+        if (c.onDiagonal) s.receivers = {P(1.5, 1, 0.75), P(4.5, 3, 2.25)};
+        s.panels = c.panels;
         s.radius = 0.3;
-        s.maxTime = 0.3f;
+        // Long enough for the 65 and more reflections after which the
+        // aimed rays used to leave the room at the corners.
+        s.maxTime = c.onDiagonal ? 1.0f : 0.3f;
         TRoom room;
         BuildSimulationRoom(room, s, dir.Path());
         if (c.prism) ReplaceByPentagonalPrism(room, 3);

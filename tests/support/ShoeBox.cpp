@@ -34,3 +34,18 @@ void AddTestReceiver(TRoom& room, TPoint3D p, double r) {
     TReceiver rec(p, r, 0.0, -1);
     room.AddReceiver(&rec);
 }
+
+void ReplaceByPrism(TRoom& room, const std::vector<std::pair<double, double>>& outline, double h) {
+    room.DeletePlanes();
+    auto P = [](double x, double y, double z) { return TPoint3D::Make(x, y, z); };
+    const size_t n = outline.size();
+    std::vector<TPoint3D> floor, ceiling;
+    for (const auto& c : outline) floor.push_back(P(c.first, c.second, 0));
+    for (size_t k = n; k-- > 0;) ceiling.push_back(P(outline[k].first, outline[k].second, h));
+    std::vector<TPlane> planes = {MakePlane(floor), MakePlane(ceiling)};
+    for (size_t k = 0; k < n; k++) {
+        const TPoint3D a = floor[k], b = floor[(k + 1) % n];
+        planes.push_back(MakePlane({a, b, P(b.x, b.y, h), P(a.x, a.y, h)}));
+    }
+    for (TPlane& pl : planes) room.AddPlane(&pl);
+}
