@@ -1050,6 +1050,9 @@ TEST_F(RunWindow, MissingOrDamagedSavedResultsAreNamed) {
                   "receiver 1): a folder stands in the place of the file"));
     ExpectInView(win->ReportText, win, "report");
     EXPECT_GT(win->My2DPlot->getNumGraphs(), 0u) << "the readable pair";
+    // The unreadable pair's cell shows no curve colour.
+    EXPECT_EQ(win->SRPlotGrid->GetCellBackgroundColour(0, 0), wxColour(100, 100, 100));
+    EXPECT_NE(win->SRPlotGrid->GetCellBackgroundColour(0, 1), wxColour(100, 100, 100));
     EXPECT_TRUE(GuiSaveWindowPicture(win, ORVEX_BINARY_DIR "/damaged_saved_results_1024x700.png"));
 
     // A file cut short.
