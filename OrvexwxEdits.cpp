@@ -89,7 +89,10 @@ bool OrvexwxFrame::ApplyTableEdit(wxGrid* grid, ModelTable table, wxGridEvent& e
             // a value that was limited says so.
             grid->SetCellValue(row, col, EngineText(CellText(*sala, table, row, col).c_str()));
             if (result.outcome == EditOutcome::Stored) MarkModified();
-            if (!result.message.empty()) ShowStatus(EngineText(result.message.c_str()));
+            if (!result.message.empty()) {
+                EditNotice = EngineText(result.message.c_str());
+                ShowStatus(EditNotice);
+            }
             return true;
     }
 }

@@ -21,6 +21,25 @@ wxString wxbuildinfo(wxbuildinfoformat format) {
     return info;
 }
 
+namespace {
+// The status bar cuts a long line to its width: its tooltip holds the line
+// whole, whether cut or not (the toolkit's own tips are left off).
+class StatusLine : public wxStatusBar {
+public:
+    using wxStatusBar::wxStatusBar;
+
+protected:
+    void DoUpdateStatusText(int number) override {
+        wxStatusBar::DoUpdateStatusText(number);
+        const wxString text = GetStatusText(number);
+        if (text.empty())
+            UnsetToolTip();
+        else
+            SetToolTip(text);
+    }
+};
+}  // namespace
+
 wxString EngineText(const char* text) {
     if (text == nullptr || *text == '\0') return wxString();
     wxString s = wxString::FromUTF8(text);
@@ -42,6 +61,7 @@ const long OrvexwxFrame::ID_CBVIEW6 = wxNewId();
 const long OrvexwxFrame::ID_CBVIEW7 = wxNewId();
 const long OrvexwxFrame::ID_BUTTON1 = wxNewId();
 const long OrvexwxFrame::ID_BTN_INV = wxNewId();
+const long OrvexwxFrame::ID_BTN_STOP = wxNewId();
 const long OrvexwxFrame::ID_TEXTINFO = wxNewId();
 const long OrvexwxFrame::ID_SpinPlaneId = wxNewId();
 const long OrvexwxFrame::ID_TIMER = wxNewId();
@@ -105,7 +125,7 @@ OrvexwxFrame::OrvexwxFrame(wxWindow* parent, wxWindowID)
     const wxRect area = wxGetClientDisplayRect();
     Create(parent, wxID_ANY, wxEmptyString, area.GetPosition(), area.GetSize(), wxDEFAULT_FRAME_STYLE | wxMAXIMIZE);
     BuildMenus();
-    StatusBar1 = new wxStatusBar(this, wxID_ANY, wxSTB_DEFAULT_STYLE);
+    StatusBar1 = new StatusLine(this, wxID_ANY, wxSTB_DEFAULT_STYLE & ~wxSTB_SHOW_TIPS);
     int widths[1] = {-1};
     int styles[1] = {wxSB_NORMAL};
     StatusBar1->SetFieldsCount(1, widths);
@@ -187,6 +207,7 @@ void OrvexwxFrame::BuildMenus() {
 
 void OrvexwxFrame::BindEvents() {
     Connect(ID_BUTTON1, wxEVT_BUTTON, wxCommandEventHandler(OrvexwxFrame::OnButton1Click));
+    Connect(ID_BTN_STOP, wxEVT_BUTTON, wxCommandEventHandler(OrvexwxFrame::OnStopClick));
     Connect(ID_TIMER, wxEVT_TIMER, wxTimerEventHandler(OrvexwxFrame::OnTimer));
     Connect(kImportId, wxEVT_MENU, wxCommandEventHandler(OrvexwxFrame::OnImportClicked));
     Connect(ID_ROOM_DES, wxEVT_MENU, wxCommandEventHandler(OrvexwxFrame::OpenRoomDesigner));
@@ -239,6 +260,11 @@ void OrvexwxFrame::MarkModified() {
     ModifiedMarks++;
     ProjectStatus = 2;
     AdjustTitle();
+    // What the status bar said of the last edit is not true of this one.
+    if (!EditNotice.empty()) {
+        if (StatusBar1->GetStatusText().StartsWith(EditNotice)) ShowStatus(wxEmptyString);
+        EditNotice.clear();
+    }
 }
 
 void OrvexwxFrame::OnAbout(wxCommandEvent&) {

@@ -68,8 +68,11 @@ public:
     // ------------------------------------------------------------ frame
     void AdjustTitle();
     // An edit changed what Save would write: the project is changed, and
-    // the title says so.
+    // the title says so; the status bar's note on the last edit goes.
     void MarkModified();
+    // The note of the last table edit in the status bar (a value limited to
+    // its range), until the next change.
+    wxString EditNotice;
     void OnAbout(wxCommandEvent& event);
     void OnEditorCreated(wxGridEditorCreatedEvent& event);
     void OnBoolCellLClick(wxGridEvent& event);
@@ -87,6 +90,9 @@ public:
     wxString ProjectFolderPath() const;
     // False, with the project as it was, when the file was refused.
     bool LoadRoom(const char* file);
+    // Open's file once chosen: a file that holds no section of a project is
+    // refused with a message. True when the file became the project.
+    bool OpenProjectFile(const wxString& path);
     // True when the project file was replaced by the room's new text.
     bool SaveRoom(const char* file);
     void RefreshTables();
@@ -103,6 +109,12 @@ public:
     // are shown again.
     void ShowStoppedRun();
     void OnButton1Click(wxCommandEvent& event);
+    // "Stop Simulation": interrupts the run; a press that arrives after the
+    // run has ended does nothing.
+    void OnStopClick(wxCommandEvent& event);
+    // Start is enabled for a project with a source and a receiver while no
+    // run is on; its tooltip says what is missing.
+    void EnableStart();
     // A run started from the button: Running until its worker ends or the
     // button interrupts it; Stopping until the interrupted worker has ended.
     enum RunStates { RunIdle, RunRunning, RunStopping };
@@ -116,8 +128,19 @@ public:
     // loaded and plotted unless their record names another project (then
     // the plots are emptied, and the status bar says whose results the
     // folder holds). Results without a whole record are shown as out of
-    // date, of unknown origin.
-    void ShowSavedResults();
+    // date, of unknown origin. Missing or unreadable pair files are named
+    // in the status bar and the report pane. What the status bar says
+    // follows `before` (a run's outcome).
+    void ShowSavedResults(const wxString& before = wxEmptyString);
+    // A run that did not bring results (refused, stopped, failed, not
+    // saved): its outcome is told, the gauge is cleared and the saved
+    // results of the project folder are shown again.
+    void ShowOutcomeAndSavedResults(const wxString& outcome);
+    // The report pane under the pages: what the window has to tell beyond
+    // a line of the status bar (the remarks of a run, saved results that
+    // cannot be shown). Shown with text, hidden with ""; with append, text
+    // follows what the pane shows.
+    void ShowReport(const wxString& text, bool append = false);
     // The status bar says so, after what `before` says, when the project
     // changed since its saved results were computed (and when that was), or
     // when no whole record tells what they were computed from.
@@ -261,6 +284,7 @@ public:
     // ------------------------------------------------------------ window identifiers
     static const long ID_CHECKBOX1, ID_CHECKBOX2, ID_CHECKBOX3, ID_CHECKBOX4, ID_CHECKBOX5;
     static const long ID_CBVIEW1, ID_CBVIEW2, ID_CBVIEW3, ID_CBVIEW4, ID_CBVIEW5, ID_CBVIEW6, ID_CBVIEW7;
+    static const long ID_BTN_STOP;
     static const long ID_BUTTON1, ID_BTN_INV, ID_TEXTINFO, ID_SpinPlaneId, ID_TIMER;
     static const long ID_ADDMAT, ID_DELMAT, ID_ADDREC, ID_DELREC, ID_ADDSRC, ID_DELSRC;
     static const long ID_ADDSRCLAYER, ID_DELSRCLAYER, ID_ADDRECLAYER, ID_DELRECLAYER;
@@ -283,6 +307,10 @@ public:
     wxTextCtrl *input_irduration, *input_maxreflex, *input_stopdecay, *input_numrays;
     wxCheckBox *CheckBox1, *CheckBox2, *CheckBox3, *CheckBox4, *CheckBox5;
     wxButton* Button1;
+    wxButton* BtnStop;
+    wxPanel* ReportPane;
+    wxTextCtrl* ReportText;
+    wxButton* BtnCloseReport;
     wxGauge* progress;
     wxTextCtrl* textinfo;
     wxSpinCtrl *SpinPlaneId, *ListVertex;
@@ -302,6 +330,7 @@ private:
     // Builds the menus, the status bar, the two notebooks and their pages.
     void BuildMenus();
     void BuildPages();
+    void BuildReportPane();
     wxPanel* BuildSimulationPage(wxNotebook* book);
     wxPanel* BuildGeometryPage(wxNotebook* book, int leftWidth);
     wxPanel* BuildSourcesPage(wxNotebook* book, int leftWidth);

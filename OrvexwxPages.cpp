@@ -155,7 +155,28 @@ void OrvexwxFrame::BuildPages() {
     main->Add(Notebook1, 2, kStd, 10);
     main->Add(1, 0, 0);
     main->Add(Notebook2, 3, kStd, 10);
-    SetSizer(main);
+    wxBoxSizer* outer = new wxBoxSizer(wxVERTICAL);
+    outer->Add(main, 1, wxEXPAND, 0);
+    BuildReportPane();
+    outer->Add(ReportPane, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 10);
+    SetSizer(outer);
+}
+
+void OrvexwxFrame::BuildReportPane() {
+    // Under both notebooks, whatever page is in front; hidden until there
+    // is something to tell.
+    ReportPane = new wxPanel(this, wxID_ANY);
+    ReportPane->SetBackgroundColour(wxColour(255, 244, 200));
+    wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
+    ReportText = new wxTextCtrl(ReportPane, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(-1, 80),
+                                wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP, wxDefaultValidator,
+                                wxT("ID_REPORT"));
+    BtnCloseReport = new wxButton(ReportPane, wxID_ANY, _("Close"));
+    BtnCloseReport->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ShowReport(wxEmptyString); });
+    row->Add(ReportText, 1, wxALL | wxEXPAND, 5);
+    row->Add(BtnCloseReport, 0, wxALL | wxALIGN_TOP, 5);
+    ReportPane->SetSizer(row);
+    ReportPane->Hide();
 }
 
 wxPanel* OrvexwxFrame::BuildSimulationPage(wxNotebook* book) {
@@ -200,7 +221,15 @@ wxPanel* OrvexwxFrame::BuildSimulationPage(wxNotebook* book) {
                            wxDefaultValidator, wxT("PROGRESS_BAR"));
     textinfo = new wxTextCtrl(page, ID_TEXTINFO, wxT("Text"), wxDefaultPosition, wxSize(280, 250), wxTE_MULTILINE,
                               wxDefaultValidator, wxT("ID_TEXTINFO"));
-    run->Add(Button1, 0, wxALIGN_CENTER_HORIZONTAL, 0);
+    // Start and Stop are two buttons: a press on Stop that arrives as the
+    // run ends finds Stop disabled and starts nothing.
+    BtnStop = new wxButton(page, ID_BTN_STOP, _("Stop Simulation"), wxDefaultPosition, wxSize(-1, 40), 0,
+                           wxDefaultValidator, wxT("ID_BTN_STOP"));
+    BtnStop->Disable();
+    wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(Button1, 0, wxRIGHT, 5);
+    buttons->Add(BtnStop, 0, 0, 0);
+    run->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL, 0);
     run->Add(progress, 0, wxALIGN_CENTER_HORIZONTAL, 0);
     run->Add(textinfo, 0, wxALIGN_CENTER_HORIZONTAL, 0);
 

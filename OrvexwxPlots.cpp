@@ -236,11 +236,15 @@ void OrvexwxFrame::FillPairGrid(wxGrid* grid, GL_Plot2D* canvas) {
     grid->Enable();
     for (unsigned r = 0; r < nr; r++) grid->SetColLabelValue((int)r, wxString::Format(wxT("R%.2d"), (int)r + 1));
     const std::vector<unsigned> channels = ReceiverChannels();
+    const bool readable = PlottedResultsReadable(canvas);
     for (unsigned s = 0; s < ns; s++) {
         grid->SetRowLabelValue((int)s, wxString::Format(wxT("S%.2d"), (int)s + 1));
         for (unsigned r = 0; r < nr; r++) {
             const int first = PairFirstCurve(channels, s, r);
-            const wxColour c = first >= 0 && (unsigned)first < canvas->getNumGraphs() ? CanvasColour(canvas, first) : kPairWithoutCurve;
+            // A pair whose saved response could not be read has no curve of
+            // its own to show.
+            const bool read = !readable || sala->spcresult[r][s]->ResponsesReady;
+            const wxColour c = read && first >= 0 && (unsigned)first < canvas->getNumGraphs() ? CanvasColour(canvas, first) : kPairWithoutCurve;
             grid->SetReadOnly((int)s, (int)r, true);
             grid->SetCellValue((int)s, (int)r, wxString());
             grid->SetCellBackgroundColour((int)s, (int)r, c);

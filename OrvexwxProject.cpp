@@ -22,6 +22,7 @@
 #include <wx/msgdlg.h>
 #include <wx/wfstream.h>
 
+#include "ConfigText.h"
 #include "GLPane.h"
 #include "HandOverFile.h"
 #include "ImportDialog.h"
@@ -32,11 +33,14 @@
 
 namespace {
 const wxString kProjectWildcard = wxT("TXT files (*.txt)|*.txt");
+// The sections that a project file is made of.
+const char* const kProjectSections[] = {"ENVIRONMENT", "SIMULATION", "LAYERS::SOURCE", "SOURCES",
+                                        "LAYERS::RECEIVER", "RECEIVERS", "MATERIALS", "LAYERS::PLANE", "PLANES"};
 }
 
 bool OrvexwxFrame::ConfirmDiscardChanges() {
     if (ProjectStatus != 2) return true;
-    wxMessageDialog ask(this, _("The actual project was changed.\n Save it?"), _("Question"),
+    wxMessageDialog ask(this, _("The current project was changed.\nSave it?"), _("Question"),
                         wxYES_NO | wxCANCEL | wxICON_QUESTION);
     const int answer = ask.ShowModal();
     if (answer == wxID_CANCEL) return false;
@@ -76,6 +80,7 @@ void OrvexwxFrame::OnNewProject(wxCommandEvent&) {
         // Nothing said about the previous project's run stays in the status
         // bar and the progress gauge, nor a value its fields refused.
         ForgetLastRun();
+        ShowReport(wxEmptyString);
         for (wxString& refusal : FieldRefusals) refusal.clear();
     }
     AdjustTitle();
@@ -88,12 +93,15 @@ void OrvexwxFrame::OnOpenFile(wxCommandEvent&) {
     wxFileDialog dlg(this, _("Open Orvex Project file"), wxEmptyString, wxEmptyString, kProjectWildcard,
                      wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dlg.ShowModal() == wxID_CANCEL) return;
-    const wxString path = dlg.GetPath();
+    OpenProjectFile(dlg.GetPath());
+}
+
+bool OrvexwxFrame::OpenProjectFile(const wxString& path) {
     {
         wxFileInputStream test(path);
         if (!test.IsOk()) {
             wxLogError(wxT("Cannot open file '%s'."), path);
-            return;
+            return false;
         }
     }
     // The file name as the file system has it (a name that does not convert
@@ -101,9 +109,26 @@ void OrvexwxFrame::OnOpenFile(wxCommandEvent&) {
     const wxScopedCharBuffer name = path.fn_str();
     if (name.length() == 0) {
         wxLogError(wxT("Cannot open file '%s'."), path);
-        return;
+        return false;
     }
-    LoadRoom(name.data());
+    // A file without a single section of a project (a result table, a note)
+    // is not taken for an empty project, which Save would write over it.
+    ConfigText text;
+    bool project = false;
+    if (text.Load(name.data()))
+        for (const char* section : kProjectSections) {
+            size_t first = 0, count = 0;
+            project = project || text.Section(section, first, count);
+        }
+    if (!project) {
+        wxMessageBox(wxString::Format(_("'%s' is not an Orvex project: it holds none of a project's sections "
+                                        "(<ENVIRONMENT>, <MATERIALS>, <PLANES>, <SOURCES>, <RECEIVERS>, ...). "
+                                        "The open project stays as it was."),
+                                      path),
+                     _("Error"), wxOK | wxICON_ERROR | wxCENTRE, this);
+        return false;
+    }
+    return LoadRoom(name.data());
 }
 
 void OrvexwxFrame::OnSaveFile(wxCommandEvent&) { OpenSaveDlg(); }
@@ -234,9 +259,10 @@ bool OrvexwxFrame::LoadRoom(const char* file) {
 
     // "Number of Rays" shows the project's count, which its sources hold.
     if (sala->NumSources > 0) sala->SetNumRays(sala->source[0]->GetNumRays());
-    // Nothing said about the previous project's run stays in the status bar
-    // and the progress gauge.
+    // Nothing said about the previous project's run stays in the status bar,
+    // the progress gauge and the report pane.
     ForgetLastRun();
+    ShowReport(wxEmptyString);
     FillEnvironmentFields();
     RefreshTables();
     if (sala->NumReceiverLayers > 0) {
@@ -250,36 +276,81 @@ bool OrvexwxFrame::LoadRoom(const char* file) {
     MyGLCanvas->SetRoom(sala);
     MyGLCanvas->view.SetDefaultViewOptions();
     MyGLCanvas->view.DrawRoom = true;
-    Button1->Enable(sala->NumSources > 0 && sala->NumReceivers > 0);
+    EnableStart();
     MenuItem3->Enable(true);
     ProjectStatus = 1;
     AdjustTitle();
     return true;
 }
 
-void OrvexwxFrame::ShowSavedResults() {
+namespace {
+// "what": the first of the lines, and how many more there are.
+wxString FirstOf(const wxString& what, const std::vector<std::string>& lines) {
+    wxString text = what + EngineText(lines.front());
+    if (lines.size() > 1) text += wxString::Format(_(" (and %u more)"), (unsigned)(lines.size() - 1));
+    return text;
+}
+// The lines one below the other, after the heading.
+wxString ListOf(const wxString& heading, const std::vector<std::string>& lines) {
+    wxString text = heading;
+    for (const std::string& line : lines) text += wxT("\n") + EngineText(line);
+    return text;
+}
+}  // namespace
+
+void OrvexwxFrame::ShowSavedResults(const wxString& before) {
     // Without saved results of this project no curves of an earlier project
     // stay on display.
     ResultsFromThisProject = false;
     ClearPlots();
+    // What the status bar says follows what the caller has told.
+    auto tell = [this, &before](const wxString& text) {
+        const wxString said = before.empty() ? text : text.empty() ? before : before + wxT(". ") + text;
+        ShowStatus(said);
+        return said;
+    };
+    tell(wxEmptyString);
     if (sala->NumSources == 0 || sala->NumReceivers == 0) return;
     std::string maker;
     const TRoom::ResultsOrigin origin = sala->SavedResultsOrigin(&maker);
     if (origin == TRoom::ResultsOrigin::OtherProject) {
-        ShowStatus(wxString::Format(_("The project folder holds the results of another project (%s): they are not "
-                                      "shown."),
-                                    EngineText(maker)));
+        tell(wxString::Format(_("The project folder holds the results of another project (%s): they are not "
+                                "shown."),
+                              EngineText(maker)));
+        return;
+    }
+    const std::vector<std::string> missing = sala->MissingSavedResults();
+    if (!missing.empty()) {
+        // A project never run has none of its files: nothing to tell. A
+        // record of this project's results, or some files without the
+        // others, mean that results were lost.
+        if (origin == TRoom::ResultsOrigin::ThisProject ||
+            missing.size() < (size_t)sala->NumSources * sala->NumReceivers) {
+            tell(FirstOf(_("The saved results are not shown: a response file is missing, "), missing));
+            ShowReport(ListOf(_("The saved results of the project folder are not shown: these response files are "
+                                "missing."),
+                              missing),
+                       true);
+        }
         return;
     }
     // Results without a whole record (an older version's, or a commit that
     // was cut short) are shown, and the status bar says that nothing tells
     // what they were computed from.
-    if (!sala->CheckSavedResults()) return;
     try {
-        if (sala->LoadResults() >= 0) {
+        std::vector<std::string> damaged;
+        if (sala->LoadResults(&damaged) >= 0) {
             ResultsFromThisProject = true;
             ShowRunResults();
-            ShowIfResultsOutOfDate();
+            if (!damaged.empty()) {
+                const wxString said =
+                    tell(FirstOf(_("A saved response cannot be read, its pair is not shown: "), damaged));
+                ShowReport(ListOf(_("These saved responses cannot be read; their pairs are not shown:"), damaged),
+                           true);
+                ShowIfResultsOutOfDate(said);
+            } else {
+                ShowIfResultsOutOfDate(before);
+            }
         }
     } catch (const std::exception& e) {
         sala->ClearResults();
@@ -340,7 +411,7 @@ void OrvexwxFrame::OnImportClicked(wxCommandEvent&) {
         RefreshTables();
         MyGLCanvas->SetRoom(sala);
         MyGLCanvas->view.DrawRoom = true;
-        Button1->Enable(sala->NumSources > 0 && sala->NumReceivers > 0);
+        EnableStart();
     }
     MarkModified();
 }

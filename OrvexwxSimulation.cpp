@@ -2,21 +2,93 @@
 // timer, and keeping the room away from changes while the worker uses it.
 
 #include <exception>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include <wx/msgdlg.h>
 
 #include "GLPane.h"
 #include "OrvexwxMain.h"
 #include "TRoom.h"
+#include "util.h"
 
 namespace {
-const wxString kStartLabel = wxT("Start Simulation");
 const wxString kStopLabel = wxT("Stop Simulation");
 const wxString kStoppingLabel = wxT("Stopping");
 const int kTimerInterval = 1000;  // ms
 // While an interrupted run ends, the window looks for its end more often:
 // the worker stops at the next step of its current pair.
 const int kStoppingInterval = 100;  // ms
+
+// The warnings that the engine prints during a run (on any of its threads)
+// and while its results are saved, line by line.
+class RunWarnings {
+public:
+    void Begin() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            partial_.clear();
+            lines_.clear();
+        }
+        SetOutputObserver(&Observe);
+    }
+    // The warning lines seen since Begin, each once, in their order.
+    std::vector<std::string> End() {
+        SetOutputObserver(nullptr);
+        std::lock_guard<std::mutex> lock(mutex_);
+        Take();
+        return std::move(lines_);
+    }
+    static RunWarnings& Instance() {
+        static RunWarnings warnings;
+        return warnings;
+    }
+
+private:
+    static void Observe(const char* text, size_t length) {
+        RunWarnings& w = Instance();
+        std::lock_guard<std::mutex> lock(w.mutex_);
+        for (size_t i = 0; i < length; i++) {
+            if (text[i] == '\n' || text[i] == '\r')
+                w.Take();
+            else if (w.partial_.size() < 4096)
+                w.partial_ += text[i];
+        }
+    }
+    // Ends the line being read (under the lock).
+    void Take() {
+        const size_t start = partial_.find_first_not_of(" \t");
+        if (start != std::string::npos && partial_.compare(start, 8, "Warning:") == 0) {
+            const std::string line = partial_.substr(start);
+            bool seen = false;
+            for (const std::string& l : lines_) seen = seen || l == line;
+            if (!seen && lines_.size() < 100) lines_.push_back(line);
+        }
+        partial_.clear();
+    }
+    std::mutex mutex_;
+    std::string partial_;
+    std::vector<std::string> lines_;
+};
+
+// The remarks of a run that ended: the engine's warnings, and for a
+// completed run the share of rays that left the room and a volume that
+// cannot be trusted.
+wxString RunRemarks(const TRoom& room, bool completed) {
+    wxString remarks;
+    auto add = [&remarks](const std::string& line) {
+        wxString text = EngineText(line.c_str());
+        text.Trim();
+        if (!text.empty()) remarks += (remarks.empty() ? wxT("") : wxT("\n")) + text;
+    };
+    if (completed) {
+        add(room.LeakNotice());
+        add(room.VolumeNotice());
+    }
+    for (const std::string& line : RunWarnings::Instance().End()) add(line);
+    return remarks;
+}
 }  // namespace
 
 // A run counts as active until its worker has ended: after an interruption
@@ -39,14 +111,34 @@ void OrvexwxFrame::StopAndWaitForWorker() {
         wxMilliSleep(5);
     }
     sala->WaitSimulation();
+    RunWarnings::Instance().End();
     RunState = RunIdle;
 }
 
 void OrvexwxFrame::ShowRunEnded() {
     RunState = RunIdle;
-    Button1->SetLabel(kStartLabel);
-    Button1->Enable(sala->NumSources > 0 && sala->NumReceivers > 0);
+    BtnStop->SetLabel(kStopLabel);
+    BtnStop->Disable();
+    EnableStart();
     InterfaceControls(true);
+}
+
+void OrvexwxFrame::EnableStart() {
+    const bool sources = sala != nullptr && sala->NumSources > 0;
+    const bool receivers = sala != nullptr && sala->NumReceivers > 0;
+    Button1->Enable(sources && receivers && RunState == RunIdle && !SimulationActive());
+    wxString missing;
+    if (!sources && !receivers)
+        missing = _("The project has no source and no receiver: add them on the Sources and Receivers pages to "
+                    "simulate.");
+    else if (!sources)
+        missing = _("The project has no source: add one on the Sources page to simulate.");
+    else if (!receivers)
+        missing = _("The project has no receiver: add one on the Receivers page to simulate.");
+    if (missing.empty())
+        Button1->UnsetToolTip();
+    else
+        Button1->SetToolTip(missing);
 }
 
 bool OrvexwxFrame::RefuseWhileRunning() {
@@ -56,21 +148,25 @@ bool OrvexwxFrame::RefuseWhileRunning() {
     return true;
 }
 
+void OrvexwxFrame::OnStopClick(wxCommandEvent&) {
+    // Only a run that is on is stopped: a press queued while the run ended
+    // does nothing.
+    if (RunState != RunRunning) return;
+    // Interrupt: nothing is written into the room and nothing is saved.
+    // Both buttons stay disabled until the worker has ended; the timer goes
+    // on polling for that end.
+    sala->StopSimulation();
+    RunState = RunStopping;
+    BtnStop->SetLabel(kStoppingLabel);
+    BtnStop->Disable();
+    ShowStatus(_("Stopping the simulation ..."));
+    timer->Start(kStoppingInterval, wxTIMER_CONTINUOUS);
+}
+
 void OrvexwxFrame::OnButton1Click(wxCommandEvent&) {
-    if (RunState == RunStopping) return;  // the worker is finishing an interrupted run
-    if (RunState == RunRunning) {
-        // Interrupt: nothing is written into the room and nothing is saved.
-        // The button stays disabled until the worker has ended; the timer
-        // goes on polling for that end.
-        sala->StopSimulation();
-        RunState = RunStopping;
-        Button1->SetLabel(kStoppingLabel);
-        Button1->Disable();
-        ShowStatus(_("Stopping the simulation ..."));
-        timer->Start(kStoppingInterval, wxTIMER_CONTINUOUS);
-        return;
-    }
-    if (SimulationActive()) return;
+    // A run, or the end of a stopped one, is on: a press (one queued as the
+    // button was disabled) starts nothing.
+    if (RunState != RunIdle || SimulationActive()) return;
 
     // A setting field holds a value that the room cannot take.
     if (!TakeSettingsOrTell()) return;
@@ -89,6 +185,8 @@ void OrvexwxFrame::OnButton1Click(wxCommandEvent&) {
     if (!MyGLCanvas->view.DrawRoom || sala->NumSources == 0 || sala->NumReceivers == 0) return;
 
     GiveSourcesTheRayCount();
+    // What was said of the last run or of the saved results goes.
+    ShowReport(wxEmptyString);
     if (sala->ResultsCreated) sala->ClearResults();
     // The new result matrix becomes the project's results when the run
     // completes. The curves on display belong to the results just erased;
@@ -117,12 +215,15 @@ void OrvexwxFrame::OnButton1Click(wxCommandEvent&) {
         if (!started) sala->ClearResults();
     }
     if (!started) {
-        ShowRunOutcome(_("Simulation not started: the project folder is as it was."));
+        ShowOutcomeAndSavedResults(_("Simulation not started: the project folder is as it was."));
         return;
     }
 
     RunState = RunRunning;
-    Button1->SetLabel(kStopLabel);
+    RunWarnings::Instance().Begin();
+    Button1->Disable();
+    BtnStop->SetLabel(kStopLabel);
+    BtnStop->Enable();
     InterfaceControls(false);
     ShowStatus(_("Simulation running ..."));
     timer->Start(kTimerInterval, wxTIMER_CONTINUOUS);
@@ -153,49 +254,64 @@ void OrvexwxFrame::OnTimer(wxTimerEvent&) {
     const bool interrupted = RunState == RunStopping;
     ShowRunEnded();
     if (interrupted) {
+        RunWarnings::Instance().End();
         ShowStoppedRun();
         return;
     }
 
     progress->SetValue((int)sala->PercentageStatus.load());
+    // The saved results of the project folder are shown again after a run
+    // that brought none; the engine's warnings are shown in any case.
+    wxString failure;
     switch (sala->Outcome()) {
         case TRoom::RunOutcome::Completed:
             break;
         case TRoom::RunOutcome::Failed:
             // The engine has reported why; the run's pairs hold no responses.
-            sala->DiscardRunFiles();
-            ShowRunOutcome(_("Simulation failed"));
-            return;
+            failure = _("Simulation failed");
+            break;
         case TRoom::RunOutcome::StoppedWithResults:
         case TRoom::RunOutcome::StoppedWithoutResults:
             // Stopped, though not by the user's Stop: saved no more than a
             // stop of the user's is.
-            sala->DiscardRunFiles();
-            ShowRunOutcome(_("Simulation not completed"));
-            return;
+            failure = _("Simulation not completed");
+            break;
+    }
+    if (!failure.empty()) {
+        sala->DiscardRunFiles();
+        ShowReport(RunRemarks(*sala, false));
+        ShowOutcomeAndSavedResults(failure);
+        return;
     }
     try {
         if (!sala->SaveResults()) {
             // The engine has said which file and why.
-            ShowRunOutcome(_("Simulation finished, but its results could not be saved: the project folder is as it "
-                             "was."));
-            return;
+            failure = _("Simulation finished, but its results could not be saved: the project folder is as it was.");
         }
     } catch (const std::exception& e) {
         // Memory that ran out while the tables were computed, for one: the
         // window and the project stay.
         wxMessageBox(wxString::Format(_("The results could not be saved: %s"), EngineText(e.what())), _("Error"),
                      wxOK | wxICON_ERROR | wxCENTRE, this);
-        ShowRunOutcome(_("Simulation finished, but its results could not all be saved"));
+        failure = _("Simulation finished, but its results could not all be saved");
+    }
+    const wxString remarks = RunRemarks(*sala, true);
+    if (!failure.empty()) {
+        ShowReport(remarks);
+        ShowOutcomeAndSavedResults(failure);
         return;
     }
     ResultsFromThisProject = true;
     ShowRunResults();
     ShowRunOutcome(_("Simulation finished"));
     ShowRayCountInUse(false);
-    // A room that lets many rays out is told so with the outcome.
-    const std::string leak = sala->LeakNotice();
-    if (!leak.empty()) textinfo->AppendText(wxT("\n") + EngineText(leak.c_str()));
+    if (remarks.empty()) return;
+    // A room that lets many rays out, a volume that cannot be trusted, a
+    // warning of the engine: told with the outcome, and whole in the report
+    // pane.
+    textinfo->AppendText(wxT("\n") + remarks);
+    ShowStatus(_("Simulation finished, with remarks: ") + remarks.BeforeFirst(wxT('\n')));
+    ShowReport(_("Simulation finished, with remarks:\n") + remarks);
 }
 
 void OrvexwxFrame::ShowStoppedRun() {
@@ -203,15 +319,33 @@ void OrvexwxFrame::ShowStoppedRun() {
     // nor plotted, and its files go: the project folder keeps the results it
     // held before, which are shown again; the gauge is cleared.
     sala->DiscardRunFiles();
+    ShowOutcomeAndSavedResults(
+        _("Simulation stopped by the user: no results were saved, the project folder is as it was."));
+}
+
+void OrvexwxFrame::ShowOutcomeAndSavedResults(const wxString& outcome) {
     progress->SetValue(0);
-    ShowSavedResults();
-    ShowRunOutcome(_("Simulation stopped by the user: no results were saved, the project folder is as it was."));
+    textinfo->Clear();
+    textinfo->AppendText(outcome);
+    ShowSavedResults(outcome);
 }
 
 void OrvexwxFrame::ShowRunOutcome(const wxString& outcome) {
     textinfo->Clear();
     textinfo->AppendText(outcome);
     ShowStatus(outcome);
+}
+
+void OrvexwxFrame::ShowReport(const wxString& text, bool append) {
+    wxString shown = text;
+    if (append && ReportPane->IsShown() && !ReportText->IsEmpty())
+        shown = text.empty() ? ReportText->GetValue() : ReportText->GetValue() + wxT("\n") + text;
+    ReportText->ChangeValue(shown);
+    ReportText->ShowPosition(0);
+    if (ReportPane->IsShown() != !shown.empty()) {
+        ReportPane->Show(!shown.empty());
+        Layout();
+    }
 }
 
 void OrvexwxFrame::ShowRunResults() {

@@ -86,7 +86,7 @@ void OrvexwxFrame::FillSourceGrid() {
     const unsigned n = sala->NumSources;
     BtnAddSource->Enable(sala->NumSourceLayers > 0);
     BtnDelSource->Enable(n > 0);
-    Button1->Enable(n > 0 && sala->NumReceivers > 0);
+    EnableStart();
     MyGLCanvas->view.DrawRoom = (n + sala->NumReceivers + sala->NumPlanes) > 0;
     wxArrayString types;
     for (unsigned i = 0; i < sala->NumSourceLayers; i++) types.Add(EngineText(sala->sourceLayer[i]->GetLayerName()));
@@ -109,7 +109,7 @@ void OrvexwxFrame::FillReceiverGrid() {
     const unsigned n = sala->NumReceivers;
     BtnAddReceiver->Enable(sala->NumReceiverLayers > 0);
     BtnDelReceiver->Enable(n > 0);
-    Button1->Enable(sala->NumSources > 0 && n > 0);
+    EnableStart();
     MyGLCanvas->view.DrawRoom = (n + sala->NumSources + sala->NumPlanes) > 0;
     wxArrayString types;
     for (unsigned i = 0; i < sala->NumReceiverLayers; i++)

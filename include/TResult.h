@@ -331,8 +331,10 @@ public:
     // hold (short file, short lines, values that are not numbers) are set to
     // 0 with a warning, and false is returned; a file that cannot be opened
     // leaves globalIR as it was. problem, when given, gets the first fault
-    // with its line ("line 12: ..."), a file longer than the response included.
-    bool GetImpulseResponsesfromFile(const char* SRFileName, std::string* problem = nullptr);
+    // with its line ("line 12: ..."), a file longer than the response included
+    // unless longerIsFault is false (its first samples are then the response).
+    bool GetImpulseResponsesfromFile(const char* SRFileName, std::string* problem = nullptr,
+                                     bool longerIsFault = true);
     // The direct-sound lines of a saved parameter table that a replay, which
     // does not trace, keeps as they were; empty: SaveParams computes them.
     std::string KeptDirectSoundLines;

@@ -775,9 +775,15 @@ public:
     // Recreates the matrix without touching the ray and hit files, reads
     // every pair's response text file and computes its parameters. -1 (with
     // "Results file could not be loaded!") without sources or receivers.
-    int LoadResults();
+    // problems, when given, names each pair whose file could not be read
+    // whole ("S001-R002.txt (source 1, receiver 2): why"); such a pair holds
+    // no response.
+    int LoadResults(std::vector<std::string>* problems = nullptr);
     // True when every pair's response text file exists.
     bool CheckSavedResults() const;
+    // The pairs whose response text file does not exist, named as
+    // LoadResults names them.
+    std::vector<std::string> MissingSavedResults() const;
     // Reports the planes that no ray hit; with writeReport also in
     // "report.txt" when there are any (RunFilePath: with the files of a
     // pending run). False when the report was not written whole.

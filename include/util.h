@@ -50,6 +50,12 @@ bool RanOutOfMemory(const std::exception& e);
 int utilPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // fflush(stdout), except while the calling thread captures.
 void utilFlushOutput();
+// An observer sees every piece of console text as it goes to standard
+// output (a captured piece when its capture is flushed), from whichever
+// thread writes it: it must lock what it shares. nullptr removes it; the
+// previous observer is returned.
+typedef void (*OutputObserver)(const char* text, size_t length);
+OutputObserver SetOutputObserver(OutputObserver observer);
 
 class TOutputCapture {
 public:

@@ -239,7 +239,7 @@ bool TResult::KeepDirectSoundLines(const char* paramsFile, std::string* problem)
     return true;
 }
 
-bool TResult::GetImpulseResponsesfromFile(const char* SRFileName, std::string* problem) {
+bool TResult::GetImpulseResponsesfromFile(const char* SRFileName, std::string* problem, bool longerIsFault) {
     FILE* f = utilOpenFile(SRFileName, "rt");
     if (f == nullptr) {
         if (problem) *problem = "cannot be opened";
@@ -274,7 +274,7 @@ bool TResult::GetImpulseResponsesfromFile(const char* SRFileName, std::string* p
             globalIR[c][n] = v;
         }
     }
-    if (problem && lines == MaxLength && utilReadLine(f, line))
+    if (problem && longerIsFault && lines == MaxLength && utilReadLine(f, line))
         note("line " + std::to_string(MaxLength + 1) + ": the file holds more than the " + std::to_string(MaxLength) +
              " samples of a response");
     fclose(f);

@@ -596,8 +596,9 @@ namespace {
 // it is taken as the response's onset, the first sample within 20 dB of the
 // peak, so that C80 and D50 are measured from the direct sound as in the run
 // that wrote the file (not from sample 0).
-bool ReadPairResponse(TResult* pair, const std::string& file, std::string* problem = nullptr) {
-    pair->ResponsesReady = pair->GetImpulseResponsesfromFile(file.c_str(), problem);
+bool ReadPairResponse(TResult* pair, const std::string& file, std::string* problem = nullptr,
+                      bool longerIsFault = true) {
+    pair->ResponsesReady = pair->GetImpulseResponsesfromFile(file.c_str(), problem, longerIsFault);
     if (!pair->ResponsesReady) return false;
     std::vector<const float*> channels;
     for (const std::vector<float>& ch : pair->globalIR) channels.push_back(ch.data());
@@ -635,7 +636,16 @@ bool TRoom::ReadResultFromFiles() {
     return all;
 }
 
-int TRoom::LoadResults() {
+namespace {
+// "S001-R002.txt (source 1, receiver 2)".
+std::string PairNamed(unsigned int S, unsigned int R) {
+    return PairFileName("", (int)S, (int)R, ".txt") + " (source " + std::to_string(S + 1) + ", receiver " +
+           std::to_string(R + 1) + ")";
+}
+}  // namespace
+
+int TRoom::LoadResults(std::vector<std::string>* problems) {
+    if (problems) problems->clear();
     if (NumSources == 0 || NumReceivers == 0) {
         ErrorMessage("Results file could not be loaded!");
         return -1;
@@ -645,7 +655,17 @@ int TRoom::LoadResults() {
     for (unsigned int S = 0; S < NumSources; S++)
         for (unsigned int R = 0; R < NumReceivers; R++) {
             TResult* pair = spcresult[R][S];
-            if (ReadPairResponse(pair, PairFile("", S, R, ".txt"))) pair->GetMonoParams();
+            const std::string file = PairFile("", S, R, ".txt");
+            std::string problem;
+            std::error_code ec;
+            if (fs::is_directory(file, ec)) {
+                pair->ResponsesReady = false;
+                problem = "a folder stands in the place of the file";
+            } else if (ReadPairResponse(pair, file, &problem, false)) {
+                pair->GetMonoParams();
+                continue;
+            }
+            if (problems) problems->push_back(PairNamed(S, R) + ": " + problem);
         }
     utilPrintf(" Done!\n");
     return 1;
@@ -657,6 +677,14 @@ bool TRoom::CheckSavedResults() const {
         for (unsigned int R = 0; R < NumReceivers; R++)
             if (!utilFileExist(PairFile("", S, R, ".txt").c_str())) return false;
     return true;
+}
+
+std::vector<std::string> TRoom::MissingSavedResults() const {
+    std::vector<std::string> missing;
+    for (unsigned int S = 0; S < NumSources; S++)
+        for (unsigned int R = 0; R < NumReceivers; R++)
+            if (!utilFileExist(PairFile("", S, R, ".txt").c_str())) missing.push_back(PairNamed(S, R));
+    return missing;
 }
 
 bool TRoom::CreateResultsForReplay() {

@@ -204,23 +204,41 @@ int ErrorMessage(char* Msg) {
 }
 
 // ---------------------------------------------------------------- console output
+namespace {
+std::atomic<OutputObserver> g_outputObserver{nullptr};
+
+// Text on its way to standard output.
+void WriteOutput(const char* text, size_t length) {
+    fwrite(text, 1, length, stdout);
+    if (OutputObserver observer = g_outputObserver.load()) observer(text, length);
+}
+}  // namespace
+
+OutputObserver SetOutputObserver(OutputObserver observer) { return g_outputObserver.exchange(observer); }
+
 int utilPrintf(const char* format, ...) {
     va_list args;
     va_start(args, format);
     int n;
-    if (t_capture == nullptr) {
+    if (t_capture == nullptr && g_outputObserver.load() == nullptr) {
         n = vfprintf(stdout, format, args);
     } else {
         char small[512];
         va_list again;
         va_copy(again, args);
         n = vsnprintf(small, sizeof small, format, args);
+        std::vector<char> big;
+        const char* text = small;
         if (n >= (int)sizeof small) {
-            std::vector<char> big((size_t)n + 1);
+            big.resize((size_t)n + 1);
             vsnprintf(big.data(), big.size(), format, again);
-            t_capture->Add(big.data(), (size_t)n, false);
-        } else if (n > 0) {
-            t_capture->Add(small, (size_t)n, false);
+            text = big.data();
+        }
+        if (n > 0) {
+            if (t_capture != nullptr)
+                t_capture->Add(text, (size_t)n, false);
+            else
+                WriteOutput(text, (size_t)n);
         }
         va_end(again);
     }
@@ -276,7 +294,7 @@ void TOutputCapture::Flush() {
             fflush(stdout);
             HandMessage(p.text.c_str());
         } else {
-            fwrite(p.text.data(), 1, p.text.size(), stdout);
+            WriteOutput(p.text.data(), p.text.size());
         }
     }
     if (!pieces_.empty()) fflush(stdout);

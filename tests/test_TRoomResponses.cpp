@@ -174,13 +174,30 @@ TEST(RoomResults, SavedResponsesAreCheckedAndReloadedWithoutTouchingRayFiles) {
     EXPECT_TRUE(room.CheckSavedResults());
     fs::remove(dir.File("S002-R001.txt"));
     EXPECT_FALSE(room.CheckSavedResults()) << "S002-R001 has no file";
-    EXPECT_NE(room.LoadResults(), -1);
+    EXPECT_EQ(room.MissingSavedResults(), std::vector<std::string>{"S002-R001.txt (source 2, receiver 1)"});
+    std::vector<std::string> problems;
+    EXPECT_NE(room.LoadResults(&problems), -1);
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(room.spcresult[0][0]->ResponsesReady);
     EXPECT_FALSE(room.spcresult[0][1]->ResponsesReady);
+    EXPECT_EQ(problems, std::vector<std::string>{"S002-R001.txt (source 2, receiver 1): cannot be opened"});
     EXPECT_FLOAT_EQ(room.spcresult[0][0]->globalIR[0][10], 0.5f);
     EXPECT_EQ(room.spcresult[0][0]->GetDirectSoundIndex(), 10u) << "measured from the response's onset";
     EXPECT_EQ(ReadTextFile(dir.File("RAYS-S001-R001.txt")), "kept\n");
+
+    // A folder in the place of a file, and a file longer than the response
+    // (its first samples are the response, as the duration may have been
+    // shortened since).
+    fs::create_directory(dir.File("S002-R001.txt"));
+    const std::string saved = ReadTextFile(dir.File("S001-R001.txt"));
+    WriteTextFile(dir.File("S001-R001.txt"), saved + "0.125\n0.25\n");
+    testing::internal::CaptureStdout();
+    EXPECT_NE(room.LoadResults(&problems), -1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(problems,
+              std::vector<std::string>{"S002-R001.txt (source 2, receiver 1): a folder stands in the place of the file"});
+    EXPECT_TRUE(room.spcresult[0][0]->ResponsesReady);
+    EXPECT_TRUE(room.MissingSavedResults().empty());
 
     TRoom empty;
     EXPECT_EQ(empty.LoadResults(), -1);

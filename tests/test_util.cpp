@@ -172,6 +172,31 @@ TEST(ConsoleOutput, CapturesBelongToTheirThreadAndNest) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "adbc");
 }
 
+namespace {
+std::string g_observed;
+void Observe(const char* text, size_t length) { g_observed.append(text, length); }
+}  // namespace
+
+// An observer sees the text as it goes to standard output: printed at once,
+// or when its capture is flushed; removed, it sees no more.
+TEST(ConsoleOutput, AnObserverSeesTheTextAsItIsWritten) {
+    g_observed.clear();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(SetOutputObserver(&Observe), nullptr);
+    utilPrintf("Warning: %d\n", 1);
+    TOutputCapture out;
+    out.Open();
+    utilPrintf("%s\n", std::string(600, 'y').c_str());  // beyond the small buffer
+    out.Close();
+    EXPECT_EQ(g_observed, "Warning: 1\n");
+    out.Flush();
+    EXPECT_EQ(SetOutputObserver(nullptr), &Observe);
+    utilPrintf("unseen\n");
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(g_observed, "Warning: 1\n" + std::string(600, 'y') + "\n");
+    EXPECT_EQ(printed, g_observed + "unseen\n");
+}
+
 TEST(ConsoleOutputDeathTest, AnExitShowsWhatTheThreadCaptured) {
     EXPECT_EXIT(
         {

@@ -25,6 +25,7 @@
 #include "CapturedErrors.h"
 #include "OrvexwxErrors.h"
 #include "OrvexwxMain.h"
+#include "ProjectFiles.h"
 #include "RoomDesigner.h"
 #include "ScopedTmpDir.h"
 #include "TRoom.h"
@@ -1059,7 +1060,7 @@ TEST_F(MenuCommands, ImportAsANewProjectAsksBeforeReplacingAChangedOne) {
         dialogs.fill = [](wxDialog* d) { ImportSmallDrawing(d, false); };
         Choose("File", "Import");
         EXPECT_EQ(dialogs.seen, (std::vector<std::string>{"Import from DXF file", "import",
-                                                          "The actual project was changed.\n Save it?"}))
+                                                          "The current project was changed.\nSave it?"}))
             << c.answer;
         EXPECT_EQ(win->sala != room, c.replaced) << c.answer;
         EXPECT_EQ(win->GetTitle(), c.replaced ? wxT("ORVEX - Temporary.txt *modified") : wxT("ORVEX - hall.txt *modified"))
@@ -1116,7 +1117,7 @@ TEST_F(MenuCommands, StandardRoomsReplaceTheProjectOnlyWhenApplied) {
 // they were; an unchanged project is replaced without a question.
 TEST_F(MenuCommands, ReplacingCommandsAskOnlyWhenThereIsSomethingToLose) {
     ScopedTmpDir scope(dir.Path(), dir.Path());
-    const char* question = "The actual project was changed.\n Save it?";
+    const char* question = "The current project was changed.\nSave it?";
     const auto apply = [](wxDialog* d) { Click(static_cast<RoomDesigner*>(d)->Button1); };
     struct Case {
         const char* menu;
@@ -1311,6 +1312,42 @@ TEST_F(ProjectUse, SaveKeepsTheNotesAboveTheSections) {
     EXPECT_EQ(win->sala->SetupText(), settings);
     ASSERT_TRUE(win->SaveRoom(path.c_str()));
     EXPECT_EQ(TestTempDir::Read(path), saved);
+}
+
+// File > Open takes only a project: a file with no section of a project (a
+// result table, notes) is refused with a message, and the open
+// project, its title and the refused file stay as they were; the examples
+// open.
+TEST_F(ProjectUse, OpenRefusesAFileWithoutAProjectSection) {
+    const std::string path = LoadBox();
+    const wxString title = win->GetTitle();
+    TRoom* room = win->sala;
+    const std::string tableText = "Parameter\t63\t125\t250\nT30 (s)\t1.20\t1.10\t0.90\nC80 (dB)\t-0.05\t0.30\t1.2\n";
+    for (const std::string& refused : {dir.File("PARAMS-S001-R001.txt", tableText), dir.File("notes.txt", "Shoebox: notes on the room.\n")}) {
+        DialogCatcher catcher;
+        EXPECT_FALSE(win->OpenProjectFile(wxString::FromUTF8(refused.c_str())));
+        ASSERT_EQ(catcher.seen.size(), 1u) << refused;
+        EXPECT_EQ(catcher.seen[0].message.rfind("'" + refused + "' is not an Orvex project: it holds none of a "
+                                                "project's sections", 0),
+                  0u)
+            << catcher.seen[0].message;
+        EXPECT_EQ(win->sala, room);
+        EXPECT_EQ(win->GetTitle(), title);
+        EXPECT_EQ(win->ProjectStatus, 1);
+        EXPECT_EQ(win->sala->ProjectName, "box.txt");
+    }
+    // Save writes the open project, not the refused table.
+    DialogCatcher savedBox;
+    ASSERT_TRUE(win->SaveRoom(path.c_str()));
+    EXPECT_EQ(ReadTextFile(dir.Path() + "/PARAMS-S001-R001.txt"), tableText);
+
+    for (const char* example : {"hall/hall.txt", "shoebox/shoebox.txt"}) {
+        const std::string copy =
+            dir.File(std::filesystem::path(example).filename().string(),
+                     ReadTextFile(std::string(ORVEX_SOURCE_DIR "/examples/") + example));
+        EXPECT_TRUE(win->OpenProjectFile(wxString::FromUTF8(copy.c_str()))) << example;
+        EXPECT_GT(win->sala->NumPlanes, 0u) << example;
+    }
 }
 
 // A changed project asks to be saved once before its run: the save's own

@@ -107,7 +107,8 @@ protected:
             wxMilliSleep(50);
         }
         ASSERT_EQ(win->RunState, OrvexwxFrame::RunIdle);
-        ASSERT_EQ(win->textinfo->GetValue(), wxT("Simulation finished"));
+        // The two-channel receiver's parameters come with the engine's remark.
+        ASSERT_TRUE(win->textinfo->GetValue().StartsWith(wxT("Simulation finished"))) << win->textinfo->GetValue();
     }
     void SelectView(int view) {
         win->graphChoice->SetSelection(view);

@@ -8,6 +8,7 @@
 
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/tooltip.h>
 
 #include "BoxProject.h"
 #include "CapturedErrors.h"
@@ -56,11 +57,15 @@ protected:
         UseRayCount(wxT("100"));
         GuiPump(2);
     }
-    void Press() {
-        wxCommandEvent ev(wxEVT_BUTTON, win->Button1->GetId());
-        ev.SetEventObject(win->Button1);
-        win->Button1->GetEventHandler()->ProcessEvent(ev);
+    static void Click(wxButton* b) {
+        wxCommandEvent ev(wxEVT_BUTTON, b->GetId());
+        ev.SetEventObject(b);
+        b->GetEventHandler()->ProcessEvent(ev);
     }
+    // "Start Simulation" and "Stop Simulation", pressed as a click that
+    // arrives whatever the button's state (one queued before it changed).
+    void Press() { Click(win->Button1); }
+    void PressStop() { Click(win->BtnStop); }
     // Pumps events (the progress timer's ticks included) until the run is
     // idle again; a bounded number of rounds.
     bool PumpUntilIdle() {
@@ -89,7 +94,9 @@ TEST_F(RunWindow, RunCompletesAndSavesItsResults) {
     win->progress->SetValue(37);
     Press();
     ASSERT_EQ(win->RunState, OrvexwxFrame::RunRunning);
-    EXPECT_EQ(win->Button1->GetLabel(), wxT("Stop Simulation"));
+    EXPECT_FALSE(win->Button1->IsEnabled());
+    EXPECT_TRUE(win->BtnStop->IsEnabled());
+    EXPECT_EQ(win->BtnStop->GetLabel(), wxT("Stop Simulation"));
     EXPECT_FALSE(win->input_numrays->IsEnabled());
     EXPECT_LE(win->progress->GetValue(), 0) << "every run's progress starts from 0";
     // Changing the project is held off while the worker may use the room.
@@ -103,6 +110,7 @@ TEST_F(RunWindow, RunCompletesAndSavesItsResults) {
     EXPECT_EQ(win->progress->GetValue(), 100);
     EXPECT_EQ(win->Button1->GetLabel(), wxT("Start Simulation"));
     EXPECT_TRUE(win->Button1->IsEnabled());
+    EXPECT_FALSE(win->BtnStop->IsEnabled());
     EXPECT_TRUE(win->input_numrays->IsEnabled());
     EXPECT_EQ(win->textinfo->GetValue(), wxT("Simulation finished"));
     EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT("Simulation finished"));
@@ -197,7 +205,7 @@ TEST_F(RunWindow, LongerDurationAfterAStoppedAndAfterACompletedRun) {
     OrvexInstallErrorBox();
     LoadBox();
     Press();
-    Press();
+    PressStop();
     ASSERT_TRUE(PumpUntilIdle());
     ASSERT_TRUE(win->sala->ResultsCreated) << "the stopped run's matrix";
     DialogAnswers answers;
@@ -240,11 +248,13 @@ TEST_F(RunWindow, InterruptedRunWaitsForItsWorkerAndSavesNothing) {
     for (int cycle = 0; cycle < 3; cycle++) {
         Press();
         ASSERT_EQ(win->RunState, OrvexwxFrame::RunRunning);
-        Press();
+        PressStop();
         EXPECT_EQ(win->RunState, OrvexwxFrame::RunStopping);
-        EXPECT_EQ(win->Button1->GetLabel(), wxT("Stopping"));
+        EXPECT_EQ(win->BtnStop->GetLabel(), wxT("Stopping"));
+        EXPECT_FALSE(win->BtnStop->IsEnabled());
         EXPECT_FALSE(win->Button1->IsEnabled());
         Press();  // a press while stopping starts nothing
+        PressStop();
         EXPECT_EQ(win->RunState, OrvexwxFrame::RunStopping);
         ASSERT_TRUE(PumpUntilIdle());
         EXPECT_FALSE(win->sala->WorkerActive());
@@ -425,10 +435,11 @@ TEST_F(RunWindow, HundredStartsAndStopsEachWaitForTheirWorker) {
             for (int i = 0; i < 20000 && win->sala->PercentageStatus.load() < 50.0f && win->sala->WorkerActive(); i++)
                 wxMilliSleep(1);
         }
-        Press();
+        PressStop();
         ASSERT_EQ(win->RunState, OrvexwxFrame::RunStopping) << cycle;
         EXPECT_FALSE(win->Button1->IsEnabled()) << cycle;
         Press();  // ignored while the worker finishes
+        PressStop();
         EXPECT_EQ(win->RunState, OrvexwxFrame::RunStopping) << cycle;
         ASSERT_TRUE(PumpUntilWorkerEnded()) << cycle;
         Tick();
@@ -462,7 +473,7 @@ TEST_F(RunWindow, QuitOrCloseDuringARunOrItsStopEndsTheWorkerFirst) {
         UseRayCount(wxT("20000"));
         Press();
         ASSERT_EQ(win->RunState, OrvexwxFrame::RunRunning);
-        if (c.stopFirst) Press();
+        if (c.stopFirst) PressStop();
         TRoom* room = win->sala;
         DialogCatcher stopIt;
         stopIt.answer = wxID_YES;  // the question whether to stop the run
@@ -520,7 +531,7 @@ const wxString kStoppedText =
 TEST_F(PairsRunWindow, StopDuringTheTracingEndsTheRunAfterOnePair) {
     CapturedErrors errors;
     TRoom* room = StartEightPairs();
-    Press();
+    PressStop();
     ASSERT_EQ(win->RunState, OrvexwxFrame::RunStopping);
     // The timer's ticks come from the test, one a millisecond.
     win->timer->Stop();
@@ -629,7 +640,7 @@ TEST_F(RunWindow, StopDuringALongPairEndsTheRunWithinSeconds) {
         wxMilliSleep(1);
     ASSERT_TRUE(room->WorkerActive()) << "the responses are under way";
 
-    Press();
+    PressStop();
     ASSERT_EQ(win->RunState, OrvexwxFrame::RunStopping);
     EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT("Stopping the simulation ..."));
     for (int i = 0; i < 1000 && room->WorkerActive(); i++) wxMilliSleep(10);
@@ -683,9 +694,11 @@ TEST_F(RunWindow, AnotherProjectsResultsAreNotShownAndAStoppedRunKeepsThem) {
     const auto mod2Results = FolderSnapshot(dir.Path());
     Press();
     ASSERT_EQ(win->RunState, OrvexwxFrame::RunRunning);
-    Press();
+    PressStop();
     ASSERT_TRUE(PumpUntilIdle());
-    EXPECT_EQ(win->StatusBar1->GetStatusText(), kStoppedText);
+    EXPECT_EQ(win->StatusBar1->GetStatusText(),
+              kStoppedText + wxT(". The project folder holds the results of another project (mod2.txt): they are "
+                                 "not shown."));
     EXPECT_EQ(FolderSnapshot(dir.Path()), mod2Results) << "the stopped run changed the folder";
 
     // mod2.txt opened again shows its own results.
@@ -830,21 +843,71 @@ TEST_F(RunWindow, AReceiverOutsideTheRoomIsRefusedAtTheStart) {
     EXPECT_TRUE(ResultFile());
 }
 
-// A box without its ceiling runs, and the outcome says how many rays left it.
+// Fails the test unless w is shown on screen with a usable size, inside the
+// window's client area (which a small screen holds whole).
+void ExpectInView(wxWindow* w, wxFrame* frame, const char* what) {
+    EXPECT_TRUE(w->IsShownOnScreen()) << what;
+    const wxRect r = w->GetScreenRect();
+    EXPECT_GE(r.width, 200) << what;
+    EXPECT_GE(r.height, 40) << what;
+    const wxRect client(frame->ClientToScreen(wxPoint(0, 0)), frame->GetClientSize());
+    EXPECT_TRUE(client.Contains(r)) << what << " at " << r.x << "," << r.y << " " << r.width << "x" << r.height
+                                    << " outside " << client.x << "," << client.y << " " << client.width << "x"
+                                    << client.height;
+    EXPECT_TRUE(wxRect(wxGetDisplaySize()).Contains(r)) << what;
+}
+
+// The shoebox of the examples without its ceiling runs. What the engine says
+// at the end (the rays that left the room, a volume that cannot be trusted,
+// a warning printed during the run) is shown whole in the report pane under
+// the pages, in view on a 1024 x 700 screen, and begun in the status bar,
+// whose tooltip holds the line whole. Close hides the pane; a closed room
+// run next says nothing there.
 TEST_F(RunWindow, ARoomThatLetsRaysOutIsToldAtTheEnd) {
-    std::string project = BoxProject();
-    const std::string ceiling = "4 0 0 3 0 4 3 4 4 3 4 0 3 WALLS\n";
+    std::string project = ReadTextFile(ORVEX_SOURCE_DIR "/examples/shoebox/shoebox.txt");
+    const std::string ceiling = "4 0 0 3 0 4 3 6 4 3 6 0 3 WALLS\n";
+    ASSERT_NE(project.find(ceiling), std::string::npos);
     project.erase(project.find(ceiling), ceiling.size());
-    win->LoadRoom(dir.File("box.txt", project).c_str());
-    UseRayCount(wxT("100"));
+    ResizeTo(wxSize(1024, 700));
+    win->LoadRoom(dir.File("shoebox.txt", project).c_str());
+    UseRayCount(wxT("500"));
     GuiPump(2);
+    EXPECT_FALSE(win->ReportPane->IsShown());
+    Press();
+    ASSERT_EQ(win->RunState, OrvexwxFrame::RunRunning);
+    // A warning of the engine during the run, as its threads print them.
+    utilPrintf("\nWarning: a remark of the engine during the run.\n");
+    ASSERT_TRUE(PumpUntilIdle());
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/S001-R002.txt"));
+    GuiPump(5);
+    const wxString report = win->ReportText->GetValue();
+    EXPECT_TRUE(report.StartsWith(wxT("Simulation finished, with remarks:\n"))) << report;
+    EXPECT_NE(report.Find(wxT(" rays (")), wxNOT_FOUND) << report;
+    EXPECT_NE(report.Find(wxT("left the room: the room is not closed")), wxNOT_FOUND) << report;
+    EXPECT_NE(report.Find(wxT("The volume from polygons cannot be trusted")), wxNOT_FOUND) << report;
+    EXPECT_NE(report.Find(wxT("Warning: a remark of the engine during the run.")), wxNOT_FOUND) << report;
+    ExpectInView(win->ReportText, win, "report");
+    ExpectInView(win->Notebook2, win, "the pages above it");
+    const wxString status = win->StatusBar1->GetStatusText();
+    EXPECT_TRUE(status.StartsWith(wxT("Simulation finished, with remarks: "))) << status;
+    EXPECT_NE(status.Find(wxT("left the room")), wxNOT_FOUND) << status;
+    ASSERT_NE(win->StatusBar1->GetToolTip(), nullptr);
+    EXPECT_EQ(win->StatusBar1->GetToolTip()->GetTip(), status);
+    EXPECT_TRUE(win->textinfo->GetValue().StartsWith(wxT("Simulation finished\n")));
+    EXPECT_TRUE(GuiSaveWindowPicture(win, ORVEX_BINARY_DIR "/rays_left_the_room_1024x700.png"));
+
+    wxCommandEvent close(wxEVT_BUTTON, win->BtnCloseReport->GetId());
+    close.SetEventObject(win->BtnCloseReport);
+    win->BtnCloseReport->GetEventHandler()->ProcessEvent(close);
+    EXPECT_FALSE(win->ReportPane->IsShown());
+
+    // The closed box says nothing more.
+    win->LoadRoom(dir.File("box.txt", BoxProject()).c_str());
+    UseRayCount(wxT("100"));
     Press();
     ASSERT_TRUE(PumpUntilIdle());
-    const wxString shown = win->textinfo->GetValue();
-    EXPECT_TRUE(shown.StartsWith(wxT("Simulation finished\n"))) << shown;
-    EXPECT_NE(shown.Find(wxT(" rays (")), wxNOT_FOUND) << shown;
-    EXPECT_NE(shown.Find(wxT("left the room: the room is not closed")), wxNOT_FOUND) << shown;
-    EXPECT_TRUE(ResultFile());
+    EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT("Simulation finished"));
+    EXPECT_FALSE(win->ReportPane->IsShown());
 }
 
 // A mistyped MAX_TIME (40000 s): the buffers of the responses would not
@@ -901,7 +964,8 @@ TEST_F(RunWindow, QuitDuringARunAsksAndNoKeepsItGoing) {
 }
 
 // Stop shows again the results that the folder still holds (the plots and
-// the pair tables as before the run) and clears the gauge.
+// the pair tables as before the run), with the remark that they are out of
+// date (the ray count changed since), and clears the gauge.
 TEST_F(RunWindow, StopShowsTheSavedResultsAgainAndClearsTheGauge) {
     LoadBox();
     Press();
@@ -914,9 +978,11 @@ TEST_F(RunWindow, StopShowsTheSavedResultsAgainAndClearsTheGauge) {
     Press();
     ASSERT_EQ(win->RunState, OrvexwxFrame::RunRunning);
     EXPECT_EQ(win->My2DPlot->getNumGraphs(), 0u) << "the run's own results are on the way";
-    Press();
+    PressStop();
     ASSERT_TRUE(PumpUntilIdle());
-    EXPECT_EQ(win->StatusBar1->GetStatusText(), kStoppedText);
+    EXPECT_TRUE(win->StatusBar1->GetStatusText().StartsWith(
+        kStoppedText + wxT(". The results are out of date: they were computed on ")))
+        << win->StatusBar1->GetStatusText();
     EXPECT_EQ(win->progress->GetValue(), 0);
     EXPECT_TRUE(win->sala->ResultsCreated);
     EXPECT_TRUE(win->HoldsProjectResults());
@@ -949,6 +1015,184 @@ TEST_F(RunWindow, TheRayCountFieldShowsTheCountInUse) {
     EXPECT_EQ(win->textinfo->GetValue(), wxT("Simulation finished"));
     EXPECT_EQ(win->input_numrays->GetValue(), wxT("92"));
     EXPECT_EQ(win->sala->GetNumRays(), 92u);
+}
+
+}  // namespace
+
+namespace {
+
+// A start that the folder refuses, and a stop, show again the results that
+// the folder holds, with the remark that they are out of date when the
+// project changed since; the gauge of the last run is cleared.
+TEST_F(RunWindow, RefusedStartAndStopShowTheSavedResultsWithTheirRemark) {
+    LoadBox();
+    Press();
+    ASSERT_TRUE(PumpUntilIdle());
+    ASSERT_EQ(win->progress->GetValue(), 100);
+    const unsigned curves = win->My2DPlot->getNumGraphs();
+    ASSERT_GT(curves, 0u);
+    const wxColour shown = win->SRPlotGrid->GetCellBackgroundColour(0, 0);
+    const wxString outOfDate = wxT(". The results are out of date: they were computed on ");
+
+    // Still current: the outcome alone.
+    CapturedErrors errors;
+    {
+        ScopedReadOnlyFolder readOnly(dir.Path());
+        Press();
+    }
+    ASSERT_EQ(win->RunState, OrvexwxFrame::RunIdle);
+    EXPECT_EQ(errors.Count(), 1) << errors.Last();
+    EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT("Simulation not started: the project folder is as it was."));
+    EXPECT_EQ(win->progress->GetValue(), 0);
+    EXPECT_EQ(win->My2DPlot->getNumGraphs(), curves);
+    EXPECT_EQ(win->SRPlotGrid->GetCellBackgroundColour(0, 0), shown);
+    EXPECT_TRUE(win->HoldsProjectResults());
+
+    // A larger ray count, saved: the saved results are out of date.
+    UseRayCount(wxT("20000"));
+    for (bool stop : {false, true}) {
+        if (stop) {
+            Press();
+            ASSERT_EQ(win->RunState, OrvexwxFrame::RunRunning);
+            PressStop();
+            ASSERT_TRUE(PumpUntilIdle());
+        } else {
+            ScopedReadOnlyFolder readOnly(dir.Path());
+            Press();
+        }
+        const wxString status = win->StatusBar1->GetStatusText();
+        const wxString outcome = stop ? kStoppedText : wxString(wxT("Simulation not started: the project folder is as it was."));
+        EXPECT_TRUE(status.StartsWith(outcome + outOfDate)) << status;
+        EXPECT_TRUE(status.EndsWith(wxT("(sources)."))) << status;
+        EXPECT_EQ(win->progress->GetValue(), 0) << stop;
+        EXPECT_EQ(win->My2DPlot->getNumGraphs(), curves) << stop;
+        EXPECT_EQ(win->SRPlotGrid->GetCellBackgroundColour(0, 0), shown) << stop;
+    }
+}
+
+// Saved responses that are missing or cannot be read are named with their
+// pair: in the status bar and in the report pane, in view at 1024 x 700.
+// A folder in the place of one pair's file shows the other pair; a missing
+// file shows none (as the results are then incomplete).
+TEST_F(RunWindow, MissingOrDamagedSavedResultsAreNamed) {
+    const std::string project = dir.File("two.txt", BoxProject("LISTENER OMNI\n", kTwoReceivers));
+    ResizeTo(wxSize(1024, 700));
+    win->LoadRoom(project.c_str());
+    UseRayCount(wxT("100"));
+    Press();
+    ASSERT_TRUE(PumpUntilIdle());
+    const std::string first = dir.Path() + "/S001-R001.txt", second = dir.Path() + "/S001-R002.txt";
+    ASSERT_TRUE(std::filesystem::exists(second));
+
+    std::filesystem::remove(first);
+    std::filesystem::create_directory(first);
+    ASSERT_TRUE(win->LoadRoom(project.c_str()));
+    GuiPump(5);
+    wxString status = win->StatusBar1->GetStatusText();
+    EXPECT_EQ(status, wxT("A saved response cannot be read, its pair is not shown: S001-R001.txt (source 1, receiver "
+                          "1): a folder stands in the place of the file"));
+    EXPECT_EQ(win->ReportText->GetValue(),
+              wxT("These saved responses cannot be read; their pairs are not shown:\nS001-R001.txt (source 1, "
+                  "receiver 1): a folder stands in the place of the file"));
+    ExpectInView(win->ReportText, win, "report");
+    EXPECT_GT(win->My2DPlot->getNumGraphs(), 0u) << "the readable pair";
+    // The unreadable pair's cell shows no curve colour.
+    EXPECT_EQ(win->SRPlotGrid->GetCellBackgroundColour(0, 0), wxColour(100, 100, 100));
+    EXPECT_NE(win->SRPlotGrid->GetCellBackgroundColour(0, 1), wxColour(100, 100, 100));
+    EXPECT_TRUE(GuiSaveWindowPicture(win, ORVEX_BINARY_DIR "/damaged_saved_results_1024x700.png"));
+
+    // A file cut short.
+    std::filesystem::remove(first);
+    WriteTextFile(first, "0.5\n0.25\n");
+    ASSERT_TRUE(win->LoadRoom(project.c_str()));
+    status = win->StatusBar1->GetStatusText();
+    EXPECT_TRUE(status.StartsWith(wxT("A saved response cannot be read, its pair is not shown: S001-R001.txt (source "
+                                      "1, receiver 1): line 3: the file ends after 2 of ")))
+        << status;
+
+    std::filesystem::remove(second);
+    ASSERT_TRUE(win->LoadRoom(project.c_str()));
+    EXPECT_EQ(win->StatusBar1->GetStatusText(),
+              wxT("The saved results are not shown: a response file is missing, S001-R002.txt (source 1, receiver 2)"));
+    EXPECT_NE(win->ReportText->GetValue().Find(wxT("S001-R002.txt (source 1, receiver 2)")), wxNOT_FOUND);
+    ExpectInView(win->ReportText, win, "report");
+    EXPECT_EQ(win->My2DPlot->getNumGraphs(), 0u);
+
+    // A project that was never run says nothing.
+    std::filesystem::remove(first);
+    std::filesystem::remove(dir.Path() + "/RESULTS-INFO.txt");
+    ASSERT_TRUE(win->LoadRoom(project.c_str()));
+    EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT(""));
+    EXPECT_FALSE(win->ReportPane->IsShown());
+}
+
+// One run per Start: a Stop that arrives once the run has ended (the click
+// queued as it ended) starts nothing, and Start does nothing while a run is
+// on.
+TEST_F(RunWindow, AStopArrivingAfterTheEndStartsNothing) {
+    LoadBox();
+    Press();
+    ASSERT_EQ(win->RunState, OrvexwxFrame::RunRunning);
+    Press();  // a second Start during the run
+    EXPECT_EQ(win->RunState, OrvexwxFrame::RunRunning);
+    ASSERT_TRUE(PumpUntilIdle());
+    ASSERT_EQ(win->StatusBar1->GetStatusText(), wxT("Simulation finished"));
+    const std::string saved = ReadTextFile(dir.Path() + "/RESULTS-INFO.txt");
+    PressStop();
+    GuiPump(3);
+    EXPECT_EQ(win->RunState, OrvexwxFrame::RunIdle);
+    EXPECT_FALSE(win->sala->WorkerActive());
+    EXPECT_FALSE(win->BtnStop->IsEnabled());
+    EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT("Simulation finished"));
+    EXPECT_EQ(ReadTextFile(dir.Path() + "/RESULTS-INFO.txt"), saved);
+}
+
+// A long status line, cut by the status bar at 1380 and at 1024 px, can be
+// read whole in its tooltip; an empty line has none.
+TEST_F(RunWindow, ALongStatusLineIsWholeInItsTooltip) {
+    const wxString text =
+        wxT("The results are out of date: they were computed on 2026-12-15 08:00:00 UTC, and the project changed "
+            "since then (materials, sources, receivers, simulation settings, environment, planes). A second "
+            "sentence follows it to the end.");
+    for (int width : {1380, 1024}) {
+        ResizeTo(wxSize(width, 700));
+        win->ShowStatus(text);
+        GuiPump(2);
+        EXPECT_GT(win->StatusBar1->GetTextExtent(text).x, win->StatusBar1->GetSize().x) << width;
+        ASSERT_NE(win->StatusBar1->GetToolTip(), nullptr) << width;
+        EXPECT_EQ(win->StatusBar1->GetToolTip()->GetTip(), text) << width;
+    }
+    win->ShowStatus(wxEmptyString);
+    EXPECT_EQ(win->StatusBar1->GetToolTip(), nullptr);
+}
+
+// Start stays disabled for a project without a source or a receiver, and
+// its tooltip says what is missing.
+TEST_F(RunWindow, StartSaysWhyItIsDisabled) {
+    struct Case {
+        const char* sources;
+        const char* receivers;
+        const char* why;
+    } cases[] = {
+        {"", "", "The project has no source and no receiver"},
+        {"", "3.0 3.0 1.2 0.3 0 LISTENER\n", "The project has no source:"},
+        {"1.0 1.0 1.5 100 0 0 0 SPEAKER NONE\n", "", "The project has no receiver:"},
+        {"1.0 1.0 1.5 100 0 0 0 SPEAKER NONE\n", "3.0 3.0 1.2 0.3 0 LISTENER\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string project = BoxProject("LISTENER OMNI\n", c.receivers);
+        const std::string source = "1.0 1.0 1.5 100 0 0 0 SPEAKER NONE\n";
+        project.replace(project.find(source), source.size(), c.sources);
+        ASSERT_TRUE(win->LoadRoom(dir.File("box.txt", project).c_str()));
+        EXPECT_EQ(win->Button1->IsEnabled(), c.why == nullptr) << c.sources << c.receivers;
+        const wxToolTip* tip = win->Button1->GetToolTip();
+        if (c.why == nullptr) {
+            EXPECT_EQ(tip, nullptr);
+        } else {
+            ASSERT_NE(tip, nullptr) << c.why;
+            EXPECT_TRUE(tip->GetTip().StartsWith(wxString::FromUTF8(c.why))) << tip->GetTip();
+        }
+    }
 }
 
 }  // namespace

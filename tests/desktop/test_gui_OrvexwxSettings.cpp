@@ -192,7 +192,7 @@ TEST_F(SettingsWindow, EditsOfWhatTheFileHoldsMakeQuitAsk) {
     wxCommandEvent quit(wxEVT_MENU, FILE_QUIT);
     win->GetEventHandler()->ProcessEvent(quit);
     ASSERT_EQ(catcher.seen.size(), 1u);
-    EXPECT_EQ(catcher.seen[0].message, "The actual project was changed.\n Save it?");
+    EXPECT_EQ(catcher.seen[0].message, "The current project was changed.\nSave it?");
     EXPECT_FALSE(wxPendingDelete.Member(win));
     EXPECT_EQ(win->sala->Temperature, 30.0);
 }

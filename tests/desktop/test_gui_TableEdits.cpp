@@ -181,7 +181,8 @@ TEST_F(TableWindow, AddButtonsCreateDefaultElementsAndQuestionsGuardTheResults) 
 }
 
 // A value stored as the nearest one of its range is shown so in its cell and
-// told in the status bar; a value within the range says nothing.
+// told in the status bar until the next edit; a value within the range says
+// nothing, and takes the last edit's note away.
 TEST_F(TableWindow, LimitedValuesAreToldInTheStatusBar) {
     Load();
     DialogCatcher catcher;
@@ -201,7 +202,6 @@ TEST_F(TableWindow, LimitedValuesAreToldInTheStatusBar) {
         {win->MaterialGrid, 1, "0.25", "0.25", ""},
     };
     for (const Case& c : cases) {
-        win->ShowStatus(wxEmptyString);
         EXPECT_TRUE(Edit(c.grid, 0, c.col, c.text)) << c.text;
         EXPECT_EQ(c.grid->GetCellValue(0, c.col), wxString(c.shown)) << c.text;
         EXPECT_EQ(win->StatusBar1->GetStatusText(), wxString(c.told)) << c.text;
