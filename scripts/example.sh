@@ -17,8 +17,8 @@ folder=$(dirname "$project")
 echo
 echo "Results of $project are in $folder/:"
 shopt -s nullglob
-results=("$folder"/SIM-INFO.tx[t] "$folder"/report.tx[t] "$folder"/LostRays.tx[t] "$folder"/S[0-9]*.txt \
-         "$folder"/PARAMS-*.txt "$folder"/RAYS*.txt "$folder"/*.wav)
+results=("$folder"/SIM-INFO.tx[t] "$folder"/RESULTS-INFO.tx[t] "$folder"/report.tx[t] "$folder"/LostRays.tx[t] \
+         "$folder"/S[0-9]*.txt "$folder"/PARAMS-*.txt "$folder"/RAYS*.txt "$folder"/HITS*.txt "$folder"/*.wav)
 if [ ${#results[@]} -gt 0 ]; then
   ls -l "${results[@]}"
 else
