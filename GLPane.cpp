@@ -336,13 +336,14 @@ void GL_Window::drawPlanes() {
     glLineWidth(1.0f);
     if (!view.pintura) return;
     if (!view.ViewSinglePlane) {
+        const std::vector<unsigned char> inner = room->InnerSides();
         for (unsigned p = 0; p < room->NumPlanes; p++) {
             const TPlane* pl = room->plane[p];
             if (pl->LayerID < 0 || (unsigned)pl->LayerID >= room->NumPlaneLayers) continue;
             Color(ViewPlaneFillColor(room->planeLayer[pl->LayerID].cor));
             // Each side is lit by the normal it faces; a wall of the room
             // shows its inner side only, whichever way its normal faces.
-            const ViewSides sides = ViewFilledSides(pl->IsExternal, pl->FacesOut);
+            const ViewSides sides = ViewFilledSides(inner[p]);
             if (sides.front) {
                 glNormal3d(pl->normal.x, pl->normal.y, pl->normal.z);
                 glBegin(GL_TRIANGLES);

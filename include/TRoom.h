@@ -485,6 +485,15 @@ public:
     // partitions inside do not open it; a source or receiver outside it
     // does not either (it is refused by CheckPlacements).
     bool IsClosed() const;
+    // The sides of each plane that face into the room (kFrontSide: the side
+    // its normal points to, kBackSide: the other), for views that show the
+    // inside: a plane that bounds a space the planes close in faces in on
+    // the side away from the outside, whichever way its normal runs; when
+    // the planes close nothing in, a plane of the shell the external-plane
+    // detection found faces in on its inner side; every other plane (panels,
+    // slabs, partitions) on both.
+    static const unsigned char kFrontSide = 1, kBackSide = 2;
+    std::vector<unsigned char> InnerSides() const;
     // The line that says why the volume from polygons cannot be trusted, or
     // nothing when the room is closed (or the volume is given).
     std::string VolumeNotice() const;

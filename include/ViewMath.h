@@ -73,17 +73,15 @@ std::vector<ViewColor> ViewColorTable(const int (*cor)[3], unsigned N);
 ViewColor ViewPlaneFillColor(const int cor[3]);
 // Shade of triangle t of n in single-plane mode: (t + 1)/(n + 1).
 float ViewTriangleShade(unsigned t, unsigned n);
-// The sides of a plane that the views fill: the side that faces into the
-// room, whichever way the plane's vertices run. A plane of the room's shell
-// (isExternal) is filled on its inner side only: its front when its normal
-// faces into the room, its back when it faces out (facesOut). A plane inside
-// the room is filled on both sides. With back faces culled, a shell plane
-// between the eye and the room is seen from outside and left out, so the
-// inside of the room shows from every side.
+// The sides of a plane that the views fill: the sides that face into the
+// room (TRoom::InnerSides, bit 1 the front, bit 2 the back), whichever way
+// the plane's vertices run. With back faces culled, a wall between the eye
+// and the room is seen from outside and left out, so the inside of the room
+// shows from every side; panels inside the room are filled on both sides.
 struct ViewSides {
     bool front, back;
 };
-ViewSides ViewFilledSides(bool isExternal, bool facesOut);
+ViewSides ViewFilledSides(unsigned char innerSides);
 // Colour of a lost ray with k reflections when the largest count is K:
 // (1 - 0.2*k/K, k AND 1, k AND 3); with K of 0 the first part is 1.
 ViewColor ViewLostRayColor(unsigned k, int K);

@@ -114,6 +114,20 @@ bool TRoom::ClosedIn(const RoomEnclosure& e) const {
     return true;
 }
 
+std::vector<unsigned char> TRoom::InnerSides() const {
+    std::vector<unsigned char> sides(NumPlanes, kFrontSide | kBackSide);
+    if (NumPlanes == 0) return sides;
+    const std::shared_ptr<const RoomEnclosure> e = Enclosure();
+    for (unsigned int i = 0; i < NumPlanes; i++) {
+        if (e->Encloses()) {
+            if (e->Bounds(i)) sides[i] = e->FrontOutside(i) ? kBackSide : kFrontSide;
+        } else if (plane[i]->IsExternal) {
+            sides[i] = plane[i]->FacesOut ? kBackSide : kFrontSide;
+        }
+    }
+    return sides;
+}
+
 std::string TRoom::VolumeNotice() const {
     if (ForceVolumeFlag || NumPlanes == 0 || IsClosed()) return std::string();
     return "The volume from polygons cannot be trusted: the room is not closed (planes are missing or not planar).\n";

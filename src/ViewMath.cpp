@@ -96,9 +96,8 @@ ViewColor ViewPlaneFillColor(const int cor[3]) {
 
 float ViewTriangleShade(unsigned t, unsigned n) { return (float)(t + 1) / (float)(n + 1); }
 
-ViewSides ViewFilledSides(bool isExternal, bool facesOut) {
-    if (!isExternal) return ViewSides{true, true};
-    return ViewSides{!facesOut, facesOut};
+ViewSides ViewFilledSides(unsigned char innerSides) {
+    return ViewSides{(innerSides & 1u) != 0, (innerSides & 2u) != 0};
 }
 
 ViewColor ViewLostRayColor(unsigned k, int K) {

@@ -38,11 +38,11 @@ void LayerColor(int layer) {
         glColor3fv(kNoLayerColor);
 }
 
-void FillPlane(const TPlane& pl, bool colourPerTriangle) {
+void FillPlane(const TPlane& pl, unsigned char innerSides, bool colourPerTriangle) {
     // The side that faces into the room, whichever way the plane's normal
     // faces; the normal of that side, so that the light shades each plane by
     // the way it faces (planes of one colour would otherwise all look alike).
-    const ViewSides sides = ViewFilledSides(pl.IsExternal, pl.FacesOut);
+    const ViewSides sides = ViewFilledSides(innerSides);
     for (int side = 0; side < 2; side++) {
         const bool back = side == 1;
         if (!(back ? sides.back : sides.front)) continue;
@@ -227,10 +227,11 @@ void display() {
     const bool single = viewer.ViewSinglePlane && room.NumPlanes > 0;
     const unsigned active = single ? (unsigned)viewer.activeplane : 0u;
     if (viewer.pintura) {
+        const std::vector<unsigned char> inner = room.InnerSides();
         if (!viewer.ViewSinglePlane) {
-            for (unsigned k = 0; k < room.NumPlanes; k++) FillPlane(*room.plane[k], false);
+            for (unsigned k = 0; k < room.NumPlanes; k++) FillPlane(*room.plane[k], inner[k], false);
         } else if (single) {
-            FillPlane(*room.plane[active], viewer.ViewTriangles != 0);
+            FillPlane(*room.plane[active], inner[active], viewer.ViewTriangles != 0);
             DrawNormal(*room.plane[active]);
         }
     }

@@ -256,3 +256,56 @@ TEST(RoomPlacement, PointsOutsideClosedRoomsOfAnyShapeAreRefused) {
         }
     }
 }
+
+// The views fill a wall on the side that faces into the room, whichever way
+// its normal runs: a point just off a filled side of a wall lies inside the
+// room, and a wall is filled on one side only. Panels inside the room are
+// filled on both sides; a room with a gap falls back on its shell.
+TEST(RoomPlacement, WallsFaceInOnTheSideOfTheRoomWhateverTheirNormals) {
+    struct Case {
+        const char* room;
+        std::vector<Poly> planes;
+        TPoint3D source;
+    } cases[] = {
+        {"U", Prism(kUOutline, 0, 3), P(2, 5, 1.5)},
+        {"comb", Prism(kCombOutline, 0, 3), P(2, 8, 1.5)},
+        {"duct hall", DuctHall(), P(5, 5, 2)},
+        {"triangulated", TriangulatedRoom(), P(4, 3, 1.5)},
+        {"box with a panel", Join(Box(0, 0, 0, 6, 4, 3), {{P(2, 1, 1), P(3, 1, 1), P(3, 1, 2), P(2, 1, 2)}}),
+         P(4, 3, 1.5)},
+    };
+    for (const Case& c : cases) {
+        for (int flip : {0, 2, 3}) {
+            TRoom room;
+            BuildShapeRoom(room, c.planes, flip, c.source);
+            const std::vector<unsigned char> inner = room.InnerSides();
+            ASSERT_EQ(inner.size(), room.NumPlanes);
+            for (unsigned int i = 0; i < room.NumPlanes; i++) {
+                const TPlane& pl = *room.plane[i];
+                const TPoint3D centre = TPoint3D::Make((pl.triangulo[0].p0.x + pl.triangulo[0].p1.x + pl.triangulo[0].p2.x) / 3,
+                                        (pl.triangulo[0].p0.y + pl.triangulo[0].p1.y + pl.triangulo[0].p2.y) / 3,
+                                        (pl.triangulo[0].p0.z + pl.triangulo[0].p1.z + pl.triangulo[0].p2.z) / 3);
+                const double d = 0.01;
+                const TPoint3D front = TPoint3D::Make(centre.x + d * pl.normal.x, centre.y + d * pl.normal.y,
+                                                      centre.z + d * pl.normal.z);
+                const TPoint3D back = TPoint3D::Make(centre.x - d * pl.normal.x, centre.y - d * pl.normal.y,
+                                                     centre.z - d * pl.normal.z);
+                const bool frontIn = room.PlaceOf(front) == Placement::Inside;
+                const bool backIn = room.PlaceOf(back) == Placement::Inside;
+                EXPECT_EQ((inner[i] & TRoom::kFrontSide) != 0, frontIn) << c.room << " flip " << flip << " plane " << i;
+                EXPECT_EQ((inner[i] & TRoom::kBackSide) != 0, backIn) << c.room << " flip " << flip << " plane " << i;
+            }
+        }
+    }
+    // The shoebox without its ceiling closes nothing in: its shell's walls
+    // are filled on their inner side, as the external-plane detection has them.
+    TRoom open;
+    BuildRoom(open, 1);
+    const std::vector<unsigned char> inner = open.InnerSides();
+    for (unsigned int i = 0; i < open.NumPlanes; i++) {
+        const TPlane& pl = *open.plane[i];
+        const unsigned char expected =
+            !pl.IsExternal ? (TRoom::kFrontSide | TRoom::kBackSide) : pl.FacesOut ? TRoom::kBackSide : TRoom::kFrontSide;
+        EXPECT_EQ(inner[i], expected) << "plane " << i;
+    }
+}
