@@ -46,7 +46,7 @@ public:
 protected:
     bool ShouldScrollToChildOnFocus(wxWindow* child) override {
         for (wxWindow* w = child; w != nullptr && w != this; w = w->GetParent())
-            if (wxDynamicCast(w, wxGrid) != nullptr) return false;
+            if (dynamic_cast<wxGrid*>(w) != nullptr) return false;
         return wxScrolledWindow::ShouldScrollToChildOnFocus(child);
     }
 };
