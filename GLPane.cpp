@@ -344,23 +344,17 @@ void GL_Window::drawPlanes() {
             // Each side is lit by the normal it faces; a wall of the room
             // shows its inner side only, whichever way its normal faces.
             const ViewSides sides = ViewFilledSides(inner[p]);
-            if (sides.front) {
-                glNormal3d(pl->normal.x, pl->normal.y, pl->normal.z);
+            for (int side = 0; side < 2; side++) {
+                const bool back = side == 1;
+                if (!(back ? sides.back : sides.front)) continue;
+                const double k = back ? -1.0 : 1.0;
+                glNormal3d(k * pl->normal.x, k * pl->normal.y, k * pl->normal.z);
                 glBegin(GL_TRIANGLES);
                 for (unsigned t = 0; t < pl->NumTriang; t++) {
-                    Vertex(pl->triangulo[t].p0);
-                    Vertex(pl->triangulo[t].p1);
-                    Vertex(pl->triangulo[t].p2);
-                }
-                glEnd();
-            }
-            if (sides.back) {
-                glNormal3d(-pl->normal.x, -pl->normal.y, -pl->normal.z);
-                glBegin(GL_TRIANGLES);
-                for (unsigned t = 0; t < pl->NumTriang; t++) {
-                    Vertex(pl->triangulo[t].p2);
-                    Vertex(pl->triangulo[t].p1);
-                    Vertex(pl->triangulo[t].p0);
+                    const TTriangle& tri = pl->triangulo[t];
+                    Vertex(back ? tri.p2 : tri.p0);
+                    Vertex(tri.p1);
+                    Vertex(back ? tri.p0 : tri.p2);
                 }
                 glEnd();
             }

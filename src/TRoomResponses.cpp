@@ -672,11 +672,7 @@ int TRoom::LoadResults(std::vector<std::string>* problems) {
 }
 
 bool TRoom::CheckSavedResults() const {
-    if (NumSources == 0 || NumReceivers == 0) return false;
-    for (unsigned int S = 0; S < NumSources; S++)
-        for (unsigned int R = 0; R < NumReceivers; R++)
-            if (!utilFileExist(PairFile("", S, R, ".txt").c_str())) return false;
-    return true;
+    return NumSources > 0 && NumReceivers > 0 && MissingSavedResults().empty();
 }
 
 std::vector<std::string> TRoom::MissingSavedResults() const {
