@@ -179,13 +179,18 @@ void TRoom::ProcessPairs() {
 
 struct TRoom::SourceLaunch {
     std::vector<TVector> geodesic;     // the geodesic set
+    std::vector<char> taken;           // per geodesic ray: an aimed ray takes its direction
     std::vector<TVector> aimed;        // distinct receiver directions, E of them
     std::vector<TDirection> aimedDir;  // their spherical form
+    // Per aimed ray: it takes a geodesic ray's direction and stands for that
+    // ray, so it brings what the geodesic ray would. The others bring their
+    // direct sound only (see LaunchRay).
+    std::vector<char> whole;
     unsigned int E = 0;
     float emission[MAX_NUMBANDS + 1];  // band energies of every ray at launch
     double Emin = 0.0;                 // energy floor of a ray
 
-    explicit SourceLaunch(unsigned int receivers) : aimed(receivers), aimedDir(receivers) {
+    explicit SourceLaunch(unsigned int receivers) : aimed(receivers), aimedDir(receivers), whole(receivers) {
         for (float& e : emission) e = 0.0f;
     }
 };
@@ -204,6 +209,7 @@ struct TRoom::RayWork {
     TDirection startDir;
     float cosProduct = 1.0f;
     unsigned int S = 0, RAY = 0;
+    bool directOnly = false;           // the ray brings its direct sound only
     bool lost = false;                 // the last leg met no plane
     ArrivalLog* log = nullptr;         // set: arrivals kept for a later hand-over
 
@@ -223,7 +229,12 @@ struct TRoom::TracerRules {
     bool planeWave;
     float D;  // distance limit
 
-    void Receive(const Raio_st&, unsigned) { room.ReceiveLeg(w, planeWave); }
+    void Receive(const Raio_st&, unsigned n) {
+        if (n > 0 && w.directOnly)
+            w.anyReached = false;
+        else
+            room.ReceiveLeg(w, planeWave);
+    }
     int Accept(int P, unsigned) const { return P; }
     void Record(const Raio_st&, unsigned n, int P, double distance) { room.RecordLeg(w, launch, n, P, distance); }
     void Reflect(Raio_st&, int P, const TPoint3D& hit, unsigned n) { room.ReflectRay(w, (unsigned)P, hit, n); }
@@ -373,7 +384,18 @@ void TRoom::LaunchSource(unsigned int S, SourceLaunch& launch) {
         if (v.Module() > 0.0) launch.aimed[nAimed++] = v;
     }
     launch.E = RemoveRepeatedRays(launch.aimed.data(), nAimed);
-    for (unsigned int k = 0; k < launch.E; k++) launch.aimedDir[k] = cart2sph(launch.aimed[k]);
+    for (unsigned int k = 0; k < launch.E; k++) {
+        launch.aimedDir[k] = cart2sph(launch.aimed[k]);
+        launch.whole[k] = 0;
+    }
+    // A geodesic direction that an aimed ray takes is traced once, as the
+    // aimed ray.
+    launch.taken.assign(NumRays, 0);
+    for (unsigned int i = 0; i < NumRays && launch.E > 0; i++) {
+        const TDirection g = cart2sph(launch.geodesic[i]);
+        for (unsigned int k = 0; k < launch.E; k++)
+            if (launch.aimedDir[k] == g) launch.taken[i] = launch.whole[k] = 1;
+    }
     if (spcresult != nullptr)
         for (unsigned int R = 0; R < NumReceivers; R++)
             if (spcresult[R] != nullptr && spcresult[R][S] != nullptr) spcresult[R][S]->SetLaunchedRays(NumRays + launch.E);
@@ -391,13 +413,18 @@ void TRoom::LaunchSource(unsigned int S, SourceLaunch& launch) {
 bool TRoom::LaunchRay(RayWork& w, const SourceLaunch& launch, unsigned int RAY) const {
     if (!w.layerHits.empty()) std::fill(w.layerHits.begin(), w.layerHits.end(), 0u);
     const TVector dir = RAY < launch.E ? launch.aimed[RAY] : launch.geodesic[RAY - launch.E];
-    // A geodesic direction that an aimed ray already takes is not traced again.
-    if (RAY >= launch.E) {
-        const TDirection g = cart2sph(dir);
-        for (unsigned int k = 0; k < launch.E; k++)
-            if (launch.aimedDir[k] == g) return false;
-    }
+    if (RAY >= launch.E && launch.taken[RAY - launch.E]) return false;
     w.RAY = RAY;
+    // A ray aimed at a receiver's centre is there for the direct sound and
+    // brings nothing more: where it comes back along its own path (the
+    // receiver on a line that meets a wall at right angles, or on the line
+    // from the source to a corner), it would pass that receiver on every
+    // round trip with a whole ray's energy while the rays around it spread,
+    // and its decay would be the receiver's. The reflections come from the
+    // geodesic rays, which no receiver's position chooses. It is still
+    // followed to its end, for the mean free path, the lost rays and the
+    // planes' hit counts.
+    w.directOnly = RAY < launch.E && !launch.whole[RAY];
     w.ray.Set(source[w.S]->Position, dir, 0, 0.0f, launch.emission);
     w.ray.SetId((int)RAY);
     w.startDir = Degrees(dir);
@@ -460,7 +487,7 @@ void TRoom::ReflectRay(RayWork& w, unsigned int P, const TPoint3D& hit, unsigned
     Raio_st& ray = w.ray;
     if (!w.layerHits.empty()) w.layerHits[plane[P]->LayerID]++;
     w.cosProduct *= (float)PlaneInteraction((int)P, ray, hit, w.scattered);
-    if (!DiffuseProcessing) return;
+    if (!DiffuseProcessing || w.directOnly) return;
     const float VS = FSample / VSound;
     const TVector specDir = ray.v / ray.v.Module();
     for (unsigned int R = 0; R < NumReceivers; R++) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ProjectFiles.h"
+#include "RoomShapes.h"
 #include "ShoeBox.h"
 #include "SimulationRoom.h"
 #include "TRoom.h"
@@ -526,5 +527,151 @@ TEST(Simulation, NoRayIsLostAtEdgesOrCornersOfAClosedRoom) {
         Trace(room);
         EXPECT_EQ(FileLines(room.RunFilePath("LostRays.txt")).size(), 0u);
         room.ClearResults();
+    }
+}
+
+namespace {
+
+// Where a ray comes back along its own path through a receiver, the receiver
+// must read the decay of its neighbourhood. The rooms are 6 x 4 x 3 m boxes
+// of an absorbing material (0.8) with some planes hard; a source and one
+// receiver (radius 0.3 m) per run, the automatic clustering order.
+struct ReturnRoom {
+    const char* name;
+    std::vector<Poly> planes;
+    bool (*hard)(const Poly&);
+    float hardAbsorption;
+    TPoint3D source, onLine;
+    std::vector<TPoint3D> around;  // 5 to 10 cm from the line
+    unsigned rays;
+    float maxTime;
+    bool t30;  // T30 is checked as well as EDT and C80
+};
+
+// Lowest and highest coordinate of a polygon along an axis.
+std::pair<double, double> Span(const Poly& q, int axis) {
+    double lo = 1e300, hi = -1e300;
+    for (const TPoint3D& p : q) {
+        const double v = axis == 0 ? p.x : axis == 1 ? p.y : p.z;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    return {lo, hi};
+}
+
+// 1.5 m panels, hard and absorbing in turn like a chessboard on every face.
+bool Chessboard(const Poly& q) {
+    int sum = 0;
+    for (int axis = 0; axis < 3; axis++) {
+        const std::pair<double, double> s = Span(q, axis);
+        if (s.first != s.second) sum += (int)std::floor(s.first / 1.5 + 1e-9);
+    }
+    return sum % 2 == 1;
+}
+
+// The two end walls, x = 0 and x = 6.
+bool EndWall(const Poly& q) { return Span(q, 0).second == 0.0 || Span(q, 0).first == 6.0; }
+
+// Floor and ceiling.
+bool FloorOrCeiling(const Poly& q) { return Span(q, 2).first == Span(q, 2).second; }
+
+// The panels in the corners (0, 0, 0) and (6, 4, 3).
+bool CornerPanel(const Poly& q) {
+    bool low = true, high = true;
+    const double size[3] = {6, 4, 3};
+    for (int axis = 0; axis < 3; axis++) {
+        low = low && Span(q, axis).first == 0.0;
+        high = high && Span(q, axis).second == size[axis];
+    }
+    return low || high;
+}
+
+// 1 kHz parameters of the room's receiver at `at`, alone in its run.
+TMonoParams ReceiverAlone(const ReturnRoom& r, TPoint3D at, unsigned diffuse) {
+    testing::internal::CaptureStdout();
+    TMonoParams p;
+    {
+        TempFolder dir;
+        SimulationSetup s;
+        s.X = 6, s.Y = 4, s.Z = 3;
+        s.abs = 0.8f;
+        s.dif = 0.1f;
+        s.sources = {r.source};
+        s.rays = {r.rays};
+        s.receivers = {at};
+        s.radius = 0.3;
+        s.maxTime = r.maxTime;
+        s.clusterOrder = -1;
+        TRoom room;
+        BuildSimulationRoom(room, s, dir.Path());
+        // The box's material on layer 0 absorbs; a hard one on layer 1.
+        while (room.NumPlanes > 0) room.DelPlane(0);
+        TMaterial hard("hard", room.NumBands, r.hardAbsorption, 0.1f);
+        room.AddMaterial(&hard);
+        room.AddPlaneLayer(TPlaneLayer("hard"));
+        room.AssociateMaterialToLayer(room.NumMaterials - 1, room.NumPlaneLayers - 1);
+        for (const Poly& q : r.planes) {
+            TPlane pl = MakePlane(q, r.hard(q) ? (int)room.NumPlaneLayers - 1 : 0);
+            room.AddPlane(&pl);
+        }
+        room.DiffuseProcessing = diffuse;
+        EXPECT_TRUE(room.CreateResults());
+        room.Simulate();
+        room.CalculateResponses();
+        TResult* pair = room.spcresult[0][0];
+        EXPECT_TRUE(pair->ResponsesReady);
+        pair->GetMonoParams();
+        p = pair->Param[4];
+    }
+    testing::internal::GetCapturedStdout();
+    return p;
+}
+
+}  // namespace
+
+// Every source also sends a ray straight at each receiver. A receiver on a
+// line along which that ray comes back (at right angles to a wall, or
+// towards a corner) reads the EDT, T30 and C80 of the receivers 5 to 10 cm
+// around it, each in a run of its own, within 10 % or 1 dB of their range,
+// with diffuse processing off and on: the aimed ray brings its direct sound
+// and does not pass the receiver again on every round trip.
+TEST(Simulation, AReceiverThatARayReturnsToReadsTheDecayOfItsNeighbourhood) {
+    const ReturnRoom rooms[] = {
+        {"1.5 m panels, hard and absorbing in turn; a line at right angles to the side walls",
+         PanelledBox(6, 4, 3, 1.5), Chessboard, 0.02f, P(3, 2, 1.5), P(3, 1, 1.5),
+         {P(3.06, 1, 1.45), P(2.93, 1, 1.54), P(3.05, 1.04, 1.55), P(2.96, 0.95, 1.46)}, 20000, 0.5f, true},
+        {"two hard end walls, the rest absorbing; a line at right angles to the end walls", Box(0, 0, 0, 6, 4, 3),
+         EndWall, 0.03f, P(1.5, 2, 1.5), P(4.5, 2, 1.5),
+         {P(4.5, 2.07, 1.5), P(4.5, 2, 1.58), P(4.5, 1.91, 1.5), P(4.5, 2, 1.42)}, 5000, 0.5f, false},
+        {"hard panels in two corners; the line from the source to a corner", PanelledBox(6, 4, 3, 1.5), CornerPanel,
+         0.02f, P(3, 2, 1.5), P(4.5, 3, 2.25),
+         {P(4.55, 3, 2.25), P(4.5, 2.94, 2.28), P(4.46, 3.05, 2.2), P(4.5, 3.03, 2.33)}, 5000, 0.5f, true},
+        // The ray aimed straight up takes the first geodesic direction and
+        // brings all that the geodesic ray would: the neighbours have it too.
+        {"hard floor and ceiling; a receiver straight above the source", Box(0, 0, 0, 6, 4, 3), FloorOrCeiling,
+         0.03f, P(3, 2, 1.5), P(3, 2, 2.5), {P(3.07, 2, 2.5), P(3, 2.08, 2.5), P(2.93, 2, 2.5), P(3, 1.91, 2.5)},
+         5000, 0.5f, true},
+    };
+    for (const ReturnRoom& r : rooms) {
+        for (unsigned diffuse : {0u, 1u}) {
+            SCOPED_TRACE(std::string(r.name) + (diffuse ? ", diffuse processing" : ""));
+            const TMonoParams on = ReceiverAlone(r, r.onLine, diffuse);
+            TMonoParams lo = ReceiverAlone(r, r.around[0], diffuse), hi = lo;
+            for (size_t k = 1; k < r.around.size(); k++) {
+                const TMonoParams p = ReceiverAlone(r, r.around[k], diffuse);
+                for (float TMonoParams::*f : {&TMonoParams::EDT, &TMonoParams::T30, &TMonoParams::C80}) {
+                    lo.*f = std::min(lo.*f, p.*f);
+                    hi.*f = std::max(hi.*f, p.*f);
+                }
+            }
+            EXPECT_GE(on.EDT, 0.9f * lo.EDT);
+            EXPECT_LE(on.EDT, 1.1f * hi.EDT);
+            EXPECT_GE(on.C80, lo.C80 - 1.0f);
+            EXPECT_LE(on.C80, hi.C80 + 1.0f);
+            if (r.t30) {
+                EXPECT_GE(on.T30, 0.9f * lo.T30);
+                EXPECT_LE(on.T30, 1.1f * hi.T30);
+            }
+        }
     }
 }
