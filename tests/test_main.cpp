@@ -712,9 +712,11 @@ TEST_F(OrvexProject, ReplaysOfAnOlderVersionsRecordWarnAndKeepIt) {
 
 // What the record of the ray files says that they do not hold (the rays a
 // source traced, each pair's clustering order and direct rays) is checked
-// against the results' record, what the ray files hold and what can reach a
-// receiver: an edited line refuses the replay, named, with every file as it
-// was.
+// against the results' record and what the ray files hold: an edited line
+// refuses the replay, named, with every file as it was. The direct rays are
+// exactly those the results' record holds, one fewer or one more too; with
+// the record of the version before it, they are at most those that can
+// reach the receiver.
 TEST_F(OrvexProject, RayFilesReplayRefusesARecordOfRaysThatTheResultsContradict) {
     SetSimulation("SAVE_LATE_RAYS", 1);
     ChildRun run = Run({project});
@@ -735,6 +737,8 @@ TEST_F(OrvexProject, RayFilesReplayRefusesARecordOfRaysThatTheResultsContradict)
     std::string moreRays = intact;
     ReplaceAll(moreRays, "S001 RAYS = " + std::to_string(rays), "S001 RAYS = " + std::to_string(rays + 1));
     const std::string named = folder.File("RAYS-INFO.txt") + " cannot be replayed: line ";
+    const std::string exact = "does not match the results, whose direct sound at receiver 2 from source 1 was made "
+                              "of " + std::to_string(direct) + " rays";
     const struct {
         const char* edit;
         std::string text;
@@ -742,7 +746,9 @@ TEST_F(OrvexProject, RayFilesReplayRefusesARecordOfRaysThatTheResultsContradict)
     } cases[] = {
         {"a ray count raised by one", moreRays, named + "3 (\"S001 RAYS = " + std::to_string(rays + 1) + "\")"},
         {"direct rays times 100", pairAs(order, direct * 100), named + "5"},
-        {"direct rays one more than can reach", pairAs(order, direct + 1000), "that can reach receiver 2 from source 1"},
+        {"direct rays one fewer", pairAs(order, direct - 1), exact},
+        {"direct rays one more", pairAs(order, direct + 1), exact},
+        {"direct rays more than can reach", pairAs(order, direct + 1000), exact},
         {"no direct ray", pairAs(order, 0), named + "5"},
         {"an order raised", pairAs(order + 1, direct), named + "5"},
         {"an order lowered", pairAs(order - 1, direct), named + "5"},
@@ -760,6 +766,25 @@ TEST_F(OrvexProject, RayFilesReplayRefusesARecordOfRaysThatTheResultsContradict)
             << c.edit;
         EXPECT_TRUE(FolderSnapshot(folder.Path()) == before) << c.edit;
     }
+    // The record of the version before: a count beyond what can reach the
+    // receiver is refused, one within it is taken.
+    const std::string record = Saved("RESULTS-INFO.txt");
+    WriteTextFile(folder.File("RESULTS-INFO.txt"), record.substr(0, record.find("LATE RAYS SAVED")));
+    WriteTextFile(folder.File("RAYS-INFO.txt"), pairAs(order, direct + 1000));
+    ChildRun beyond = Run({"-rayfiles", project});
+    EXPECT_EQ(beyond.status, 1);
+    EXPECT_NE(beyond.err.find("that can reach receiver 2 from source 1"), std::string::npos) << beyond.err;
+    WriteTextFile(folder.File("RAYS-INFO.txt"), pairAs(order, direct - 1));
+    ChildRun within = Run({"-rayfiles", project});
+    ExpectReplayWroteEveryResult(within);
+    EXPECT_NE(within.err.find("it holds no checksums of the files, so a file changed since the run (its size kept) "
+                              "cannot be told"),
+              std::string::npos)
+        << within.err;
+    EXPECT_NE(Saved("PARAMS-S001-R002.txt").find("Rays = " + std::to_string(direct - 1) + ","), std::string::npos);
+    EXPECT_EQ(Saved("RESULTS-INFO.txt").find("LATE RAYS SAVED"), std::string::npos) << "the record was kept";
+
+    WriteTextFile(folder.File("RESULTS-INFO.txt"), record);
     WriteTextFile(folder.File("RAYS-INFO.txt"), intact);
     ExpectReplayWroteEveryResult(Run({"-rayfiles", project}));
 }
