@@ -946,10 +946,10 @@ public:
     // pending run.
     // At every moment of it, a kill or a power loss included, the folder
     // holds the whole earlier set with its record, or no record, or the
-    // whole new set with its record: the run's files are synced; the
-    // earlier record goes; the new files take their places by rename; the
-    // new record comes last; only then go the earlier files that the new
-    // set has no file of its name for, and the run's folder.
+    // whole new set with its record and nothing else: the run's files are
+    // synced; the earlier record goes; the new files take their places by
+    // rename; the earlier files that the new set has no file of their name
+    // for go (after a run); the new record comes last; then the run's folder.
     bool CommitResults();
     // A seam for tests: when set, called before each step of CommitResults
     // that changes the project folder, with the step's number (from 0) and
