@@ -19,10 +19,9 @@ bool IsChecksumText(const std::string& text);
 
 // What passed through a summed stream; set when the stream is closed.
 struct TStreamSum {
-    std::string checksum;           // of every byte that passed; "" until the stream is closed
-    unsigned long long bytes = 0;   // bytes that passed
-    int last = EOF;                 // the last byte that passed
-    bool end = false;               // reading: the end of the file was met (the checksum is the whole file's)
+    std::string checksum;  // of every byte that passed; "" until the stream is closed
+    int last = EOF;        // the last byte that passed
+    bool end = false;      // reading: the end of the file was met (the checksum is the whole file's)
 };
 
 // Opens a file for writing ("w": created or emptied) or reading ("r")

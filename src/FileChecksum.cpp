@@ -77,7 +77,6 @@ int CloseSummed(void* cookie) {
     const int err = errno;
     if (s->sum != nullptr) {
         s->sum->checksum = Hex(XXH3_64bits_digest(s->state));
-        s->sum->bytes = s->position;
         s->sum->last = s->last;
         s->sum->end = s->end;
     }
