@@ -12,7 +12,10 @@
 // and is removed by the next run in the folder.
 // Saved results carry a record of the project file (and its source and
 // receiver counts) that made them, "RESULTS-INFO.txt", so that a project
-// opened in the same folder can tell its own results from another's.
+// opened in the same folder can tell its own results from another's; it
+// also says what the set holds (whether the late rays were saved, each
+// pair's direct rays, the checksum of every file a replay reads), so that a
+// replay takes nothing that is not the set's as it was saved.
 
 #include <fcntl.h>
 #include <sys/file.h>
