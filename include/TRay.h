@@ -129,9 +129,10 @@ public:
     // finite values, and the file ends with a whole line; problem gets the
     // first fault ("line 12: ...") otherwise. An empty file passes.
     // lines gets the count of lines read; orders, when given, the count of
-    // lines of each reflection order.
+    // lines of each reflection order; checksum, when given, the checksum of
+    // the file as read (FileChecksum.h) when it passes, else "".
     static bool CheckRayFile(const std::string& file, unsigned bands, std::string& problem, unsigned long& lines,
-                             std::map<int, unsigned long>* orders = nullptr);
+                             std::map<int, unsigned long>* orders = nullptr, std::string* checksum = nullptr);
     // Reads line `line` (from 0) of an open ray file into the record without
     // moving the file's read position; true when that line was a ray line.
     bool GetFromFile(FILE* filePointer, unsigned line);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FileChecksum.h"
 #include "PairPressure.h"
 #include "TParameters.h"
 
@@ -90,6 +91,11 @@ class TResult {
     std::string HitFileName;
     std::string EarlyHitFileName;
     std::string WriteFailedName, WriteFailedWhy;
+    // What the ray files held when they were closed after writing (their
+    // checksums), and the checksums of the response text file and the
+    // parameter table last written whole.
+    TStreamSum RayFileSum, EarlyFileSum;
+    std::string ResponseSum, TableSum;
     // Closes a ray or hit file and notes (and says) when it was not written whole.
     void CloseWritten(FILE*& f, const std::string& name);
 
@@ -182,6 +188,15 @@ public:
     // is closed.
     const std::string& WriteFailedFile() const { return WriteFailedName; }
     const std::string& WriteFailedReason() const { return WriteFailedWhy; }
+    // Checksums (FileChecksum.h) of what the pair wrote: its late and early
+    // ray files (known once they are closed), its response text file
+    // (SaveGlobalIR) and the direct-sound lines of its parameter table
+    // (SaveParams of the pair), which is all of the table that a replay
+    // reads. "" for a file not written (whole).
+    const std::string& RayFileChecksum() const { return RayFileSum.checksum; }
+    const std::string& EarlyFileChecksum() const { return EarlyFileSum.checksum; }
+    const std::string& ResponseChecksum() const { return ResponseSum; }
+    const std::string& TableChecksum() const { return TableSum; }
     // Appends a ray line to the early (flag 0) or late (flag 1) ray file
     // (the record's azimuth is wrapped on the way).
     void SaveRay(TRay* ray, int flag);
@@ -333,16 +348,21 @@ public:
     // leaves globalIR as it was. problem, when given, gets the first fault
     // with its line ("line 12: ..."), a file longer than the response included
     // unless longerIsFault is false (its first samples are then the response).
+    // checksum, when given, gets the checksum of the whole file as read ("" when
+    // it could not be read to its end).
     bool GetImpulseResponsesfromFile(const char* SRFileName, std::string* problem = nullptr,
-                                     bool longerIsFault = true);
+                                     bool longerIsFault = true, std::string* checksum = nullptr);
     // The direct-sound lines of a saved parameter table that a replay, which
     // does not trace, keeps as they were; empty: SaveParams computes them.
     std::string KeptDirectSoundLines;
     // Takes them from a saved parameter table; false (none kept) when the
     // table cannot be read or does not hold them exactly as SaveParams
     // writes them, one "Direct Sound: ..." line followed by one "Expected
-    // NumRays: ..." line; problem (when given) then says why.
-    bool KeepDirectSoundLines(const char* paramsFile, std::string* problem = nullptr);
+    // NumRays: ..." line; problem (when given) then says why. checksum, when
+    // given, gets the checksum of the two lines as they stand in the table
+    // ("" when they are not kept), as TableChecksum tells it.
+    bool KeepDirectSoundLines(const char* paramsFile, std::string* problem = nullptr,
+                              std::string* checksum = nullptr);
     void SaveIR_HTML(const char* filename);
 
     // ---- auralization, response calculation and saving
@@ -399,9 +419,11 @@ private:
 private:
     void InitCounters();
     // Opens both files of a pair ("wt"); false (with a message and both
-    // closed) on failure.
+    // closed) on failure. With lateSum and earlySum the files are summed as
+    // they are written (OpenSummed).
     bool OpenPairFiles(int S, int R, const char* prefix, std::string& lateName, FILE*& late,
-                       std::string& earlyName, FILE*& early, const char* failMessage);
+                       std::string& earlyName, FILE*& early, const char* failMessage,
+                       TStreamSum* lateSum = nullptr, TStreamSum* earlySum = nullptr);
 };
 
 #endif

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <cstddef>
@@ -879,6 +880,15 @@ public:
         std::string computed;  // "2026-12-15 05:40:12 UTC"
         std::string fingerprint;
         std::vector<std::pair<std::string, std::pair<unsigned long long, unsigned long long>>> rayFiles;
+        // What the set holds, where the record says it (checked; an older
+        // version's record does not): whether the run saved its late rays
+        // (with "RAYS-INFO.txt"), each pair's count of direct rays (sources
+        // first) and the checksum (FileChecksum.h) of every file a replay
+        // reads, by name: ray files, responses, pair tables, "RAYS-INFO.txt".
+        bool checked = false;
+        bool lateRaysSaved = false;
+        std::vector<unsigned> directRays;
+        std::map<std::string, std::string> checksums;
     };
     // False without a readable record.
     bool ReadResultRecord(ResultRecord& record) const;
@@ -890,7 +900,11 @@ public:
         Missing,     // no record in the project folder
         Unreadable,  // a file that is not a whole record (why says what is wrong)
         Older,       // exactly the three lines of an older version: project and counts only
-        Whole        // project, counts, time, fingerprint and the ray files' sizes of every pair
+        // Project, counts, time, fingerprint and the ray files' sizes of every
+        // pair, as an older version wrote them: no checksums, nor whether the
+        // late rays were saved.
+        WithoutChecksums,
+        Whole        // all of the above, whether the late rays were saved, the direct rays and the checksums
     };
     // The state of the project folder's record; why (when given) says why it
     // is missing or unreadable.
@@ -932,10 +946,10 @@ public:
     // pending run.
     // At every moment of it, a kill or a power loss included, the folder
     // holds the whole earlier set with its record, or no record, or the
-    // whole new set with its record: the run's files are synced; the
-    // earlier record goes; the new files take their places by rename; the
-    // new record comes last; only then go the earlier files that the new
-    // set has no file of its name for, and the run's folder.
+    // whole new set with its record and nothing else: the run's files are
+    // synced; the earlier record goes; the new files take their places by
+    // rename; the earlier files that the new set has no file of their name
+    // for go (after a run); the new record comes last; then the run's folder.
     bool CommitResults();
     // A seam for tests: when set, called before each step of CommitResults
     // that changes the project folder, with the step's number (from 0) and
@@ -974,6 +988,22 @@ private:
     void StampRunResults();
     // Sets them from the record of this project's saved results (a replay).
     void TakeOverResultStamp();
+    // The checksum of the ray files' record that the run wrote ("" when it
+    // wrote none: it did not save its late rays, or did not finish).
+    std::string RayRecordChecksum;
+    // What the results about to be saved hold (see ResultRecord), for the
+    // record: a run's from its pairs and its ray files' record; a replay's
+    // from the record it took over, with the checksums of the files it
+    // wrote anew. Unchecked when the replayed record has none.
+    ResultRecord SavedSetChecks() const;
+    // Writes them after the ray files' sizes.
+    static void WriteRecordChecks(FILE* f, const ResultRecord& checks, unsigned sources, unsigned receivers);
+    // For a replay: why the file `name` of the project folder, read with
+    // the given checksum ("" when it could not be read whole), is not a file
+    // of the saved results as their record `saved` says; "" when it is, or
+    // when the record holds no checksums.
+    std::string RecordedFileMismatch(const ResultRecord& saved, const std::string& name,
+                                     const std::string& checksum) const;
     // ---- end of the files of a run and the record of saved results
 
     // ---- tracer variants

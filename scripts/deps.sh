@@ -3,7 +3,7 @@
 set -euo pipefail
 PKGS=(cmake make g++ pkg-config libfftw3-dev libcgal-dev libgmp-dev libmpfr-dev
       libgtest-dev libgmock-dev libbenchmark-dev freeglut3-dev libglu1-mesa-dev
-      libwxgtk3.2-dev xvfb xauth sox xdotool imagemagick tmux libembree-dev)
+      libwxgtk3.2-dev xvfb xauth sox xdotool imagemagick tmux libembree-dev libxxhash-dev)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cfloat>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
 
+#include "FileChecksum.h"
 #include "TRay.h"
 #include "util.h"
 
@@ -282,10 +284,12 @@ int TRay::ParseLine(const char* text, size_t length, bool report) {
 }
 
 bool TRay::CheckRayFile(const std::string& file, unsigned bands, std::string& problem, unsigned long& lines,
-                        std::map<int, unsigned long>* orders) {
+                        std::map<int, unsigned long>* orders, std::string* checksum) {
     problem.clear();
     lines = 0;
-    FILE* f = fopen(file.c_str(), "rb");
+    if (checksum) checksum->clear();
+    TStreamSum sum;
+    FILE* f = OpenSummed(file, "r", &sum);
     if (f == nullptr) {
         problem = "cannot be opened";
         return false;
@@ -307,12 +311,15 @@ bool TRay::CheckRayFile(const std::string& file, unsigned bands, std::string& pr
         if (!finite) problem = where + "a value is not a finite number";
         if (orders != nullptr) (*orders)[ray.reflections]++;
     }
+    const int err = ferror(f) ? (errno != 0 ? errno : EIO) : 0;
+    fclose(f);
+    if (problem.empty() && err != 0) problem = "cannot be read (" + utilReason(err) + ")";
     if (problem.empty() && number > 0) {
         // A file cut within a line lacks the line's end.
-        whole = fseek(f, -1, SEEK_END) == 0 && fgetc(f) == '\n';
+        whole = sum.end && sum.last == '\n';
         if (!whole) problem = "line " + std::to_string(number) + ": the file ends within the line";
     }
-    fclose(f);
+    if (checksum && problem.empty() && sum.end) *checksum = sum.checksum;
     lines = number;
     return problem.empty();
 }

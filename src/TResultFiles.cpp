@@ -27,11 +27,15 @@ size_t SkipFields(const std::string& line, unsigned count) {
 }  // namespace
 
 bool TResult::OpenPairFiles(int S, int R, const char* prefix, std::string& lateName, FILE*& late,
-                            std::string& earlyName, FILE*& early, const char* failMessage) {
+                            std::string& earlyName, FILE*& early, const char* failMessage, TStreamSum* lateSum,
+                            TStreamSum* earlySum) {
     lateName = PairFileName(prefix, S, R, ".txt");
     earlyName = PairFileName(prefix, S, R, "-EARLY.txt");
-    late = fopen(lateName.c_str(), "wt");
-    early = late ? fopen(earlyName.c_str(), "wt") : nullptr;
+    auto open = [](const std::string& name, TStreamSum* sum) {
+        return sum != nullptr ? OpenSummed(name, "w", sum) : fopen(name.c_str(), "wt");
+    };
+    late = open(lateName, lateSum);
+    early = late ? open(earlyName, earlySum) : nullptr;
     if (late && early) return true;
     const std::string reason = utilReason(errno);
     ErrorMessage((std::string(failMessage) + " (%s)\n").c_str(), (late ? earlyName : lateName).c_str(), reason.c_str());
@@ -41,8 +45,9 @@ bool TResult::OpenPairFiles(int S, int R, const char* prefix, std::string& lateN
 }
 
 bool TResult::CreateRayFile(int S, int R, const char* prefix) {
+    // Summed as they are written: the record of the run holds their checksums.
     if (!OpenPairFiles(S, R, prefix, RayFileName, RayFile, EarlyFileName, EarlyRayFile,
-                       "Impossibel to open file %s for recording"))
+                       "Impossibel to open file %s for recording", &RayFileSum, &EarlyFileSum))
         return false;
     RayFileOpen = 1;
     return true;

@@ -126,6 +126,7 @@ bool TResult::SaveParams(const char* filename, bool ofPair) {
         Append(t, "\n");
     }
 
+    const size_t directAt = t.size();
     if (!KeptDirectSoundLines.empty()) {
         t += KeptDirectSoundLines;
     } else {
@@ -145,15 +146,21 @@ bool TResult::SaveParams(const char* filename, bool ofPair) {
         Append(t, kExpectedRaysFormat, (double)expected);
     }
 
+    if (ofPair) TableSum.clear();
     FILE* f = fopen(filename, "wt");
     if (f == nullptr) {
         ErrorMessage("\n O arquivo %s nao pode ser aberto para escrita! (%s)\n", filename, utilReason(errno).c_str());
         return false;
     }
-    return WriteAll(f, filename, t);
+    if (!WriteAll(f, filename, t)) return false;
+    // A replay reads only these lines of the table; the rows before them it
+    // computes anew.
+    if (ofPair) TableSum = ChecksumOf(t.substr(directAt));
+    return true;
 }
 
 bool TResult::SaveGlobalIR(const char* filename) {
+    ResponseSum.clear();
     FILE* f = fopen(filename, "wt");
     if (f == nullptr) {
         ErrorMessage("Impossivel abrir arquivo %s para gravar (%s)\n", filename, utilReason(errno).c_str());
@@ -165,7 +172,9 @@ bool TResult::SaveGlobalIR(const char* filename) {
         for (unsigned c = 0; c < NumChannels; c++) Append(t, "%g ", (double)globalIR[c][n]);
         t.push_back('\n');
     }
-    return WriteAll(f, filename, t);
+    if (!WriteAll(f, filename, t)) return false;
+    ResponseSum = ChecksumOf(t);
+    return true;
 }
 
 namespace {
@@ -197,8 +206,9 @@ bool IsExpectedRaysLine(const std::string& line) {
 
 }  // namespace
 
-bool TResult::KeepDirectSoundLines(const char* paramsFile, std::string* problem) {
+bool TResult::KeepDirectSoundLines(const char* paramsFile, std::string* problem, std::string* checksum) {
     KeptDirectSoundLines.clear();
+    if (checksum) checksum->clear();
     std::string why;
     auto fail = [&](const std::string& what) {
         if (problem) *problem = what;
@@ -236,12 +246,17 @@ bool TResult::KeepDirectSoundLines(const char* paramsFile, std::string* problem)
         return fail("line " + std::to_string(expectedAt) + " is not the whole \"Expected NumRays: ...\" line after "
                     "line " + std::to_string(directAt));
     KeptDirectSoundLines = direct + "\n" + expected + "\n";
+    if (checksum) *checksum = ChecksumOf(KeptDirectSoundLines);
     return true;
 }
 
-bool TResult::GetImpulseResponsesfromFile(const char* SRFileName, std::string* problem, bool longerIsFault) {
-    FILE* f = utilOpenFile(SRFileName, "rt");
+bool TResult::GetImpulseResponsesfromFile(const char* SRFileName, std::string* problem, bool longerIsFault,
+                                          std::string* checksum) {
+    if (checksum) checksum->clear();
+    TStreamSum sum;
+    FILE* f = OpenSummed(SRFileName, "r", &sum);
     if (f == nullptr) {
+        ErrorMessage("\n O arquivo %s nao pode ser aberto para %s!\n", SRFileName, "leitura");
         if (problem) *problem = "cannot be opened";
         return false;
     }
@@ -277,7 +292,10 @@ bool TResult::GetImpulseResponsesfromFile(const char* SRFileName, std::string* p
     if (problem && longerIsFault && lines == MaxLength && utilReadLine(f, line))
         note("line " + std::to_string(MaxLength + 1) + ": the file holds more than the " + std::to_string(MaxLength) +
              " samples of a response");
+    // The rest of the file too, for its checksum.
+    const bool readWhole = checksum == nullptr || ReadToEnd(f);
     fclose(f);
+    if (checksum && readWhole && sum.end) *checksum = sum.checksum;
     if (lines < MaxLength)
         note("line " + std::to_string(lines + 1) + ": the file ends after " + std::to_string(lines) + " of " +
              std::to_string(MaxLength) + " samples");

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "AtomicFile.h"
+#include "FileChecksum.h"
 #include "PairFileName.h"
 #include "TParameters.h"
 #include "TRoom.h"
@@ -223,6 +224,7 @@ struct RayRecord {
     // The line (1-based) and text of each source's and each pair's entry.
     std::vector<size_t> sourceLine, pairLine;
     std::vector<std::string> lines;
+    std::string checksum;  // of the file as read
 };
 
 // Reads the record of a run with the given source and receiver counts; on
@@ -232,7 +234,8 @@ bool ReadRayRecord(const std::string& file, unsigned sources, unsigned receivers
         why = "No record of a finished run that saved its late rays (" + file + " not found)";
         return false;
     }
-    FILE* f = fopen(file.c_str(), "rt");
+    TStreamSum sum;
+    FILE* f = OpenSummed(file, "r", &sum);
     if (!f) {
         why = file + " cannot be read";
         return false;
@@ -240,7 +243,13 @@ bool ReadRayRecord(const std::string& file, unsigned sources, unsigned receivers
     std::string line;
     std::vector<std::string>& lines = rec.lines;
     while (utilReadLine(f, line)) lines.push_back(line);
+    const bool failed = ferror(f) != 0;
     fclose(f);
+    if (failed) {
+        why = file + " cannot be read";
+        return false;
+    }
+    if (sum.end) rec.checksum = sum.checksum;
 
     unsigned ns = 0, nr = 0;
     int used = 0;
@@ -306,39 +315,69 @@ std::string TRoom::RayRecordFile() const { return (fs::path(ProjectFolder) / "RA
 // order is automatic), the count of rays that made up each pair's direct
 // sound and the ray count that each source was traced with.
 void TRoom::WriteRayRecord() {
-    // Saved with the run's ray files, which it describes.
+    // Saved with the run's ray files, which it describes; the record of the
+    // results holds its checksum.
+    RayRecordChecksum.clear();
     TAtomicFile record(RunFilePath("RAYS-INFO.txt"));
     FILE* f = record.Open();
     if (f == nullptr) {
         RunWriteFailed = true;
         return;
     }
-    fprintf(f, "%s\nSOURCES = %u RECEIVERS = %u\n", kRecordTitle, NumSources, NumReceivers);
-    for (unsigned int S = 0; S < NumSources; S++) fprintf(f, "S%.3u RAYS = %u\n", S + 1, source[S]->NumberOfRays);
+    std::string text;
+    char line[160];
+    auto add = [&](int n) { text.append(line, (size_t)std::max(0, std::min(n, (int)sizeof line - 1))); };
+    add(snprintf(line, sizeof line, "%s\nSOURCES = %u RECEIVERS = %u\n", kRecordTitle, NumSources, NumReceivers));
+    for (unsigned int S = 0; S < NumSources; S++)
+        add(snprintf(line, sizeof line, "S%.3u RAYS = %u\n", S + 1, source[S]->NumberOfRays));
     for (unsigned int S = 0; S < NumSources; S++)
         for (unsigned int R = 0; R < NumReceivers; R++) {
             const TResult* pair = spcresult[R][S];
-            fprintf(f, "S%.3u-R%.3u ORDER = %u DIRECT_RAYS = %u\n", S + 1, R + 1, pair->ClusterOrder,
-                    (unsigned)pair->DirectSoundRay->reflections);
+            add(snprintf(line, sizeof line, "S%.3u-R%.3u ORDER = %u DIRECT_RAYS = %u\n", S + 1, R + 1,
+                         pair->ClusterOrder, (unsigned)pair->DirectSoundRay->reflections));
         }
-    if (!record.Commit()) RunWriteFailed = true;
+    fwrite(text.data(), 1, text.size(), f);
+    if (!record.Commit()) {
+        RunWriteFailed = true;
+        return;
+    }
+    RayRecordChecksum = ChecksumOf(text);
 }
 
 bool TRoom::CalculateResponsesFromRayFiles() {
     if (!RequireMatrix()) return false;
     const char* const untouched = "Nothing was recomputed: the saved results are left as they are.\n";
+    const char* const needed = "A replay needs the ray files of a run that finished with SAVE_LATE_RAYS = 1.\n";
+    // The sizes the ray files had when the results were saved, where the
+    // record of the results holds them, and whether the run saved its late
+    // rays, each pair's direct rays and the checksums of its files, where it
+    // holds those.
+    ResultRecord saved;
+    if (!ReadResultRecord(saved)) saved = ResultRecord();
+    // A ray files' record without results that say their late rays were
+    // saved is another run's.
+    if (saved.checked && !saved.lateRaysSaved) {
+        ErrorMessage("No record of a finished run that saved its late rays: the record of the saved results %s says "
+                     "that the run that made them did not save them.\n%s%s",
+                     ResultRecordFile().c_str(), needed, untouched);
+        return false;
+    }
     RayRecord rec;
     std::string why;
     if (!ReadRayRecord(RayRecordFile(), NumSources, NumReceivers, rec, why)) {
-        ErrorMessage("%s.\nA replay needs the ray files of a run that finished with SAVE_LATE_RAYS = 1.\n%s",
-                     why.c_str(), untouched);
+        ErrorMessage("%s.\n%s%s", why.c_str(), needed, untouched);
         return false;
     }
-    // The sizes the ray files had when the results were saved, where the
-    // record of the results holds them.
-    ResultRecord saved;
-    if (!ReadResultRecord(saved)) saved = ResultRecord();
     bool intact = true;
+    // A file a replay reads is the one saved with the results.
+    const auto changed = [&](const std::string& file, const std::string& checksum) {
+        return RecordedFileMismatch(saved, fs::path(file).filename().string(), checksum);
+    };
+    const std::string recordChanged = changed(RayRecordFile(), rec.checksum);
+    if (!recordChanged.empty()) {
+        ErrorMessage("%s cannot be replayed: %s.\n", RayRecordFile().c_str(), recordChanged.c_str());
+        intact = false;
+    }
     // What the record says that the ray files do not hold is checked
     // against what they hold and against the results' own record.
     auto refuseLine = [&](size_t line, const std::string& what) {
@@ -352,8 +391,11 @@ bool TRoom::CalculateResponsesFromRayFiles() {
         if (!sameRays)
             refuseLine(rec.sourceLine[S], "does not match the results, which source " + std::to_string(S + 1) +
                                               " gave with " + std::to_string(traced) + " rays");
-        const std::vector<unsigned int> directMost =
-            sameRays ? DirectRayCeiling(S) : std::vector<unsigned int>(NumReceivers, UINT_MAX);
+        // The direct rays of each pair are those the results' record holds;
+        // without one, at most those that can reach the receiver.
+        const std::vector<unsigned int> directMost = sameRays && !saved.checked
+                                                         ? DirectRayCeiling(S)
+                                                         : std::vector<unsigned int>(NumReceivers, UINT_MAX);
         for (unsigned int R = 0; R < NumReceivers; R++) {
             TResult* pair = spcresult[R][S];
             const std::string pairName = PairFileName("", (int)S, (int)R, "");
@@ -365,9 +407,9 @@ bool TRoom::CalculateResponsesFromRayFiles() {
                     return false;
                 }
                 const bool late = name == &pair->GetRayFileName();
-                std::string problem;
+                std::string problem, checksum;
                 unsigned long lines = 0;
-                TRay::CheckRayFile(*name, NumBands, problem, lines, &orders[late ? 0 : 1]);
+                TRay::CheckRayFile(*name, NumBands, problem, lines, &orders[late ? 0 : 1], &checksum);
                 for (const auto& files : saved.rayFiles) {
                     if (files.first != pairName || !problem.empty()) continue;
                     std::error_code ec;
@@ -378,6 +420,7 @@ bool TRoom::CalculateResponsesFromRayFiles() {
                                   std::to_string(size) + " bytes, the run saved " + std::to_string(expected) +
                                   (size < expected ? " (it was cut)" : " (it was changed)");
                 }
+                if (problem.empty()) problem = changed(*name, checksum);
                 if (!problem.empty()) {
                     ErrorMessage("Ray file %s cannot be replayed: %s.\n", name->c_str(), problem.c_str());
                     intact = false;
@@ -409,6 +452,7 @@ bool TRoom::CalculateResponsesFromRayFiles() {
             const auto direct = early.find(0);
             const unsigned long directLines = direct == early.end() ? 0 : direct->second;
             const unsigned directRays = rec.directRays[k];
+            const bool recorded = saved.checked && k < saved.directRays.size();
             if (directLines > 1) {
                 ErrorMessage("Ray file %s cannot be replayed: it holds %s direct-sound lines.\n",
                              pair->GetEarlyFileName().c_str(), std::to_string(directLines).c_str());
@@ -416,7 +460,11 @@ bool TRoom::CalculateResponsesFromRayFiles() {
             } else if ((directLines == 1) != (directRays > 0))
                 refuseLine(rec.pairLine[k], "does not match " + pair->GetEarlyFileName() + ", which holds " +
                                                 (directLines == 1 ? "a" : "no") + " direct sound");
-            else if (directRays > directMost[R])
+            else if (recorded && directRays != saved.directRays[k])
+                refuseLine(rec.pairLine[k], "does not match the results, whose direct sound at receiver " +
+                                                std::to_string(R + 1) + " from source " + std::to_string(S + 1) +
+                                                " was made of " + std::to_string(saved.directRays[k]) + " rays");
+            else if (!recorded && directRays > directMost[R])
                 refuseLine(rec.pairLine[k], "gives more direct rays than the " + std::to_string(directMost[R]) +
                                                 " that can reach receiver " + std::to_string(R + 1) + " from source " +
                                                 std::to_string(S + 1));
@@ -597,8 +645,8 @@ namespace {
 // peak, so that C80 and D50 are measured from the direct sound as in the run
 // that wrote the file (not from sample 0).
 bool ReadPairResponse(TResult* pair, const std::string& file, std::string* problem = nullptr,
-                      bool longerIsFault = true) {
-    pair->ResponsesReady = pair->GetImpulseResponsesfromFile(file.c_str(), problem, longerIsFault);
+                      bool longerIsFault = true, std::string* checksum = nullptr) {
+    pair->ResponsesReady = pair->GetImpulseResponsesfromFile(file.c_str(), problem, longerIsFault, checksum);
     if (!pair->ResponsesReady) return false;
     std::vector<const float*> channels;
     for (const std::vector<float>& ch : pair->globalIR) channels.push_back(ch.data());
@@ -615,8 +663,12 @@ bool TRoom::ReadResultFromFiles() {
     for (unsigned int S = 0; S < NumSources; S++)
         for (unsigned int R = 0; R < NumReceivers; R++) {
             const std::string file = PairFile("", S, R, ".txt");
-            std::string problem;
-            if (!ReadPairResponse(spcresult[R][S], file, &problem)) {
+            std::string problem, checksum;
+            if (ReadPairResponse(spcresult[R][S], file, &problem, true, &checksum))
+                problem = RecordedFileMismatch(ResultStamp, PairFileName("", (int)S, (int)R, ".txt"), checksum);
+            else if (problem.empty())
+                problem = "cannot be read";
+            if (!problem.empty()) {
                 ErrorMessage("Response %s cannot be replayed: %s.\n", file.c_str(), problem.c_str());
                 all = false;
                 continue;
@@ -624,10 +676,16 @@ bool TRoom::ReadResultFromFiles() {
             // The direct sound is not traced again: its lines stay as saved,
             // and a pair whose table does not hold them is not replayed.
             const std::string table = PairFile("PARAMS", S, R, ".txt");
-            if (!spcresult[R][S]->KeepDirectSoundLines(table.c_str(), &problem)) {
+            if (!spcresult[R][S]->KeepDirectSoundLines(table.c_str(), &problem, &checksum)) {
                 ErrorMessage("The direct sound of pair %s cannot be replayed: its table %s %s (a replay does not trace "
                              "again; it takes the direct sound from the table the run saved).\n",
                              PairFileName("", (int)S, (int)R, "").c_str(), table.c_str(), problem.c_str());
+                all = false;
+                continue;
+            }
+            problem = RecordedFileMismatch(ResultStamp, PairFileName("PARAMS", (int)S, (int)R, ".txt"), checksum);
+            if (!problem.empty()) {
+                ErrorMessage("Table %s cannot be replayed: %s.\n", table.c_str(), problem.c_str());
                 all = false;
             }
         }

@@ -12,7 +12,10 @@
 // and is removed by the next run in the folder.
 // Saved results carry a record of the project file (and its source and
 // receiver counts) that made them, "RESULTS-INFO.txt", so that a project
-// opened in the same folder can tell its own results from another's.
+// opened in the same folder can tell its own results from another's; it
+// also says what the set holds (whether the late rays were saved, each
+// pair's direct rays, the checksum of every file a replay reads), so that a
+// replay takes nothing that is not the set's as it was saved.
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -20,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +35,7 @@
 #include <vector>
 
 #include "AtomicFile.h"
+#include "FileChecksum.h"
 #include "PairFileName.h"
 #include "TRoom.h"
 #include "WorkFolder.h"
@@ -46,9 +51,15 @@ const char* const kRecordTitle = "RESULTS OF A PROJECT";
 const char* const kComputedKey = "COMPUTED = ";
 const char* const kFingerprintKey = "FINGERPRINT = ";
 const char* const kRayFilesKey = "RAY FILES ";
+const char* const kLateRaysKey = "LATE RAYS SAVED = ";
+const char* const kDirectRaysKey = "DIRECT RAYS ";
+const char* const kChecksumKey = "CHECKSUM ";
+const char* const kRayRecordName = "RAYS-INFO.txt";
 // The files of a run besides its pair files: they go with the results of the
 // run that wrote them.
 const char* const kRunFiles[] = {"LostRays.txt", "RAYS-INFO.txt", "report.txt", kRecordName};
+
+bool StartsWith(const std::string& text, const std::string& key) { return text.compare(0, key.size(), key) == 0; }
 
 // Opens a folder and takes its lock: blocking, or only when it is free at
 // once. The open folder, or -1 (errno says why).
@@ -320,26 +331,11 @@ bool TRoom::CommitResults() {
             return abandon("The run's file " + name + " could not be put into the project folder " + project.string(),
                            mec.value());
     }
-    if (const int err = SyncFolder(project))
-        return abandon("The project folder " + project.string() + " could not be synced", err);
-    // 3. The new record comes last: the new set is whole and current.
-    bool whole = true;
-    if (!record.empty()) {
-        if (!proceed(std::string("rename ") + kRecordName)) return killed();
-        std::error_code mec;
-        fs::rename(record, project / kRecordName, mec);
-        if (mec)
-            return abandon(std::string("The run's file ") + kRecordName + " could not be put into the project folder " +
-                               project.string(),
-                           mec.value());
-        if (const int err = SyncFolder(project)) {
-            whole = false;
-            ErrorMessage("The project folder %s could not be synced (%s): its results may not outlast a power loss.\n",
-                         project.string().c_str(), utilReason(err).c_str());
-        }
-    }
-    // 4. After a run (not a replay) the earlier files that the new set has
-    // none of go: whatever earlier run wrote them, they go as a whole.
+    // 3. After a run (not a replay) the earlier files that the new set has
+    // none of go, while no record calls the folder's files a set: whatever
+    // earlier run wrote them, they go as a whole, and none of them (a ray
+    // files' record, hit files, the files of a receiver more) is left beside
+    // the new record for a replay to take as the new set's.
     if (RunReplacesAll) {
         bool stopped = false;
         const RemovalCheck earlier = [&](const std::string& name) {
@@ -357,6 +353,24 @@ bool TRoom::CommitResults() {
             fs::remove(project / name, sec);
         }
         if (stopped) return killed();
+    }
+    if (const int err = SyncFolder(project))
+        return abandon("The project folder " + project.string() + " could not be synced", err);
+    // 4. The new record comes last: the new set is whole and current.
+    bool whole = true;
+    if (!record.empty()) {
+        if (!proceed(std::string("rename ") + kRecordName)) return killed();
+        std::error_code mec;
+        fs::rename(record, project / kRecordName, mec);
+        if (mec)
+            return abandon(std::string("The run's file ") + kRecordName + " could not be put into the project folder " +
+                               project.string(),
+                           mec.value());
+        if (const int err = SyncFolder(project)) {
+            whole = false;
+            ErrorMessage("The project folder %s could not be synced (%s): its results may not outlast a power loss.\n",
+                         project.string().c_str(), utilReason(err).c_str());
+        }
     }
     if (!proceed("remove " + fs::path(RunFolder).filename().string())) return killed();
     fs::remove_all(RunFolder, ec);
@@ -404,13 +418,92 @@ bool TRoom::WriteResultRecord() const {
                                 (unsigned long long)late, (unsigned long long)early);
                 }
         }
+        WriteRecordChecks(f, SavedSetChecks(), NumSources, NumReceivers);
     }
     return record.Commit();
 }
 
 namespace {
 
-bool StartsWith(const std::string& text, const std::string& key) { return text.compare(0, key.size(), key) == 0; }
+// The files of a pair that a replay reads, in the record's order: its late
+// and early ray files (a run always writes them), then its response and its
+// table (written when the pair has a response). Of the table a replay reads
+// the direct-sound lines only: their checksum is the table's, told in its
+// line (see kTablePart).
+std::array<std::string, 4> PairReadFiles(unsigned S, unsigned R) {
+    return {PairFileName("RAYS", (int)S, (int)R, ".txt"), PairFileName("RAYS", (int)S, (int)R, "-EARLY.txt"),
+            PairFileName("", (int)S, (int)R, ".txt"), PairFileName("PARAMS", (int)S, (int)R, ".txt")};
+}
+const unsigned kTable = 3;
+const char* const kTablePart = " DIRECT SOUND";
+const unsigned kAlwaysWritten = 2;  // the ray files
+
+}  // namespace
+
+TRoom::ResultRecord TRoom::SavedSetChecks() const {
+    ResultRecord checks;
+    if (!MatrixReady()) return checks;
+    if (ResultStampOfRun) {
+        checks.checked = true;
+        checks.lateRaysSaved = !RayRecordChecksum.empty();
+        if (checks.lateRaysSaved) checks.checksums[kRayRecordName] = RayRecordChecksum;
+    } else {
+        // A replay keeps what it did not write; a record without checksums
+        // stays one: the replay cannot vouch for the files it did not write.
+        if (!ResultStamp.checked) return checks;
+        checks = ResultStamp;
+        checks.computed.clear();
+        checks.fingerprint.clear();
+        checks.rayFiles.clear();
+    }
+    for (unsigned S = 0; S < NumSources; S++)
+        for (unsigned R = 0; R < NumReceivers; R++) {
+            const TResult* pair = spcresult[R][S];
+            const std::array<std::string, 4> names = PairReadFiles(S, R);
+            const std::string written[4] = {pair->RayFileChecksum(), pair->EarlyFileChecksum(),
+                                            pair->ResponseChecksum(), pair->TableChecksum()};
+            if (ResultStampOfRun) checks.directRays.push_back((unsigned)std::max(0, pair->DirectSoundRay->reflections));
+            for (unsigned k = 0; k < names.size(); k++)
+                if (!written[k].empty()) checks.checksums[names[k]] = written[k];
+        }
+    return checks;
+}
+
+void TRoom::WriteRecordChecks(FILE* f, const ResultRecord& checks, unsigned sources, unsigned receivers) {
+    if (!checks.checked) return;
+    fprintf(f, "%s%d\n", kLateRaysKey, checks.lateRaysSaved ? 1 : 0);
+    for (unsigned S = 0; S < sources; S++)
+        for (unsigned R = 0; R < receivers; R++) {
+            const size_t k = (size_t)S * receivers + R;
+            fprintf(f, "%s%s = %u\n", kDirectRaysKey, PairFileName("", (int)S, (int)R, "").c_str(),
+                    k < checks.directRays.size() ? checks.directRays[k] : 0u);
+            const std::array<std::string, 4> names = PairReadFiles(S, R);
+            for (unsigned n = 0; n < names.size(); n++) {
+                const auto it = checks.checksums.find(names[n]);
+                if (it != checks.checksums.end())
+                    fprintf(f, "%s%s%s = %s\n", kChecksumKey, names[n].c_str(), n == kTable ? kTablePart : "",
+                            it->second.c_str());
+            }
+        }
+    const auto info = checks.checksums.find(kRayRecordName);
+    if (checks.lateRaysSaved && info != checks.checksums.end())
+        fprintf(f, "%s%s = %s\n", kChecksumKey, kRayRecordName, info->second.c_str());
+}
+
+std::string TRoom::RecordedFileMismatch(const ResultRecord& saved, const std::string& name,
+                                        const std::string& checksum) const {
+    if (!saved.checked) return "";
+    const auto it = saved.checksums.find(name);
+    if (it == saved.checksums.end())
+        return "it is not a file of the saved results: their record " + ResultRecordFile() + " holds no checksum of it";
+    if (checksum.empty()) return "it cannot be read to its end";
+    if (checksum == it->second) return "";
+    return std::string("it was changed after it was saved: ") +
+           (StartsWith(name, "PARAMS-") ? "the checksum of its direct-sound lines is " : "its checksum is ") +
+           checksum + ", the record " + ResultRecordFile() + " holds " + it->second;
+}
+
+namespace {
 
 // A record is a few lines and one per source-receiver pair; a far larger
 // file is no record.
@@ -466,13 +559,6 @@ bool SplitRecordLines(const std::string& text, std::vector<std::string>& lines) 
     return true;
 }
 
-bool IsHexHash(const std::string& h) {
-    if (h.size() != 16) return false;
-    for (char c : h)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
-}
-
 // "YYYY-MM-DD hh:mm:ss UTC"
 bool IsRecordTime(const std::string& t) {
     const char* const shape = "9999-99-99 99:99:99 UTC";
@@ -480,6 +566,62 @@ bool IsRecordTime(const std::string& t) {
     for (size_t k = 0; k < t.size(); k++)
         if (shape[k] == '9' ? !(t[k] >= '0' && t[k] <= '9') : t[k] != shape[k]) return false;
     return true;
+}
+
+// The lines from line k on, after the ray files' sizes: whether the late
+// rays were saved, then per pair its direct rays and the checksums of its
+// files, then that of the ray files' record. None: an older version's
+// record.
+TRoom::RecordState ParseRecordChecks(const std::vector<std::string>& lines, size_t k, RecordFields& rec,
+                                     std::string& why) {
+    using State = TRoom::RecordState;
+    if (k == lines.size()) return State::WithoutChecksums;
+    auto badLine = [&](size_t at, const std::string& what) {
+        why = at < lines.size() ? "line " + std::to_string(at + 1) + " is not " + what
+                                : "it ends after line " + std::to_string(lines.size()) + ": " + what + " is missing";
+        return State::Unreadable;
+    };
+    TRoom::ResultRecord& stamp = rec.stamp;
+    if (lines[k] != std::string(kLateRaysKey) + "0" && lines[k] != std::string(kLateRaysKey) + "1")
+        return badLine(k, "whether the late rays were saved");
+    stamp.lateRaysSaved = lines[k++].back() == '1';
+    // "CHECKSUM <name><part> = <checksum>" at line k.
+    const auto checksumAt = [&](size_t at, const std::string& name, const char* part = "") {
+        const std::string key = kChecksumKey + name + part + " = ";
+        if (at >= lines.size() || !StartsWith(lines[at], key) || !IsChecksumText(lines[at].substr(key.size())))
+            return false;
+        stamp.checksums[name] = lines[at].substr(key.size());
+        return true;
+    };
+    char back[160];
+    for (unsigned S = 0; S < rec.sources; S++)
+        for (unsigned R = 0; R < rec.receivers; R++) {
+            const std::string pair = PairFileName("", (int)S, (int)R, "");
+            const std::string key = kDirectRaysKey + pair + " = ";
+            unsigned direct = 0;
+            int used = 0;
+            if (k >= lines.size() || !StartsWith(lines[k], key) ||
+                sscanf(lines[k].c_str() + key.size(), "%u%n", &direct, &used) != 1 ||
+                key.size() + (size_t)used != lines[k].size() ||
+                (snprintf(back, sizeof back, "%s%u", key.c_str(), direct), lines[k] != back))
+                return badLine(k, "the direct rays of " + pair);
+            stamp.directRays.push_back(direct);
+            k++;
+            const std::array<std::string, 4> names = PairReadFiles(S, R);
+            for (unsigned f = 0; f < names.size(); f++) {
+                if (checksumAt(k, names[f], f == kTable ? kTablePart : ""))
+                    k++;
+                else if (f < kAlwaysWritten)
+                    return badLine(k, "the checksum of " + names[f]);
+            }
+        }
+    if (stamp.lateRaysSaved) {
+        if (!checksumAt(k, kRayRecordName)) return badLine(k, std::string("the checksum of ") + kRayRecordName);
+        k++;
+    }
+    if (k != lines.size()) return badLine(k, "a line of the record (it holds more than its pairs)");
+    stamp.checked = true;
+    return State::Whole;
 }
 
 TRoom::RecordState ParseRecord(const std::string& text, RecordFields& rec, std::string& why) {
@@ -521,7 +663,7 @@ TRoom::RecordState ParseRecord(const std::string& text, RecordFields& rec, std::
         TRoom::FingerprintText(print) != lines[4].substr(strlen(kFingerprintKey)))
         return badLine(4, "the fingerprint of the project");
     for (const std::string& part : print)
-        if (!IsHexHash(part)) return badLine(4, "the fingerprint of the project");
+        if (!IsChecksumText(part)) return badLine(4, "the fingerprint of the project");
     rec.stamp.fingerprint = lines[4].substr(strlen(kFingerprintKey));
 
     // The sizes of every pair's ray files, in pair order.
@@ -545,8 +687,7 @@ TRoom::RecordState ParseRecord(const std::string& text, RecordFields& rec, std::
               std::to_string(pairs - rec.stamp.rayFiles.size()) + " source-receiver pair(s) are missing";
         return State::Unreadable;
     }
-    if (k != lines.size()) return badLine(k, "a line of the record (it holds more than its pairs)");
-    return State::Whole;
+    return ParseRecordChecks(lines, k, rec, why);
 }
 
 // Reads and parses the record file.
@@ -558,7 +699,8 @@ TRoom::RecordState LoadRecord(const std::string& file, RecordFields& rec, std::s
 }
 
 bool Usable(TRoom::RecordState state) {
-    return state == TRoom::RecordState::Whole || state == TRoom::RecordState::Older;
+    return state == TRoom::RecordState::Whole || state == TRoom::RecordState::WithoutChecksums ||
+           state == TRoom::RecordState::Older;
 }
 
 }  // namespace
@@ -617,6 +759,7 @@ void TRoom::StampRunResults() {
     char text[64];
     ResultStamp = ResultRecord();
     ResultStampOfRun = true;
+    RayRecordChecksum.clear();
     if (gmtime_r(&now, &t) != nullptr && strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &t) != 0)
         ResultStamp.computed = text;
     ResultStamp.fingerprint = FingerprintText(ResultFingerprint());

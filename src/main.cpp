@@ -184,7 +184,10 @@ int RunMode(TRoom*& room, const std::string& info, Clock::time_point tbegin) {
 // record names another project for. A missing or unreadable record is
 // refused (and so never rewritten); the three lines of an older version's
 // record are replayed as before, with a warning that a change of the
-// project cannot be told. Results computed before the project changed are
+// project cannot be told, and so is the record of the version before
+// checksums, with a warning that a changed file cannot be told (the replay
+// keeps such a record as it is: it cannot vouch for the files it read).
+// Results computed before the project changed are
 // refused when the change is one that the replay reads (settings, sources,
 // receivers, directivities): it would mix them with the changed project. A
 // change of materials or planes only is told: the replay redoes what the
@@ -212,6 +215,12 @@ bool ResultsOfThisProject(const TRoom& room) {
                 "they were computed from, so a change of %s since then cannot be told. They are replayed as they "
                 "are.\n",
                 room.ResultRecordFile().c_str(), room.ProjectName.c_str());
+    if (record == TRoom::RecordState::WithoutChecksums)
+        fprintf(stderr,
+                "Warning: the record of the saved results %s was written by an older version: it holds no checksums "
+                "of the files, so a file changed since the run (its size kept) cannot be told, nor whether the run "
+                "saved its late rays. They are replayed as they are.\n",
+                room.ResultRecordFile().c_str());
     std::vector<std::string> changed;
     std::string computed;
     if (!room.SavedResultsChanges(changed, computed) || changed.empty()) return true;

@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 
+#include "FileChecksum.h"
 #include "FolderState.h"
 #include "ProjectFiles.h"
 #include "RoomLoading.h"
@@ -103,17 +104,30 @@ TEST(RunFiles, FinishedRunReplacesEveryEarlierResultAndRecordsItsProject) {
     EXPECT_EQ(after.at("notes.txt"), "the user's\n");
     for (const auto& entry : after) EXPECT_NE(entry.first.back(), '/') << "the run's folder stayed: " << entry.first;
     // The record names the project and its counts, then when and from what
-    // the results were computed, and the sizes of the ray files saved.
+    // the results were computed, the sizes of the ray files saved, whether
+    // the late rays were, the pair's direct rays and the checksums of what a
+    // replay reads: the bytes of the files as they are, and of the table its
+    // direct-sound lines.
     const std::string record = after.at("RESULTS-INFO.txt");
     ASSERT_EQ(record.compare(0, Record("shoebox.txt", 1, 1).size(), Record("shoebox.txt", 1, 1)), 0) << record;
     const std::vector<std::string> lines = FileLines(dir.File("RESULTS-INFO.txt"));
-    ASSERT_EQ(lines.size(), 6u) << record;
+    ASSERT_EQ(lines.size(), 12u) << record;
     EXPECT_EQ(lines[3].rfind("COMPUTED = ", 0), 0u) << record;
     TRoom::Fingerprint print;
     EXPECT_TRUE(TRoom::ParseFingerprint(lines[4].substr(std::string("FINGERPRINT = ").size()), print)) << record;
     EXPECT_EQ(lines[4], "FINGERPRINT = " + TRoom::FingerprintText(room.ResultFingerprint()));
     EXPECT_EQ(lines[5], "RAY FILES S001-R001 = " + std::to_string(fs::file_size(dir.File("RAYS-S001-R001.txt"))) + " " +
                             std::to_string(fs::file_size(dir.File("RAYS-S001-R001-EARLY.txt"))));
+    EXPECT_EQ(lines[6], "LATE RAYS SAVED = 0");
+    EXPECT_EQ(lines[7], "DIRECT RAYS S001-R001 = " + std::to_string(room.spcresult[0][0]->DirectSoundRay->reflections));
+    EXPECT_GT(room.spcresult[0][0]->DirectSoundRay->reflections, 0);
+    const std::string table = after.at("PARAMS-S001-R001.txt");
+    const std::vector<std::string> sums = {
+        "CHECKSUM RAYS-S001-R001.txt = " + ChecksumOf(after.at("RAYS-S001-R001.txt")),
+        "CHECKSUM RAYS-S001-R001-EARLY.txt = " + ChecksumOf(after.at("RAYS-S001-R001-EARLY.txt")),
+        "CHECKSUM S001-R001.txt = " + ChecksumOf(after.at("S001-R001.txt")),
+        "CHECKSUM PARAMS-S001-R001.txt DIRECT SOUND = " + ChecksumOf(table.substr(table.find("Direct Sound:")))};
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 8, lines.end()), sums);
     EXPECT_EQ(room.SavedResultsOrigin(), TRoom::ResultsOrigin::ThisProject);
     // The run's files are named where they now are.
     EXPECT_EQ(room.RunFilePath("RAYS-S001-R001.txt"), dir.File("RAYS-S001-R001.txt"));
@@ -214,7 +228,10 @@ TEST(RunFiles, RecordIsWholeOnlyWhenEveryLineReadsBack) {
         testing::internal::GetCapturedStdout();
         whole = ReadTextFile(run.File("RESULTS-INFO.txt"));
     }
-    ASSERT_EQ(std::count(whole.begin(), whole.end(), '\n'), 7) << whole;
+    // Seven lines, whether the late rays were saved, and a pair's direct
+    // rays and four checksums for each of two pairs.
+    const int count = (int)std::count(whole.begin(), whole.end(), '\n');
+    ASSERT_EQ(count, 18) << whole;
     const std::string older = Record("shoebox.txt", 1, 2);
     auto replaced = [](std::string text, const std::string& from, const std::string& to) {
         const size_t at = text.find(from);
@@ -225,9 +242,14 @@ TEST(RunFiles, RecordIsWholeOnlyWhenEveryLineReadsBack) {
         for (unsigned k = 1; k < line; k++) at = whole.find('\n', at) + 1;
         return std::string(whole).erase(at, whole.find('\n', at) + 1 - at);
     };
-    const std::string lastSizes = whole.substr(whole.rfind("RAY FILES "));
+    const size_t lastAt = whole.rfind("RAY FILES "), checksAt = whole.find("LATE RAYS SAVED");
+    const std::string lastSizes = whole.substr(lastAt, checksAt - lastAt);
     const size_t sizesAt = whole.find("RAY FILES ");
-    const std::string firstSizes = whole.substr(sizesAt, whole.size() - sizesAt - lastSizes.size());
+    const std::string firstSizes = whole.substr(sizesAt, lastAt - sizesAt);
+    // The record of the version before the late rays, direct rays and checksums.
+    const std::string previous = whole.substr(0, checksAt);
+    const size_t secondPair = whole.find("DIRECT RAYS S001-R002");
+    const std::string firstPairChecks = whole.substr(whole.find("CHECKSUM "), secondPair - whole.find("CHECKSUM "));
     std::string noise(700, '\0');
     unsigned seed = 7;
     for (char& c : noise) c = (char)((seed = seed * 1103515245u + 12345u) >> 16);
@@ -238,6 +260,7 @@ TEST(RunFiles, RecordIsWholeOnlyWhenEveryLineReadsBack) {
         const char* why;
     } cases[] = {
         {"a run's", whole, TRoom::RecordState::Whole, ""},
+        {"the version before checksums'", previous, TRoom::RecordState::WithoutChecksums, ""},
         {"an older version's", older, TRoom::RecordState::Older, ""},
         {"an older version's, Windows line ends", replaced(replaced(older, "\n", "\r\n"), "2\n", "2\r\n"),
          TRoom::RecordState::Older, ""},
@@ -246,13 +269,34 @@ TEST(RunFiles, RecordIsWholeOnlyWhenEveryLineReadsBack) {
         {"random bytes", noise, TRoom::RecordState::Unreadable, "it ends within line"},
         {"random lines", noise + "\n", TRoom::RecordState::Unreadable, "line 1 is not the record's title"},
         {"cut within its last line", whole.substr(0, whole.size() - 5), TRoom::RecordState::Unreadable,
-         "it ends within line 7"},
-        {"cut at a line's end", whole.substr(0, whole.size() - lastSizes.size()), TRoom::RecordState::Unreadable,
+         "it ends within line 18"},
+        {"cut at a line's end", whole.substr(0, lastAt), TRoom::RecordState::Unreadable,
          "1 source-receiver pair(s) are missing"},
+        {"cut after a pair's checks", whole.substr(0, secondPair), TRoom::RecordState::Unreadable,
+         "it ends after line 13: the direct rays of S001-R002 is missing"},
+        {"late rays saved, without their record's checksum",
+         replaced(whole, "LATE RAYS SAVED = 0", "LATE RAYS SAVED = 1"), TRoom::RecordState::Unreadable,
+         "it ends after line 18: the checksum of RAYS-INFO.txt is missing"},
+        {"the late rays neither saved nor not", replaced(whole, "LATE RAYS SAVED = 0", "LATE RAYS SAVED = yes"),
+         TRoom::RecordState::Unreadable, "line 8 is not whether the late rays were saved"},
+        {"a ray file's checksum missing", replaced(whole, firstPairChecks.substr(0, firstPairChecks.find('\n') + 1), ""),
+         TRoom::RecordState::Unreadable, "line 10 is not the checksum of RAYS-S001-R001.txt"},
+        {"a checksum cut short", replaced(whole, firstPairChecks, firstPairChecks.substr(1)),
+         TRoom::RecordState::Unreadable, "line 10 is not the checksum of RAYS-S001-R001.txt"},
+        {"a pair's checksums in another order",
+         replaced(whole, firstPairChecks,
+                  firstPairChecks.substr(firstPairChecks.find('\n') + 1) +
+                      firstPairChecks.substr(0, firstPairChecks.find('\n') + 1)),
+         TRoom::RecordState::Unreadable, "line 10 is not the checksum of RAYS-S001-R001.txt"},
+        {"direct rays that are no count", replaced(whole, "DIRECT RAYS S001-R002 = ", "DIRECT RAYS S001-R002 = -"),
+         TRoom::RecordState::Unreadable, "line 14 is not the direct rays of S001-R002"},
+        {"a checksum twice", whole + firstPairChecks.substr(0, firstPairChecks.find('\n') + 1),
+         TRoom::RecordState::Unreadable, "line 19 is not a line of the record"},
         {"cut after its counts", whole.substr(0, whole.find("COMPUTED")) + "COMPUTED = ",
          TRoom::RecordState::Unreadable, "it ends within line 4"},
         {"without its time", withoutLine(4), TRoom::RecordState::Unreadable, "line 4 is not"},
-        {"a pair's sizes doubled", whole + lastSizes, TRoom::RecordState::Unreadable, "line 8 is not"},
+        {"a pair's sizes doubled", replaced(whole, lastSizes, lastSizes + lastSizes), TRoom::RecordState::Unreadable,
+         "line 8 is not"},
         {"pairs in another order", withoutLine(6) + firstSizes,
          TRoom::RecordState::Unreadable, "line 6 is not the sizes of the ray files of S001-R001"},
         {"older with a line more", older + "\n", TRoom::RecordState::Unreadable, "line 4 is not"},
@@ -277,11 +321,14 @@ TEST(RunFiles, RecordIsWholeOnlyWhenEveryLineReadsBack) {
         std::string why;
         EXPECT_EQ(room.SavedRecordState(&why), c.state) << c.what << ": " << why;
         EXPECT_NE(why.find(c.why), std::string::npos) << c.what << ": " << why;
-        const bool usable = c.state == TRoom::RecordState::Whole || c.state == TRoom::RecordState::Older;
+        const bool sizes = c.state == TRoom::RecordState::Whole || c.state == TRoom::RecordState::WithoutChecksums;
+        const bool usable = sizes || c.state == TRoom::RecordState::Older;
         EXPECT_EQ(room.SavedResultsOrigin() == TRoom::ResultsOrigin::ThisProject, usable) << c.what;
         TRoom::ResultRecord rec;
         EXPECT_EQ(room.ReadResultRecord(rec), usable) << c.what;
-        EXPECT_EQ(rec.rayFiles.size(), c.state == TRoom::RecordState::Whole ? 2u : 0u) << c.what;
+        EXPECT_EQ(rec.rayFiles.size(), sizes ? 2u : 0u) << c.what;
+        EXPECT_EQ(rec.checked, c.state == TRoom::RecordState::Whole) << c.what;
+        EXPECT_EQ(rec.checksums.size(), c.state == TRoom::RecordState::Whole ? 8u : 0u) << c.what;
     }
 }
 
@@ -663,11 +710,12 @@ void NextRunCommitsWhole(const std::string& folder, const std::string& when) {
 
 // A run's results (20 receivers, about 120 files) replace an earlier set of
 // 40 receivers (about 240 files). The commit goes: the earlier record, the new files by
-// rename, the new record, then the earlier files the new set has no file for
-// and the run's folder. Cut short (as by a kill) before its first step, one
-// in the middle of the renames, the record's, the first after it and its
-// last, the folder holds a whole set with its record or no record at all;
-// and the next run removes what the cut left and saves its set whole.
+// rename, the earlier files the new set has no file for, the new record,
+// then the run's folder. Cut short (as by a kill) before its first step, one
+// in the middle of the renames, one among the removals, the record's and
+// its last, the folder holds a whole set with its record or no record at
+// all, and the new record never stands beside a file of the earlier set;
+// the next run removes what the cut left and saves its set whole.
 TEST(RunFiles, CommitCutShortLeavesAWholeSetWithItsRecordOrNoRecord) {
     TempFolder dir;
     ASSERT_TRUE(SaveEarlierSet(dir.Path(), 40));
@@ -684,23 +732,24 @@ TEST(RunFiles, CommitCutShortLeavesAWholeSetWithItsRecordOrNoRecord) {
         ASSERT_TRUE(Save(room));
         steps = watch.steps;
         EXPECT_EQ(FolderSnapshot(dir.Path()), watch.newSet);
-        // Every file of the new set by rename, between the two records;
-        // then every earlier file that the new set does not replace.
+        // After the earlier record, every file of the new set by rename; then
+        // every earlier file that the new set does not replace; the new
+        // record; the run's folder.
         ASSERT_GE(steps.size(), watch.newSet.size() + 2);
         EXPECT_EQ(steps.front(), "remove RESULTS-INFO.txt");
-        const size_t record = watch.newSet.size();
+        const size_t renamed = watch.newSet.size();  // the steps up to the last rename
+        const size_t record = steps.size() - 2;
         EXPECT_EQ(steps[record], "rename RESULTS-INFO.txt");
-        for (size_t k = 1; k < record; k++) {
+        for (size_t k = 1; k < renamed; k++) {
             EXPECT_EQ(steps[k].rfind("rename ", 0), 0u) << steps[k];
             EXPECT_EQ(watch.newSet.count(steps[k].substr(7)), 1u) << steps[k];
         }
         std::set<std::string> removed;
-        for (size_t k = record + 1; k < steps.size(); k++) {
+        for (size_t k = renamed; k < record; k++) {
             ASSERT_EQ(steps[k].rfind("remove ", 0), 0u) << steps[k];
             removed.insert(steps[k].substr(7));
         }
         EXPECT_EQ(steps.back().rfind(std::string("remove ") + TRoom::RunFolderPrefix(), 0), 0u) << steps.back();
-        removed.erase(steps.back().substr(7));
         std::set<std::string> left;
         for (const auto& file : earlier)
             if (watch.newSet.count(file.first) == 0) left.insert(file.first);
@@ -708,6 +757,10 @@ TEST(RunFiles, CommitCutShortLeavesAWholeSetWithItsRecordOrNoRecord) {
     }
 
     const size_t record = std::find(steps.begin(), steps.end(), "rename RESULTS-INFO.txt") - steps.begin();
+    const size_t firstRemoval = std::find_if(steps.begin() + 1, steps.end(), [](const std::string& step) {
+                                    return step.rfind("remove ", 0) == 0;
+                                }) - steps.begin();
+    ASSERT_LT(firstRemoval, record);
     const struct {
         const char* when;
         size_t step;
@@ -715,10 +768,10 @@ TEST(RunFiles, CommitCutShortLeavesAWholeSetWithItsRecordOrNoRecord) {
         TRoom::ResultsOrigin origin;
     } cuts[] = {
         {"before the first step", 0, "earlier set", TRoom::ResultsOrigin::OtherProject},
-        {"in the middle of the renames", record / 2, "no record", TRoom::ResultsOrigin::Unknown},
+        {"in the middle of the renames", firstRemoval / 2, "no record", TRoom::ResultsOrigin::Unknown},
+        {"among the removals", (firstRemoval + record) / 2, "no record", TRoom::ResultsOrigin::Unknown},
         {"before the new record", record, "no record", TRoom::ResultsOrigin::Unknown},
         {"after the new record", record + 1, "new set", TRoom::ResultsOrigin::ThisProject},
-        {"before the last step", steps.size() - 1, "new set", TRoom::ResultsOrigin::ThisProject},
     };
     for (const auto& cut : cuts) {
         PutBack(dir.Path(), earlier);
@@ -731,6 +784,10 @@ TEST(RunFiles, CommitCutShortLeavesAWholeSetWithItsRecordOrNoRecord) {
             ASSERT_EQ(watch.steps.size(), cut.step + 1) << cut.when;
             const auto now = ResultFolder(dir.Path());
             EXPECT_EQ(FolderState(now, earlier, watch.newSet), cut.state) << cut.when;
+            // Beside the new record, nothing but the new set.
+            if (cut.origin == TRoom::ResultsOrigin::ThisProject) {
+                EXPECT_TRUE(now == watch.newSet) << cut.when;
+            }
             EXPECT_EQ(room.SavedResultsOrigin(), cut.origin) << cut.when;
             EXPECT_EQ(FolderSnapshot(dir.Path()).size(), now.size() + 1) << cut.when << ": the run's folder";
         }

@@ -22,8 +22,10 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "FileChecksum.h"
 #include "FolderState.h"
 #include "ProjectFiles.h"
+#include "RoomLoading.h"
 #include "TRoom.h"
 #include "VirtualDisplay.h"
 #include "dxf_fixtures.h"
@@ -126,11 +128,18 @@ protected:
     void RemoveResultFiles() {
         for (const char* name : kResultFiles) fs::remove(folder.File(name));
     }
-    // Name and content of every file in the project folder.
-    std::map<std::string, std::string> FolderFiles() const {
+    // Name and content of every file in the project folder (or another).
+    std::map<std::string, std::string> FolderFiles(const std::string& other = "") const {
         std::map<std::string, std::string> files;
-        for (const auto& e : fs::directory_iterator(folder.Path()))
+        for (const auto& e : fs::directory_iterator(other.empty() ? folder.Path() : other))
             files[e.path().filename().string()] = ReadTextFile(e.path().string());
+        return files;
+    }
+    // FolderFiles without the folders of runs that a kill left.
+    std::map<std::string, std::string> ResultFiles() const {
+        std::map<std::string, std::string> files = FolderFiles();
+        for (auto it = files.begin(); it != files.end();)
+            it = it->first.rfind(TRoom::RunFolderPrefix(), 0) == 0 ? files.erase(it) : std::next(it);
         return files;
     }
 
@@ -427,30 +436,41 @@ TEST_F(OrvexProject, RayFilesReplayRebuildsTheResultsOfARunThatSavedItsRays) {
 
 // A run that did not save its late rays (the example's setting) cannot be
 // replayed, even when the project asks for them now or an earlier run in
-// the folder saved them: the replay says so, exits with 1 and leaves every
-// file of the folder as it was.
+// the folder saved them, also when that run's record of its ray files is put
+// back beside the results (their record says that the late rays were not
+// saved): the replay says so, exits with 1 and leaves every file of the
+// folder as it was.
 TEST_F(OrvexProject, RayFilesReplayOfARunWithoutItsLateRaysIsRefused) {
     const struct {
         const char* what;
         bool earlierRunSaved;
         int lateRaysAtReplay;  // SAVE_LATE_RAYS of the project at the replay
-    } cases[] = {{"late rays not saved", false, 0},
-                 {"the project asks for them now", false, 1},
-                 {"an earlier run saved them", true, 0}};
+        bool putBack;          // the earlier run's "RAYS-INFO.txt" put back
+    } cases[] = {{"late rays not saved", false, 0, false},
+                 {"the project asks for them now", false, 1, false},
+                 {"an earlier run saved them", true, 0, false},
+                 {"an earlier run's record of its ray files put back", true, 0, true}};
     for (const auto& c : cases) {
+        std::string earlierRecord;
         if (c.earlierRunSaved) {
             SetSimulation("SAVE_LATE_RAYS", 1);
             ASSERT_EQ(Run({project}).status, 0);
+            earlierRecord = Saved("RAYS-INFO.txt");
+            ASSERT_FALSE(earlierRecord.empty());
         }
         SetSimulation("SAVE_LATE_RAYS", 0);
         ChildRun run = Run({project});
         ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_FALSE(Exists("RAYS-INFO.txt")) << c.what;
+        if (c.putBack) WriteTextFile(folder.File("RAYS-INFO.txt"), earlierRecord);
         SetSimulation("SAVE_LATE_RAYS", c.lateRaysAtReplay);
         const std::map<std::string, std::string> before = FolderFiles();
         ASSERT_EQ(before.count("S001-R001.txt"), 1u);
 
         ChildRun r = Run({"-rayfiles", project});
         EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_NE(r.err.find("No record of a finished run that saved its late rays"), std::string::npos)
+            << c.what << ": " << r.err;
         EXPECT_NE(r.err.find("A replay needs the ray files of a run that finished with SAVE_LATE_RAYS = 1.\n"
                              "Nothing was recomputed: the saved results are left as they are."),
                   std::string::npos)
@@ -712,9 +732,11 @@ TEST_F(OrvexProject, ReplaysOfAnOlderVersionsRecordWarnAndKeepIt) {
 
 // What the record of the ray files says that they do not hold (the rays a
 // source traced, each pair's clustering order and direct rays) is checked
-// against the results' record, what the ray files hold and what can reach a
-// receiver: an edited line refuses the replay, named, with every file as it
-// was.
+// against the results' record and what the ray files hold: an edited line
+// refuses the replay, named, with every file as it was. The direct rays are
+// exactly those the results' record holds, one fewer or one more too; with
+// the record of the version before it, they are at most those that can
+// reach the receiver.
 TEST_F(OrvexProject, RayFilesReplayRefusesARecordOfRaysThatTheResultsContradict) {
     SetSimulation("SAVE_LATE_RAYS", 1);
     ChildRun run = Run({project});
@@ -735,6 +757,8 @@ TEST_F(OrvexProject, RayFilesReplayRefusesARecordOfRaysThatTheResultsContradict)
     std::string moreRays = intact;
     ReplaceAll(moreRays, "S001 RAYS = " + std::to_string(rays), "S001 RAYS = " + std::to_string(rays + 1));
     const std::string named = folder.File("RAYS-INFO.txt") + " cannot be replayed: line ";
+    const std::string exact = "does not match the results, whose direct sound at receiver 2 from source 1 was made "
+                              "of " + std::to_string(direct) + " rays";
     const struct {
         const char* edit;
         std::string text;
@@ -742,7 +766,9 @@ TEST_F(OrvexProject, RayFilesReplayRefusesARecordOfRaysThatTheResultsContradict)
     } cases[] = {
         {"a ray count raised by one", moreRays, named + "3 (\"S001 RAYS = " + std::to_string(rays + 1) + "\")"},
         {"direct rays times 100", pairAs(order, direct * 100), named + "5"},
-        {"direct rays one more than can reach", pairAs(order, direct + 1000), "that can reach receiver 2 from source 1"},
+        {"direct rays one fewer", pairAs(order, direct - 1), exact},
+        {"direct rays one more", pairAs(order, direct + 1), exact},
+        {"direct rays more than can reach", pairAs(order, direct + 1000), exact},
         {"no direct ray", pairAs(order, 0), named + "5"},
         {"an order raised", pairAs(order + 1, direct), named + "5"},
         {"an order lowered", pairAs(order - 1, direct), named + "5"},
@@ -760,6 +786,25 @@ TEST_F(OrvexProject, RayFilesReplayRefusesARecordOfRaysThatTheResultsContradict)
             << c.edit;
         EXPECT_TRUE(FolderSnapshot(folder.Path()) == before) << c.edit;
     }
+    // The record of the version before: a count beyond what can reach the
+    // receiver is refused, one within it is taken.
+    const std::string record = Saved("RESULTS-INFO.txt");
+    WriteTextFile(folder.File("RESULTS-INFO.txt"), record.substr(0, record.find("LATE RAYS SAVED")));
+    WriteTextFile(folder.File("RAYS-INFO.txt"), pairAs(order, direct + 1000));
+    ChildRun beyond = Run({"-rayfiles", project});
+    EXPECT_EQ(beyond.status, 1);
+    EXPECT_NE(beyond.err.find("that can reach receiver 2 from source 1"), std::string::npos) << beyond.err;
+    WriteTextFile(folder.File("RAYS-INFO.txt"), pairAs(order, direct - 1));
+    ChildRun within = Run({"-rayfiles", project});
+    ExpectReplayWroteEveryResult(within);
+    EXPECT_NE(within.err.find("it holds no checksums of the files, so a file changed since the run (its size kept) "
+                              "cannot be told"),
+              std::string::npos)
+        << within.err;
+    EXPECT_NE(Saved("PARAMS-S001-R002.txt").find("Rays = " + std::to_string(direct - 1) + ","), std::string::npos);
+    EXPECT_EQ(Saved("RESULTS-INFO.txt").find("LATE RAYS SAVED"), std::string::npos) << "the record was kept";
+
+    WriteTextFile(folder.File("RESULTS-INFO.txt"), record);
     WriteTextFile(folder.File("RAYS-INFO.txt"), intact);
     ExpectReplayWroteEveryResult(Run({"-rayfiles", project}));
 }
@@ -909,6 +954,156 @@ TEST_F(OrvexProject, RayFilesReplayKeepsTheSavedHitFiles) {
     ChildRun r = Run({"-rayfiles", project});
     EXPECT_EQ(r.status, 0) << r.err;
     for (size_t k = 0; k < before.size(); k++) EXPECT_EQ(Saved(hitFiles[k]), before[k]) << hitFiles[k];
+}
+
+// Every file a replay reads is the one saved with the results: an edit in
+// place that keeps its size (one character of a late or early ray file, a
+// response, a table's direct-sound line, the ray files' record) is refused,
+// the file named, and the project folder stays as it was.
+TEST_F(OrvexProject, ReplaysRefuseAFileEditedInPlace) {
+    SetSimulation("SAVE_LATE_RAYS", 1);
+    ChildRun run = Run({project});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The first digit of field `field` of line `line` (from 1) turned into another.
+    auto digitChanged = [](std::string text, unsigned line, unsigned field) {
+        size_t at = 0;
+        for (unsigned k = 1; k < line; k++) at = text.find('\n', at) + 1;
+        for (unsigned k = 0; k < field; k++) at = text.find_first_of(" \t", text.find_first_not_of(" \t", at));
+        at = text.find_first_of("0123456789", at);
+        text[at] = text[at] == '9' ? '1' : (char)(text[at] + 1);
+        return text;
+    };
+    const std::string table = Saved("PARAMS-S001-R002.txt");
+    const unsigned directLine = (unsigned)std::count(table.begin(), table.begin() + table.find("Direct Sound:"), '\n') + 1;
+    const struct {
+        const char* mode;
+        const char* file;
+        unsigned line, field;
+        const char* what;  // what the message says of it
+    } edits[] = {
+        {"-rayfiles", "RAYS-S001-R001.txt", 3, 8, "its checksum is "},            // an energy
+        {"-rayfiles", "RAYS-S001-R002-EARLY.txt", 2, 1, "its checksum is "},      // a weight
+        {"-rayfiles", "RAYS-INFO.txt", 4, 3, "its checksum is "},                 // a clustering order
+        {"-auralize", "S001-R001.txt", 200, 0, "its checksum is "},               // a sample
+        {"-auralize", "PARAMS-S001-R002.txt", directLine, 3, "the checksum of its direct-sound lines is "},
+    };
+    // Of a table, the checksum is that of its direct-sound lines: the rest a
+    // replay computes anew.
+    auto summed = [](const std::string& name, const std::string& text) {
+        return ChecksumOf(name.rfind("PARAMS-", 0) == 0 ? text.substr(text.find("Direct Sound:")) : text);
+    };
+    for (const auto& e : edits) {
+        const std::string intact = Saved(e.file);
+        const std::string edited = digitChanged(intact, e.line, e.field);
+        ASSERT_EQ(edited.size(), intact.size());
+        ASSERT_NE(edited, intact);
+        WriteTextFile(folder.File(e.file), edited);
+        const auto before = FolderFiles();
+        ChildRun r = Run({e.mode, project});
+        EXPECT_EQ(r.status, 1) << e.file << ": " << r.err;
+        EXPECT_NE(r.err.find(folder.File(e.file) + " cannot be replayed: it was changed after it was saved: " + e.what +
+                             summed(e.file, edited) + ", the record " + folder.File("RESULTS-INFO.txt") + " holds "),
+                  std::string::npos)
+            << e.file << ": " << r.err;
+        EXPECT_TRUE(FolderFiles() == before) << e.file;
+        WriteTextFile(folder.File(e.file), intact);
+    }
+    // As saved, every file replays again.
+    for (const char* mode : {"-rayfiles", "-auralize"}) ExpectReplayWroteEveryResult(Run({mode, project}));
+}
+
+// An earlier set that saved its late rays and hit files is replaced by a run
+// that saves neither (with the same receivers, or one fewer). Cut short (as
+// by a kill) before any step of its commit, the folder holds the earlier set
+// with its record, no record, or the new set with its record and nothing
+// else: no earlier ray files' record or hit file stays beside the new
+// record. The replays then refuse (no record; the new set's late rays were
+// not saved; the earlier set is another project's) or rewrite the set as it
+// was; neither changes a file.
+TEST_F(OrvexProject, CommitCutAtAnyStepLeavesNoEarlierFileForAReplay) {
+    std::string text = ReadTextFile(project);
+    ReplaceAll(text, "MAX_TIME = 1.0", "MAX_TIME = 0.3");
+    WriteTextFile(project, text);
+    SetSimulation("SAVE_LATE_RAYS", 1);
+    SetSimulation("HIT_FILES", 1);
+    const std::string earlierProject = ReadTextFile(project);
+    ASSERT_EQ(Run({project}).status, 0);
+    const std::map<std::string, std::string> earlier = FolderFiles();
+    ASSERT_EQ(earlier.count("RAYS-INFO.txt"), 1u);
+    ASSERT_EQ(earlier.count("HITS-S001-R002-EARLY.txt"), 1u);
+    const std::string record = "RESULTS-INFO.txt";
+
+    const struct {
+        const char* what;
+        bool fewerReceivers;
+    } cases[] = {{"late rays and hits no longer saved", false}, {"and a receiver fewer", true}};
+    for (const auto& c : cases) {
+        std::string next = earlierProject;
+        ReplaceAll(next, "SAVE_LATE_RAYS = 1", "SAVE_LATE_RAYS = 0");
+        ReplaceAll(next, "HIT_FILES = 1", "HIT_FILES = 0");
+        if (c.fewerReceivers) ReplaceAll(next, "4.5 3.0 1.2 0.3 0 LISTENER\n", "");
+        // Runs the next project, its commit stopped before step stopAt (-1:
+        // not stopped); the steps it went through and the set it made.
+        std::vector<std::string> steps;
+        std::map<std::string, std::string> made;
+        auto commit = [&](long stopAt) {
+            for (const auto& e : fs::directory_iterator(folder.Path())) fs::remove_all(e.path());
+            for (const auto& file : earlier) WriteTextFile(folder.File(file.first), file.second);
+            WriteTextFile(project, next);
+            steps.clear();
+            TRoom room;
+            testing::internal::CaptureStdout();
+            LoadWholeProject(room, project);
+            room.CommitStepHook = [&](unsigned step, const std::string& what) {
+                if (step == 0) made = FolderFiles(fs::path(room.RunFilePath("x")).parent_path().string());
+                steps.push_back(what);
+                return (long)step != stopAt;
+            };
+            const bool ran = room.CreateResults() && room.SaveRunText("SIM-INFO.txt", "room information\n") &&
+                             room.StartSimulation();
+            room.WaitSimulation();
+            const bool saved = ran && room.SaveResults(true);
+            testing::internal::GetCapturedStdout();
+            EXPECT_TRUE(ran) << c.what;
+            made[fs::path(project).filename().string()] = next;
+            return saved;
+        };
+        ASSERT_TRUE(commit(-1)) << c.what;
+        const size_t count = steps.size();
+        ASSERT_GT(count, made.size()) << c.what;
+        for (size_t k = 0; k < count; k++) {
+            const std::string when = std::string(c.what) + ", before step " + std::to_string(k) + " of " +
+                                     std::to_string(count) + " (" + steps[k] + ")";
+            ASSERT_FALSE(commit((long)k)) << when;
+            const auto now = ResultFiles();
+            const char* state = now.count(record) == 0                        ? "no record"
+                                : now.at(record) == earlier.at(record)      ? "earlier set"
+                                : made.count(record) && now.at(record) == made.at(record) ? "new set"
+                                                                                          : "broken";
+            if (std::string(state) == "earlier set") {
+                for (const auto& file : earlier)
+                    if (file.first != fs::path(project).filename().string()) {
+                        EXPECT_TRUE(now.count(file.first) && now.at(file.first) == file.second) << when << file.first;
+                    }
+            } else if (std::string(state) == "new set") {
+                EXPECT_TRUE(now == made) << when;
+            } else {
+                EXPECT_EQ(state, std::string("no record")) << when;
+            }
+            for (const char* mode : {"-rayfiles", "-auralize"}) {
+                const bool replays = std::string(state) == "new set"       ? std::string(mode) == "-auralize"
+                                     : std::string(state) == "earlier set" ? !c.fewerReceivers
+                                                                           : false;
+                ChildRun r = Run({mode, project});
+                EXPECT_EQ(r.status, replays ? 0 : 1) << when << " " << mode << ": " << r.err;
+                if (std::string(state) == "new set" && std::string(mode) == "-rayfiles") {
+                    EXPECT_NE(r.err.find("No record of a finished run that saved its late rays"), std::string::npos)
+                        << when << ": " << r.err;
+                }
+                EXPECT_TRUE(ResultFiles() == now) << when << " " << mode;
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------- saved results stay whole
