@@ -72,16 +72,16 @@ private:
     bool kept_ = false;
 };
 
-// Set once the run's results are in the project folder: a stop signal that
-// comes in from then on changes nothing, and the program ends as a run that
-// finished.
-volatile sig_atomic_t g_resultsSaved = 0;
+// Set once a stop signal can stop nothing more of the run (its results are
+// in place, or their saving failed): one that comes in from then on changes
+// nothing, and the program ends with the run's own status.
+volatile sig_atomic_t g_signalsTooLate = 0;
 
 // Ends the process by the stop signal that came in, as that signal would
 // have without the run's handling.
 void EndBySignal() {
     const int sig = g_stopSignal;
-    if (sig == 0 || g_resultsSaved) return;
+    if (sig == 0 || g_signalsTooLate) return;
     fflush(stdout);
     fflush(stderr);
     signal(sig, SIG_DFL);
@@ -187,11 +187,14 @@ int RunMode(TRoom*& room, const std::string& info, Clock::time_point tbegin) {
     }
 
     // The signals are looked at up to the moment the results are put in
-    // place; one that comes in while they are no longer stops them.
-    if (!room->SaveResults(true, [] { return g_stopSignal == 0; }))
-        return g_stopSignal != 0 ? StoppedBySignal(*room) : 1;
-    g_resultsSaved = 1;
+    // place; one that comes in while they are no longer stops them, and the
+    // run ends as one that finished (or whose saving failed).
+    bool wanted = true;  // what the last look said
+    const bool saved = room->SaveResults(true, [&wanted] { return wanted = g_stopSignal == 0; });
+    if (!saved && !wanted) return StoppedBySignal(*room);
+    g_signalsTooLate = 1;
     signals.Keep();
+    if (!saved) return 1;  // the engine has said why
     if (g_stopSignal != 0)
         fprintf(stderr, "%s came in while the results were put in place: they were saved whole.\n",
                 SignalName(g_stopSignal));
