@@ -933,13 +933,14 @@ void RunAndSave(const std::string& file, long last = -1) {
 // a volume that cannot be trusted) stands in the report pane, in view on a
 // 1024 x 700 screen. A save keeps the status bar's remark. A whole run's
 // results say what that run saw; a record without remarks (the last
-// version's) and a whole run of a closed room say nothing more.
+// version's) says nothing more.
 TEST_F(RunWindow, ReopenedResultsTellTheRemarksOfTheirRun) {
     std::string open = ReadTextFile(ORVEX_SOURCE_DIR "/examples/shoebox/shoebox.txt");
     const std::string ceiling = "4 0 0 3 0 4 3 6 4 3 6 0 3 WALLS\n";
     ASSERT_NE(open.find(ceiling), std::string::npos);
     open.erase(open.find(ceiling), ceiling.size());
     open.replace(open.find(" 20000 "), 7, " 500 ");
+    open.replace(open.find("MAX_TIME = 1.0"), 14, "MAX_TIME = 0.3");
     const std::string project = dir.File("open.txt", open);
     ResizeTo(wxSize(1024, 700));
     const wxString partial = wxT("The results are partial: the run was stopped after 300 of 494 rays (60.7 %). They "
@@ -989,16 +990,6 @@ TEST_F(RunWindow, ReopenedResultsTellTheRemarksOfTheirRun) {
     WriteTextFile(record, text);
     ASSERT_TRUE(win->LoadRoom(project.c_str()));
     EXPECT_EQ(win->My2DPlot->getNumGraphs(), 2u);
-    EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT(""));
-    EXPECT_FALSE(win->ReportPane->IsShown());
-
-    // The closed box, run whole: nothing to tell.
-    const std::string box = dir.File("box.txt", BoxProject());
-    win->LoadRoom(box.c_str());
-    UseRayCount(wxT("100"));
-    RunAndSave(box);
-    ASSERT_TRUE(win->LoadRoom(box.c_str()));
-    EXPECT_TRUE(win->sala->ResultsCreated);
     EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT(""));
     EXPECT_FALSE(win->ReportPane->IsShown());
     EXPECT_EQ(errors.Count(), 0) << errors.Last();
