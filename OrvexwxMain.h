@@ -141,10 +141,16 @@ public:
     // cannot be shown). Shown with text, hidden with ""; with append, text
     // follows what the pane shows.
     void ShowReport(const wxString& text, bool append = false);
-    // The status bar says so, after what `before` says, when the project
-    // changed since its saved results were computed (and when that was), or
+    // The status bar says so, after what `before` says, when the saved
+    // results carry remarks of the run that computed them (first that they
+    // are partial, the run having been stopped; else the first remark), when
+    // the project changed since they were computed (and when that was), or
     // when no whole record tells what they were computed from.
     void ShowIfResultsOutOfDate(const wxString& before = wxEmptyString);
+    // The remarks that this project's saved results carry from the run that
+    // computed them, as their record holds them, whole in the report pane
+    // after what it shows.
+    void ShowSavedRunRemarks();
     // How a run ended, where the user looks: the status bar (and textinfo).
     void ShowRunOutcome(const wxString& outcome);
     // A line of the status bar (it replaces a setting field's refusal).

@@ -296,6 +296,24 @@ wxString ListOf(const wxString& heading, const std::vector<std::string>& lines) 
     for (const std::string& line : lines) text += wxT("\n") + EngineText(line);
     return text;
 }
+// A line of the engine's text without its line end.
+wxString LineOf(const std::string& line) {
+    wxString text = EngineText(line);
+    return text.Trim();
+}
+// The remarks that the project's saved results carry from the run that
+// computed them, as their record holds them (none when it does not).
+TRoom::RunRemarks SavedRunRemarks(const TRoom& room) {
+    TRoom::ResultRecord record;
+    if (room.SavedResultsOrigin() != TRoom::ResultsOrigin::ThisProject || !room.ReadResultRecord(record))
+        return TRoom::RunRemarks();
+    return record.remarks;
+}
+// Two things told one after the other in one line.
+wxString Joined(const wxString& first, const wxString& then) {
+    if (first.empty() || then.empty()) return first + then;
+    return first + (first.EndsWith(wxT(".")) ? wxT(" ") : wxT(". ")) + then;
+}
 }  // namespace
 
 void OrvexwxFrame::ShowSavedResults(const wxString& before) {
@@ -342,6 +360,7 @@ void OrvexwxFrame::ShowSavedResults(const wxString& before) {
         if (sala->LoadResults(&damaged) >= 0) {
             ResultsFromThisProject = true;
             ShowRunResults();
+            ShowSavedRunRemarks();
             if (!damaged.empty()) {
                 const wxString said =
                     tell(FirstOf(_("A saved response cannot be read, its pair is not shown: "), damaged));
@@ -360,21 +379,38 @@ void OrvexwxFrame::ShowSavedResults(const wxString& before) {
     }
 }
 
+void OrvexwxFrame::ShowSavedRunRemarks() {
+    const std::vector<std::string> lines = TRoom::RemarkLines(SavedRunRemarks(*sala));
+    if (lines.empty()) return;
+    wxString text = _("Remarks of the run that computed the saved results:");
+    for (const std::string& line : lines) text += wxT("\n") + LineOf(line);
+    ShowReport(text, true);
+}
+
 void OrvexwxFrame::ShowIfResultsOutOfDate(const wxString& before) {
+    // Partial results (their run was stopped) are told first: that is what
+    // they are, whether the project changed since or not.
+    const TRoom::RunRemarks remarks = SavedRunRemarks(*sala);
+    const std::vector<std::string> lines = TRoom::RemarkLines(remarks);
+    wxString said = before;
+    if (!lines.empty())
+        said = Joined(said, remarks.Stopped() ? LineOf(lines.front())
+                                              : _("The saved results carry remarks of their run: ") +
+                                                    LineOf(lines.front()));
     std::vector<std::string> changed;
     std::string computed, parts;
     wxString outOfDate;
     if (sala->SavedResultsOrigin() == TRoom::ResultsOrigin::Unknown) {
         outOfDate = _("The results are out of date: they are of unknown origin (RESULTS-INFO.txt is missing or "
                       "unreadable).");
-    } else {
-        if (!sala->SavedResultsChanges(changed, computed) || changed.empty()) return;
+    } else if (sala->SavedResultsChanges(changed, computed) && !changed.empty()) {
         for (const std::string& part : changed) parts += (parts.empty() ? "" : ", ") + part;
         outOfDate = wxString::Format(
             _("The results are out of date: they were computed on %s, and the project changed since then (%s)."),
             EngineText(computed), EngineText(parts));
     }
-    ShowStatus(before.empty() ? outOfDate : before + wxT(". ") + outOfDate);
+    if (said == before && outOfDate.empty()) return;
+    ShowStatus(Joined(said, outOfDate));
 }
 
 // A hand-over file lives in a private folder that goes with the dialog's

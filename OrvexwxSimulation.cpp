@@ -73,8 +73,8 @@ private:
 };
 
 // The remarks of a run that ended: the engine's warnings, and for a
-// completed run the share of rays that left the room and a volume that
-// cannot be trusted.
+// completed run those its saved results carry (the share of rays that left
+// the room, a volume that cannot be trusted).
 wxString RunRemarks(const TRoom& room, bool completed) {
     wxString remarks;
     auto add = [&remarks](const std::string& line) {
@@ -82,10 +82,8 @@ wxString RunRemarks(const TRoom& room, bool completed) {
         text.Trim();
         if (!text.empty()) remarks += (remarks.empty() ? wxT("") : wxT("\n")) + text;
     };
-    if (completed) {
-        add(room.LeakNotice());
-        add(room.VolumeNotice());
-    }
+    if (completed)
+        for (const std::string& line : TRoom::RemarkLines(room.LastRunRemarks())) add(line);
     for (const std::string& line : RunWarnings::Instance().End()) add(line);
     return remarks;
 }

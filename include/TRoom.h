@@ -498,6 +498,8 @@ public:
     // The line that says why the volume from polygons cannot be trusted, or
     // nothing when the room is closed (or the volume is given).
     std::string VolumeNotice() const;
+    // That line.
+    static std::string UntrustedVolumeNotice();
     // Refuses, with one message naming each of them, a source or receiver
     // that lies in a plane or outside a closed room, and a source inside a
     // receiver's sphere. A receiver's sphere may reach through a wall.
@@ -511,8 +513,13 @@ public:
     // at least kFewLostRays, left the room, or nothing.
     static const unsigned int kFewLostRays;
     std::string LeakNotice() const;
+    // The same line for `lost` of `traced` rays.
+    static std::string LeakNoticeOf(unsigned long long lost, unsigned long long traced);
     unsigned long long TracedRays = 0;  // rays traced by the last run
     unsigned long long LeftRays = 0;    // of them, rays that met no plane
+    // Rays the last run was to trace: every source's aimed and geodesic
+    // rays. More than TracedRays when a stop ended its tracing early.
+    unsigned long long PlannedRays = 0;
 
     double CalculateArea();
     double CalculateVolumeGeometry();
@@ -655,6 +662,11 @@ public:
     // Interrupts the run: clears IsRunning and records the request, so the
     // worker's own re-setting of the flag cannot undo it. Returns at once.
     void StopSimulation();
+    // A seam for tests: when set, called by the tracer after each ray with
+    // its source and number, in ray order whatever the thread count, just
+    // before the run looks for a stop. A stop raised there ends the tracing
+    // with that ray (with more threads, with the rays handed over with it).
+    std::function<void(unsigned int S, unsigned int RAY)> RayEndHook;
     // Waits until the worker of the last StartSimulation has ended (at once
     // when there is none). The caller's thread only; never the worker's.
     void WaitSimulation();
@@ -872,6 +884,25 @@ public:
     Fingerprint ResultFingerprint() const;
     static std::string FingerprintText(const Fingerprint& print);
     static bool ParseFingerprint(const std::string& text, Fingerprint& print);
+    // What the run that computed a set of results saw, which the results
+    // carry as remarks: the rays it traced of those it was to trace (fewer
+    // when a stop ended its tracing), how many of them left the room, and
+    // whether the volume from polygons could be trusted (a room that is not
+    // closed). Unknown for a record written before they were kept.
+    struct RunRemarks {
+        bool known = false;
+        unsigned long long traced = 0, planned = 0, lost = 0;
+        bool volumeTrusted = true;
+        // The run was stopped: its results are those of part of its rays.
+        bool Stopped() const { return known && traced < planned; }
+    };
+    // The remarks of the room's last run (for the record of its results).
+    RunRemarks LastRunRemarks() const;
+    // The remarks for the user, a line each ending in "\n", the stop first;
+    // none for a run without remarks or remarks unknown.
+    static std::vector<std::string> RemarkLines(const RunRemarks& remarks);
+    // The line that says that the results are partial, or nothing.
+    static std::string StopNotice(const RunRemarks& remarks);
     // The saved results' record as far as it goes beyond the origin: when
     // they were computed and from what; sizes of the ray files they were
     // computed with ("S001-R001" -> late, early). Empty computed and
@@ -879,6 +910,7 @@ public:
     struct ResultRecord {
         std::string computed;  // "2026-12-15 05:40:12 UTC"
         std::string fingerprint;
+        RunRemarks remarks;
         std::vector<std::pair<std::string, std::pair<unsigned long long, unsigned long long>>> rayFiles;
         // What the set holds, where the record says it (checked; an older
         // version's record does not): whether the run saved its late rays
@@ -900,9 +932,9 @@ public:
         Missing,     // no record in the project folder
         Unreadable,  // a file that is not a whole record (why says what is wrong)
         Older,       // exactly the three lines of an older version: project and counts only
-        // Project, counts, time, fingerprint and the ray files' sizes of every
-        // pair, as an older version wrote them: no checksums, nor whether the
-        // late rays were saved.
+        // Project, counts, time, fingerprint, (the run's remarks,) and the ray
+        // files' sizes of every pair, as an older version wrote them: no
+        // checksums, nor whether the late rays were saved.
         WithoutChecksums,
         Whole        // all of the above, whether the late rays were saved, the direct rays and the checksums
     };
@@ -1052,15 +1084,19 @@ private:
     // of `sources`, every source counting alike. Shared by the tracers.
     static float TracingPercentage(unsigned int S, unsigned int sources, unsigned int done, unsigned int total);
     // Hands a log's arrivals to the pairs and ends its rays, in ray order;
-    // false when the run has been stopped.
+    // false when the run is dropped for a stop (or the hand-overs were
+    // aborted): nothing of it reaches a pair.
     // `turn` is the run's place among the source's runs: each receiver's
     // pair and the bookkeeping take the runs in that order.
-    bool HandOver(ArrivalLog& log, TraceProgress& progress, unsigned int rays, unsigned long turn,
+    bool HandOver(ArrivalLog& log, TraceProgress& progress, unsigned long turn,
                   std::vector<TOrderedTurns>& pairTurns, TOrderedTurns& endTurns);
     // The start of a run: its checks and messages; false when nothing is traced.
     bool PrepareTrace();
     // Ray count, direction tables and launch energies of source S.
     void LaunchSource(unsigned int S, SourceLaunch& launch);
+    // The distinct unit directions from source S to the receivers (its
+    // aimed rays) into aimed (NumReceivers entries); their count.
+    unsigned int AimDirections(unsigned int S, TVector* aimed) const;
     // Starts ray RAY of the work set's source w.S; false for a geodesic ray
     // that an aimed ray already takes (not traced).
     bool LaunchRay(RayWork& w, const SourceLaunch& launch, unsigned int RAY) const;

@@ -130,6 +130,10 @@ std::vector<unsigned char> TRoom::InnerSides() const {
 
 std::string TRoom::VolumeNotice() const {
     if (ForceVolumeFlag || NumPlanes == 0 || IsClosed()) return std::string();
+    return UntrustedVolumeNotice();
+}
+
+std::string TRoom::UntrustedVolumeNotice() {
     return "The volume from polygons cannot be trusted: the room is not closed (planes are missing or not planar).\n";
 }
 
@@ -164,8 +168,9 @@ bool TRoom::CheckPlacements() {
     return false;
 }
 
-std::string TRoom::LeakNotice() const {
-    const unsigned long long lost = LeftRays, traced = TracedRays;
+std::string TRoom::LeakNotice() const { return LeakNoticeOf(LeftRays, TracedRays); }
+
+std::string TRoom::LeakNoticeOf(unsigned long long lost, unsigned long long traced) {
     // A few rays that met an edge or a corner exactly can be lost in a
     // closed room: at small ray counts they alone would pass 1 %.
     if (traced == 0 || lost * 100 <= traced || lost < kFewLostRays) return std::string();

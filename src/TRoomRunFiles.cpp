@@ -386,6 +386,95 @@ bool TRoom::CommitResults() {
     return whole;
 }
 
+// ---------------------------------------------------------------- remarks of a run
+// The record keeps, after the fingerprint, what the run saw: the rays it
+// traced of those it was to trace ("(STOPPED)" when a stop ended its tracing
+// early), the rays of them that left the room, and whether the volume from
+// polygons could be trusted. A replay keeps those of the run.
+namespace {
+
+const char* const kTracedKey = "RAYS TRACED = ";
+const char* const kLostKey = "RAYS LOST = ";
+const char* const kVolumeKey = "VOLUME FROM POLYGONS = ";
+
+// The three lines of the remarks in the record; none when they are unknown.
+std::vector<std::string> RemarkRecordLines(const TRoom::RunRemarks& r) {
+    if (!r.known) return {};
+    char traced[96];
+    snprintf(traced, sizeof traced, "%s%llu OF %llu%s", kTracedKey, r.traced, r.planned,
+             r.traced < r.planned ? " (STOPPED)" : "");
+    return {traced, kLostKey + std::to_string(r.lost),
+            std::string(kVolumeKey) + (r.volumeTrusted ? "TRUSTED" : "NOT TRUSTED")};
+}
+
+void WriteRemarkLines(FILE* f, const TRoom::RunRemarks& r) {
+    for (const std::string& line : RemarkRecordLines(r)) fprintf(f, "%s\n", line.c_str());
+}
+
+// The remarks at line k of the record, when they are there (a record
+// without them is read as one whose remarks are unknown); k then follows
+// them. Each line is checked whole, as written; false with why when they
+// are not.
+bool ReadRemarkLines(const std::vector<std::string>& lines, size_t& k, TRoom::RunRemarks& r, std::string& why) {
+    r = TRoom::RunRemarks();
+    // The line of key at k + j, past its key ("" when it is not there).
+    auto field = [&](size_t j, const char* key) {
+        const bool there = k + j < lines.size() && lines[k + j].compare(0, strlen(key), key) == 0;
+        return there ? lines[k + j].c_str() + strlen(key) : "";
+    };
+    if (!*field(0, kTracedKey)) return true;
+    TRoom::RunRemarks read;
+    read.known = true;
+    sscanf(field(0, kTracedKey), "%llu OF %llu", &read.traced, &read.planned);
+    sscanf(field(1, kLostKey), "%llu", &read.lost);
+    read.volumeTrusted = strcmp(field(2, kVolumeKey), "TRUSTED") == 0;
+    // Written again, what was read gives the lines back; no more rays were
+    // traced than planned, nor lost than traced.
+    const std::vector<std::string> expected = RemarkRecordLines(read);
+    const bool possible[3] = {read.traced <= read.planned, read.lost <= read.traced, true};
+    const char* const what[3] = {"the count of rays traced", "the count of rays lost",
+                                 "whether the volume from polygons can be trusted"};
+    for (size_t j = 0; j < expected.size(); j++)
+        if (k + j >= lines.size() || lines[k + j] != expected[j] || !possible[j]) {
+            why = "line " + std::to_string(k + j + 1) + " is not " + what[j];
+            return false;
+        }
+    r = read;
+    k += expected.size();
+    return true;
+}
+
+}  // namespace
+
+TRoom::RunRemarks TRoom::LastRunRemarks() const {
+    RunRemarks r;
+    r.known = true;
+    r.traced = TracedRays;
+    r.planned = PlannedRays;
+    r.lost = LeftRays;
+    r.volumeTrusted = VolumeNotice().empty();
+    return r;
+}
+
+std::string TRoom::StopNotice(const RunRemarks& r) {
+    if (!r.Stopped()) return std::string();
+    char text[320];
+    snprintf(text, sizeof text,
+             "The results are partial: the run was stopped after %llu of %llu rays (%1.1f %%). They are computed "
+             "from the rays traced: their levels and reverberation times read lower than those of a whole run.\n",
+             r.traced, r.planned, r.planned > 0 ? 100.0 * (double)r.traced / (double)r.planned : 0.0);
+    return text;
+}
+
+std::vector<std::string> TRoom::RemarkLines(const RunRemarks& r) {
+    std::vector<std::string> lines;
+    if (!r.known) return lines;
+    for (const std::string& line : {StopNotice(r), LeakNoticeOf(r.lost, r.traced),
+                                    r.volumeTrusted ? std::string() : UntrustedVolumeNotice()})
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
 // ---------------------------------------------------------------- record
 std::string TRoom::ResultRecordFile() const { return (fs::path(ProjectFolder) / kRecordName).string(); }
 
@@ -400,6 +489,7 @@ bool TRoom::WriteResultRecord() const {
     const ResultRecord& stamp = ResultStamp;
     if (!stamp.computed.empty() && !stamp.fingerprint.empty()) {
         fprintf(f, "%s%s\n%s%s\n", kComputedKey, stamp.computed.c_str(), kFingerprintKey, stamp.fingerprint.c_str());
+        WriteRemarkLines(f, ResultStampOfRun ? LastRunRemarks() : stamp.remarks);
         // The sizes of the ray files as the run saved them: a replay tells a
         // cut or emptied file by them. A replay keeps those of the run.
         if (!ResultStampOfRun) {
@@ -665,10 +755,11 @@ TRoom::RecordState ParseRecord(const std::string& text, RecordFields& rec, std::
     for (const std::string& part : print)
         if (!IsChecksumText(part)) return badLine(4, "the fingerprint of the project");
     rec.stamp.fingerprint = lines[4].substr(strlen(kFingerprintKey));
+    size_t k = 5;
+    if (!ReadRemarkLines(lines, k, rec.stamp.remarks, why)) return State::Unreadable;
 
     // The sizes of every pair's ray files, in pair order.
     const unsigned long long pairs = (unsigned long long)rec.sources * rec.receivers;
-    size_t k = 5;
     for (unsigned S = 0; S < rec.sources && k < lines.size(); S++)
         for (unsigned R = 0; R < rec.receivers && k < lines.size(); R++, k++) {
             const std::string pair = PairFileName("", (int)S, (int)R, "");

@@ -328,6 +328,7 @@ struct TRoom::TraceProgress {
     float M0 = 0.0f, D = 0.0f;
     unsigned int interval = 1;
     unsigned int rays = 0;  // rays of source S: its aimed and geodesic rays
+    unsigned int done = 0;  // of them, rays whose arrivals the pairs hold
     bool stopped = false;
 };
 
@@ -367,6 +368,17 @@ bool TRoom::PrepareTrace() {
     return true;
 }
 
+unsigned int TRoom::AimDirections(unsigned int S, TVector* aimed) const {
+    // One per distinct receiver direction. A receiver at the source's own
+    // position has no direction and gets no aimed ray.
+    unsigned int nAimed = 0;
+    for (unsigned int R = 0; R < NumReceivers; R++) {
+        TVector v(receiver[R]->Position - source[S]->Position);
+        if (v.Module() > 0.0) aimed[nAimed++] = v;
+    }
+    return RemoveRepeatedRays(aimed, nAimed);
+}
+
 void TRoom::LaunchSource(unsigned int S, SourceLaunch& launch) {
     TSource* src = source[S];
     // Geodesic count 10k^2 + 2 with k >= 1.
@@ -376,14 +388,7 @@ void TRoom::LaunchSource(unsigned int S, SourceLaunch& launch) {
     launch.geodesic.assign(NumRays, TVector(0.0, 0.0, 0.0));
     CreateRaysDirections(NumRays, launch.geodesic.data());
 
-    // Aimed rays: one per distinct receiver direction. A receiver at the
-    // source's own position has no direction and gets no aimed ray.
-    unsigned int nAimed = 0;
-    for (unsigned int R = 0; R < NumReceivers; R++) {
-        TVector v(receiver[R]->Position - src->Position);
-        if (v.Module() > 0.0) launch.aimed[nAimed++] = v;
-    }
-    launch.E = RemoveRepeatedRays(launch.aimed.data(), nAimed);
+    launch.E = AimDirections(S, launch.aimed.data());
     for (unsigned int k = 0; k < launch.E; k++) {
         launch.aimedDir[k] = cart2sph(launch.aimed[k]);
         launch.whole[k] = 0;
@@ -548,6 +553,7 @@ TRoom::RayEnd TRoom::TraceRay(RayWork& w, const SourceLaunch& launch, bool plane
 
 bool TRoom::EndRay(TraceProgress& progress, const RayEnd& end) {
     const unsigned int S = progress.S;
+    progress.done++;
     if (end.traced) {
         if (end.lost) {
             if (progress.lostFile)
@@ -563,6 +569,7 @@ bool TRoom::EndRay(TraceProgress& progress, const RayEnd& end) {
             MeanFreePath = 0.8f * MeanFreePath + 0.2f * progress.totalDist / (float)progress.totalRefl;
         }
     }
+    if (RayEndHook) RayEndHook(S, end.RAY);
     if (!IsRunning) {
         AcknowledgeStop();
         progress.stopped = true;
@@ -581,13 +588,26 @@ void TRoom::TraceSourceInTurn(RayWork& w, const SourceLaunch& launch, bool plane
         if (!EndRay(progress, TraceRay(w, launch, planeWave, RAY, progress.D))) break;
 }
 
-bool TRoom::HandOver(ArrivalLog& log, TraceProgress& progress, unsigned int rays, unsigned long turn,
+bool TRoom::HandOver(ArrivalLog& log, TraceProgress& progress, unsigned long turn,
                      std::vector<TOrderedTurns>& pairTurns, TOrderedTurns& endTurns) {
+    // The first receiver's turn is the gate of a stop: a run that reaches it
+    // after the stop is dropped whole (it may be cut short too), once the
+    // runs before it have ended; a run that passes it hands its arrivals to
+    // every pair and ends all its rays. Every pair thus holds the arrivals
+    // of the same rays, those the run counts as traced.
+    if (!pairTurns[0].Wait(turn)) return false;
+    if (!IsRunning) {
+        if (endTurns.Wait(turn)) {
+            AcknowledgeStop();
+            progress.stopped = true;
+        }
+        return false;
+    }
     // Receiver by receiver: while this run's arrivals go to one receiver's
     // pair, the next run's may go to the pair before it.
     const size_t layers = HitFilesFlag != 0 ? NumPlaneLayers : 0;
     for (unsigned int R = 0; R < NumReceivers; R++) {
-        if (!pairTurns[R].Wait(turn)) return false;
+        if (R > 0 && !pairTurns[R].Wait(turn)) return false;
         for (size_t k = 0; k < log.entries.size(); k++) {
             const ArrivalLog::Entry& e = log.entries[k];
             if (e.R != R) continue;
@@ -597,14 +617,8 @@ bool TRoom::HandOver(ArrivalLog& log, TraceProgress& progress, unsigned int rays
         pairTurns[R].End(turn);
     }
     if (!endTurns.Wait(turn)) return false;
-    for (const RayEnd& end : log.ends)
-        if (!EndRay(progress, end)) return false;
-    // A run cut short by a stop ends the tracing with its last ray.
-    if (log.ends.size() < rays) {
-        AcknowledgeStop();
-        progress.stopped = true;
-        return false;
-    }
+    // A stop seen here ends the tracing with this run's last ray.
+    for (const RayEnd& end : log.ends) EndRay(progress, end);
     endTurns.End(turn);
     return true;
 }
@@ -622,8 +636,10 @@ const unsigned int kRaysPerRun = 64;
 // to the run's bookkeeping once every earlier run's has been done. The pairs
 // thus get their arrivals, and the run its mean free path, lost rays and
 // progress, in the order one thread gives them, while the tracing and the
-// hand-overs to different pairs run on every thread. A stop ends the tracing of a run at its next ray and the hand-over
-// at the first ray that sees it; the runs behind it are dropped.
+// hand-overs to different pairs run on every thread. A stop ends the
+// tracing of a run at its next ray; the first run that comes to its
+// hand-over after the stop is dropped with the runs behind it (see
+// HandOver).
 void TRoom::TraceSourceInParallel(TThreadPool& pool, std::vector<std::unique_ptr<RayWork>>& works,
                                   const SourceLaunch& launch, bool planeWave, TraceProgress& progress) {
     const unsigned int total = progress.rays;
@@ -646,11 +662,9 @@ void TRoom::TraceSourceInParallel(TThreadPool& pool, std::vector<std::unique_ptr
                 const unsigned int first = c * kRaysPerRun;
                 const unsigned int end = std::min(total, first + kRaysPerRun);
                 log.Clear();
-                for (unsigned int RAY = first; RAY < end; RAY++) {
+                for (unsigned int RAY = first; RAY < end && IsRunning; RAY++)
                     log.End(TraceRay(w, launch, planeWave, RAY, progress.D));
-                    if (!IsRunning) break;
-                }
-                if (!HandOver(log, progress, end - first, c, pairTurns, endTurns)) {
+                if (!HandOver(log, progress, c, pairTurns, endTurns)) {
                     abort();
                     return;
                 }
@@ -678,7 +692,12 @@ void TRoom::Trace(bool planeWave) {
     printf(DiffuseProcessing ? "Starting Ray-tracing (Specular + Diffusion):\n" : "Starting Ray-tracing (Only Specular):\n");
 
     NumLostRays = 0;
-    TracedRays = LeftRays = 0;
+    TracedRays = LeftRays = PlannedRays = 0;
+    {
+        std::vector<TVector> aimed(NumReceivers);
+        for (unsigned int S = 0; S < NumSources; S++)
+            PlannedRays += TSource::GeodesicRayCount(source[S]->NumberOfRays) + AimDirections(S, aimed.data());
+    }
     TraceProgress progress;
     if (SaveLostRays) {
         LostFileName = RunFilePath("LostRays.txt");
@@ -696,18 +715,25 @@ void TRoom::Trace(bool planeWave) {
         progress.rays = launch.E + NumRays;
         progress.totalDist = 0.0f;
         progress.totalRefl = 0;
+        progress.done = 0;
         progress.interval = (NumRays + NumReceivers + 1) / 10 ? (NumRays + NumReceivers + 1) / 10 : 1;
         if (pool)
             TraceSourceInParallel(*pool, works, launch, planeWave, progress);
         else
             TraceSourceInTurn(*works[0], launch, planeWave, progress);
-        PrintProgress("     \n", 100.0f, S, NumSources, NumRays + NumReceivers, progress.lost, MeanFreePath,
-                      progress.M0, progress.D);
-        TracedRays += progress.rays;
+        // A source cut short by a stop ends at the rays it traced.
+        const bool whole = progress.done == progress.rays;
+        PrintProgress("     \n", whole ? 100.0f : 2.0f * PercentageStatus, S, NumSources,
+                      whole ? NumRays + NumReceivers : progress.done, progress.lost, MeanFreePath, progress.M0,
+                      progress.D);
+        TracedRays += progress.done;
         LeftRays = progress.lost;
         fflush(stdout);
     }
     TracingStopped = progress.stopped;
+    if (TracedRays < PlannedRays)
+        printf("Tracing stopped after %llu of %llu rays: the responses are computed from the rays traced.\n",
+               TracedRays, PlannedRays);
     for (const auto& w : works) CountPlaneHits(w->planeHits);
     if (const int err = utilCloseWritten(progress.lostFile)) {
         ErrorMessage("Error writing file %s (%s)\n", LostFileName.c_str(), utilReason(err).c_str());

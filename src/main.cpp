@@ -58,21 +58,30 @@ public:
         }
     }
     ~RunSignals() {
+        if (kept_) return;
         for (int k = 0; k < 2; k++) sigaction(kSignals[k], &previous_[k], nullptr);
     }
+    // The signals go on only noting themselves until the program ends.
+    void Keep() { kept_ = true; }
     RunSignals(const RunSignals&) = delete;
     RunSignals& operator=(const RunSignals&) = delete;
 
 private:
     static constexpr int kSignals[2] = {SIGINT, SIGTERM};
     struct sigaction previous_[2];
+    bool kept_ = false;
 };
+
+// Set once a stop signal can stop nothing more of the run (its results are
+// in place, or their saving failed): one that comes in from then on changes
+// nothing, and the program ends with the run's own status.
+volatile sig_atomic_t g_signalsTooLate = 0;
 
 // Ends the process by the stop signal that came in, as that signal would
 // have without the run's handling.
 void EndBySignal() {
     const int sig = g_stopSignal;
-    if (sig == 0) return;
+    if (sig == 0 || g_signalsTooLate) return;
     fflush(stdout);
     fflush(stderr);
     signal(sig, SIG_DFL);
@@ -126,11 +135,13 @@ void WaitForRun(TRoom& room) {
     room.WaitSimulation();
 }
 
+const char* SignalName(int sig) { return sig == SIGINT ? "SIGINT" : "SIGTERM"; }
+
 // A run ended by a stop signal: nothing of it stays.
 int StoppedBySignal(TRoom& room) {
     room.DiscardRunFiles();
     ErrorMessage("Stopped by %s: no results were saved, the project folder is as it was.\n",
-                 g_stopSignal == SIGINT ? "SIGINT" : "SIGTERM");
+                 SignalName(g_stopSignal));
     return 128 + g_stopSignal;
 }
 
@@ -167,13 +178,31 @@ int RunMode(TRoom*& room, const std::string& info, Clock::time_point tbegin) {
             // receiver is one); nothing of the run is saved.
             return 1;
     }
+    // A run stopped by ESC saves the results of the rays it traced: its
+    // room information says so, as its record does.
+    const std::string stopped = TRoom::StopNotice(room->LastRunRemarks());
+    if (!stopped.empty() && !room->SaveRunText("SIM-INFO.txt", info + "\nRUN:\n" + stopped)) {
+        room->DiscardRunFiles();
+        return 1;
+    }
 
-    if (!room->SaveResults(true, [] { return g_stopSignal == 0; }))
-        return g_stopSignal != 0 ? StoppedBySignal(*room) : 1;
+    // The signals are looked at up to the moment the results are put in
+    // place; one that comes in while they are no longer stops them, and the
+    // run ends as one that finished (or whose saving failed).
+    bool wanted = true;  // what the last look said
+    const bool saved = room->SaveResults(true, [&wanted] { return wanted = g_stopSignal == 0; });
+    if (!saved && !wanted) return StoppedBySignal(*room);
+    g_signalsTooLate = 1;
+    signals.Keep();
+    if (!saved) return 1;  // the engine has said why
+    if (g_stopSignal != 0)
+        fprintf(stderr, "%s came in while the results were put in place: they were saved whole.\n",
+                SignalName(g_stopSignal));
     utilPrintf("%s", room->LeakNotice().c_str());
     delete room;
     room = nullptr;
     printf("Room Cleared.\n");
+    printf("%s", stopped.c_str());
     printf("%s", FormatProcessingTime(SecondsSince(tbegin)).c_str());
     fflush(stdout);
     return 0;
@@ -209,6 +238,9 @@ bool ResultsOfThisProject(const TRoom& room) {
                      room.ProjectFolder.c_str(), maker.c_str(), room.ProjectName.c_str());
         return false;
     }
+    TRoom::ResultRecord saved;
+    if (room.ReadResultRecord(saved) && saved.remarks.Stopped())
+        fprintf(stderr, "Warning: %s", TRoom::StopNotice(saved.remarks).c_str());
     if (record == TRoom::RecordState::Older)
         fprintf(stderr,
                 "Warning: the record of the saved results %s was written by an older version: it does not tell what "

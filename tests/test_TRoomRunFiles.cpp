@@ -68,6 +68,18 @@ void RunToTheEnd(TRoom& room) {
     testing::internal::GetCapturedStdout();
 }
 
+// The record that a whole run of the shoebox with two receivers saves.
+std::string RecordOfAWholeRun() {
+    TempFolder run;
+    TRoom room;
+    BuildShoebox(room, run.Path(), 2);
+    RunToTheEnd(room);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(room.SaveResults());
+    testing::internal::GetCapturedStdout();
+    return ReadTextFile(run.File("RESULTS-INFO.txt"));
+}
+
 }  // namespace
 
 TEST(RunFiles, FinishedRunReplacesEveryEarlierResultAndRecordsItsProject) {
@@ -104,22 +116,27 @@ TEST(RunFiles, FinishedRunReplacesEveryEarlierResultAndRecordsItsProject) {
     EXPECT_EQ(after.at("notes.txt"), "the user's\n");
     for (const auto& entry : after) EXPECT_NE(entry.first.back(), '/') << "the run's folder stayed: " << entry.first;
     // The record names the project and its counts, then when and from what
-    // the results were computed, the sizes of the ray files saved, whether
-    // the late rays were, the pair's direct rays and the checksums of what a
+    // the results were computed, what the run saw (every ray traced, none
+    // lost, a closed room), the sizes of the ray files saved, whether the
+    // late rays were, the pair's direct rays and the checksums of what a
     // replay reads: the bytes of the files as they are, and of the table its
     // direct-sound lines.
     const std::string record = after.at("RESULTS-INFO.txt");
     ASSERT_EQ(record.compare(0, Record("shoebox.txt", 1, 1).size(), Record("shoebox.txt", 1, 1)), 0) << record;
     const std::vector<std::string> lines = FileLines(dir.File("RESULTS-INFO.txt"));
-    ASSERT_EQ(lines.size(), 12u) << record;
+    ASSERT_EQ(lines.size(), 15u) << record;
     EXPECT_EQ(lines[3].rfind("COMPUTED = ", 0), 0u) << record;
     TRoom::Fingerprint print;
     EXPECT_TRUE(TRoom::ParseFingerprint(lines[4].substr(std::string("FINGERPRINT = ").size()), print)) << record;
     EXPECT_EQ(lines[4], "FINGERPRINT = " + TRoom::FingerprintText(room.ResultFingerprint()));
-    EXPECT_EQ(lines[5], "RAY FILES S001-R001 = " + std::to_string(fs::file_size(dir.File("RAYS-S001-R001.txt"))) + " " +
+    const std::string rays = std::to_string(room.source[0]->NumberOfRays + 1);
+    EXPECT_EQ(lines[5], "RAYS TRACED = " + rays + " OF " + rays);
+    EXPECT_EQ(lines[6], "RAYS LOST = 0");
+    EXPECT_EQ(lines[7], "VOLUME FROM POLYGONS = TRUSTED");
+    EXPECT_EQ(lines[8], "RAY FILES S001-R001 = " + std::to_string(fs::file_size(dir.File("RAYS-S001-R001.txt"))) + " " +
                             std::to_string(fs::file_size(dir.File("RAYS-S001-R001-EARLY.txt"))));
-    EXPECT_EQ(lines[6], "LATE RAYS SAVED = 0");
-    EXPECT_EQ(lines[7], "DIRECT RAYS S001-R001 = " + std::to_string(room.spcresult[0][0]->DirectSoundRay->reflections));
+    EXPECT_EQ(lines[9], "LATE RAYS SAVED = 0");
+    EXPECT_EQ(lines[10], "DIRECT RAYS S001-R001 = " + std::to_string(room.spcresult[0][0]->DirectSoundRay->reflections));
     EXPECT_GT(room.spcresult[0][0]->DirectSoundRay->reflections, 0);
     const std::string table = after.at("PARAMS-S001-R001.txt");
     const std::vector<std::string> sums = {
@@ -127,7 +144,7 @@ TEST(RunFiles, FinishedRunReplacesEveryEarlierResultAndRecordsItsProject) {
         "CHECKSUM RAYS-S001-R001-EARLY.txt = " + ChecksumOf(after.at("RAYS-S001-R001-EARLY.txt")),
         "CHECKSUM S001-R001.txt = " + ChecksumOf(after.at("S001-R001.txt")),
         "CHECKSUM PARAMS-S001-R001.txt DIRECT SOUND = " + ChecksumOf(table.substr(table.find("Direct Sound:")))};
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 8, lines.end()), sums);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 11, lines.end()), sums);
     EXPECT_EQ(room.SavedResultsOrigin(), TRoom::ResultsOrigin::ThisProject);
     // The run's files are named where they now are.
     EXPECT_EQ(room.RunFilePath("RAYS-S001-R001.txt"), dir.File("RAYS-S001-R001.txt"));
@@ -217,21 +234,11 @@ TEST(RunFiles, RecordTellsWhoseResultsTheFolderHolds) {
 // version writes it, nothing cut, lost, doubled or added. A record that is
 // not whole names no project either.
 TEST(RunFiles, RecordIsWholeOnlyWhenEveryLineReadsBack) {
-    TempFolder run;
-    std::string whole;
-    {
-        TRoom room;
-        BuildShoebox(room, run.Path(), 2);
-        RunToTheEnd(room);
-        testing::internal::CaptureStdout();
-        ASSERT_TRUE(room.SaveResults());
-        testing::internal::GetCapturedStdout();
-        whole = ReadTextFile(run.File("RESULTS-INFO.txt"));
-    }
-    // Seven lines, whether the late rays were saved, and a pair's direct
-    // rays and four checksums for each of two pairs.
-    const int count = (int)std::count(whole.begin(), whole.end(), '\n');
-    ASSERT_EQ(count, 18) << whole;
+    const std::string whole = RecordOfAWholeRun();
+    // Five lines, the run's three remarks, the sizes of two pairs' ray files,
+    // whether the late rays were saved, and a pair's direct rays and four
+    // checksums for each of the two pairs.
+    ASSERT_EQ(std::count(whole.begin(), whole.end(), '\n'), 21) << whole;
     const std::string older = Record("shoebox.txt", 1, 2);
     auto replaced = [](std::string text, const std::string& from, const std::string& to) {
         const size_t at = text.find(from);
@@ -269,42 +276,42 @@ TEST(RunFiles, RecordIsWholeOnlyWhenEveryLineReadsBack) {
         {"random bytes", noise, TRoom::RecordState::Unreadable, "it ends within line"},
         {"random lines", noise + "\n", TRoom::RecordState::Unreadable, "line 1 is not the record's title"},
         {"cut within its last line", whole.substr(0, whole.size() - 5), TRoom::RecordState::Unreadable,
-         "it ends within line 18"},
+         "it ends within line 21"},
         {"cut at a line's end", whole.substr(0, lastAt), TRoom::RecordState::Unreadable,
          "1 source-receiver pair(s) are missing"},
         {"cut after a pair's checks", whole.substr(0, secondPair), TRoom::RecordState::Unreadable,
-         "it ends after line 13: the direct rays of S001-R002 is missing"},
+         "it ends after line 16: the direct rays of S001-R002 is missing"},
         {"late rays saved, without their record's checksum",
          replaced(whole, "LATE RAYS SAVED = 0", "LATE RAYS SAVED = 1"), TRoom::RecordState::Unreadable,
-         "it ends after line 18: the checksum of RAYS-INFO.txt is missing"},
+         "it ends after line 21: the checksum of RAYS-INFO.txt is missing"},
         {"the late rays neither saved nor not", replaced(whole, "LATE RAYS SAVED = 0", "LATE RAYS SAVED = yes"),
-         TRoom::RecordState::Unreadable, "line 8 is not whether the late rays were saved"},
+         TRoom::RecordState::Unreadable, "line 11 is not whether the late rays were saved"},
         {"a ray file's checksum missing", replaced(whole, firstPairChecks.substr(0, firstPairChecks.find('\n') + 1), ""),
-         TRoom::RecordState::Unreadable, "line 10 is not the checksum of RAYS-S001-R001.txt"},
+         TRoom::RecordState::Unreadable, "line 13 is not the checksum of RAYS-S001-R001.txt"},
         {"a checksum cut short", replaced(whole, firstPairChecks, firstPairChecks.substr(1)),
-         TRoom::RecordState::Unreadable, "line 10 is not the checksum of RAYS-S001-R001.txt"},
+         TRoom::RecordState::Unreadable, "line 13 is not the checksum of RAYS-S001-R001.txt"},
         {"a pair's checksums in another order",
          replaced(whole, firstPairChecks,
                   firstPairChecks.substr(firstPairChecks.find('\n') + 1) +
                       firstPairChecks.substr(0, firstPairChecks.find('\n') + 1)),
-         TRoom::RecordState::Unreadable, "line 10 is not the checksum of RAYS-S001-R001.txt"},
+         TRoom::RecordState::Unreadable, "line 13 is not the checksum of RAYS-S001-R001.txt"},
         {"direct rays that are no count", replaced(whole, "DIRECT RAYS S001-R002 = ", "DIRECT RAYS S001-R002 = -"),
-         TRoom::RecordState::Unreadable, "line 14 is not the direct rays of S001-R002"},
+         TRoom::RecordState::Unreadable, "line 17 is not the direct rays of S001-R002"},
         {"a checksum twice", whole + firstPairChecks.substr(0, firstPairChecks.find('\n') + 1),
-         TRoom::RecordState::Unreadable, "line 19 is not a line of the record"},
+         TRoom::RecordState::Unreadable, "line 22 is not a line of the record"},
         {"cut after its counts", whole.substr(0, whole.find("COMPUTED")) + "COMPUTED = ",
          TRoom::RecordState::Unreadable, "it ends within line 4"},
         {"without its time", withoutLine(4), TRoom::RecordState::Unreadable, "line 4 is not"},
         {"a pair's sizes doubled", replaced(whole, lastSizes, lastSizes + lastSizes), TRoom::RecordState::Unreadable,
-         "line 8 is not"},
-        {"pairs in another order", withoutLine(6) + firstSizes,
-         TRoom::RecordState::Unreadable, "line 6 is not the sizes of the ray files of S001-R001"},
+         "line 11 is not"},
+        {"pairs in another order", withoutLine(9) + firstSizes,
+         TRoom::RecordState::Unreadable, "line 9 is not the sizes of the ray files of S001-R001"},
         {"older with a line more", older + "\n", TRoom::RecordState::Unreadable, "line 4 is not"},
         {"a count with a leading zero", replaced(older, "= 2", "= 02"), TRoom::RecordState::Unreadable, "line 3"},
         {"a negative size", replaced(whole, lastSizes.substr(0, lastSizes.find(" = ") + 3),
                                      lastSizes.substr(0, lastSizes.find(" = ") + 3) + "-"),
-         TRoom::RecordState::Unreadable, "line 7"},
-        {"a hash cut short", std::string(whole).erase(sizesAt - 2, 1),
+         TRoom::RecordState::Unreadable, "line 10"},
+        {"a hash cut short", std::string(whole).erase(whole.find("\nRAYS TRACED") - 1, 1),
          TRoom::RecordState::Unreadable, "line 5 is not the fingerprint"},
         {"a time of another form", replaced(whole, " UTC\n", " GMT\n"), TRoom::RecordState::Unreadable, "line 4"},
         {"a folder in its place", "/", TRoom::RecordState::Unreadable, "Is a directory"},
@@ -849,6 +856,182 @@ TEST(RunFiles, ReplayCutShortLeavesAWholeSetWithItsRecordOrNoRecord) {
         EXPECT_EQ(FolderState(ResultFolder(dir.Path()), earlier, made), cut.state) << cut.when;
         NextRunCommitsWhole(dir.Path(), cut.when);
     }
+}
+
+// What the run saw (the rays it traced of those it was to trace, the rays
+// lost, whether the volume could be trusted) is read back only whole: a
+// record of the last version, without those lines, is whole with its
+// remarks unknown; one cut within them, or with a line changed, is
+// unreadable and names its line. The remarks read back are told to the user
+// in the run's own words.
+TEST(RunFiles, RunRemarksInTheRecordAreReadWholeOrNotAtAll) {
+    const std::string whole = RecordOfAWholeRun();
+    const size_t at = whole.find("RAYS TRACED = "), end = whole.find("RAY FILES ");
+    ASSERT_LT(at, end) << whole;
+    ASSERT_EQ(whole.substr(at, end - at), "RAYS TRACED = 364 OF 364\nRAYS LOST = 0\nVOLUME FROM POLYGONS = TRUSTED\n");
+    auto with = [&](const std::string& remarks) { return whole.substr(0, at) + remarks + whole.substr(end); };
+    // The record with remark lines of these values.
+    auto remarks = [&](const std::string& traced, const std::string& lost, const std::string& volume) {
+        return with("RAYS TRACED = " + traced + "\nRAYS LOST = " + lost + "\nVOLUME FROM POLYGONS = " + volume + "\n");
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        TRoom::RecordState state;
+        const char* why;
+        bool known, stopped;
+    } cases[] = {
+        {"a run's", whole, TRoom::RecordState::Whole, "", true, false},
+        {"the last version's, without remarks", with(""), TRoom::RecordState::Whole, "", false, false},
+        {"a stopped run's", remarks("100 OF 364 (STOPPED)", "30", "NOT TRUSTED"), TRoom::RecordState::Whole, "",
+         true, true},
+        {"cut after the rays traced", whole.substr(0, whole.find('\n', at) + 1), TRoom::RecordState::Unreadable,
+         "line 7 is not the count of rays lost", false, false},
+        {"cut within the rays lost", whole.substr(0, whole.find("RAYS LOST = ") + 12), TRoom::RecordState::Unreadable,
+         "it ends within line 7", false, false},
+        {"cut after the rays lost", whole.substr(0, whole.find("VOLUME FROM")), TRoom::RecordState::Unreadable,
+         "line 8 is not whether the volume from polygons can be trusted", false, false},
+        {"without the rays lost", with("RAYS TRACED = 364 OF 364\nVOLUME FROM POLYGONS = TRUSTED\n"),
+         TRoom::RecordState::Unreadable, "line 7 is not the count of rays lost", false, false},
+        {"stopped without saying so", remarks("100 OF 364", "0", "TRUSTED"),
+         TRoom::RecordState::Unreadable, "line 6 is not the count of rays traced", false, false},
+        {"whole but said stopped", remarks("364 OF 364 (STOPPED)", "0", "TRUSTED"),
+         TRoom::RecordState::Unreadable, "line 6 is not the count of rays traced", false, false},
+        {"more rays traced than planned", remarks("365 OF 364", "0", "TRUSTED"),
+         TRoom::RecordState::Unreadable, "line 6 is not the count of rays traced", false, false},
+        {"more rays lost than traced", remarks("100 OF 364 (STOPPED)", "101", "TRUSTED"),
+         TRoom::RecordState::Unreadable, "line 7 is not the count of rays lost", false, false},
+        {"a count with a leading zero", remarks("364 OF 364", "00", "TRUSTED"),
+         TRoom::RecordState::Unreadable, "line 7 is not the count of rays lost", false, false},
+        {"a volume neither trusted nor not", remarks("364 OF 364", "0", "MAYBE"),
+         TRoom::RecordState::Unreadable, "line 8 is not whether the volume from polygons can be trusted", false,
+         false},
+        {"the remarks twice", with(whole.substr(at, end - at) + whole.substr(at, end - at)),
+         TRoom::RecordState::Unreadable, "line 9 is not the sizes of the ray files of S001-R001", false, false},
+    };
+    for (const auto& c : cases) {
+        TempFolder dir;
+        WriteTextFile(dir.File("RESULTS-INFO.txt"), c.text);
+        TRoom room;
+        BuildShoebox(room, dir.Path(), 2);
+        std::string why;
+        EXPECT_EQ(room.SavedRecordState(&why), c.state) << c.what << ": " << why;
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.what << ": " << why;
+        const bool whole = c.state == TRoom::RecordState::Whole;
+        EXPECT_EQ(room.SavedResultsOrigin() == TRoom::ResultsOrigin::ThisProject, whole) << c.what;
+        TRoom::ResultRecord rec;
+        EXPECT_EQ(room.ReadResultRecord(rec), whole) << c.what;
+        EXPECT_EQ(rec.rayFiles.size(), whole ? 2u : 0u) << c.what;
+        EXPECT_EQ(rec.remarks.known, c.known) << c.what;
+        EXPECT_EQ(rec.remarks.Stopped(), c.stopped) << c.what;
+        const std::vector<std::string> told = TRoom::RemarkLines(rec.remarks);
+        if (!c.stopped) {
+            EXPECT_TRUE(told.empty()) << c.what << ": " << told.front();
+            continue;
+        }
+        ASSERT_EQ(told.size(), 3u) << c.what;
+        EXPECT_EQ(told[0], "The results are partial: the run was stopped after 100 of 364 rays (27.5 %). They are "
+                           "computed from the rays traced: their levels and reverberation times read lower than "
+                           "those of a whole run.\n");
+        EXPECT_EQ(told[1], "30 of 100 rays (30.0 %) left the room: the room is not closed (planes are missing or not "
+                           "planar).\n");
+        EXPECT_EQ(told[2], TRoom::UntrustedVolumeNotice());
+    }
+}
+
+namespace {
+
+// A box of three receivers and 2562 rays whose late rays are saved.
+void BuildStoppableRun(TRoom& room, const std::string& folder) {
+    SimulationSetup s;
+    s.sources = {P(2, 3, 1.5)};
+    s.receivers = {P(6, 5, 1.5), P(3, 6, 2), P(7, 2, 1)};
+    s.rays = {2562};
+    BuildSimulationRoom(room, s, folder);
+    room.SetProjectName("shoebox.txt");
+    room.SaveLateRaysFlag = 1;
+}
+
+// Runs it on `threads` threads, stopped by the tracer's seam after ray
+// `last`, and saves its results; the rays it traced.
+unsigned long long RunStoppedAfter(const std::string& folder, unsigned threads, unsigned last) {
+    TRoom room;
+    BuildStoppableRun(room, folder);
+    room.Threads = threads;
+    room.RayEndHook = [&room, last](unsigned S, unsigned RAY) {
+        if (S == 0 && RAY == last) room.StopSimulation();
+    };
+    RunToTheEnd(room);
+    EXPECT_EQ(room.Outcome(), TRoom::RunOutcome::StoppedWithResults) << threads;
+    EXPECT_EQ(room.PlannedRays, 2565u);
+    EXPECT_TRUE(Save(room)) << threads;
+    return room.TracedRays;
+}
+
+// The record's line of the rays traced.
+std::string TracedLine(const std::string& folder) {
+    for (const std::string& line : FileLines(folder + "/RESULTS-INFO.txt"))
+        if (line.rfind("RAYS TRACED = ", 0) == 0) return line;
+    return "(none)";
+}
+
+}  // namespace
+
+// A run that a stop ends during its tracing saves the responses of the rays
+// it traced, and its record says that it was stopped after so many of its
+// rays. On four threads every pair holds the arrivals of the same rays, those
+// counted: the files are those of a one-thread run stopped after the same
+// rays. Both replays keep the mark; a later whole run clears it.
+TEST(RunFiles, AStoppedRunIsMarkedUntilAWholeRunReplacesIt) {
+    TempFolder four, one;
+    const unsigned long long traced = RunStoppedAfter(four.Path(), 4, 700);
+    EXPECT_GT(traced, 700u);
+    EXPECT_LT(traced, 2565u);
+    EXPECT_EQ(RunStoppedAfter(one.Path(), 1, (unsigned)traced - 1), traced);
+    const std::string line = "RAYS TRACED = " + std::to_string(traced) + " OF 2565 (STOPPED)";
+    EXPECT_EQ(TracedLine(four.Path()), line);
+    auto withoutTime = [](std::map<std::string, std::string> files) {
+        std::string& record = files["RESULTS-INFO.txt"];
+        const size_t at = record.find("COMPUTED = ");
+        if (at != std::string::npos) record.erase(at, record.find('\n', at) - at);
+        return files;
+    };
+    const auto saved = withoutTime(FolderSnapshot(one.Path()));
+    EXPECT_GT(saved.size(), 10u);
+    EXPECT_TRUE(withoutTime(FolderSnapshot(four.Path())) == saved) << "the four threads' files differ";
+    TRoom::ResultRecord rec;
+    {
+        TRoom room;
+        BuildStoppableRun(room, one.Path());
+        ASSERT_TRUE(room.ReadResultRecord(rec));
+    }
+    EXPECT_TRUE(rec.remarks.Stopped());
+    EXPECT_EQ(rec.remarks.traced, traced);
+    EXPECT_EQ(rec.remarks.planned, 2565u);
+
+    // Replayed from the saved responses, then from the saved ray files: the
+    // rewritten record still says so.
+    for (bool rays : {false, true}) {
+        TRoom room;
+        BuildStoppableRun(room, one.Path());
+        testing::internal::CaptureStdout();
+        const bool read = rays ? room.CreateResultsForRaysFiles() && room.CalculateResponsesFromRayFiles()
+                               : room.CreateResultsForReplay() && room.ReadResultFromFiles();
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(read) << rays;
+        ASSERT_TRUE(Save(room)) << rays;
+        EXPECT_EQ(TracedLine(one.Path()), line) << rays;
+    }
+    EXPECT_NE(ReadTextFile(one.File("PARAMS-S001-R001.txt")), "");
+
+    TRoom room;
+    BuildStoppableRun(room, one.Path());
+    RunToTheEnd(room);
+    ASSERT_TRUE(Save(room));
+    EXPECT_EQ(TracedLine(one.Path()), "RAYS TRACED = 2565 OF 2565");
+    ASSERT_TRUE(room.ReadResultRecord(rec));
+    EXPECT_FALSE(rec.remarks.Stopped());
+    EXPECT_TRUE(TRoom::RemarkLines(rec.remarks).empty());
 }
 
 // A mistyped MAX_TIME (40000 s meant as 4.0): the buffers of the responses

@@ -156,8 +156,19 @@ TEST(SimulationWorker, StopDuringTracingEndsTracingAndStillProcessesThePairs) {
     EXPECT_FLOAT_EQ(room.PercentageStatus, 100.0f) << "the pairs were processed after tracing";
     EXPECT_GT(DirectRays(room, 0), 0);
     EXPECT_EQ(DirectRays(room, 1), 0) << "no further source is traced";
-    EXPECT_NE(out.find("SOURCE 01/02 - RAY = 163843"), std::string::npos) << "the source's closing line";
     EXPECT_EQ(out.find("SOURCE 02/02"), std::string::npos);
+    // The source's closing line ends at the rays traced, short of 100 %, and
+    // the run says how many of its rays (the aimed and the geodesic ones of
+    // both sources) it traced.
+    EXPECT_EQ(room.PlannedRays, 163843u + 43u);
+    EXPECT_GT(room.TracedRays, 0u);
+    EXPECT_LT(room.TracedRays, 163843u);
+    const std::string traced = std::to_string(room.TracedRays);
+    EXPECT_NE(out.find("SOURCE 01/02 - RAY = " + traced + " - "), std::string::npos) << "the source's closing line";
+    EXPECT_EQ(out.find("100.00 %"), std::string::npos);
+    EXPECT_NE(out.find("Tracing stopped after " + traced + " of 163886 rays: the responses are computed from the "
+                       "rays traced.\n"),
+              std::string::npos);
 }
 
 TEST(SimulationWorker, StopRightAfterStartIsNeverLost) {

@@ -1274,6 +1274,71 @@ TEST_F(OrvexProject, StopSignalsKeepTheEarlierResultsAndAKilledRunsFolderGoesWit
               0u);
 }
 
+// A stop signal is looked at until the run's results are put in place. One
+// that comes in while they are still written (the record, last, into the
+// run's own folder) stops the run: the earlier set stays, and the program
+// ends by the signal. One that comes in once they are being put in place (a response
+// renamed into the project folder, the record last) stops nothing: the new
+// set is saved whole with its record and no run folder, the program says so
+// and ends as a finished run does.
+TEST_F(OrvexProject, AStopSignalOnceTheResultsArePutInPlaceEndsAsAFinishedRun) {
+    ChildRun first = Run({project});
+    ASSERT_EQ(first.status, 0) << first.err;
+    std::string text = ReadTextFile(project);
+    ReplaceAll(text, " 2000 ", " 3000 ");
+    WriteTextFile(project, text);
+    const auto earlier = FolderSnapshot(folder.Path());
+    const char* sanitizer = getenv("ASAN_OPTIONS");
+    const struct {
+        const char* when;
+        std::string target;  // the rename that the signal comes with
+        int signal;
+        bool saved;
+    } cases[] = {
+        {"while the record is written", "RESULTS-INFO.txt", SIGTERM, false},
+        {"as a response is put in place", folder.File("S001-R002.txt"), SIGTERM, true},
+        {"as the record is put in place", folder.File("RESULTS-INFO.txt"), SIGINT, true},
+    };
+    for (const auto& c : cases) {
+        for (const auto& entry : fs::directory_iterator(folder.Path())) fs::remove_all(entry.path());
+        for (const auto& file : earlier) WriteTextFile(folder.File(file.first), file.second);
+        ChildOptions opt = NoDisplay();
+        // The library comes before the sanitizer's, which then must not
+        // insist on being first.
+        opt.setEnv = {std::string("LD_PRELOAD=") + ORVEX_SIGNAL_AT_RENAME,
+                      "SIGNAL_AT_RENAME=" + c.target + ":" + std::to_string(c.signal),
+                      std::string("ASAN_OPTIONS=") + (sanitizer ? std::string(sanitizer) + ":" : "") +
+                          "verify_asan_link_order=0"};
+        const ChildRun r = Run({project}, opt);
+        const std::string name = c.signal == SIGINT ? "SIGINT" : "SIGTERM";
+        const auto after = FolderSnapshot(folder.Path());
+        EXPECT_TRUE(RunFolders(after).empty()) << c.when;
+        if (!c.saved) {
+            EXPECT_EQ(r.status, 128 + c.signal) << c.when << ": " << r.err;
+            EXPECT_NE(r.err.find("Stopped by " + name + ": no results were saved, the project folder is as it was."),
+                      std::string::npos)
+                << c.when << ": " << r.err;
+            EXPECT_TRUE(after == earlier) << c.when << ": the project folder changed";
+            continue;
+        }
+        EXPECT_EQ(r.status, 0) << c.when << ": " << r.err;
+        EXPECT_NE(r.err.find(name + " came in while the results were put in place: they were saved whole."),
+                  std::string::npos)
+            << c.when << ": " << r.err;
+        EXPECT_NE(r.out.find("Processing Time: "), std::string::npos) << c.when;
+        // The new set, whole, with its record: every file is the run's.
+        const size_t rays = r.out.find("NumRays = ");
+        ASSERT_NE(rays, std::string::npos) << r.out;
+        const std::string count = r.out.substr(rays + 10, r.out.find('\n', rays) - rays - 10);
+        EXPECT_NE(Saved("RESULTS-INFO.txt").find("\nRAYS TRACED = " + count + " OF " + count + "\n"), std::string::npos)
+            << c.when << ": " << Saved("RESULTS-INFO.txt");
+        for (const char* file : kResultFiles) {
+            ASSERT_EQ(after.count(file), 1u) << c.when << ": " << file;
+            EXPECT_NE(after.at(file), earlier.at(file)) << c.when << ": " << file << " is the earlier run's";
+        }
+    }
+}
+
 // ---------------------------------------------------------------- the viewer on a virtual display
 
 TEST_F(OrvexProject, DisplayViewerTakesKeysAndRedraws) {
@@ -1406,6 +1471,54 @@ TEST_F(OrvexProject, TerminalRunEndsOnEscOrSignalAndRestoresTheTerminal) {
             EXPECT_EQ(run.status, 128 + c.signal) << c.how;
         }
     }
+}
+
+// ESC during the tracing saves the responses of the rays traced, marked as
+// partial: the console says after how many of the run's rays it stopped
+// (the source's closing line does not jump to 100 %), and so do the record
+// and "SIM-INFO.txt". Both replays say so and keep the mark; a whole run
+// clears it.
+TEST_F(OrvexProject, EscDuringTheTracingSavesResultsMarkedAsPartial) {
+    SetSimulation("SAVE_LATE_RAYS", 1);
+    const std::string whole = ReadTextFile(project);
+    std::string text = whole;
+    ReplaceAll(text, " 2000 ", " 2000000 ");
+    WriteTextFile(project, text);
+    TerminalRun run({kOrvex, project}, folder.Path());
+    ASSERT_GT(run.pid, 0);
+    ASSERT_TRUE(run.PumpUntil([&] {
+        return run.text.find("Press 'ESC' key to finish") != std::string::npos && run.KeysRaw();
+    })) << run.text;
+    ASSERT_EQ(write(run.master, "\x1b", 1), 1);
+    run.PumpUntil([] { return false; });
+    ASSERT_EQ(run.status, 0) << run.text;
+    const size_t at = run.text.find("Tracing stopped after ");
+    ASSERT_NE(at, std::string::npos) << run.text;
+    unsigned long long traced = 0, planned = 0;
+    ASSERT_EQ(sscanf(run.text.c_str() + at, "Tracing stopped after %llu of %llu rays", &traced, &planned), 2);
+    EXPECT_EQ(planned, 1998094u);  // the geodesic rays and the two aimed at the receivers
+    EXPECT_LT(traced, planned);
+    EXPECT_EQ(run.text.find("100.00 %"), std::string::npos);
+    const std::string counts = std::to_string(traced) + " of " + std::to_string(planned);
+    const std::string partial = "The results are partial: the run was stopped after " + counts + " rays (";
+    EXPECT_NE(run.text.find(partial), std::string::npos) << run.text;
+    const std::string stopped = "\nRAYS TRACED = " + std::to_string(traced) + " OF " + std::to_string(planned) +
+                                " (STOPPED)\n";
+    EXPECT_NE(Saved("RESULTS-INFO.txt").find(stopped), std::string::npos) << Saved("RESULTS-INFO.txt");
+    EXPECT_NE(Saved("SIM-INFO.txt").find("\nRUN:\n" + partial), std::string::npos) << Saved("SIM-INFO.txt");
+    for (const char* replay : {"-auralize", "-rayfiles"}) {
+        const ChildRun r = Run({replay, project});
+        EXPECT_EQ(r.status, 0) << replay << ": " << r.err;
+        EXPECT_NE(r.err.find("Warning: " + partial), std::string::npos) << replay << ": " << r.err;
+        EXPECT_NE(Saved("RESULTS-INFO.txt").find(stopped), std::string::npos) << replay;
+        EXPECT_NE(Saved("SIM-INFO.txt").find("\nRUN:\n" + partial), std::string::npos) << replay;
+    }
+    WriteTextFile(project, whole);
+    const ChildRun next = Run({project});
+    ASSERT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(Saved("RESULTS-INFO.txt").find("(STOPPED)"), std::string::npos) << Saved("RESULTS-INFO.txt");
+    EXPECT_EQ(Saved("SIM-INFO.txt").find("RUN:"), std::string::npos);
+    EXPECT_EQ(next.out.find("partial"), std::string::npos);
 }
 
 // The same project run with one thread and with four: every file that the

@@ -910,6 +910,91 @@ TEST_F(RunWindow, ARoomThatLetsRaysOutIsToldAtTheEnd) {
     EXPECT_FALSE(win->ReportPane->IsShown());
 }
 
+// Runs the project file with the engine as the console does and saves its
+// results; stopped by the tracer's seam after ray `last` when it is given.
+void RunAndSave(const std::string& file, long last = -1) {
+    TRoom room;
+    testing::internal::CaptureStdout();
+    room.Load(file.c_str(), TRoom::LoadParts::Statistics);
+    room.Threads = 1;
+    if (last >= 0)
+        room.RayEndHook = [&room, last](unsigned, unsigned RAY) {
+            if ((long)RAY == last) room.StopSimulation();
+        };
+    const bool saved = room.CreateResults() && room.StartSimulation() && (room.WaitSimulation(), true) &&
+                       room.SaveResults(true);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(saved);
+}
+
+// Results saved by a run carry the remarks of that run when their project
+// is opened again: results that a stop cut short are partial (said first in
+// the status bar), and every remark (the stop, the rays that left the room,
+// a volume that cannot be trusted) stands in the report pane, in view on a
+// 1024 x 700 screen. A save keeps the status bar's remark. A whole run's
+// results say what that run saw; a record without remarks (the last
+// version's) says nothing more.
+TEST_F(RunWindow, ReopenedResultsTellTheRemarksOfTheirRun) {
+    std::string open = ReadTextFile(ORVEX_SOURCE_DIR "/examples/shoebox/shoebox.txt");
+    const std::string ceiling = "4 0 0 3 0 4 3 6 4 3 6 0 3 WALLS\n";
+    ASSERT_NE(open.find(ceiling), std::string::npos);
+    open.erase(open.find(ceiling), ceiling.size());
+    open.replace(open.find(" 20000 "), 7, " 500 ");
+    open.replace(open.find("MAX_TIME = 1.0"), 14, "MAX_TIME = 0.3");
+    const std::string project = dir.File("open.txt", open);
+    ResizeTo(wxSize(1024, 700));
+    const wxString partial = wxT("The results are partial: the run was stopped after 300 of 494 rays (60.7 %). They "
+                                 "are computed from the rays traced: their levels and reverberation times read lower "
+                                 "than those of a whole run.");
+    const wxString volume = EngineText(TRoom::UntrustedVolumeNotice()).Trim();
+
+    RunAndSave(project, 299);
+    CapturedErrors errors;
+    ASSERT_TRUE(win->LoadRoom(project.c_str()));
+    GuiPump(5);
+    EXPECT_TRUE(win->sala->ResultsCreated);
+    EXPECT_EQ(win->My2DPlot->getNumGraphs(), 2u);
+    EXPECT_EQ(win->StatusBar1->GetStatusText(), partial);
+    EXPECT_TRUE(win->StatusBar1->IsShownOnScreen());
+    wxString report = win->ReportText->GetValue();
+    const wxString heading = wxT("Remarks of the run that computed the saved results:\n");
+    EXPECT_TRUE(report.StartsWith(heading + partial + wxT("\n"))) << report;
+    EXPECT_NE(report.Find(wxT(" of 300 rays (")), wxNOT_FOUND) << report;
+    EXPECT_NE(report.Find(wxT("left the room: the room is not closed")), wxNOT_FOUND) << report;
+    EXPECT_TRUE(report.EndsWith(wxT("\n") + volume)) << report;
+    ExpectInView(win->ReportText, win, "report");
+    EXPECT_TRUE(GuiSaveWindowPicture(win, ORVEX_BINARY_DIR "/partial_results_reopened_1024x700.png"));
+    {
+        DialogAnswers saving;
+        ASSERT_TRUE(win->SaveRoom(project.c_str()));
+    }
+    EXPECT_NE(win->StatusBar1->GetStatusText().Find(partial), wxNOT_FOUND) << win->StatusBar1->GetStatusText();
+
+    // A whole run of the same room: what it saw, without the stop.
+    RunAndSave(project);
+    ASSERT_TRUE(win->LoadRoom(project.c_str()));
+    const wxString status = win->StatusBar1->GetStatusText();
+    EXPECT_TRUE(status.StartsWith(wxT("The saved results carry remarks of their run: "))) << status;
+    EXPECT_NE(status.Find(wxT(" of 494 rays (")), wxNOT_FOUND) << status;
+    report = win->ReportText->GetValue();
+    EXPECT_TRUE(report.StartsWith(heading)) << report;
+    EXPECT_EQ(report.Find(wxT("partial")), wxNOT_FOUND) << report;
+    EXPECT_TRUE(report.EndsWith(wxT("\n") + volume)) << report;
+
+    // The same record without its remarks, as the last version wrote it.
+    const std::string record = dir.Path() + "/RESULTS-INFO.txt";
+    std::string text = ReadTextFile(record);
+    const size_t at = text.find("RAYS TRACED = ");
+    ASSERT_NE(at, std::string::npos);
+    text.erase(at, text.find("RAY FILES ") - at);
+    WriteTextFile(record, text);
+    ASSERT_TRUE(win->LoadRoom(project.c_str()));
+    EXPECT_EQ(win->My2DPlot->getNumGraphs(), 2u);
+    EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT(""));
+    EXPECT_FALSE(win->ReportPane->IsShown());
+    EXPECT_EQ(errors.Count(), 0) << errors.Last();
+}
+
 // A mistyped MAX_TIME (40000 s): the buffers of the responses would not
 // fit into the memory. The start is refused with the setting and the memory
 // it would need; the window keeps its project.
@@ -981,7 +1066,7 @@ TEST_F(RunWindow, StopShowsTheSavedResultsAgainAndClearsTheGauge) {
     PressStop();
     ASSERT_TRUE(PumpUntilIdle());
     EXPECT_TRUE(win->StatusBar1->GetStatusText().StartsWith(
-        kStoppedText + wxT(". The results are out of date: they were computed on ")))
+        kStoppedText + wxT(" The results are out of date: they were computed on ")))
         << win->StatusBar1->GetStatusText();
     EXPECT_EQ(win->progress->GetValue(), 0);
     EXPECT_TRUE(win->sala->ResultsCreated);
@@ -1032,7 +1117,7 @@ TEST_F(RunWindow, RefusedStartAndStopShowTheSavedResultsWithTheirRemark) {
     const unsigned curves = win->My2DPlot->getNumGraphs();
     ASSERT_GT(curves, 0u);
     const wxColour shown = win->SRPlotGrid->GetCellBackgroundColour(0, 0);
-    const wxString outOfDate = wxT(". The results are out of date: they were computed on ");
+    const wxString outOfDate = wxT(" The results are out of date: they were computed on ");
 
     // Still current: the outcome alone.
     CapturedErrors errors;
