@@ -56,13 +56,21 @@ void* TRoom::staticEntryPoint(void* c) {
 
 TRoom::RunOutcome TRoom::RunInThisThread() {
     ClearFailure();
+    RunStopped = false;
     try {
         try {
             Simulate();
-            if (RunFailed)
+            if (RunFailed) {
                 IsRunning = false;  // nothing traced: no responses to compute
-            else
+            } else if (TracingStopped && TracedRays == 0) {
+                // A stop before the first ray: there is nothing to compute
+                // responses from, and empty ones would read as a silent room.
+                RunStopped = true;
+                IsRunning = false;
+                printf("\nInterrupted by the user before any ray was traced! Results not calculated!!\n");
+            } else {
                 CalculateResponses();
+            }
         } catch (const std::exception& e) {
             FailRun(e);
         } catch (...) {

@@ -977,6 +977,24 @@ std::string TracedLine(const std::string& folder) {
 
 }  // namespace
 
+// A stop that comes before the first ray leaves nothing to compute responses
+// from: the run ends without results rather than with a silent room.
+TEST(RunFiles, AStopBeforeTheFirstRayEndsWithoutResults) {
+    TempFolder dir;
+    TRoom room;
+    BuildStoppableRun(room, dir.Path());
+    room.Threads = 4;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(room.CreateResults());
+    room.StopSimulation();
+    EXPECT_EQ(room.RunInThisThread(), TRoom::RunOutcome::StoppedWithoutResults);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(room.TracedRays, 0u);
+    EXPECT_NE(out.find("before any ray was traced"), std::string::npos) << out;
+    for (unsigned R = 0; R < room.NumReceivers; R++) EXPECT_FALSE(room.spcresult[R][0]->ResponsesReady) << R;
+    room.DiscardRunFiles();
+}
+
 // A run that a stop ends during its tracing saves the responses of the rays
 // it traced, and its record says that it was stopped after so many of its
 // rays. On four threads every pair holds the arrivals of the same rays, those
