@@ -450,7 +450,8 @@ public:
     void ConvertRays(const Raio_st& in, TRay& out) const;
     // Nearest plane met strictly ahead of pos along dir, skipping plane
     // `excluded` (NumPlanes excludes none): its index, or -1. Of two planes at
-    // the same distance the lower index wins. The plane found counts a hit.
+    // the same distance the lower index wins. The plane found counts a hit
+    // (a reflection: the room's own checks search planeIndex directly).
     // Uses the plane index, building it first when the planes have changed
     // since (the only time this allocates).
     int NearestPlane(TVector dir, TPoint3D pos, unsigned int excluded, TPoint3D& hit, double& distance);

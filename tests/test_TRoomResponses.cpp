@@ -593,3 +593,52 @@ TEST(PairWithoutDirectSound, ThatReceivedNothingWritesMissingValues) {
     EXPECT_TRUE(reload.spcresult[0][0]->NothingArrived());
     EXPECT_TRUE(std::isnan(reload.spcresult[0][0]->Param[9].SPL));
 }
+
+// ---------------------------------------------------------------- planes no ray met
+// The report lists the planes that no ray of the run met: a plate 6 m
+// outside the closed room, which the room's checks and the mean-free-path
+// estimate reach but no traced ray can. A second run counts its own rays.
+TEST(RoomResults, TheReportListsThePlanesNoRayOfTheRunMet) {
+    TempFolder dir;
+    ErrorLog log;
+    TRoom room;
+    SimulationSetup s;
+    s.X = 6, s.Y = 4, s.Z = 3;
+    s.sources = {P(1.5, 2, 1.5)};
+    s.receivers = {P(4, 1, 1.2)};
+    BuildSimulationRoom(room, s, dir.Path());
+    TPlane plate = MakePlane({P(12, 0, 0), P(13, 0, 0), P(13, 1, 0), P(12, 1, 0)}, 0);
+    room.AddPlane(&plate);
+    room.AuralizationFlag = false;
+    testing::internal::CaptureStdout();
+    room.GetExternalPlanes();
+    ASSERT_TRUE(room.CreateResults());
+    testing::internal::GetCapturedStdout();
+    ASSERT_GT(room.MeanFreePath, 0.0f);
+    for (unsigned p = 0; p < room.NumPlanes; p++) EXPECT_EQ(room.plane[p]->hits, 0u) << "plane " << p + 1;
+
+    std::vector<unsigned> first;
+    for (int run = 0; run < 2; run++) {
+        testing::internal::CaptureStdout();
+        if (run == 1) {
+            ASSERT_TRUE(room.CreateResults());
+        }
+        room.Simulate();
+        room.CalculateResponses();
+        ASSERT_TRUE(room.SaveResults(true));
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("There are 1 non-refleting planes!"), std::string::npos) << out;
+        const std::vector<std::string> report = FileLines(dir.File("report.txt"));
+        ASSERT_GE(report.size(), 6u);
+        EXPECT_EQ(report[0], "Planes without reflections: 1");
+        EXPECT_EQ(report[1], "IDs: 7 ");
+        EXPECT_EQ(report[4], "4 12.00 0.00 0.00 13.00 0.00 0.00 13.00 1.00 0.00 12.00 1.00 0.00 walls");
+        std::vector<unsigned> hits;
+        for (unsigned p = 0; p < room.NumPlanes; p++) hits.push_back(room.plane[p]->hits);
+        if (run == 0)
+            first = hits;
+        else
+            EXPECT_EQ(hits, first) << "the hits of the second run alone";
+    }
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
+}
