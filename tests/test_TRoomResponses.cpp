@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -493,6 +494,35 @@ std::map<std::string, std::string> ReplayedTables(const std::string& folder, uns
     return Tables(folder);
 }
 
+// A replayed table against the run's: the same lines, the same values where
+// the run's are missing, and the same numbers up to one unit of their last
+// digit (the replay reads the response saved with six significant digits).
+void ExpectSameTable(const std::string& run, const std::string& replay, const std::string& name) {
+    std::istringstream a(run), b(replay);
+    std::string x, y;
+    while (std::getline(a, x)) {
+        ASSERT_TRUE((bool)std::getline(b, y)) << name << ": ends before " << x;
+        if (x.find('\t') == std::string::npos || x[0] == '-') {
+            EXPECT_EQ(y, x) << name;
+            continue;
+        }
+        std::istringstream xs(x), ys(y);
+        std::string u, v;
+        std::getline(xs, u, '\t');
+        std::getline(ys, v, '\t');
+        EXPECT_EQ(v, u) << name;
+        while (std::getline(xs, u, '\t')) {
+            ASSERT_TRUE((bool)std::getline(ys, v, '\t')) << name << ": " << y;
+            if (u == "-" || v == "-") {
+                EXPECT_EQ(v, u) << name << ": " << x << " / " << y;
+            } else {
+                EXPECT_NEAR(std::stod(v), std::stod(u), 0.011) << name << ": " << x << " / " << y;
+            }
+        }
+    }
+    EXPECT_FALSE((bool)std::getline(b, y)) << name << ": more lines";
+}
+
 }  // namespace
 
 // A pair that no direct ray reaches is measured from its first arrival, at
@@ -544,7 +574,9 @@ TEST(PairWithoutDirectSound, IsMeasuredFromItsFirstArrival) {
         EXPECT_NE(table.find(", sample " + std::to_string(first) + ")\n"), std::string::npos) << table;
 
         const auto run = Tables(dir.Path());
-        EXPECT_EQ(ReplayedTables(dir.Path(), rays, {P(29, 12, 1.5)}), run);
+        const auto replayed = ReplayedTables(dir.Path(), rays, {P(29, 12, 1.5)});
+        ASSERT_EQ(replayed.size(), run.size());
+        for (const auto& table : run) ExpectSameTable(table.second, replayed.at(table.first), table.first);
         EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
     }
 }
@@ -581,7 +613,7 @@ TEST(PairWithoutDirectSound, ThatReceivedNothingWritesMissingValues) {
         EXPECT_EQ(FileLines(dir.File(name))[8].find("\t-"), std::string::npos) << name;
     const auto replayed = ReplayedTables(dir.Path(), 4842, receivers);
     for (const char* name : {"PARAMS-S001-R001.txt", "PARAMS-SALL-R001.txt"})
-        EXPECT_EQ(replayed.at(name), run.at(name)) << name;
+        ExpectSameTable(run.at(name), replayed.at(name), name);
     EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
 
     // The desktop's reload of the saved responses finds no value either.
