@@ -85,6 +85,7 @@ wxString SettingRefusal(const TRoom& room, int s, double v) {
             return wxEmptyString;
         case kDecay:
             if (std::fabs(v) > FLT_MAX) return wxT("the value is out of range");
+            if (!TRoom::StopDecayValid((float)v)) return wxT("the decay must be below 0 dB");
             return wxEmptyString;
         // The air as a project file may hold it: other values would be
         // refused when the saved project is opened again.

@@ -25,6 +25,11 @@ public:
     static int FileLine(size_t index) { return (int)index + 1; }
 };
 
+// A line that holds nothing for a reader: blank (or only blanks and tabs),
+// or a note whose first character other than a blank is '#'. Every section
+// passes such lines over.
+bool ConfigLineIsBlankOrNote(const std::string& line);
+
 // Item count of a configuration line: its blanks plus one (two blanks in a
 // row or a trailing blank count as an extra item; a tab does not separate).
 int ConfigItemCount(const std::string& line);

@@ -27,6 +27,8 @@ public:
     void SetMaterialID(int matID) { MatID = matID; }
     void SetNumPlanes(unsigned int NPlanes) { NumPlanes = NPlanes; }
     void SetColor(int R, int G, int B);
+    // A colour component a project may give a layer: 0 to 255.
+    static bool ColourValid(int c) { return c >= 0 && c <= 255; }
     bool IsAssociated() const { return MatID >= 0; }
 };
 

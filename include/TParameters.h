@@ -59,11 +59,12 @@ float GetEDT(float* EDC, unsigned Length);
 // The parameters of a response of `length` samples at the sample rate fs:
 // out[b] for octave band b (centre 62.5 * 2^b Hz, cut out with a
 // baseLength-tap FIR band-pass) for b below numBands, and out[numBands] over
-// all bands. C80 and D50 count from sample directIndex. The A-weighted level
+// all bands. C80 and D50 count from sample directIndex, the centre time
+// from sample centreFrom (0: the start of the response). The A-weighted level
 // of a band is its level with the band's A-weighting; over all bands, the
 // energy sum of the bands'.
 void GetResponseParams(const float* response, unsigned length, unsigned directIndex, float fs, unsigned baseLength,
-                       unsigned numBands, TMonoParams* out);
+                       unsigned numBands, TMonoParams* out, unsigned centreFrom = 0);
 // Whether the parameters of a response of `length` samples can be computed
 // in single precision: every sample finite and its energy, also weighted by
 // the time of each sample (the centre time), far enough below the float

@@ -23,9 +23,10 @@ private:
     bool mem_alloc;     // the plane holds its own vertex array
 
 public:
-    // Times the plane was met: each successful Inner, and each search of the
-    // room that found it nearest (a reflection, a probe's mark). Never reset
-    // by the plane.
+    // Times the plane was met: each successful Inner, and each reflection
+    // on it of a ray a run traced (the room sets it to 0 when a run starts
+    // tracing; the room's own checks and estimates do not count). Never
+    // reset by the plane.
     unsigned hits;
     int LayerID;        // index into the room's plane layers, -1 for none
     unsigned NumVert;

@@ -80,7 +80,8 @@ class TResult {
     float VSound;                // m/s
     unsigned BaseLength;         // taps of the early-response band filters
     unsigned NumReflections;     // arrivals inserted, those read back from a ray file included: once each
-    unsigned DirectSoundIndex;   // sample of the direct sound
+    unsigned DirectSoundIndex;   // sample of the direct sound (see MeasureFromFirstArrival)
+    bool FromFirstArrival = false;  // no direct sound: measured from the first arrival
 
     FILE* HitFile;               // late hit file
     FILE* RayFile;               // late ray file
@@ -254,6 +255,19 @@ public:
     float GetSPL() const;
     void SetDirectSoundIndex(unsigned value) { DirectSoundIndex = value; }
     unsigned GetDirectSoundIndex() const { return DirectSoundIndex; }
+    // Where C80, D50 and the centre time are measured from. With a direct
+    // sound (the default): C80 and D50 from the direct-sound index, the
+    // centre time from the emission (sample 0). A pair that no direct ray
+    // reached measures all three from its first arrival, which the
+    // direct-sound index then holds: `index`, lowered by every earlier
+    // arrival inserted afterwards; MaxLength while nothing has arrived.
+    void MeasureFromFirstArrival(unsigned index) {
+        FromFirstArrival = true;
+        DirectSoundIndex = index;
+    }
+    bool MeasuredFromFirstArrival() const { return FromFirstArrival; }
+    // Measured from the first arrival, and nothing arrived.
+    bool NothingArrived() const { return FromFirstArrival && DirectSoundIndex >= MaxLength; }
     unsigned GetNumChannels() const { return NumChannels; }
     unsigned GetNumBands() const { return NumBands; }
     unsigned GetMaxLength() const { return MaxLength; }

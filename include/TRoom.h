@@ -212,6 +212,11 @@ public:
     static bool TemperatureValid(float t) { return t > -273.15f; }
     static bool PressureValid(float p) { return p > 0.0f; }
     static bool HumidityValid(float h) { return h >= 0.0f && h <= 100.0f; }
+    // A ray ends when its energy has fallen by StopDecay dB: a fall, so
+    // below 0 dB (0 or more would end every ray at its first reflection).
+    static bool StopDecayValid(float dB) { return dB < 0.0f; }
+    // A room volume given in the settings (SET_VOLUME), m3.
+    static bool VolumeValid(double v) { return v > 0.0; }
     // The reflection limit a run traces with: with an artificial tail an
     // open limit (-1) becomes 6, since the tail is not traced.
     int TracedMaxReflections() const {
@@ -351,6 +356,10 @@ private:
     void RenumberReceivers();
     // Shows the message through ErrorMessage and throws it as TLoadError.
     [[noreturn]] void LoadFailure(const char* format, ...);
+    // Ends the load at a line that defines what other lines name (a
+    // material, a plane layer, a source layer) and cannot be taken as
+    // written: left out, it would end the load later as a name not found.
+    [[noreturn]] void RefuseDefiningLine(const ConfigText& text, size_t index, const char* why);
     // Index of the material of that name; TLoadError when there is none.
     int RequireMaterial(const char* materialName, const char* layer);
     void OpenConfig(const char* file, ConfigText& text);
@@ -442,7 +451,8 @@ public:
     void ConvertRays(const Raio_st& in, TRay& out) const;
     // Nearest plane met strictly ahead of pos along dir, skipping plane
     // `excluded` (NumPlanes excludes none): its index, or -1. Of two planes at
-    // the same distance the lower index wins. The plane found counts a hit.
+    // the same distance the lower index wins. The plane found counts a hit
+    // (a reflection: the room's own checks search planeIndex directly).
     // Uses the plane index, building it first when the planes have changed
     // since (the only time this allocates).
     int NearestPlane(TVector dir, TPoint3D pos, unsigned int excluded, TPoint3D& hit, double& distance);

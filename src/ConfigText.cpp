@@ -69,6 +69,11 @@ bool ConfigText::Section(const char* name, size_t& first, size_t& count) const {
     return true;
 }
 
+bool ConfigLineIsBlankOrNote(const std::string& line) {
+    const size_t at = line.find_first_not_of(" \t");
+    return at == std::string::npos || line[at] == '#';
+}
+
 int ConfigItemCount(const std::string& line) { return utilGetNumLineItems(line) + 1; }
 
 std::vector<std::string> ConfigSplit(const std::string& line) {

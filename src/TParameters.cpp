@@ -151,7 +151,8 @@ float AWeight(unsigned band) { return band < 9 ? AWeighting[band] : 0.0f; }
 
 // The whole-band parameters of one response x (length samples); curve is a
 // work buffer of the same length.
-void FillParams(TMonoParams& p, float* x, float* curve, unsigned length, unsigned directIndex, float fs) {
+void FillParams(TMonoParams& p, float* x, float* curve, unsigned length, unsigned directIndex, unsigned centreFrom,
+                float fs) {
     GetDecayCurve(x, curve, length);
     p.T20 = GetRevTime(curve, length, -20.0f) / fs;
     p.T30 = GetRevTime(curve, length, -30.0f) / fs;
@@ -159,7 +160,8 @@ void FillParams(TMonoParams& p, float* x, float* curve, unsigned length, unsigne
     p.EDT = GetDecayTime(curve, length, 0.0f, -10.0f) / fs;
     p.C80 = GetC80(x, length, directIndex, fs);
     p.D50 = GetD50(x, length, directIndex, fs);
-    p.CT = 1000.0f * GetCenterTime(x, length) / fs;
+    const unsigned from = centreFrom < length ? centreFrom : length;
+    p.CT = 1000.0f * GetCenterTime(x + from, length - from) / fs;
     p.SPL = curve[0] + 94.0f;
 }
 
@@ -196,10 +198,10 @@ unsigned ResponseOnset(const float* const* channels, unsigned count, unsigned le
 }
 
 void GetResponseParams(const float* response, unsigned length, unsigned directIndex, float fs, unsigned baseLength,
-                       unsigned numBands, TMonoParams* out) {
+                       unsigned numBands, TMonoParams* out, unsigned centreFrom) {
     if (length == 0) return;
     std::vector<float> x(response, response + length), curve(length);
-    FillParams(out[numBands], x.data(), curve.data(), length, directIndex, fs);
+    FillParams(out[numBands], x.data(), curve.data(), length, directIndex, centreFrom, fs);
 
     std::vector<float> band(baseLength > 0 ? baseLength : 1);
     double sumA = 0.0;
@@ -207,7 +209,7 @@ void GetResponseParams(const float* response, unsigned length, unsigned directIn
         x.assign(response, response + length);
         OctaveBandDesign(band.data(), baseLength, (float)(OctaveCentre(b) / (fs / 2.0)));
         Filter(x.data(), length, band.data(), baseLength);
-        FillParams(out[b], x.data(), curve.data(), length, directIndex, fs);
+        FillParams(out[b], x.data(), curve.data(), length, directIndex, centreFrom, fs);
         out[b].SPL_A = AWeight(b) + out[b].SPL;
         sumA += std::pow(10.0, out[b].SPL_A / 10.0);
     }

@@ -186,6 +186,9 @@ void TResult::ProcessDirectSound(int /*NumPlaneLayers*/) {
     TRay& d = *DirectSoundRay;
     if (d.reflections == 0) {
         utilPrintf("No Direct Sound!\n");
+        // Measured from the first arrival: the earliest of those inserted
+        // while tracing, lowered by those read back later.
+        MeasureFromFirstArrival(MinFirstIndex);
         return;
     }
     // The direct sound carries the share of the source's rays that the

@@ -188,7 +188,9 @@ bool TResult::Cluster() {
         earlyHolds = ftell(EarlyRayFile) > 0;
     }
     if (EarlyRefCount == 0) {
-        DirectSoundIndex = MaxLength - 1;
+        // No direct sound was counted: the response is measured from its
+        // first arrival (see ProcessDirectSound).
+        MeasureFromFirstArrival(MinFirstIndex);
         // Without a direct sound nothing was counted, but the early
         // reflections on file still belong to the response.
         if (!earlyHolds) return true;

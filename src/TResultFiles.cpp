@@ -169,9 +169,10 @@ void TResult::SetRayFileNames(int S, int R, const char* prefix) {
 
 bool TResult::PrepareRayReplay(unsigned order, unsigned directRays) {
     ClusterOrder = order;
-    // Without a direct sound the clustering starts the direct-sound index at
-    // the end of the response; the synthesis then lowers it.
-    DirectSoundIndex = MaxLength > 0 ? MaxLength - 1 : 0;
+    // Without a direct sound the response is measured from its first
+    // arrival, as in the run: the synthesis lowers the index to it.
+    FromFirstArrival = directRays == 0;
+    DirectSoundIndex = MaxLength;
     FILE* f = utilOpenFile(EarlyFileName.c_str(), "rt");
     if (!f) return false;
     // The direct-sound processing wrote its record as the early file's

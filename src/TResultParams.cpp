@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,10 @@ void Append(std::string& out, const char* format, ...) {
 const char* const kDirectSoundFormat = "Direct Sound: Distance = %1.2f m, Rays = %d, ";
 const char* const kDirectLevelFormat = " SPL(dir): %1.2f\n";
 const char* const kExpectedRaysFormat = "Expected NumRays: %1.0f\n";
+// A pair without a direct sound: the rays expected at its first arrival,
+// and where that lies; nothing when no ray arrived.
+const char* const kExpectedAtFirstArrivalFormat = "Expected NumRays: %1.0f (at the first arrival: %1.2f m, sample %u)\n";
+const char* const kNothingArrivedLine = "Expected NumRays: -\n";
 
 // Writes the text to an opened file; a failed write removes the file, so a
 // result file is there whole or not at all.
@@ -76,14 +81,17 @@ void TResult::GetMonoParams() {
     for (unsigned n = 0; n < MaxLength && empty; n++)
         if (std::fabs(response[n]) > 0.0f) empty = false;
     if (empty) {
+        // Silence gives none of them: the tables write them as missing.
+        const float none = std::numeric_limits<float>::quiet_NaN();
         for (unsigned b = 0; b <= NumBands; b++) {
             TMonoParams& p = Param[b];
-            p.T20 = p.T30 = p.T60 = p.EDT = p.C80 = p.D50 = p.SPL = p.SPL_A = p.CT = 0.0f;
+            p.T20 = p.T30 = p.T60 = p.EDT = p.C80 = p.D50 = p.SPL = p.SPL_A = p.CT = none;
         }
         return;
     }
 
-    GetResponseParams(response.data(), MaxLength, DirectSoundIndex, FSample, BaseLength, NumBands, Param.data());
+    GetResponseParams(response.data(), MaxLength, DirectSoundIndex, FSample, BaseLength, NumBands, Param.data(),
+                      FromFirstArrival ? DirectSoundIndex : 0);
 }
 
 bool TResult::SaveParams(const char* filename, bool ofPair) {
@@ -136,14 +144,27 @@ bool TResult::SaveParams(const char* filename, bool ofPair) {
         // receiver, whether or not a ray brought it.
         const bool pair = ofPair && source != nullptr && receiver != nullptr;
         const double between = pair ? Module(receiver->Position - source->Position) : 0.0;
-        Append(t, kDirectSoundFormat, pair ? between : (double)(VSound * (float)DirectSoundIndex / FSample),
-               DirectSoundRay->reflections);
+        if (pair || DirectSoundIndex < MaxLength) {
+            Append(t, kDirectSoundFormat, pair ? between : (double)(VSound * (float)DirectSoundIndex / FSample),
+                   DirectSoundRay->reflections);
+        } else {
+            // A sum of pairs at which nothing arrived.
+            Append(t, "Direct Sound: Distance = %s, Rays = %d, ", kNoParameter, DirectSoundRay->reflections);
+        }
         Append(t, kDirectLevelFormat, 93.97 + 10.0 * std::log10((double)energy));
-        const float distance = VSound * (float)DirectSoundRay->index / FSample;
-        const float expected = (source != nullptr && receiver != nullptr)
-                                   ? (float)source->NumberOfRays * RayProbability(distance, receiver->GetRadius())
-                                   : 0.0f;
-        Append(t, kExpectedRaysFormat, (double)expected);
+        auto expectedAt = [this](float distance) {
+            return (source != nullptr && receiver != nullptr)
+                       ? (float)source->NumberOfRays * RayProbability(distance, receiver->GetRadius())
+                       : 0.0f;
+        };
+        if (!pair || !FromFirstArrival) {
+            Append(t, kExpectedRaysFormat, (double)expectedAt(VSound * (float)DirectSoundRay->index / FSample));
+        } else if (NothingArrived()) {
+            t += kNothingArrivedLine;
+        } else {
+            const float distance = VSound * (float)DirectSoundIndex / FSample;
+            Append(t, kExpectedAtFirstArrivalFormat, (double)expectedAt(distance), (double)distance, DirectSoundIndex);
+        }
     }
 
     if (ofPair) TableSum.clear();
@@ -181,9 +202,10 @@ namespace {
 
 // The line as SaveParams writes it from the values it holds: only then are
 // they kept.
-bool IsDirectSoundLine(const std::string& line) {
+bool IsDirectSoundLine(const std::string& line, int& rays) {
     double distance = 0.0, level = 0.0;
-    int rays = -1, used = 0;
+    int used = 0;
+    rays = -1;
     if (sscanf(line.c_str(), "Direct Sound: Distance = %lf m, Rays = %d,  SPL(dir): %lf%n", &distance, &rays, &level,
                &used) != 3 ||
         (size_t)used != line.size() || rays < 0)
@@ -194,14 +216,29 @@ bool IsDirectSoundLine(const std::string& line) {
     return again == line + "\n";
 }
 
-bool IsExpectedRaysLine(const std::string& line) {
-    double expected = 0.0;
+// The forms of the "Expected NumRays: ..." line that SaveParams writes.
+enum class ExpectedRaysForm { NotWritten, OfDirectSound, AtFirstArrival, NothingArrived };
+
+// The form of line as SaveParams writes it for a pair whose speed of sound
+// and sample rate are vsound and fs: at the first arrival, the distance it
+// gives is that of its sample, which `sample` receives.
+ExpectedRaysForm ReadExpectedRaysLine(const std::string& line, float vsound, float fs, unsigned& sample) {
+    if (line + "\n" == kNothingArrivedLine) return ExpectedRaysForm::NothingArrived;
+    double expected = 0.0, distance = 0.0;
     int used = 0;
-    if (sscanf(line.c_str(), "Expected NumRays: %lf%n", &expected, &used) != 1 || (size_t)used != line.size())
-        return false;
     std::string again;
-    Append(again, kExpectedRaysFormat, expected);
-    return again == line + "\n";
+    if (sscanf(line.c_str(), "Expected NumRays: %lf%n", &expected, &used) == 1 && (size_t)used == line.size()) {
+        Append(again, kExpectedRaysFormat, expected);
+        return again == line + "\n" ? ExpectedRaysForm::OfDirectSound : ExpectedRaysForm::NotWritten;
+    }
+    used = 0;
+    if (sscanf(line.c_str(), "Expected NumRays: %lf (at the first arrival: %lf m, sample %u)%n", &expected, &distance,
+               &sample, &used) == 3 &&
+        (size_t)used == line.size()) {
+        Append(again, kExpectedAtFirstArrivalFormat, expected, (double)(vsound * (float)sample / fs), sample);
+        if (again == line + "\n") return ExpectedRaysForm::AtFirstArrival;
+    }
+    return ExpectedRaysForm::NotWritten;
 }
 
 }  // namespace
@@ -240,13 +277,25 @@ bool TResult::KeepDirectSoundLines(const char* paramsFile, std::string* problem,
     if (directAt == 0) return fail("has no \"Direct Sound: ...\" line");
     if (expectedAt == 0) return fail("has no \"Expected NumRays: ...\" line");
     if (twice) return fail("has more than one \"Direct Sound: ...\" or \"Expected NumRays: ...\" line");
-    if (!IsDirectSoundLine(direct))
+    int rays = 0;
+    if (!IsDirectSoundLine(direct, rays))
         return fail("line " + std::to_string(directAt) + " is not a whole \"Direct Sound: ...\" line");
-    if (expectedAt != directAt + 1 || !IsExpectedRaysLine(expected))
+    // A pair with direct rays gives the rays expected at its direct sound;
+    // one without, those at its first arrival, or none when nothing arrived.
+    unsigned first = 0;
+    const ExpectedRaysForm form = ReadExpectedRaysLine(expected, VSound, FSample, first);
+    const bool fits = rays > 0 ? form == ExpectedRaysForm::OfDirectSound
+                               : form == ExpectedRaysForm::AtFirstArrival || form == ExpectedRaysForm::NothingArrived;
+    if (expectedAt != directAt + 1 || !fits)
         return fail("line " + std::to_string(expectedAt) + " is not the whole \"Expected NumRays: ...\" line after "
                     "line " + std::to_string(directAt));
+    if (form == ExpectedRaysForm::AtFirstArrival && first >= MaxLength)
+        return fail("line " + std::to_string(expectedAt) + " gives a first arrival after the end of the response");
+    if (form == ExpectedRaysForm::NothingArrived && GetMaxIRAmplitude() > 0.0f)
+        return fail("line " + std::to_string(expectedAt) + " says that nothing arrived, but the response holds sound");
     KeptDirectSoundLines = direct + "\n" + expected + "\n";
     if (checksum) *checksum = ChecksumOf(KeptDirectSoundLines);
+    if (rays == 0) MeasureFromFirstArrival(form == ExpectedRaysForm::AtFirstArrival ? first : MaxLength);
     return true;
 }
 

@@ -102,7 +102,8 @@ void TRoom::GetExternalPlanes() {
             for (unsigned int d = 0; d < count; d++) {
                 TPoint3D hit;
                 double dist = 0.0;
-                const int P = NearestPlane(dirs[d], probes[k], NumPlanes, hit, dist);
+                // Not a reflection of a run: the plane's hits stay as they are.
+                const int P = planeIndex.Nearest(dirs[d], probes[k], NumPlanes, hit, dist);
                 if (P >= 0) {
                     plane[P]->IsExternal = true;
                     if (plane[P]->normal * dirs[d] < 0.0)

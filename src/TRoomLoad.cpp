@@ -22,48 +22,172 @@ void BadLine(const ConfigText& text, size_t index, const char* why) {
     ErrorMessage("Line %d of %s ignored: %s", ConfigText::FileLine(index), text.path.c_str(), why);
 }
 
-// The value text of a "KEY = value" line of a settings section: the first
-// line that contains the key and does not begin with '#', the text after its
-// first '=' up to the next blank. Nothing when the section or the key is
-// missing (after its note) or when the line holds no value (after its
-// message).
-std::optional<std::string> SettingText(const ConfigText& text, const char* key, const char* section,
-                                       size_t* lineIndex = nullptr) {
-    size_t first, count;
-    if (!text.Section(section, first, count)) {
-        printf("Section %s not found on config file.\n", section);
-        return std::nullopt;
-    }
-    for (size_t i = first; i < first + count; i++) {
-        const std::string& line = text.lines[i];
-        if (line.empty() || line[0] == '#' || line.find(key) == std::string::npos) continue;
-        if (lineIndex) *lineIndex = i;
+const char* const kEnvironment = "ENVIRONMENT";
+const char* const kSimulation = "SIMULATION";
+
+// Every setting and the section it belongs in.
+struct SettingKey {
+    const char* key;
+    const char* section;
+};
+const SettingKey kSettingKeys[] = {
+    {"TEMPERATURE", kEnvironment},     {"PRESSURE", kEnvironment},       {"HUMIDITY", kEnvironment},
+    {"STOP_DECAY", kSimulation},       {"SAMPLE_RATE", kSimulation},     {"MAX_TIME", kSimulation},
+    {"MAX_RAYTRAC_REF", kSimulation},  {"ARTIFICIAL_TAIL", kSimulation}, {"CLUSTER_ORDER", kSimulation},
+    {"MODAL_SIM", kSimulation},        {"HIT_FILES", kSimulation},       {"SAVE_LATE_RAYS", kSimulation},
+    {"SAVE_DIFFUSE_RAYS", kSimulation}, {"SAVE_LOST_RAYS", kSimulation}, {"AURALIZATION", kSimulation},
+    {"SET_VOLUME", kSimulation},       {"DIFFUSE_PROCESSING", kSimulation}, {"TAIL_SEED", kSimulation},
+};
+
+// The other settings section, for a key that belongs in `section`; nullptr
+// for any other key or section.
+const char* OtherSettingsSection(const char* key, const char* section) {
+    for (const SettingKey& k : kSettingKeys)
+        if (std::strcmp(k.key, key) == 0 && std::strcmp(k.section, section) == 0)
+            return std::strcmp(section, kEnvironment) == 0 ? kSimulation : kEnvironment;
+    return nullptr;
+}
+
+// Reads the "KEY = value" lines of the settings sections. A line counts for
+// a key when it holds the key's name and is no blank or '#' line; the first
+// such line of the key's section is read. A key written only in the other
+// settings section is read from there, and the message names its line and
+// the section it belongs in: whoever wrote TEMPERATURE = 35 meant 35 degrees
+// C, wherever the line stands. Every line that no key was read from is
+// reported once the settings are read (ReportUnreadLines).
+class SettingsReader {
+public:
+    explicit SettingsReader(const ConfigText& text) : text_(text) {}
+
+    // The value text of a key: the text after the first '=' of its line, up
+    // to the next blank. Nothing when the key is missing (after its note) or
+    // its line holds no value (after its message).
+    std::optional<std::string> Text(const char* key, const char* section, size_t* lineIndex = nullptr) {
+        size_t first, count, at = 0;
+        const bool present = text_.Section(section, first, count);
+        bool found = present && Find(key, section, at);
+        if (!found) {
+            const char* other = OtherSettingsSection(key, section);
+            if (other != nullptr && Find(key, other, at)) {
+                found = true;
+                ErrorMessage("Line %d of %s: %s belongs in <%s>, not in <%s>; it is read from there.",
+                             ConfigText::FileLine(at), text_.path.c_str(), key, section, other);
+            }
+        }
+        if (!found) {
+            if (!present)
+                printf("Section %s not found on config file.\n", section);
+            else
+                printf("Tag %s not found on section %s.\n", key, section);
+            return std::nullopt;
+        }
+        read_.emplace_back(key, at);
+        if (lineIndex) *lineIndex = at;
+        const std::string& line = text_.lines[at];
         size_t eq = line.find('=');
         if (eq != std::string::npos) {
             size_t b = line.find_first_not_of(" \t", eq + 1);
             size_t e = b == std::string::npos ? b : line.find_first_of(" \t", b);
             if (b != std::string::npos) return line.substr(b, e == std::string::npos ? e : e - b);
         }
-        BadLine(text, i, "the setting has no numeric value");
+        BadLine(text_, at, "the setting has no numeric value");
         return std::nullopt;
     }
-    printf("Tag %s not found on section %s.\n", key, section);
-    return std::nullopt;
-}
 
-// The value of a setting as a number. Nothing when it is missing or is no
-// number (after the message): only then does the setting take its default,
-// so that every value a file holds, -1 included, is kept.
-std::optional<float> SettingValue(const ConfigText& text, const char* key, const char* section,
-                                  size_t* lineIndex = nullptr) {
-    size_t at = 0;
-    const std::optional<std::string> item = SettingText(text, key, section, &at);
-    if (!item) return std::nullopt;
-    if (lineIndex) *lineIndex = at;
-    float value;
-    if (ConfigParse(*item, value)) return value;
-    BadLine(text, at, "the setting has no numeric value");
-    return std::nullopt;
+    // The value of a key as a number. Nothing when it is missing or is no
+    // number (after the message): only then does the setting take its
+    // default, so that every value a file holds, -1 included, is kept.
+    std::optional<float> Value(const char* key, const char* section, size_t* lineIndex = nullptr) {
+        size_t at = 0;
+        const std::optional<std::string> item = Text(key, section, &at);
+        if (!item) return std::nullopt;
+        if (lineIndex) *lineIndex = at;
+        float value;
+        if (ConfigParse(*item, value)) return value;
+        BadLine(text_, at, "the setting has no numeric value");
+        return std::nullopt;
+    }
+
+    // Reports, with its line, every line of the settings sections that no
+    // key was read from: a key set twice, a key also written in the other
+    // section, a name that is no setting.
+    void ReportUnreadLines() const {
+        for (const char* section : {kEnvironment, kSimulation}) {
+            size_t first, count;
+            if (!text_.Section(section, first, count)) continue;
+            for (size_t i = first; i < first + count; i++) {
+                const std::string& line = text_.lines[i];
+                if (ConfigLineIsBlankOrNote(line) || LineRead(i)) continue;
+                const SettingKey* named = nullptr;
+                for (const SettingKey& k : kSettingKeys)
+                    if (line.find(k.key) != std::string::npos) {
+                        named = &k;
+                        break;
+                    }
+                size_t at = 0;
+                std::string why;
+                if (named != nullptr && KeyRead(named->key, at)) {
+                    why = std::string(named->key) +
+                          (std::strcmp(named->section, section) == 0
+                               ? " is set on line " + std::to_string(ConfigText::FileLine(at))
+                               : std::string(" belongs in <") + named->section + ">, where line " +
+                                     std::to_string(ConfigText::FileLine(at)) + " sets it");
+                } else {
+                    std::string name = line.substr(0, line.find('='));
+                    const size_t b = name.find_first_not_of(" \t"), e = name.find_last_not_of(" \t");
+                    name = b == std::string::npos ? std::string() : name.substr(b, e + 1 - b).substr(0, 60);
+                    why = std::string("<") + section + "> has no setting named " + name;
+                }
+                BadLine(text_, i, why.c_str());
+            }
+        }
+    }
+
+private:
+    // The first line of section that counts for key.
+    bool Find(const char* key, const char* section, size_t& at) const {
+        size_t first, count;
+        if (!text_.Section(section, first, count)) return false;
+        for (size_t i = first; i < first + count; i++) {
+            const std::string& line = text_.lines[i];
+            if (ConfigLineIsBlankOrNote(line) || line.find(key) == std::string::npos) continue;
+            at = i;
+            return true;
+        }
+        return false;
+    }
+    bool LineRead(size_t index) const {
+        for (const auto& r : read_)
+            if (r.second == index) return true;
+        return false;
+    }
+    bool KeyRead(const char* key, size_t& at) const {
+        for (const auto& r : read_)
+            if (r.first == key) {
+                at = r.second;
+                return true;
+            }
+        return false;
+    }
+
+    const ConfigText& text_;
+    std::vector<std::pair<std::string, size_t>> read_;  // each key read and the line it was read from
+};
+
+// The colour of a layer from three items of a line, from index `from`:
+// three integers from 0 to 255. Otherwise false, with the reason.
+bool ReadColour(const std::vector<std::string>& it, size_t from, int rgb[3], const char*& why) {
+    if (it.size() < from + 3 ||
+        !(ConfigParse(it[from], rgb[0]) && ConfigParse(it[from + 1], rgb[1]) && ConfigParse(it[from + 2], rgb[2]))) {
+        why = "the layer colour is not three integers";
+        return false;
+    }
+    for (int k = 0; k < 3; k++)
+        if (!TPlaneLayer::ColourValid(rgb[k])) {
+            why = "a colour component is outside 0 to 255";
+            return false;
+        }
+    return true;
 }
 
 // Owns elements read from a file until they are handed to the room.
@@ -132,7 +256,7 @@ float TRoom::getDataTag(const char* VarName, const char* section, FILE* fid) {
     rewind(fid);
     ConfigText text;
     text.LoadFrom(fid);
-    return SettingValue(text, VarName, section).value_or(-1.0f);
+    return SettingsReader(text).Value(VarName, section).value_or(-1.0f);
 }
 
 // ---------------------------------------------------------------- helpers
@@ -143,6 +267,10 @@ void TRoom::LoadFailure(const char* format, ...) {
     va_end(args);
     ErrorMessage("%s", text.c_str());
     throw TLoadError(text);
+}
+
+void TRoom::RefuseDefiningLine(const ConfigText& text, size_t index, const char* why) {
+    LoadFailure("Line %d of %s refused: %s", ConfigText::FileLine(index), text.path.c_str(), why);
 }
 
 void TRoom::OpenConfig(const char* file, ConfigText& text) {
@@ -186,16 +314,17 @@ void TRoom::EnviromentSetupTXT(const char* file) {
     const ConfigText& text = ProjectText(file, own);
     NumBands = 9;
     printf("===============  ENVIRONMENT SETUP =====================\n");
-    const char* ENV = "ENVIRONMENT";
-    const char* SIM = "SIMULATION";
+    const char* ENV = kEnvironment;
+    const char* SIM = kSimulation;
+    SettingsReader settings(text);
     std::optional<float> v;
     size_t line = 0;
 
     // The air: a value that no air has is refused with its line, as if the
     // key were missing; every other value is kept.
-    auto air = [&text, ENV](const char* key, bool (*valid)(float), const char* why) {
+    auto air = [&text, &settings, ENV](const char* key, bool (*valid)(float), const char* why) {
         size_t at = 0;
-        std::optional<float> value = SettingValue(text, key, ENV, &at);
+        std::optional<float> value = settings.Value(key, ENV, &at);
         if (value && !valid(*value)) {
             BadLine(text, at, why);
             value.reset();
@@ -220,14 +349,18 @@ void TRoom::EnviromentSetupTXT(const char* file) {
         printf("Setting HUMIDITY = 40 (default)\n");
     }
     Humidity = *v;
-    v = SettingValue(text, "STOP_DECAY", SIM);
+    v = settings.Value("STOP_DECAY", SIM, &line);
+    if (v && !StopDecayValid(*v)) {
+        BadLine(text, line, "STOP_DECAY must be below 0 dB: the fall of a ray's energy at which it ends");
+        v.reset();
+    }
     if (!v) {
         v = -60.0f;
         printf("Setting STOP_DECAY = -60 (default)\n");
     }
     StopDecay = *v;
 
-    v = SettingValue(text, "SAMPLE_RATE", SIM, &line);
+    v = settings.Value("SAMPLE_RATE", SIM, &line);
     if (v && !SampleRateSupported(*v)) {
         BadLine(text, line, "SAMPLE_RATE must be 44100 or 48000");
         v.reset();
@@ -238,7 +371,7 @@ void TRoom::EnviromentSetupTXT(const char* file) {
     }
     FSample = *v;
 
-    v = SettingValue(text, "MAX_TIME", SIM, &line);
+    v = settings.Value("MAX_TIME", SIM, &line);
     const DurationFit fit = v ? FitOfDuration(*v, FSample) : DurationFit::Fits;
     if (fit == DurationFit::TooLong) {
         BadLine(text, line, "MAX_TIME is out of range: the response would have more samples than it can hold");
@@ -256,9 +389,9 @@ void TRoom::EnviromentSetupTXT(const char* file) {
     // Integer settings are refused (taken as absent) outside the range of
     // the field they go to: the switches and counts that the room keeps
     // unsigned take no negative value.
-    auto integer = [&text](const char* key, double low, double high) -> std::optional<float> {
+    auto integer = [&text, &settings, SIM](const char* key, double low, double high) -> std::optional<float> {
         size_t at = 0;
-        std::optional<float> value = SettingValue(text, key, "SIMULATION", &at);
+        std::optional<float> value = settings.Value(key, SIM, &at);
         if (value && !((double)*value > low - 1.0 && (double)*value < high + 1.0)) {
             BadLine(text, at, (std::string("the value of ") + key + " is out of range").c_str());
             return std::nullopt;
@@ -293,7 +426,7 @@ void TRoom::EnviromentSetupTXT(const char* file) {
         ClusterOrderGlobal = (int)*v;
     }
 
-    v = SettingValue(text, "MODAL_SIM", SIM);
+    v = settings.Value("MODAL_SIM", SIM);
     ModalFlag = v && *v != 0.0f;
     AirAbsorptionFlag = 1;
     HitFilesFlag = unsignedSetting("HIT_FILES", 0);
@@ -301,7 +434,7 @@ void TRoom::EnviromentSetupTXT(const char* file) {
     SaveDiffuseRaysFlag = unsignedSetting("SAVE_DIFFUSE_RAYS", 0);
     SaveLostRays = unsignedSetting("SAVE_LOST_RAYS", 1);
 
-    v = SettingValue(text, "AURALIZATION", SIM);
+    v = settings.Value("AURALIZATION", SIM);
     if (!v) {
         AuralizationFlag = true;
         printf("AURALIZATION flag not Defined!\n Please include AURALIZATION = 1 on config file.\n");
@@ -310,8 +443,12 @@ void TRoom::EnviromentSetupTXT(const char* file) {
         AuralizationFlag = *v != 0.0f;
     }
 
-    v = SettingValue(text, "SET_VOLUME", SIM);
-    if (v && *v > 0.0f) {
+    v = settings.Value("SET_VOLUME", SIM, &line);
+    if (v && !VolumeValid(*v)) {
+        BadLine(text, line, "SET_VOLUME must be above 0 m3");
+        v.reset();
+    }
+    if (v) {
         ForceVolumeFlag = 1;
         Volume = *v;
     } else {
@@ -327,7 +464,7 @@ void TRoom::EnviromentSetupTXT(const char* file) {
     }
 
     // Read as text: a float would not hold every seed exactly.
-    std::optional<std::string> seedText = SettingText(text, "TAIL_SEED", SIM, &line);
+    std::optional<std::string> seedText = settings.Text("TAIL_SEED", SIM, &line);
     double seed = 0.0;
     if (seedText && !(ConfigParse(*seedText, seed) && seed >= 0.0 && seed <= 4294967295.0 && seed == std::floor(seed))) {
         BadLine(text, line, "TAIL_SEED must be a whole number from 0 to 4294967295");
@@ -339,6 +476,7 @@ void TRoom::EnviromentSetupTXT(const char* file) {
         TailSeed = kDefaultTailSeed;
         printf("Setting TAIL_SEED = %u (default)\n", kDefaultTailSeed);
     }
+    settings.ReportUnreadLines();
 
     NumRays = 0;
     VSound = (float)(331.4 + 0.6 * Temperature);
@@ -359,6 +497,7 @@ void TRoom::AddMaterialsTxt(const char* file) {
     if (!HasSection(text, "MATERIALS", first, count)) return;
     const int NParam = (int)NumBands + 2;
     for (size_t i = 0; i < count; i++) {
+        if (ConfigLineIsBlankOrNote(text.lines[first + i])) continue;
         int items = ConfigItemCount(text.lines[first + i]);
         if (items != NParam)
             LoadFailure("Wrong number of parameters on %s section, line %d.\nShould be %d instead of %d items.",
@@ -366,6 +505,7 @@ void TRoom::AddMaterialsTxt(const char* file) {
     }
     Pending<TMaterial> added;
     for (size_t i = first; i < first + count; i++) {
+        if (ConfigLineIsBlankOrNote(text.lines[i])) continue;
         std::vector<std::string> it = ConfigSplit(text.lines[i]);
         if (it.size() != (size_t)NParam) {
             BadLine(text, i, "wrong number of items");
@@ -382,21 +522,13 @@ void TRoom::AddMaterialsTxt(const char* file) {
         }
         float scattering = 0.0f;
         ok = ok && ConfigParse(it[1 + NumBands], scattering);
-        if (!ok) {
-            BadLine(text, i, "a material coefficient is not a number");
-            continue;
-        }
+        if (!ok) RefuseDefiningLine(text, i, "a material coefficient is not a number");
         // A negative absorption would add energy at every reflection, a
         // scattering beyond 0..1 would send more (or less than none) of it
         // into the diffuse part.
-        if (negative) {
-            BadLine(text, i, "an absorption coefficient is negative");
-            continue;
-        }
-        if (!TMaterial::ScatteringValid(scattering)) {
-            BadLine(text, i, "the scattering coefficient must be from 0 to 1");
-            continue;
-        }
+        if (negative) RefuseDefiningLine(text, i, "an absorption coefficient is negative");
+        if (!TMaterial::ScatteringValid(scattering))
+            RefuseDefiningLine(text, i, "the scattering coefficient must be from 0 to 1");
         for (unsigned int b = 0; b < NumBands; b++) mat->dif[b] = scattering;
         mat->AverageAbsortion();
         added.items.push_back(mat.release());
@@ -410,9 +542,13 @@ void TRoom::ReadPlaneLayersTxt(const char* file) {
     const ConfigText& text = ProjectText(file, own);
     size_t first, count;
     if (!HasSection(text, "LAYERS::PLANE", first, count)) return;
-    TPlaneLayer* layers = new TPlaneLayer[count];
+    // One layer per line that is not blank or a note.
+    std::vector<TPlaneLayer> layers;
     for (size_t i = 0; i < count; i++) {
         const std::string& line = text.lines[first + i];
+        if (ConfigLineIsBlankOrNote(line)) continue;
+        layers.emplace_back();
+        TPlaneLayer& layer = layers.back();
         int items = ConfigItemCount(line);
         std::vector<std::string> it = ConfigSplit(line);
         if ((items != 2 && items != 5) || it.size() != (size_t)items) {
@@ -420,17 +556,17 @@ void TRoom::ReadPlaneLayersTxt(const char* file) {
             continue;
         }
         int rgb[3] = {200, 200, 200};
-        if (items == 5 && !(ConfigParse(it[2], rgb[0]) && ConfigParse(it[3], rgb[1]) && ConfigParse(it[4], rgb[2]))) {
-            BadLine(text, first + i, "the layer colour is not three integers");
-            continue;
-        }
-        layers[i].SetLayerName(it[0].c_str());
-        layers[i].MatID = GetMaterialID(it[1].c_str());
-        layers[i].SetColor(rgb[0], rgb[1], rgb[2]);
+        const char* why = nullptr;
+        if (items == 5 && !ReadColour(it, 2, rgb, why)) RefuseDefiningLine(text, first + i, why);
+        layer.SetLayerName(it[0].c_str());
+        layer.MatID = GetMaterialID(it[1].c_str());
+        layer.SetColor(rgb[0], rgb[1], rgb[2]);
     }
+    TPlaneLayer* table = layers.empty() ? nullptr : new TPlaneLayer[layers.size()];
+    for (size_t l = 0; l < layers.size(); l++) table[l] = layers[l];
     DeletePlaneLayers();
-    planeLayer = layers;
-    NumPlaneLayers = (unsigned int)count;
+    planeLayer = table;
+    NumPlaneLayers = (unsigned int)layers.size();
 }
 
 void TRoom::AddPlaneLayersTxt(const char* file) {
@@ -444,11 +580,18 @@ void TRoom::AddPlaneLayersTxt(const char* file) {
     }
     std::vector<TPlaneLayer> added;
     for (size_t i = first; i < first + count; i++) {
+        if (ConfigLineIsBlankOrNote(text.lines[i])) continue;
         std::vector<std::string> it = ConfigSplit(text.lines[i]);
         if (it.size() < 2) {
             BadLine(text, i, "a plane layer needs a name and a material");
             continue;
         }
+        // The colour is not taken here, but a line that holds one holds a
+        // valid one, whichever reader reads it first.
+        int rgb[3];
+        const char* why = nullptr;
+        if (it.size() == 5 && ConfigItemCount(text.lines[i]) == 5 && !ReadColour(it, 2, rgb, why))
+            RefuseDefiningLine(text, i, why);
         if (FindPlaneLayer(it[0].c_str()) >= 0) continue;  // present before this reader
         TPlaneLayer layer(it[0].c_str());
         layer.MatID = GetMaterialID(it[1].c_str());
@@ -469,10 +612,16 @@ void TRoom::ReadColorLayers(const char* file) {
     size_t first, count;
     if (!text.Section("LAYERS::COLOR", first, count)) return;
     for (size_t i = first; i < first + count; i++) {
+        if (ConfigLineIsBlankOrNote(text.lines[i])) continue;
         std::vector<std::string> it = ConfigSplit(text.lines[i]);
         int rgb[3];
-        if (it.size() != 4 || !(ConfigParse(it[1], rgb[0]) && ConfigParse(it[2], rgb[1]) && ConfigParse(it[3], rgb[2]))) {
+        const char* why = nullptr;
+        if (it.size() != 4) {
             BadLine(text, i, "a colour line holds a layer name and three integers");
+            continue;
+        }
+        if (!ReadColour(it, 1, rgb, why)) {
+            BadLine(text, i, why);
             continue;
         }
         int l = FindPlaneLayer(it[0].c_str());
@@ -496,15 +645,17 @@ void TRoom::AssociatePlaneLayersTxT(const char* file) {
     std::vector<Link> links;
     for (size_t i = first; i < first + count; i++) {
         const std::string& line = text.lines[i];
+        if (ConfigLineIsBlankOrNote(line)) continue;
         int items = ConfigItemCount(line);
         std::vector<std::string> it = ConfigSplit(line);
         if (items != 2 && items != 5)
             ErrorMessage("Wrong number of parameters (%d) for LAYER %s. (Should be 2 or 5).", items,
                          it.empty() ? "" : it[0].c_str());
         if (it.size() < 2) continue;
-        Link link{it[0], RequireMaterial(it[1].c_str(), it[0].c_str()), false, {0, 0, 0}};
-        link.coloured = items == 5 && it.size() == 5 && ConfigParse(it[2], link.rgb[0]) &&
-                        ConfigParse(it[3], link.rgb[1]) && ConfigParse(it[4], link.rgb[2]);
+        Link link{it[0], -1, items == 5 && it.size() == 5, {0, 0, 0}};
+        const char* why = nullptr;
+        if (link.coloured && !ReadColour(it, 2, link.rgb, why)) RefuseDefiningLine(text, i, why);
+        link.material = RequireMaterial(it[1].c_str(), it[0].c_str());
         links.push_back(link);
     }
     for (const Link& link : links) {
@@ -528,6 +679,7 @@ bool TRoom::ReadPlaneLines(const ConfigText& text, TPlane**& planes, unsigned in
     Pending<TPlane> read;
     for (size_t i = 0; i < count; i++) {
         size_t index = first + i;
+        if (ConfigLineIsBlankOrNote(text.lines[index])) continue;
         std::vector<std::string> it = ConfigSplit(text.lines[index]);
         int N = 0;
         if (it.empty() || !ConfigParse(it[0], N) || N < 3) {
@@ -670,6 +822,7 @@ void TRoom::AddDirectivitiesTxt(const char* file) {
     size_t first, count;
     if (text.Section("LAYERS::SOURCE", first, count)) {
         for (size_t i = first; i < first + count; i++) {
+            if (ConfigLineIsBlankOrNote(text.lines[i])) continue;
             int items = ConfigItemCount(text.lines[i]);
             std::vector<std::string> it = ConfigSplit(text.lines[i]);
             if (items == (int)NumBands + 2 && it.size() == (size_t)items)
@@ -681,6 +834,7 @@ void TRoom::AddDirectivitiesTxt(const char* file) {
     }
     if (text.Section("LAYERS::RECEIVER", first, count)) {
         for (size_t i = first; i < first + count; i++) {
+            if (ConfigLineIsBlankOrNote(text.lines[i])) continue;
             std::vector<std::string> it = ConfigSplit(text.lines[i]);
             if (ConfigItemCount(text.lines[i]) == 2 && it.size() == 2) note(it[1]);
         }
@@ -707,6 +861,7 @@ void TRoom::AddSourceLayersTxt(const char* file) {
     if (!HasSection(text, "LAYERS::SOURCE", first, count)) return;
     Pending<TSourceLayer> added;
     for (size_t i = first; i < first + count; i++) {
+        if (ConfigLineIsBlankOrNote(text.lines[i])) continue;
         int items = ConfigItemCount(text.lines[i]);
         std::vector<std::string> it = ConfigSplit(text.lines[i]);
         if (items != (int)NumBands + 2 || it.size() != (size_t)items) {
@@ -725,14 +880,8 @@ void TRoom::AddSourceLayersTxt(const char* file) {
             inRange = inRange && (!ok || BandLevelInRange(level));
             if (ok) layer->spectrum[b] = TSourceLayer::GainOfLevel(level);
         }
-        if (!ok) {
-            BadLine(text, i, "a source layer level is not a number");
-            continue;
-        }
-        if (!inRange) {
-            BadLine(text, i, kBandLevelRange);
-            continue;
-        }
+        if (!ok) RefuseDefiningLine(text, i, "a source layer level is not a number");
+        if (!inRange) RefuseDefiningLine(text, i, kBandLevelRange);
         int dirID = ResolveDirectivity(it[1].c_str());  // may grow the table
         layer->SetDirPattern(directivity[dirID]);
         added.items.push_back(layer.release());
@@ -747,6 +896,7 @@ void TRoom::AddReceiverLayersTxt(const char* file) {
     if (!HasSection(text, "LAYERS::RECEIVER", first, count)) return;
     Pending<TReceiverLayer> added;
     for (size_t i = 0; i < count; i++) {
+        if (ConfigLineIsBlankOrNote(text.lines[first + i])) continue;
         int items = ConfigItemCount(text.lines[first + i]);
         std::vector<std::string> it = ConfigSplit(text.lines[first + i]);
         if (items != 2 || it.size() != 2) {
@@ -776,6 +926,7 @@ void TRoom::AddSourcesTxt(const char* file) {
     Pending<TSource> added;
     for (size_t i = 0; i < count; i++) {
         size_t index = first + i;
+        if (ConfigLineIsBlankOrNote(text.lines[index])) continue;
         int items = ConfigItemCount(text.lines[index]);
         std::vector<std::string> it = ConfigSplit(text.lines[index]);
         if ((items != 8 && items != 9) || it.size() != (size_t)items)
@@ -830,6 +981,7 @@ void TRoom::AddReceiversTxt(const char* file) {
     Pending<TReceiver> added;
     for (size_t i = 0; i < count; i++) {
         size_t index = first + i;
+        if (ConfigLineIsBlankOrNote(text.lines[index])) continue;
         std::vector<std::string> it = ConfigSplit(text.lines[index]);
         if (ConfigItemCount(text.lines[index]) != 6 || it.size() != 6) {
             RefuseElementLine(text, index);

@@ -14,11 +14,11 @@
 namespace {
 
 // The estimate's rules for the shared leg loop: no receivers, at most 51
-// reflections.
+// reflections. Its rays are not those of a run: the planes met do not
+// count as hits.
 struct FreePathRules {
     const TRoom& room;
     float* scattered;
-    std::vector<unsigned>& planeHits;
     double Emin;
     float D;
 
@@ -26,7 +26,7 @@ struct FreePathRules {
     int Accept(int P, unsigned) const { return P; }
     void Record(const Raio_st&, unsigned, int, double) {}
     void Reflect(Raio_st& ray, int P, const TPoint3D& hit, unsigned) { room.PlaneInteraction(P, ray, hit, scattered); }
-    void Met(int P) { planeHits[(unsigned)P]++; }
+    void Met(int) {}
     bool Stop(const Raio_st& ray, unsigned n, int P) const {
         return n > 50 || ray.dist > D || Emin > ray.GetEnergy() || P < 0;
     }
@@ -47,8 +47,7 @@ float TRoom::MFP_Estimation() {
     const unsigned int count = RoundRayCount(1002);
     std::vector<TVector> dirs(count);
     CreateRaysDirections(count, dirs.data());
-    std::vector<unsigned> planeHits(NumPlanes, 0u);
-    FreePathRules rules{*this, scattered, planeHits, (double)NumBands * std::pow(10.0, StopDecay / 10.0), D};
+    FreePathRules rules{*this, scattered, (double)NumBands * std::pow(10.0, StopDecay / 10.0), D};
 
     float totalDistance = 0.0f;
     unsigned int totalReflections = 0;
@@ -61,7 +60,6 @@ float TRoom::MFP_Estimation() {
             totalReflections += n;
         }
     }
-    CountPlaneHits(planeHits);
     IsRunning = false;
 
     // Without a single reflection there is no estimate; 0 says so (as in a

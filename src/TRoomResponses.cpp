@@ -585,14 +585,21 @@ bool TRoom::WriteResults(const std::function<bool()>& stillWanted) {
             TResult mix(&block, receiver[R], source[0]);
             utilPrintf("Calculating acoustic parameters ... (SALL-R%.3d)\r", R + 1);
             unsigned int direct = mix.GetMaxLength();
+            // Without a direct sound from any source, the mix too is measured
+            // from its first arrival.
+            bool firstArrivals = true;
             for (unsigned int S = 0; S < NumSources; S++) {
                 const TResult* pair = spcresult[R][S];
                 const unsigned int len = std::min(mix.GetMaxLength(), pair->GetMaxLength());
                 for (unsigned int c = 0; c < mix.GetNumChannels() && c < pair->GetNumChannels(); c++)
                     for (unsigned int n = 0; n < len; n++) mix.globalIR[c][n] += pair->globalIR[c][n];
                 if (pair->GetDirectSoundIndex() < direct) direct = pair->GetDirectSoundIndex();
+                firstArrivals = firstArrivals && pair->MeasuredFromFirstArrival();
             }
-            mix.SetDirectSoundIndex(direct);
+            if (firstArrivals)
+                mix.MeasureFromFirstArrival(direct);
+            else
+                mix.SetDirectSoundIndex(direct);
             mix.GetMonoParams();
             whole = mix.SaveParams(ReceiverFile("PARAMS-SALL-R%.3d.txt", R).c_str(), false) && whole;
         }
@@ -614,7 +621,8 @@ bool TRoom::WriteResults(const std::function<bool()>& stillWanted) {
                             for (unsigned int n = 0; n < len; n++) sum[n] += pair->globalIR[c][n];
                     }
                 for (unsigned int c = 1; c < all.GetNumChannels(); c++) all.globalIR[c] = sum;
-                all.SetDirectSoundIndex(utilGetMaxIndex(sum.data(), L));
+                // Measured from its peak; silence has none.
+                all.SetDirectSoundIndex(utilGetMaxAbs(sum.data(), L) > 0.0f ? utilGetMaxIndex(sum.data(), L) : L);
             }
             all.GetMonoParams();
             whole = all.SaveParams(RunFilePath("PARAMS-SALL-RALL.txt").c_str(), false) && whole;
@@ -720,6 +728,10 @@ int TRoom::LoadResults(std::vector<std::string>* problems) {
                 pair->ResponsesReady = false;
                 problem = "a folder stands in the place of the file";
             } else if (ReadPairResponse(pair, file, &problem, false)) {
+                // A pair without a direct sound is measured from the first
+                // arrival that its table gives, as the run measured it; a
+                // table that does not give it leaves the onset.
+                pair->KeepDirectSoundLines(PairFile("PARAMS", S, R, ".txt").c_str());
                 pair->GetMonoParams();
                 continue;
             }

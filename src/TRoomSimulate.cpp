@@ -686,6 +686,9 @@ void TRoom::TraceSourceInParallel(TThreadPool& pool, std::vector<std::unique_ptr
 
 void TRoom::Trace(bool planeWave) {
     if (!PrepareTrace()) return;
+    // The planes' hits are those of this run's rays: the report of the
+    // planes no ray met (ListDeathPlanes) is the run's.
+    for (unsigned int P = 0; P < NumPlanes; P++) plane[P]->hits = 0;
     IndexPlanes();
     const unsigned int threads = RunThreads();
     std::vector<std::unique_ptr<RayWork>> works;

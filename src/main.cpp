@@ -295,6 +295,15 @@ int AuralizeMode(TRoom*& room, const char* arquivo) {
     // would empty the saved ray and hit files and estimate a mean free path
     // in a room whose planes this mode does not load.
     room->Load(arquivo, TRoom::LoadParts::Replay);
+    // The mode is there for the audio, which AURALIZATION = 0 switches off:
+    // its tables alone are those the run saved.
+    if (!room->AuralizationFlag) {
+        ErrorMessage("-auralize writes the audio of the saved responses, and %s has AURALIZATION = 0 (no audio): "
+                     "nothing was replayed, the saved results are left as they are. To have the audio, set "
+                     "AURALIZATION = 1 and run the simulation again.\n",
+                     room->ProjectName.c_str());
+        return 1;
+    }
     if (!ResultsOfThisProject(*room)) return 1;
     if (!room->CreateResultsForReplay()) return 1;
     // Every pair's saved response is read and checked before anything is

@@ -510,7 +510,7 @@ TEST(Cluster, EmptyPairLeavesEverythingAlone) {
     pair.result->ProcessDirectSound(0);
     pair.result->Cluster();
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(pair.result->GetDirectSoundIndex(), 4096u - 1);
+    EXPECT_TRUE(pair.result->NothingArrived()) << pair.result->GetDirectSoundIndex();
     EXPECT_EQ(pair.result->RayFileOpen, 1);
     EXPECT_FALSE(fs::exists(fs::path(appdata.folder) / "Orvex"));
 }

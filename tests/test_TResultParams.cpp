@@ -60,9 +60,9 @@ TEST(ParameterTable, MatchesTheGoldenFile) {
     EXPECT_EQ(ReadTextFile(file), Golden("PARAMS-values.txt"));
 }
 
-// A silent response has no decay: its decay times are written as missing,
-// the other rows as zeros.
-TEST(ParameterTable, SilentResponseGivesZerosAndNoDecayTimes) {
+// A silent response gives no value: every row is written as missing (0.00
+// would read as a level, a clarity, a definition).
+TEST(ParameterTable, SilentResponseGivesNoValue) {
     PairFixture pair;
     TResult& r = *pair.result;
     r.Param[3].T30 = 5.0f;  // overwritten by the computation
@@ -149,12 +149,16 @@ TEST(ParameterTable, DirectSoundLinesAreKeptExactlyAsTheTableWritesThem) {
     const struct {
         int rays;
         float energy;     // of the direct sound in every band
-        unsigned index;   // its sample
-    } forms[] = {{0, 0.0f, 44100}, {2, 0.0625f, 441}, {2025, 3.5f, 70}, {16, 1e-9f, 300000}};
+        unsigned index;   // its sample; without direct rays, that of the first arrival
+    } forms[] = {{0, 0.0f, 300}, {0, 0.0f, 4096}, {2, 0.0625f, 441}, {2025, 3.5f, 70},
+                 {16, 1e-9f, 300000}};
     for (const auto& form : forms) {
         PairFixture pair;
         TResult& r = *pair.result;
-        r.SetDirectSoundIndex(form.index);
+        if (form.rays == 0)
+            r.MeasureFromFirstArrival(form.index);
+        else
+            r.SetDirectSoundIndex(form.index);
         r.DirectSoundRay->reflections = form.rays;
         r.DirectSoundRay->SetIndex(form.index);
         for (unsigned b = 0; b < PairFixture::kBands; b++) r.DirectSoundRay->SetSpectrum(b, form.energy);
@@ -164,6 +168,14 @@ TEST(ParameterTable, DirectSoundLinesAreKeptExactlyAsTheTableWritesThem) {
         std::string problem;
         ASSERT_TRUE(r.KeepDirectSoundLines(file.c_str(), &problem)) << problem << "\n" << saved;
         EXPECT_EQ(saved.substr(saved.find("Direct Sound:")), r.KeptDirectSoundLines);
+        // A replay measures the pair as the run did: from its first arrival
+        // when it had no direct sound.
+        PairFixture replay;
+        ASSERT_TRUE(replay.result->KeepDirectSoundLines(file.c_str(), &problem)) << problem;
+        EXPECT_EQ(replay.result->MeasuredFromFirstArrival(), form.rays == 0);
+        if (form.rays == 0) {
+            EXPECT_EQ(replay.result->GetDirectSoundIndex(), form.index);
+        }
         r.DirectSoundRay->reflections = 12345;  // kept lines win over the pair's own
         const std::string again = pair.folder + "/again.txt";
         r.SaveParams(again.c_str());
@@ -186,16 +198,38 @@ TEST(ParameterTable, DirectSoundLinesAreKeptExactlyAsTheTableWritesThem) {
         {"Direct Sound: Distance = 2.71 m, Rays = 67,  SPL(dir): 59.38\nExpected NumRays: 61\n"
          "Direct Sound: Distance = 2.71 m, Rays = 67,  SPL(dir): 59.38\nExpected NumRays: 61\n",
          "more than one"},
+        // Without direct rays the expected rays go with the first arrival, or
+        // with none; with them, with the direct sound.
+        {"Direct Sound: Distance = 2.71 m, Rays = 0,  SPL(dir): -inf\nExpected NumRays: 4 (at the first arrival: 2.33 m, "
+         "sample 300)\n", ""},
+        {"Direct Sound: Distance = 2.71 m, Rays = 0,  SPL(dir): -inf\nExpected NumRays: -\n", ""},
+        {"Direct Sound: Distance = 2.71 m, Rays = 0,  SPL(dir): -inf\nExpected NumRays: 61\n", "line 3 is not"},
+        {"Direct Sound: Distance = 2.71 m, Rays = 67,  SPL(dir): 59.38\nExpected NumRays: -\n", "line 3 is not"},
+        {"Direct Sound: Distance = 2.71 m, Rays = 67,  SPL(dir): 59.38\nExpected NumRays: 4 (at the first arrival: "
+         "2.33 m, sample 300)\n", "line 3 is not"},
+        // The distance is that of the sample; the sample lies in the response.
+        {"Direct Sound: Distance = 2.71 m, Rays = 0,  SPL(dir): -inf\nExpected NumRays: 4 (at the first arrival: 2.35 m, "
+         "sample 300)\n", "line 3 is not"},
+        {"Direct Sound: Distance = 2.71 m, Rays = 0,  SPL(dir): -inf\nExpected NumRays: 0 (at the first arrival: "
+         "343.00 m, sample 44100)\n", "line 3 gives a first arrival after the end of the response"},
     };
     for (const auto& c : refused) {
+        pair.result->SetDirectSoundIndex(0);
         WriteTextFile(file, std::string("T20(s)\t1.00\n") + c.lines);
         std::string problem;
         EXPECT_EQ(pair.result->KeepDirectSoundLines(file.c_str(), &problem), *c.problem == 0) << c.lines;
         EXPECT_NE(problem.find(c.problem), std::string::npos) << c.lines << problem;
         if (*c.problem) {
             EXPECT_TRUE(pair.result->KeptDirectSoundLines.empty()) << c.lines;
+            EXPECT_EQ(pair.result->GetDirectSoundIndex(), 0u) << c.lines;
         }
     }
+    // A table that says nothing arrived goes with a silent response only.
+    WriteTextFile(file, "Direct Sound: Distance = 2.71 m, Rays = 0,  SPL(dir): -inf\nExpected NumRays: -\n");
+    pair.result->globalIR[0][100] = 0.5f;
+    std::string problem;
+    EXPECT_FALSE(pair.result->KeepDirectSoundLines(file.c_str(), &problem));
+    EXPECT_EQ(problem, "line 2 says that nothing arrived, but the response holds sound");
 }
 
 TEST(MonoParams, DecayTimesLevelsAndChannelAverage) {

@@ -37,8 +37,8 @@ TEST(ExternalPlanes, EveryPlaneOfAClosedBoxIsExternalAndAnInnerReflectorIsNot) {
               "PLEASE WAIT! CHECKING EXTERNAL WALLS ...Done!\n"
               "WARNING: the normals of plane(s) 1, 2, 3, 4, 5, 6 face out of the room; the volume is taken with them "
               "turned in.\n");
-    // The probes' inside tests count as hits before any run.
-    for (unsigned i = 0; i < 6; i++) EXPECT_GT(room.plane[i]->hits, 0u) << i;
+    // The probes are no rays of a run: the planes' hits stay as they were.
+    for (unsigned i = 0; i < 7; i++) EXPECT_EQ(room.plane[i]->hits, 0u) << i;
 }
 
 TEST(ExternalPlanes, AReflectorSeenThroughAMissingCeilingIsExternal) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -166,25 +167,27 @@ TEST_F(LoadTest, MissingSettingsTakeTheirDefaults) {
 }
 
 TEST_F(LoadTest, UnusableSettingsAreReportedWithTheirLine) {
-    // The line stands in both settings sections: line 2 is read for the
-    // environment keys, line 5 for the simulation keys.
+    // The line stands in its own section: line 2 for the environment keys,
+    // line 4 for the simulation keys.
     struct Case {
         const char* line;
         int fileLine;
     } cases[] = {
-        {"MAX_TIME = 0", 5},        {"MAX_TIME = -3", 5}, {"MAX_TIME = 1e30", 5},     {"SAMPLE_RATE = 22050", 5},
-        {"SAMPLE_RATE = 0", 5},     {"TEMPERATURE =", 2}, {"TEMPERATURE = warm", 2}, {"TEMPERATURE", 2},
+        {"MAX_TIME = 0", 4},        {"MAX_TIME = -3", 4}, {"MAX_TIME = 1e30", 4},     {"SAMPLE_RATE = 22050", 4},
+        {"SAMPLE_RATE = 0", 4},     {"TEMPERATURE =", 2}, {"TEMPERATURE = warm", 2}, {"TEMPERATURE", 2},
         // Samples that would not fit the length, and less than one sample.
-        {"MAX_TIME = 97391.55", 5}, {"MAX_TIME = 0.00001", 5},
+        {"MAX_TIME = 97391.55", 4}, {"MAX_TIME = 0.00001", 4},
         // -1 where it is no legal value: refused as such, not taken for a missing key.
-        {"MAX_TIME = -1", 5},       {"SAMPLE_RATE = -1", 5}, {"PRESSURE = -1", 2},     {"PRESSURE = 0", 2},
+        {"MAX_TIME = -1", 4},       {"SAMPLE_RATE = -1", 4}, {"PRESSURE = -1", 2},     {"PRESSURE = 0", 2},
         {"HUMIDITY = -1", 2},       {"HUMIDITY = 100.5", 2}, {"TEMPERATURE = -300", 2},
     };
     for (const Case& c : cases) {
         log.Clear();
         TRoom r;
-        std::string file = Write(std::string("<ENVIRONMENT>\n") + c.line + "\n</ENVIRONMENT>\n<SIMULATION>\n" +
-                                 c.line + "\n</SIMULATION>\n");
+        const bool environment = c.fileLine == 2;
+        std::string file = Write(std::string("<ENVIRONMENT>\n") + (environment ? c.line + std::string("\n") : "") +
+                                 "</ENVIRONMENT>\n<SIMULATION>\n" + (environment ? "" : c.line + std::string("\n")) +
+                                 "</SIMULATION>\n");
         testing::internal::CaptureStdout();
         r.EnviromentSetupTXT(file.c_str());
         testing::internal::GetCapturedStdout();
@@ -392,80 +395,179 @@ TEST_F(LoadTest, ReceiverRadiiOutsideTheirRangeAreLimitedAndSaidSo) {
     }
 }
 
-// A material with a negative absorption or a scattering outside 0 to 1 is
-// refused with its line; absorption of 1 and more is still taken as 0.999.
-TEST_F(LoadTest, MaterialsOutsideTheirRangesAreRefusedWithTheirLine) {
+// A material with a negative absorption or a scattering outside 0 to 1, or
+// a source layer with a band level beyond +-100 dB, ends the load at its
+// line, with the reason: left out, it would end the load later as a name not
+// found. Absorption of 1 and more is still taken as 0.999.
+TEST_F(LoadTest, MaterialsAndSourceLayersOutsideTheirRangesEndTheLoadAtTheirLine) {
     struct Case {
+        const char* section;
         const char* line;
         const char* message;  // nullptr: kept
-        float abs0, scattering;
+        float first, second;  // kept: absorption and scattering, or the first two band gains
     } cases[] = {
-        {"X -0.5 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1", "an absorption coefficient is negative", 0, 0},
-        {"X 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 -0.001 0.1", "an absorption coefficient is negative", 0, 0},
-        {"X 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 2.5", "scattering coefficient must be from 0 to 1", 0, 0},
-        {"X 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 -1", "scattering coefficient must be from 0 to 1", 0, 0},
-        {"X 1.5 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 1", nullptr, 0.999f, 1.0f},
-        {"X 0 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0", nullptr, 0.0f, 0.0f},
+        {"MATERIALS", "X -0.5 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1", "an absorption coefficient is negative", 0, 0},
+        {"MATERIALS", "X 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 -0.001 0.1", "an absorption coefficient is negative", 0, 0},
+        {"MATERIALS", "X 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 2.5", "scattering coefficient must be from 0 to 1", 0, 0},
+        {"MATERIALS", "X 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 -1", "scattering coefficient must be from 0 to 1", 0, 0},
+        {"MATERIALS", "X 1.5 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 1", nullptr, 0.999f, 1.0f},
+        {"MATERIALS", "X 0 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0", nullptr, 0.0f, 0.0f},
+        {"LAYERS::SOURCE", "X OMNI 1e30 0 0 0 0 0 0 0 0", "from -100 to 100 dB", 0, 0},
+        {"LAYERS::SOURCE", "X OMNI 0 0 0 0 0 0 0 0 -101", "from -100 to 100 dB", 0, 0},
+        {"LAYERS::SOURCE", "X OMNI 100.5 0 0 0 0 0 0 0 0", "from -100 to 100 dB", 0, 0},
+        {"LAYERS::SOURCE", "X OMNI 60 -100 0 0 0 0 0 0 100", nullptr, 1e6f, 1e-10f},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
         log.Clear();
+        const std::string section = c.section;
+        const bool materials = section == "MATERIALS";
+        // The line of X comes second, on line 11; a plane layer of it and a
+        // source of it follow.
+        std::string file = Write(Project(
+            std::string(materials ? "<MATERIALS>\nM 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1\n"
+                                  : "<LAYERS::SOURCE>\nS OMNI 0 0 0 0 0 0 0 0 0\n") +
+            c.line + "\n</" + section + ">\n" +
+            (materials ? "<LAYERS::PLANE>\nL X\n</LAYERS::PLANE>\n"
+                       : "<SOURCES>\n1 1 1 1000 0 0 90 X\n</SOURCES>\n")));
         TRoom r;
-        std::string file = Write(Project(std::string("<MATERIALS>\nM 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1\n") +
-                                         c.line + "\n</MATERIALS>\n"));
+        std::string thrown;
         testing::internal::CaptureStdout();
-        r.EnviromentSetupTXT(file.c_str());
-        r.AddMaterialsTxt(file.c_str());
+        try {
+            LoadWholeProject(r, file);
+        } catch (const TLoadError& e) {
+            thrown = e.what();
+        }
         testing::internal::GetCapturedStdout();
         if (c.message) {
-            EXPECT_EQ(r.NumMaterials, 1u) << c.line;
-            ASSERT_EQ(log.Messages().size(), 1u) << c.line;
-            EXPECT_NE(log.Messages()[0].find("Line 11 of "), std::string::npos) << log.Messages()[0];
-            EXPECT_NE(log.Messages()[0].find(c.message), std::string::npos) << log.Messages()[0];
+            EXPECT_NE(thrown.find("Line 11 of " + file + " refused: "), std::string::npos) << thrown;
+            EXPECT_NE(thrown.find(c.message), std::string::npos) << thrown;
+            EXPECT_EQ(log.Messages(), std::vector<std::string>{thrown}) << "one message: no later \"not found\"";
+            EXPECT_EQ(materials ? r.NumMaterials : r.NumSourceLayers, 0u) << "the failing reader adds nothing";
         } else {
-            ASSERT_EQ(r.NumMaterials, 2u) << c.line;
-            EXPECT_TRUE(log.Messages().empty()) << c.line;
-            EXPECT_EQ(r.material[1]->abs[0], c.abs0) << c.line;
-            EXPECT_EQ(r.material[1]->dif[4], c.scattering) << c.line;
+            EXPECT_EQ(thrown, "");
+            EXPECT_TRUE(log.Messages().empty());
+            if (materials) {
+                ASSERT_EQ(r.NumMaterials, 2u);
+                EXPECT_EQ(r.material[1]->abs[0], c.first);
+                EXPECT_EQ(r.material[1]->dif[4], c.second);
+            } else {
+                ASSERT_EQ(r.NumSourceLayers, 2u);
+                EXPECT_FLOAT_EQ(r.sourceLayer[1]->spectrum[0], c.first);
+                EXPECT_FLOAT_EQ(r.sourceLayer[1]->spectrum[1], c.second);
+            }
         }
     }
-    // A plane layer of the refused material then ends the load: the room
-    // does not run without it.
-    log.Clear();
-    std::string file = Write(Project(
-        "<MATERIALS>\nX -0.5 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1\n</MATERIALS>\n<LAYERS::PLANE>\nL X\n</LAYERS::PLANE>\n"));
-    testing::internal::CaptureStdout();
-    EXPECT_THROW(LoadWholeProject(room, file), TLoadError);
-    testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(log.Has("Error: Material 'X' associated to layer 'L' was not found in the material list."));
 }
 
-// Band levels of a source layer beyond +-100 dB are refused with their line.
-TEST_F(LoadTest, SourceLayerLevelsOutsideTheirRangeAreRefusedWithTheirLine) {
-    struct Case {
-        const char* levels;
-        bool kept;
-    } cases[] = {
-        {"1e30 0 0 0 0 0 0 0 0", false}, {"0 0 0 0 0 0 0 0 -101", false}, {"100.5 0 0 0 0 0 0 0 0", false},
-        {"60 -100 0 0 0 0 0 0 100", true},
+// Every value a line can hold is taken as written or refused with its line
+// and the reason; blank and '#' lines are passed over in every section. Each
+// line is written last in its section of a whole project.
+TEST_F(LoadTest, EveryLineIsTakenOrRefusedWithItsLineAndReason) {
+    enum Outcome { Goes, Ends };  // whether the load goes on or ends at the line
+    using Check = std::function<bool(const TRoom&)>;
+    // What the project's other lines give.
+    const Check whole = [](const TRoom& r) {
+        return r.NumMaterials == 1 && r.NumPlaneLayers == 1 && r.NumPlanes == 1 && r.NumSourceLayers == 1 &&
+               r.NumSources == 1 && r.NumReceiverLayers == 1 && r.NumReceivers == 1 && r.RefusedElementLines.empty() &&
+               r.planeLayer[0].cor[0] == 10 && r.Temperature == 20.0 && r.GetMaxTime() == 1.0f &&
+               r.StopDecay == -60.0f && r.ForceVolumeFlag == 0;
     };
-    for (const Case& c : cases) {
+    struct Case {
+        const char* section;
+        const char* line;
+        Outcome outcome;
+        const char* message;  // the reason given with the line; nullptr: nothing is said
+        Check check;          // what the room holds (a load that ends: what the readers before gave)
+    } cases[] = {
+        // A fall of the energy, not a rise: 0 dB and above end every ray at once.
+        {"SIMULATION", "STOP_DECAY = 60", Goes, "ignored: STOP_DECAY must be below 0 dB", whole},
+        {"SIMULATION", "STOP_DECAY = 10", Goes, "ignored: STOP_DECAY must be below 0 dB", whole},
+        {"SIMULATION", "STOP_DECAY = 0", Goes, "ignored: STOP_DECAY must be below 0 dB", whole},
+        {"SIMULATION", "STOP_DECAY = -0.5", Goes, nullptr, [](const TRoom& r) { return r.StopDecay == -0.5f; }},
+        {"SIMULATION", "SET_VOLUME = -5", Goes, "ignored: SET_VOLUME must be above 0 m3", whole},
+        {"SIMULATION", "SET_VOLUME = 0", Goes, "ignored: SET_VOLUME must be above 0 m3", whole},
+        {"SIMULATION", "SET_VOLUME = 0.5", Goes, nullptr,
+         [](const TRoom& r) { return r.ForceVolumeFlag == 1 && r.Volume == 0.5; }},
+        // A key in the other settings section is read from there, and said so.
+        {"SIMULATION", "HUMIDITY = 70", Goes, ": HUMIDITY belongs in <ENVIRONMENT>, not in <SIMULATION>; it is read",
+         [](const TRoom& r) { return r.Humidity == 70.0; }},
+        {"ENVIRONMENT", "STOP_DECAY = -40", Goes,
+         ": STOP_DECAY belongs in <SIMULATION>, not in <ENVIRONMENT>; it is read",
+         [](const TRoom& r) { return r.StopDecay == -40.0f; }},
+        // ... unless its own section sets it too; a key set twice, a name that is no setting.
+        {"SIMULATION", "TEMPERATURE = 35", Goes, "ignored: TEMPERATURE belongs in <ENVIRONMENT>, where line 2 sets it",
+         whole},
+        {"SIMULATION", "MAX_TIME = 0.5", Goes, "ignored: MAX_TIME is set on line 5", whole},
+        {"SIMULATION", "MAXTIME = 0.5", Goes, "ignored: <SIMULATION> has no setting named MAXTIME", whole},
+        {"ENVIRONMENT", "", Goes, nullptr, whole},
+        {"ENVIRONMENT", "# TEMPERATURE = 35", Goes, nullptr, whole},
+        {"SIMULATION", "  # STOP_DECAY = 60", Goes, nullptr, whole},
+        {"SIMULATION", " ", Goes, nullptr, whole},
+        // Lines that others name: refused, they end the load.
+        {"MATERIALS", "X -0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1", Ends, "refused: an absorption coefficient is negative",
+         [](const TRoom& r) { return r.NumMaterials == 0; }},
+        {"MATERIALS", "X 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 1.01", Ends,
+         "refused: the scattering coefficient must be from 0 to 1", [](const TRoom& r) { return r.NumMaterials == 0; }},
+        {"MATERIALS", "X 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 x", Ends, "refused: a material coefficient is not a number",
+         [](const TRoom& r) { return r.NumMaterials == 0; }},
+        {"LAYERS::PLANE", "K M 256 0 0", Ends, "refused: a colour component is outside 0 to 255",
+         [](const TRoom& r) { return r.NumMaterials == 1 && r.NumPlaneLayers == 0; }},
+        {"LAYERS::PLANE", "K M 0 -1 0", Ends, "refused: a colour component is outside 0 to 255",
+         [](const TRoom& r) { return r.NumPlaneLayers == 0; }},
+        {"LAYERS::PLANE", "K M 0 0 0.5", Ends, "refused: the layer colour is not three integers",
+         [](const TRoom& r) { return r.NumPlaneLayers == 0; }},
+        {"LAYERS::PLANE", "K M 0 128 255", Goes, nullptr,
+         [](const TRoom& r) { return r.NumPlaneLayers == 2 && r.planeLayer[1].cor[2] == 255; }},
+        {"LAYERS::SOURCE", "T OMNI 0 0 0 0 0 0 0 0 120", Ends, "refused: a source layer level must be from -100",
+         [](const TRoom& r) { return r.NumPlanes == 1 && r.NumSourceLayers == 0; }},
+        {"LAYERS::SOURCE", "T OMNI 0 0 0 0 0 0 0 0 loud", Ends, "refused: a source layer level is not a number",
+         [](const TRoom& r) { return r.NumSourceLayers == 0; }},
+        // A colour line names a layer that exists: a refused colour leaves it as it was.
+        {"LAYERS::COLOR", "L 0 0 256", Goes, "ignored: a colour component is outside 0 to 255", whole},
+        {"LAYERS::COLOR", "L -10 0 0", Goes, "ignored: a colour component is outside 0 to 255", whole},
+        {"LAYERS::COLOR", "L 255 255 255", Goes, nullptr, [](const TRoom& r) { return r.planeLayer[0].cor[0] == 255; }},
+    };
+    const std::string sections[] = {"MATERIALS", "LAYERS::PLANE",    "LAYERS::COLOR", "PLANES",
+                                    "LAYERS::SOURCE", "SOURCES", "LAYERS::RECEIVER", "RECEIVERS",
+                                    "ENVIRONMENT", "SIMULATION"};
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    // Blank and '#' lines in every item section change nothing and are not told.
+    for (const std::string& section : sections)
+        for (const char* line : {"", "#", "# a note", "\t", "   # indented note"})
+            all.push_back({section.c_str(), line, Goes, nullptr, whole});
+    const std::string base = Project(std::string(kScene)) +
+                             "<LAYERS::COLOR>\nL 10 20 30\n</LAYERS::COLOR>\n<PLANES>\n3 0 0 0 1 0 0 1 1 0 L\n</PLANES>\n"
+                             "<SOURCES>\n1 1 1 1000 0 0 90 S\n</SOURCES>\n<RECEIVERS>\n2 2 1 0.5 0 R\n</RECEIVERS>\n";
+    for (const Case& c : all) {
+        SCOPED_TRACE(std::string(c.section) + ": \"" + c.line + "\"");
+        std::string text = base;
+        const size_t at = text.find(std::string("</") + c.section + ">");
+        ASSERT_NE(at, std::string::npos);
+        const int fileLine = 1 + (int)std::count(text.begin(), text.begin() + (long)at, '\n');
+        text.insert(at, std::string(c.line) + "\n");
+        const std::string file = Write(text);
         log.Clear();
         TRoom r;
-        std::string file = Write(Project(std::string("<LAYERS::SOURCE>\nA OMNI 0 0 0 0 0 0 0 0 0\nB OMNI ") + c.levels +
-                                         "\n</LAYERS::SOURCE>\n"));
+        bool ended = false;
         testing::internal::CaptureStdout();
-        r.EnviromentSetupTXT(file.c_str());
-        r.AddSourceLayersTxt(file.c_str());
-        testing::internal::GetCapturedStdout();
-        EXPECT_EQ(r.NumSourceLayers, c.kept ? 2u : 1u) << c.levels;
-        if (c.kept) {
-            EXPECT_TRUE(log.Messages().empty()) << c.levels;
-            EXPECT_FLOAT_EQ(r.sourceLayer[1]->spectrum[0], 1e6f);
-        } else {
-            ASSERT_EQ(log.Messages().size(), 1u) << c.levels;
-            EXPECT_NE(log.Messages()[0].find("Line 11 of "), std::string::npos) << log.Messages()[0];
-            EXPECT_NE(log.Messages()[0].find("from -100 to 100 dB"), std::string::npos) << log.Messages()[0];
+        try {
+            LoadWholeProject(r, file);
+        } catch (const TLoadError&) {
+            ended = true;
         }
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(ended, c.outcome == Ends);
+        if (c.message == nullptr) {
+            EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
+        } else {
+            ASSERT_EQ(log.Messages().size(), 1u) << log.Messages().back();
+            const std::string& m = log.Messages()[0];
+            EXPECT_EQ(m.find("Line " + std::to_string(fileLine) + " of " + file), 0u) << m;
+            EXPECT_NE(m.find(c.message), std::string::npos) << m;
+        }
+        EXPECT_TRUE(c.check(r));
+        EXPECT_EQ(out.find("Setting TEMPERATURE = 20 (default)"), std::string::npos);
     }
 }
 

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ProjectFiles.h"
+#include "RoomShapes.h"
 #include "ShoeBox.h"
 #include "SimulationRoom.h"
 #include "TRoom.h"
@@ -407,4 +411,266 @@ TEST(ArtificialTail, RunsRepeatOnAnyThreadCountAndTheSeedChoosesTheTail) {
         EXPECT_FALSE(none[k] == one[k]) << "file " << k << ": the run has a tail";
         EXPECT_FALSE(other[k] == one[k]) << "file " << k << ": another seed, another tail";
     }
+}
+
+// ---------------------------------------------------------------- pairs without direct sound
+namespace {
+
+// A T-shaped room, 3 m high: a 30 x 4 m bar (y from 10 to 14) and a 4 x 10 m
+// stem below its middle. The source stands at the stem's far end; the
+// receiver at (29, 12) is out of its sight, far down the bar's arm.
+SimulationSetup TeeRoom(unsigned rays, std::vector<TPoint3D> receivers) {
+    SimulationSetup s;
+    s.planes = Prism({{13, 0}, {17, 0}, {17, 10}, {30, 10}, {30, 14}, {0, 14}, {0, 10}, {13, 10}}, 0, 3);
+    s.sources = {P(15, 1, 1.5)};
+    s.rays = {rays};
+    s.receivers = std::move(receivers);
+    s.maxTime = 0.5f;
+    s.clusterOrder = -1;
+    return s;
+}
+
+void BuildTeeRoom(TRoom& room, const std::string& folder, unsigned rays, bool saveLateRays,
+                  std::vector<TPoint3D> receivers = {P(29, 12, 1.5)}) {
+    BuildSimulationRoom(room, TeeRoom(rays, std::move(receivers)), folder);
+    room.SaveLateRaysFlag = saveLateRays;
+    room.AuralizationFlag = false;
+}
+
+// The first sample of a ray file's arrivals.
+unsigned FirstArrival(const std::string& rayFile) {
+    unsigned first = ~0u;
+    for (const std::string& line : FileLines(rayFile)) first = std::min(first, (unsigned)std::stoul(line));
+    return first;
+}
+
+// C80 (dB), D50 (%) and the centre time (ms) of x by their definitions,
+// measured from sample f.
+struct Measured {
+    double c80, d50, ct;
+};
+Measured MeasuredFrom(const std::vector<float>& x, unsigned f, double fs) {
+    const size_t t50 = f + (size_t)(0.05 * fs), t80 = f + (size_t)(0.08 * fs);
+    double e50 = 0, e80 = 0, all = 0, moment = 0;
+    for (size_t n = f; n < x.size(); n++) {
+        const double e = (double)x[n] * x[n];
+        all += e;
+        moment += (double)(n - f) * e;
+        if (n < t50) e50 += e;
+        if (n < t80) e80 += e;
+    }
+    return {10.0 * std::log10(e80 / (all - e80)), 100.0 * e50 / all, 1000.0 * moment / all / fs};
+}
+
+// The tables of a run, by name.
+std::map<std::string, std::string> Tables(const std::string& folder) {
+    std::map<std::string, std::string> tables;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("PARAMS-", 0) == 0) tables[name] = ReadTextFile(e.path().string());
+    }
+    return tables;
+}
+
+// The tables that a replay of the saved responses writes (as -auralize),
+// the rows of the saved tables spoilt and the combined ones removed first:
+// it keeps only the pair tables' direct-sound lines.
+std::map<std::string, std::string> ReplayedTables(const std::string& folder, unsigned rays,
+                                                  const std::vector<TPoint3D>& receivers) {
+    for (const auto& table : Tables(folder)) {
+        const std::string file = (fs::path(folder) / table.first).string();
+        if (table.first.rfind("PARAMS-SALL-", 0) == 0)
+            fs::remove(file);
+        else
+            WriteTextFile(file, "spoilt rows\n" + table.second.substr(table.second.find("Direct Sound:")));
+    }
+    TRoom replay;
+    BuildTeeRoom(replay, folder, rays, false, receivers);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(replay.CreateResultsForReplay());
+    EXPECT_TRUE(replay.ReadResultFromFiles());
+    EXPECT_TRUE(replay.SaveResults());
+    testing::internal::GetCapturedStdout();
+    return Tables(folder);
+}
+
+// A replayed table against the run's: the same lines, the same values where
+// the run's are missing, and the same numbers up to one unit of their last
+// digit (the replay reads the response saved with six significant digits).
+void ExpectSameTable(const std::string& run, const std::string& replay, const std::string& name) {
+    std::istringstream a(run), b(replay);
+    std::string x, y;
+    while (std::getline(a, x)) {
+        ASSERT_TRUE((bool)std::getline(b, y)) << name << ": ends before " << x;
+        if (x.find('\t') == std::string::npos || x[0] == '-') {
+            EXPECT_EQ(y, x) << name;
+            continue;
+        }
+        std::istringstream xs(x), ys(y);
+        std::string u, v;
+        std::getline(xs, u, '\t');
+        std::getline(ys, v, '\t');
+        EXPECT_EQ(v, u) << name;
+        while (std::getline(xs, u, '\t')) {
+            ASSERT_TRUE((bool)std::getline(ys, v, '\t')) << name << ": " << y;
+            if (u == "-" || v == "-") {
+                EXPECT_EQ(v, u) << name << ": " << x << " / " << y;
+            } else {
+                EXPECT_NEAR(std::stod(v), std::stod(u), 0.011) << name << ": " << x << " / " << y;
+            }
+        }
+    }
+    EXPECT_FALSE((bool)std::getline(b, y)) << name << ": more lines";
+}
+
+}  // namespace
+
+// A pair that no direct ray reaches is measured from its first arrival, at
+// a ray count that brings it no early reflection (the first) as at one that
+// does: C80, D50 and the centre time are those of the response from that
+// arrival, C80 and D50 agree in every band, the table gives the rays
+// expected there, and a replay of the saved response gives the same tables.
+TEST(PairWithoutDirectSound, IsMeasuredFromItsFirstArrival) {
+    for (unsigned rays : {4842u, 20252u}) {
+        SCOPED_TRACE(rays);
+        ErrorLog log;
+        // Every arrival of the response, from a run that saves them all.
+        unsigned first;
+        {
+            TempFolder all;
+            TRoom room;
+            BuildTeeRoom(room, all.Path(), rays, true);
+            RunAndSave(room);
+            first = FirstArrival(all.File("RAYS-S001-R001.txt"));
+            if (rays == 4842u) {
+                EXPECT_EQ(ReadTextFile(all.File("RAYS-S001-R001-EARLY.txt")), "") << "no early arrival";
+            }
+        }
+        TempFolder dir;
+        TRoom room;
+        BuildTeeRoom(room, dir.Path(), rays, false);
+        RunAndSave(room);
+        const TResult& pair = *room.spcresult[0][0];
+        ASSERT_EQ(pair.DirectSoundRay->reflections, 0) << "the receiver is out of the source's sight";
+        EXPECT_TRUE(pair.MeasuredFromFirstArrival());
+        ASSERT_LT(first, pair.GetMaxLength());
+        EXPECT_EQ(pair.GetDirectSoundIndex(), first);
+
+        const Measured m = MeasuredFrom(pair.globalIR[0], first, room.FSample);
+        const TMonoParams& global = pair.Param[room.NumBands];
+        EXPECT_NEAR(global.C80, m.c80, 0.02);
+        EXPECT_NEAR(global.D50, m.d50, 0.02);
+        EXPECT_NEAR(global.CT, m.ct, 0.05);
+        // D50 / 100 is at most the share of the first 80 ms, 1 / (1 + 10^(-C80 / 10)).
+        for (unsigned b = 0; b <= room.NumBands; b++) {
+            const TMonoParams& p = pair.Param[b];
+            EXPECT_GT(p.D50, 0.0f) << b;
+            EXPECT_LE(p.D50, 100.0 / (1.0 + std::pow(10.0, -p.C80 / 10.0)) + 0.01) << b << ": C80 " << p.C80;
+        }
+        const std::string table = ReadTextFile(dir.File("PARAMS-S001-R001.txt"));
+        const std::string at = "(at the first arrival: ";
+        EXPECT_NE(table.find("\nExpected NumRays: "), std::string::npos);
+        EXPECT_NE(table.find(at), std::string::npos) << table;
+        EXPECT_NE(table.find(", sample " + std::to_string(first) + ")\n"), std::string::npos) << table;
+
+        const auto run = Tables(dir.Path());
+        const auto replayed = ReplayedTables(dir.Path(), rays, {P(29, 12, 1.5)});
+        ASSERT_EQ(replayed.size(), run.size());
+        for (const auto& table : run) ExpectSameTable(table.second, replayed.at(table.first), table.first);
+        EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
+    }
+}
+
+// A pair that received nothing (the tracing stops at the first reflection:
+// only the source's line of sight carries sound) writes "-" for every value,
+// the rays expected at its first arrival included, and so does the table of
+// its receiver's mix; the tables over all take it as silence. A replay
+// reads its table back and writes the same.
+TEST(PairWithoutDirectSound, ThatReceivedNothingWritesMissingValues) {
+    TempFolder dir;
+    ErrorLog log;
+    const std::vector<TPoint3D> receivers = {P(29, 12, 1.5), P(15, 6, 1.5)};
+    TRoom room;
+    BuildTeeRoom(room, dir.Path(), 4842, false, receivers);
+    room.MaxRayTracReflections = 0;
+    RunAndSave(room);
+    ASSERT_TRUE(room.spcresult[0][0]->NothingArrived());
+    ASSERT_GT(room.spcresult[1][0]->DirectSoundRay->reflections, 0);
+    const auto run = Tables(dir.Path());
+    ASSERT_EQ(run.size(), 5u);
+    for (const char* name : {"PARAMS-S001-R001.txt", "PARAMS-SALL-R001.txt"}) {
+        const std::vector<std::string> lines = FileLines(dir.File(name));
+        ASSERT_EQ(lines.size(), 12u) << name;
+        for (size_t k = 1; k < 10; k++) {
+            const std::string row = lines[k].substr(0, lines[k].find('\t'));
+            EXPECT_EQ(lines[k], row + "\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-") << name;
+        }
+    }
+    EXPECT_EQ(FileLines(dir.File("PARAMS-S001-R001.txt"))[11], "Expected NumRays: -");
+    EXPECT_EQ(FileLines(dir.File("PARAMS-SALL-R001.txt"))[10].rfind("Direct Sound: Distance = -, Rays = 0,", 0), 0u);
+    // The receiver in sight, alone and over all, has values.
+    for (const char* name : {"PARAMS-S001-R002.txt", "PARAMS-SALL-RALL.txt"})
+        EXPECT_EQ(FileLines(dir.File(name))[8].find("\t-"), std::string::npos) << name;
+    const auto replayed = ReplayedTables(dir.Path(), 4842, receivers);
+    for (const char* name : {"PARAMS-S001-R001.txt", "PARAMS-SALL-R001.txt"})
+        ExpectSameTable(run.at(name), replayed.at(name), name);
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
+
+    // The desktop's reload of the saved responses finds no value either.
+    TRoom reload;
+    BuildTeeRoom(reload, dir.Path(), 4842, false, receivers);
+    testing::internal::CaptureStdout();
+    EXPECT_NE(reload.LoadResults(), -1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(reload.spcresult[0][0]->NothingArrived());
+    EXPECT_TRUE(std::isnan(reload.spcresult[0][0]->Param[9].SPL));
+}
+
+// ---------------------------------------------------------------- planes no ray met
+// The report lists the planes that no ray of the run met: a plate 6 m
+// outside the closed room, which the room's checks and the mean-free-path
+// estimate reach but no traced ray can. A second run counts its own rays.
+TEST(RoomResults, TheReportListsThePlanesNoRayOfTheRunMet) {
+    TempFolder dir;
+    ErrorLog log;
+    TRoom room;
+    SimulationSetup s;
+    s.X = 6, s.Y = 4, s.Z = 3;
+    s.sources = {P(1.5, 2, 1.5)};
+    s.receivers = {P(4, 1, 1.2)};
+    BuildSimulationRoom(room, s, dir.Path());
+    TPlane plate = MakePlane({P(12, 0, 0), P(13, 0, 0), P(13, 1, 0), P(12, 1, 0)}, 0);
+    room.AddPlane(&plate);
+    room.AuralizationFlag = false;
+    testing::internal::CaptureStdout();
+    room.GetExternalPlanes();
+    ASSERT_TRUE(room.CreateResults());
+    testing::internal::GetCapturedStdout();
+    ASSERT_GT(room.MeanFreePath, 0.0f);
+    for (unsigned p = 0; p < room.NumPlanes; p++) EXPECT_EQ(room.plane[p]->hits, 0u) << "plane " << p + 1;
+
+    std::vector<unsigned> first;
+    for (int run = 0; run < 2; run++) {
+        testing::internal::CaptureStdout();
+        if (run == 1) {
+            ASSERT_TRUE(room.CreateResults());
+        }
+        room.Simulate();
+        room.CalculateResponses();
+        ASSERT_TRUE(room.SaveResults(true));
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("There are 1 non-refleting planes!"), std::string::npos) << out;
+        const std::vector<std::string> report = FileLines(dir.File("report.txt"));
+        ASSERT_GE(report.size(), 6u);
+        EXPECT_EQ(report[0], "Planes without reflections: 1");
+        EXPECT_EQ(report[1], "IDs: 7 ");
+        EXPECT_EQ(report[4], "4 12.00 0.00 0.00 13.00 0.00 0.00 13.00 1.00 0.00 12.00 1.00 0.00 walls");
+        std::vector<unsigned> hits;
+        for (unsigned p = 0; p < room.NumPlanes; p++) hits.push_back(room.plane[p]->hits);
+        if (run == 0)
+            first = hits;
+        else
+            EXPECT_EQ(hits, first) << "the hits of the second run alone";
+    }
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
 }

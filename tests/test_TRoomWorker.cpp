@@ -289,7 +289,7 @@ TEST(SimulationWorker, WorkFolderThatCannotBeMadeEndsTheRunAsFailed) {
 // failure on the way and a room that cannot be traced at all (with its
 // reason; the runs that fail hold no response).
 TEST(SimulationWorker, OutcomeSaysHowTheRunEnded) {
-    enum How { Whole, StopBeforeTracing, StopBeforePairs, WorkFolderFails, NoReceiver };
+    enum How { Whole, StopBeforeTracing, StopBeforeTracingOnThreads, StopBeforePairs, WorkFolderFails, NoReceiver };
     const struct Case {
         How how;
         TRoom::RunOutcome outcome;
@@ -297,7 +297,11 @@ TEST(SimulationWorker, OutcomeSaysHowTheRunEnded) {
         bool responses;      // the pairs hold responses
     } cases[] = {
         {Whole, TRoom::RunOutcome::Completed, "", true},
+        // On one thread the tracer sees the stop after its first ray; on
+        // several the rays of the first hand-over are dropped, and nothing
+        // traced gives nothing to compute.
         {StopBeforeTracing, TRoom::RunOutcome::StoppedWithResults, "", true},
+        {StopBeforeTracingOnThreads, TRoom::RunOutcome::StoppedWithoutResults, "", false},
         {StopBeforePairs, TRoom::RunOutcome::StoppedWithoutResults, "", false},
         {WorkFolderFails, TRoom::RunOutcome::Failed, "the clustering work folder cannot be made in ", false},
         {NoReceiver, TRoom::RunOutcome::Failed, "the room has no source or no receiver", false},
@@ -323,7 +327,8 @@ TEST(SimulationWorker, OutcomeSaysHowTheRunEnded) {
             room.CalculateResponses();
             outcome = room.Outcome();
         } else {
-            if (c.how == StopBeforeTracing) room.StopSimulation();
+            room.Threads = c.how == StopBeforeTracingOnThreads ? 4 : 1;
+            if (c.how == StopBeforeTracing || c.how == StopBeforeTracingOnThreads) room.StopSimulation();
             outcome = room.RunInThisThread();
         }
         testing::internal::GetCapturedStdout();

@@ -144,10 +144,17 @@ TEST_F(TableEditsTest, CellsTakeEveryValueAsTheReaderDoes) {
             char line[256];
             snprintf(line, sizeof line, c.line, value);
             project.insert(project.find(c.section), line);
+            // The reader refuses the line, or the load ends at it (a material
+            // or source type that other lines may name).
             TRoom read;
-            LoadWholeProject(read, dir.File("read.txt", project));
+            bool loaded = true;
+            try {
+                LoadWholeProject(read, dir.File("read.txt", project));
+            } catch (const TLoadError&) {
+                loaded = false;
+            }
             const unsigned expected = c.count(edited) + 1;
-            const bool kept = c.count(read) == expected;
+            const bool kept = loaded && c.count(read) == expected;
             EXPECT_EQ(res.outcome == EditOutcome::Stored, kept) << c.line << " " << value << ": " << res.message;
             if (kept && res.outcome == EditOutcome::Stored) {
                 EXPECT_EQ(c.stored(edited, 0), c.stored(read, expected - 1)) << c.line << " " << value;

@@ -8,6 +8,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -26,6 +28,7 @@
 #include "FolderState.h"
 #include "ProjectFiles.h"
 #include "RoomLoading.h"
+#include "ScopedEnv.h"
 #include "TRoom.h"
 #include "VirtualDisplay.h"
 #include "dxf_fixtures.h"
@@ -80,19 +83,57 @@ void PutDamaged(const std::string& file, const char* how, const std::string& tex
         WriteTextFile(file, text);
 }
 
+// Whether two 32-bit float WAV files (as bytes) are the same but for their
+// samples, which differ by at most tolerance.
+bool SameAudio(const std::string& a, const std::string& b, float tolerance) {
+    if (a.size() != b.size() || a.size() < 12) return false;
+    size_t at = 12;
+    while (at + 8 <= a.size() && a.compare(at, 4, "data") != 0) {
+        uint32_t size = 0;
+        std::memcpy(&size, a.data() + at + 4, 4);
+        at += 8 + size;
+    }
+    if (at + 8 > a.size() || a.compare(0, at + 8, b, 0, at + 8) != 0) return false;
+    for (size_t k = at + 8; k + 4 <= a.size(); k += 4) {
+        float x, y;
+        std::memcpy(&x, a.data() + k, 4);
+        std::memcpy(&y, b.data() + k, 4);
+        if (!(std::fabs(x - y) <= tolerance)) return false;
+    }
+    return true;
+}
+
+// A replay's files against those of the run: byte for byte, but for the
+// audio of -auralize, which it computes again from the saved responses (six
+// significant digits): within 1e-5 of full scale.
+void ExpectSameFiles(const std::map<std::string, std::string>& run, const std::map<std::string, std::string>& replay,
+                     const std::string& mode) {
+    EXPECT_EQ(replay.size(), run.size()) << mode;
+    for (const auto& file : replay) {
+        const auto kept = run.find(file.first);
+        ASSERT_TRUE(kept != run.end()) << mode << ": " << file.first;
+        const bool audio = mode == "-auralize" && file.first.size() > 4 &&
+                           file.first.compare(file.first.size() - 4, 4, ".wav") == 0;
+        EXPECT_TRUE(audio ? SameAudio(kept->second, file.second, 1e-5f) : kept->second == file.second)
+            << mode << ": " << file.first;
+    }
+}
+
 ChildOptions NoDisplay() {
     ChildOptions o;
     o.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
     return o;
 }
 
-// A copy of the example project in a fresh folder, with fewer rays.
+// A copy of the example project in a fresh folder, with fewer rays and
+// with its audio (what -auralize is for).
 class OrvexProject : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string text = ReadTextFile(kShoebox);
         ASSERT_FALSE(text.empty());
         ReplaceAll(text, " 20000 ", " 2000 ");
+        ReplaceAll(text, "AURALIZATION = 0", "AURALIZATION = 1");
         project = folder.File("shoebox.txt");
         WriteTextFile(project, text);
     }
@@ -237,9 +278,9 @@ TEST_F(OrvexProject, RoomsThatCannotBeRealAreRefusedOrFlagged) {
     } cases[] = {
         {"the example", "", "", 0, false, nullptr, false},
         {"negative absorption", "PLASTER 0.10", "PLASTER -0.5", 1, true,
-         "shoebox.txt ignored: an absorption coefficient is negative", false},
+         "shoebox.txt refused: an absorption coefficient is negative", false},
         {"scattering 2.5", "0.05 0.05 0.05 0.10\n", "0.05 0.05 0.05 2.5\n", 1, true,
-         "shoebox.txt ignored: the scattering coefficient must be from 0 to 1", false},
+         "shoebox.txt refused: the scattering coefficient must be from 0 to 1", false},
         {"source outside", "1.5 2.0 1.5 2000", "-3 2.0 1.5 2000", 1, true,
          "Source 1 at (-3.00, 2.00, 1.50) lies outside the room.", false},
         {"receiver outside", "4.0 1.0 1.2 0.3", "8.0 1.0 1.2 0.3", 1, true,
@@ -594,7 +635,8 @@ TEST_F(OrvexProject, AuralizeRecomputesTheParametersOfTheSavedResponses) {
 
 // A replay of intact results writes every value it does not recompute as
 // the run saved it (the direct sound, the expected ray count): the saved
-// files stay byte for byte as they were.
+// files stay byte for byte as they were, but for the audio that -auralize
+// computes from the saved responses.
 TEST_F(OrvexProject, ReplaysOfIntactResultsLeaveEverySavedFileAsItWas) {
     SetSimulation("SAVE_LATE_RAYS", 1);
     ChildRun run = Run({project});
@@ -605,9 +647,7 @@ TEST_F(OrvexProject, ReplaysOfIntactResultsLeaveEverySavedFileAsItWas) {
         ChildRun r = Run({mode, project});
         ExpectReplayWroteEveryResult(r);
         EXPECT_EQ(r.err, "") << mode;
-        for (const auto& file : FolderFiles())
-            EXPECT_TRUE(before.count(file.first) && before.at(file.first) == file.second) << mode << ": " << file.first;
-        EXPECT_EQ(FolderFiles().size(), before.size()) << mode;
+        ExpectSameFiles(before, FolderFiles(), mode);
     }
 }
 
@@ -727,7 +767,7 @@ TEST_F(OrvexProject, ReplaysOfAnOlderVersionsRecordWarnAndKeepIt) {
                          " was written by an older version"),
               std::string::npos)
         << r.err;
-    EXPECT_TRUE(FolderSnapshot(folder.Path()) == before);
+    ExpectSameFiles(before, FolderSnapshot(folder.Path()), "-auralize");
 }
 
 // What the record of the ray files says that they do not hold (the rays a
@@ -807,6 +847,23 @@ TEST_F(OrvexProject, RayFilesReplayRefusesARecordOfRaysThatTheResultsContradict)
     WriteTextFile(folder.File("RESULTS-INFO.txt"), record);
     WriteTextFile(folder.File("RAYS-INFO.txt"), intact);
     ExpectReplayWroteEveryResult(Run({"-rayfiles", project}));
+}
+
+// -auralize is there for the audio: on a project without it (AURALIZATION =
+// 0) it says so and ends with status 1, the saved results as they were.
+TEST_F(OrvexProject, AuralizeOfAProjectWithoutAudioIsRefused) {
+    SetSimulation("AURALIZATION", 0);
+    ChildRun run = Run({project});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(Exists("S001-R001.wav"));
+    const auto before = FolderSnapshot(folder.Path());
+    ChildRun r = Run({"-auralize", project});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("-auralize writes the audio of the saved responses, and shoebox.txt has AURALIZATION = 0 (no "
+                         "audio): nothing was replayed"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(FolderSnapshot(folder.Path()) == before);
 }
 
 // -auralize does not trace: the direct sound of each pair comes from its
@@ -1100,7 +1157,14 @@ TEST_F(OrvexProject, CommitCutAtAnyStepLeavesNoEarlierFileForAReplay) {
                     EXPECT_NE(r.err.find("No record of a finished run that saved its late rays"), std::string::npos)
                         << when << ": " << r.err;
                 }
-                EXPECT_TRUE(ResultFiles() == now) << when << " " << mode;
+                // The audio a replay writes is computed from the saved
+                // responses (six digits): its bytes may differ, its presence not.
+                const auto after = ResultFiles();
+                for (const auto& file : now)
+                    EXPECT_TRUE(after.count(file.first) &&
+                                (after.at(file.first) == file.second || fs::path(file.first).extension() == ".wav"))
+                        << when << " " << mode << ": " << file.first;
+                EXPECT_EQ(after.size(), now.size()) << when << " " << mode;
             }
         }
     }
@@ -1435,6 +1499,9 @@ public:
 };
 
 TEST_F(OrvexProject, TerminalRunEndsOnEscOrSignalAndRestoresTheTerminal) {
+    // One thread: whenever the ESC comes, the tracer sees it after a ray,
+    // so that there are responses to save.
+    ScopedEnv threads("ORVEX_THREADS", "1");
     // Enough rays for a run that lasts until it is interrupted.
     std::string text = ReadTextFile(project);
     ReplaceAll(text, " 2000 ", " 2000000 ");
@@ -1479,6 +1546,7 @@ TEST_F(OrvexProject, TerminalRunEndsOnEscOrSignalAndRestoresTheTerminal) {
 // and "SIM-INFO.txt". Both replays say so and keep the mark; a whole run
 // clears it.
 TEST_F(OrvexProject, EscDuringTheTracingSavesResultsMarkedAsPartial) {
+    ScopedEnv threads("ORVEX_THREADS", "1");  // at least one ray is traced, however soon the ESC comes
     SetSimulation("SAVE_LATE_RAYS", 1);
     const std::string whole = ReadTextFile(project);
     std::string text = whole;

@@ -77,6 +77,9 @@ TEST_F(SettingsWindow, TypedTextsAreWrittenIntoTheirOwnSettingOnly) {
         {win->input_temperature, "12", Temperature, 12.0, nullptr},
         {win->input_stopdecay, "-45.5", Decay, -45.5, nullptr},
         {win->input_stopdecay, "1e999", Decay, -45.5, "Energy Decay (dB)"},
+        // A fall: 0 dB and more would end every ray at its first reflection.
+        {win->input_stopdecay, "60", Decay, -45.5, "Energy Decay (dB)"},
+        {win->input_stopdecay, "0", Decay, -45.5, "Energy Decay (dB)"},
         {win->input_stopdecay, "-30", Decay, -30.0, nullptr},
         {win->input_numrays, "5000", Rays, 5000.0, nullptr},
         {win->input_numrays, "0", Rays, 20000.0, nullptr},  // stored as 0, read back as the default

@@ -43,6 +43,15 @@ void AddPanels(TRoom& room, const SimulationSetup& s, int layer) {
 void BuildSimulationRoom(TRoom& room, const SimulationSetup& s, const std::string& folder) {
     if (s.hall) {
         BuildConcertHall(room, s.abs, s.dif);
+    } else if (!s.planes.empty()) {
+        TMaterial mat("wall", room.NumBands, s.abs, s.dif);
+        room.AddMaterial(&mat);
+        room.AddPlaneLayer(TPlaneLayer("walls"));
+        room.AssociateMaterialToLayer(room.NumMaterials - 1, room.NumPlaneLayers - 1);
+        for (const std::vector<TPoint3D>& q : s.planes) {
+            TPlane pl = MakePlane(q, (int)room.NumPlaneLayers - 1);
+            room.AddPlane(&pl);
+        }
     } else if (s.panels <= 1) {
         BuildShoeBox(room, s.X, s.Y, s.Z, s.abs, s.dif);
     } else {

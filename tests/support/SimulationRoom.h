@@ -23,6 +23,9 @@ struct SimulationSetup {
     // The concert hall of ConcertHall.h instead of the box (X, Y, Z and
     // panels unused).
     bool hall = false;
+    // When not empty: these planes instead of the box (X, Y, Z and panels
+    // unused), with the walls' material.
+    std::vector<std::vector<TPoint3D>> planes;
 };
 
 void BuildSimulationRoom(TRoom& room, const SimulationSetup& setup, const std::string& folder);
