@@ -9,6 +9,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -105,6 +106,42 @@ void TRoom::FailRun(const std::exception& e) {
 void TRoom::ClearFailure() {
     RunFailed = false;
     FailureText.clear();
+}
+
+void TRoom::StopForWriting(const std::string& file, const std::string& why) {
+    std::lock_guard<std::mutex> lock(WriteStopMutex);
+    RunWriteFailed = true;
+    if (WriteStop) return;
+    WriteStopFile = file;
+    WriteStopWhy = why;
+    WriteStop = true;
+}
+
+void TRoom::StopForWriting(const TResult& pair) {
+    if (!pair.WriteFailedFile().empty()) StopForWriting(pair.WriteFailedFile(), pair.WriteFailedReason());
+}
+
+void TRoom::ClearWriteStop() {
+    std::lock_guard<std::mutex> lock(WriteStopMutex);
+    WriteStop = false;
+    WriteStopFile.clear();
+    WriteStopWhy.clear();
+}
+
+bool TRoom::FailForWriting() {
+    if (!WriteStop) return false;
+    std::string file, why;
+    {
+        std::lock_guard<std::mutex> lock(WriteStopMutex);
+        file = WriteStopFile;
+        why = WriteStopWhy;
+    }
+    fflush(stdout);
+    ErrorMessage("Error writing file %s (%s)\nThe run was stopped. The results were not saved: the project folder is "
+                 "as it was.\n",
+                 file.c_str(), why.c_str());
+    RefuseRun(("the file " + file + " could not be written (" + why + ")").c_str());
+    return true;
 }
 
 bool TRoom::StartSimulation() {
@@ -503,6 +540,7 @@ void TRoom::DeliverArrival(unsigned int S, TRay& arrival, unsigned int R, unsign
         res->InsertRay(&arrival);
     }
     if (HitFilesFlag && lateHitLine) res->InsertHit(&arrival, layerHits, layers, 1, cosProduct);
+    if (!res->WriteFailedFile().empty()) StopForWriting(*res);
 }
 
 TRoom::RayEnd TRoom::TraceRay(RayWork& w, const SourceLaunch& launch, bool planeWave, unsigned int RAY, float D) {
@@ -523,9 +561,10 @@ bool TRoom::EndRay(TraceProgress& progress, const RayEnd& end) {
     const unsigned int S = progress.S;
     if (end.traced) {
         if (end.lost) {
-            if (progress.lostFile)
+            if (progress.lostFile &&
                 fprintf(progress.lostFile, "%1.2f %1.2f %1.2f %1.2f %1.2f %1.2f %d %d\n", end.p.x, end.p.y, end.p.z,
-                        end.v.x, end.v.y, end.v.z, end.n, S);
+                        end.v.x, end.v.y, end.v.z, end.n, S) < 0)
+                StopForWriting(LostFileName, utilReason(errno != 0 ? errno : EIO));
             progress.lost++;
         }
         if (end.dist > 0.0 && end.n > 0) {
@@ -540,6 +579,8 @@ bool TRoom::EndRay(TraceProgress& progress, const RayEnd& end) {
         AcknowledgeStop();
         progress.stopped = true;
     }
+    // A file that cannot be written takes the run's results with it.
+    if (WriteStop) progress.stopped = true;
     PercentageStatus = TracingPercentage(S, NumSources, end.RAY + 1, progress.rays);
     if (end.RAY % progress.interval == 0)
         PrintProgress("    ", 2.0f * PercentageStatus, S, NumSources, end.RAY, progress.lost, MeanFreePath, progress.M0,
@@ -621,7 +662,7 @@ void TRoom::TraceSourceInParallel(TThreadPool& pool, std::vector<std::unique_ptr
                 log.Clear();
                 for (unsigned int RAY = first; RAY < end; RAY++) {
                     log.End(TraceRay(w, launch, planeWave, RAY, progress.D));
-                    if (!IsRunning) break;
+                    if (!IsRunning || WriteStop) break;
                 }
                 if (!HandOver(log, progress, end - first, c, pairTurns, endTurns)) {
                     abort();
@@ -652,6 +693,7 @@ void TRoom::Trace(bool planeWave) {
 
     NumLostRays = 0;
     TracedRays = LeftRays = 0;
+    ClearWriteStop();
     TraceProgress progress;
     if (SaveLostRays) {
         LostFileName = RunFilePath("LostRays.txt");
@@ -682,11 +724,15 @@ void TRoom::Trace(bool planeWave) {
     }
     TracingStopped = progress.stopped;
     for (const auto& w : works) CountPlaneHits(w->planeHits);
-    if (const int err = utilCloseWritten(progress.lostFile)) {
+    if (WriteStop) {
+        // Its file is discarded with the run.
+        if (progress.lostFile) fclose(progress.lostFile);
+    } else if (const int err = utilCloseWritten(progress.lostFile)) {
         ErrorMessage("Error writing file %s (%s)\n", LostFileName.c_str(), utilReason(err).c_str());
         RunWriteFailed = true;
     }
     printf("\n");
+    FailForWriting();
 }
 
 void TRoom::CountPlaneHits(const std::vector<unsigned>& counts) {
