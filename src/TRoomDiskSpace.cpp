@@ -46,7 +46,8 @@ bool FileSystemOf(const fs::path& path, dev_t& device, double& free) {
     while (!fs::exists(at, ec) && at.has_parent_path() && at.parent_path() != at) at = at.parent_path();
     struct stat st;
     struct statvfs vfs;
-    if (stat(at.c_str(), &st) != 0 || statvfs(at.c_str(), &vfs) != 0) return false;
+    // A file system that tells no size (some virtual ones) tells nothing.
+    if (stat(at.c_str(), &st) != 0 || statvfs(at.c_str(), &vfs) != 0 || vfs.f_blocks == 0) return false;
     device = st.st_dev;
     // What the system keeps for its administrator is free to it alone.
     free = (double)(geteuid() == 0 ? vfs.f_bfree : vfs.f_bavail) * (double)vfs.f_frsize;
