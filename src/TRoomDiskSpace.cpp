@@ -109,9 +109,16 @@ double TRoom::ScatteredClusters(unsigned int s, unsigned int r, const RayReach& 
 TRoom::DiskNeed TRoom::DiskForRun() const {
     DiskNeed need;
     const double rayLine = RayLineBytes(), hitLine = HitLineBytes();
+    // Samples of each source's responses that hold sound: while its rays
+    // live, and about as long again while the longest-living ones arrive
+    // and the band filters ring down (measured); with an artificial tail,
+    // the whole response. The samples after them are written "0".
+    std::vector<double> sounding(NumSources, (double)MaxLength);
     for (unsigned int s = 0; s < NumSources; s++) {
         const double rays = (double)TSource::GeodesicRayCount(source[s]->NumberOfRays) + NumReceivers;
         const RayReach ray = RayReachOf(s);
+        if (!ArtificialTailFlag && ray.freePath > 0.0)
+            sounding[s] = std::min(sounding[s], 2.0 * ray.legs * ray.freePath / VSound * FSample);
         for (unsigned int r = 0; r < NumReceivers; r++) {
             const PairArrivals a = ArrivalsOf(s, r, ray);
             // The early ray file: every early arrival, then the direct sound;
@@ -141,7 +148,9 @@ TRoom::DiskNeed TRoom::DiskForRun() const {
         for (unsigned int s = 0; s < NumSources; s++) samples[s] = RecordingSamples(s);
     for (unsigned int r = 0; r < NumReceivers; r++) {
         const double ch = receiver[r]->GetNumChannels();
-        need.responses += NumSources * ((double)MaxLength * (13.0 * ch + 1.0) + kTableBytes) + kTableBytes;
+        for (unsigned int s = 0; s < NumSources; s++)
+            need.responses += sounding[s] * (13.0 * ch + 1.0) + (MaxLength - sounding[s]) * (2.0 * ch + 1.0) + kTableBytes;
+        need.responses += kTableBytes;
         if (!AuralizationFlag) continue;
         // Per pair its auralized recording and its response; per receiver
         // the mix of every source.
