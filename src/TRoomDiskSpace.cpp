@@ -195,7 +195,7 @@ bool TRoom::RunFitsOnDisk() const {
         if (!shared) places.push_back(p);
     }
     for (const Place& p : places) {
-        if (p.need <= p.free) continue;
+        if (p.need <= p.free || !std::isfinite(p.need)) continue;
         std::string parts;
         const std::pair<const char*, double> kinds[] = {{"the ray files", need.rayFiles},
                                                         {"the hit files", need.hitFiles},
