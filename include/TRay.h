@@ -103,7 +103,8 @@ public:
     // "%u %1.6f %1.3f %1.3f %d %1.3f %1.3f " (index, weight, arrival azimuth
     // and elevation, reflections, start azimuth and elevation), "%g " per band
     // and "%d\n" with the ID.
-    void Save(FILE* filePointer);
+    // False when the stream has failed (a write of it did not succeed).
+    bool Save(FILE* filePointer);
     // The ray line as Save writes it (without wrapping the azimuth) into
     // buffer, cut to size - 1 characters; returns the line's full length.
     size_t FormatLine(char* buffer, size_t size) const;

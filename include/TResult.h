@@ -97,8 +97,13 @@ class TResult {
     // parameter table last written whole.
     TStreamSum RayFileSum, EarlyFileSum;
     std::string ResponseSum, TableSum;
-    // Closes a ray or hit file and notes (and says) when it was not written whole.
+    // Closes a ray or hit file and notes when it was not written whole (the
+    // run that owns the files tells it).
     void CloseWritten(FILE*& f, const std::string& name);
+    // Notes, without a message, the file when a write to it has just failed
+    // (the first such file of the pair, with the system's reason): the run
+    // tells it and stops.
+    void CheckWritten(FILE* f, const std::string& name);
 
     std::vector<double> AirAbs;        // per band: attenuation per metre
     std::vector<float> T60_estimate;   // per band: s, fitted by the artificial tail
@@ -184,9 +189,12 @@ public:
     // file cannot be created; neither file is then open.
     bool CreateRayFile(int S, int R, const char* prefix);
     void CloseRayFile();
+    // Closes the ray and hit files of a run that is discarded, without
+    // telling whether they were written whole.
+    void DropPairFiles();
     // The first of the pair's ray and hit files that was not written whole
-    // ("" when every one was) and the system's reason: known once the file
-    // is closed.
+    // ("" when every one was) and the system's reason: known as soon as a
+    // write to it fails (a full disk), at the latest once it is closed.
     const std::string& WriteFailedFile() const { return WriteFailedName; }
     const std::string& WriteFailedReason() const { return WriteFailedWhy; }
     // Checksums (FileChecksum.h) of what the pair wrote: its late and early
@@ -424,9 +432,11 @@ private:
     bool NoiseSeedFixed = false;
     const std::atomic<bool>* RunFlag = nullptr;  // see WatchRunFlag
     std::function<void()> StopProbe;             // see SetStopProbe
+    // The run flag watched is cleared, or a file of the pair could not be
+    // written (the pair's work is then lost anyway).
     bool StopRequested() const {
         if (StopProbe) StopProbe();
-        return RunFlag != nullptr && !RunFlag->load(std::memory_order_relaxed);
+        return (RunFlag != nullptr && !RunFlag->load(std::memory_order_relaxed)) || !WriteFailedName.empty();
     }
 
 

@@ -606,9 +606,10 @@ public:
     // clustering order per pair) and opens every pair's ray (and hit) files
     // in the run's own folder (see RunFilePath). An earlier matrix is
     // released first. False, with a message and without a matrix, while a
-    // worker is active, for a sample rate without band filters, for
-    // responses or rays too many for the memory (RunFitsInMemory),
-    // when the project folder cannot be written or when memory runs out.
+    // worker is active, for a sample rate without band filters, for a run
+    // too large for the memory (RunFitsInMemory) or for the disk
+    // (RunFitsOnDisk), when the project folder cannot be written or when
+    // memory runs out.
     bool CreateResults();
     // Builds the matrix for a replay of saved ray files (with the room check
     // of a run, so that the responses have the run's length); the saved ray
@@ -621,31 +622,68 @@ public:
     // rate, band and channel counts) fit into the memory available;
     // false with a message that names MAX_TIME and the memory they need.
     bool ResponsesFitInMemory() const;
-    // Whether a run fits into the memory: its responses, then with them the
-    // rays (ResponseBytes + RayBytes); false with a message that names
-    // MAX_TIME or the ray count and the memory needed.
+    // Whether a run fits into the memory: its responses, then the whole
+    // run (RunMemoryBytes); false with a message that names MAX_TIME, the
+    // recording, the room's planes or the ray count, whichever needs the
+    // memory, and the memory needed.
     bool RunFitsInMemory() const;
+    // Bytes a run takes at its peak: the program with the project's planes,
+    // the responses, and the larger of what its rays take (RayBytes) and
+    // what its auralization takes (AudioBytes), which come one after the
+    // other.
+    double RunMemoryBytes() const;
     // Bytes that the rays of a run take at once: the directions of the
     // source of most rays and the early arrivals that the clustering keeps
     // for every pair (estimated from the receivers' size and the volume).
     double RayBytes() const;
+    // Bytes that the program holds with the project loaded: its code and
+    // libraries, and every plane with its triangles as loaded, indexed for
+    // the tracer and placed in the room's enclosure.
+    double ProgramBytes() const;
+    // Bytes that the auralization takes at once (0 when it is off): one
+    // pair's recording, its convolution per channel with the copy that is
+    // written and the convolution's transforms; or a receiver's pair files
+    // of every source read back with their mix.
+    double AudioBytes() const;
+    // Samples of the recording that source s is auralized with (MaxLength
+    // for a source without one: it is auralized with an impulse).
+    unsigned int RecordingSamples(unsigned int s) const;
     // Early arrivals that a ray brings to receiver r of source s, on
-    // average: the way it travels up to the reflection after the pair's
-    // clustering order, no further than the response reaches and than the
-    // ray lives (until its energy has fallen by STOP_DECAY or it made the
-    // reflections allowed), times the receiver's chance to be met per metre
-    // (its cross-section over the volume); with diffuse processing, also
-    // one scattered arrival per early reflection.
+    // average (ArrivalsOf): the specular ones and, with diffuse
+    // processing, the scattered ones.
     double EarlyArrivalsPerRay(unsigned int s, unsigned int r) const;
     // How far the rays of source s go: the volume they fill, the mean
     // free path between reflections (0 without planes), the legs a ray
-    // lives and the way the response reaches, m.
+    // lives (until its energy has fallen by STOP_DECAY, the response ends
+    // or it has made the reflections allowed) and the way the response
+    // reaches, m. With an artificial tail, limitedShare of the rays (nine
+    // in ten) keep to the reflection limit and live limitedLegs; the
+    // others live legs.
     struct RayReach {
         double volume = 0.0, freePath = 0.0, legs = 0.0, reach = 0.0;
+        double limitedLegs = 0.0, limitedShare = 0.0;
     };
     RayReach RayReachOf(unsigned int s) const;
+    // The clustering order of pair (s, r) as a run chooses it, with the
+    // mean free path of ray.
+    double PairClusterOrder(unsigned int s, unsigned int r, const RayReach& ray) const;
+    // What a ray brings to a receiver on average: its specular arrivals
+    // from the first reflection up to the reflection after the pair's
+    // clustering order (early) and beyond it (late) -- the way it travels,
+    // no further than the response reaches and than the ray lives, times
+    // the receiver's chance to be met per metre (its cross-section over the
+    // volume) -- and, with diffuse processing, one scattered arrival per
+    // reflection, early up to the order and late beyond it.
+    struct PairArrivals {
+        double early = 0.0, late = 0.0, scatteredEarly = 0.0, scatteredLate = 0.0;
+    };
+    PairArrivals ArrivalsOf(unsigned int s, unsigned int r, const RayReach& ray) const;
+    // The share of the planes' area from which receiver r can be seen: the
+    // share of reflections that scatter towards it.
+    double ScatterVisibility(unsigned int r) const;
     // The memory a run may take: MemoryLimit when set, else what the
-    // system has available (not its total).
+    // system has available (not its total) with what the program holds
+    // already (the estimates count that too).
     double MemoryForRun() const;
     // Bytes a run may take, 0: the memory available on the machine.
     double MemoryLimit = 0.0;
@@ -654,6 +692,37 @@ public:
     // impulse-response directivity also the per-sample arrival sums), and
     // the early responses of each pair under synthesis at once.
     double ResponseBytes() const;
+    // Bytes that the files of a run take on the disk, from the arrivals of
+    // ArrivalsOf: the ray files (early and late arrivals, the clusters of
+    // early ones), the hit files, the responses with their tables, the
+    // room information, records and report (with the lost-ray file of a
+    // source that the room does not close in), the audio; and the
+    // clustering's scratch folders, which lie under the cache folder.
+    struct DiskNeed {
+        double rayFiles = 0.0, hitFiles = 0.0, responses = 0.0, audio = 0.0, other = 0.0, scratch = 0.0;
+        // What goes into the project folder.
+        double Project() const { return rayFiles + hitFiles + responses + audio + other; }
+        double Total() const { return Project() + scratch; }
+    };
+    DiskNeed DiskForRun() const;
+    // Clusters that the specular early arrivals of pair (s, r) make, given
+    // how many they are: about one per image of the source within their way.
+    double EarlyClusters(unsigned int s, unsigned int r, const RayReach& ray, double arrivals) const;
+    // Clusters that its scattered early arrivals make, given how many they
+    // are.
+    double ScatteredClusters(unsigned int s, unsigned int r, const RayReach& ray, double arrivals) const;
+    // Bytes of a line of a ray file, and of a hit file, as the run writes
+    // them.
+    double RayLineBytes() const;
+    double HitLineBytes() const;
+    // Whether the file systems that hold the project folder and the cache
+    // folder have the disk space the run needs free (DiskForRun, each need
+    // counted where it goes); false with a message that names the folder,
+    // the space needed and the space free. A file system whose free space
+    // cannot be told refuses nothing.
+    bool RunFitsOnDisk() const;
+    // Bytes free on every file system, for tests; 0: what each has free.
+    double DiskLimit = 0.0;
     // Message and false when a plane has no plane layer or its layer no
     // material: the tracer reflects on both.
     bool CheckPlaneMaterials() const;
@@ -1010,6 +1079,19 @@ private:
     // A file that the worker writes for the run (lost rays, the ray files'
     // record) was not written whole; said when it happened.
     std::atomic<bool> RunWriteFailed{false};
+    // A write to a file of the run failed (a full disk): the run stops at
+    // its next ray or pair (StopForWriting) and fails (FailForWriting).
+    std::atomic<bool> WriteStop{false};
+    std::mutex WriteStopMutex;
+    std::string WriteStopFile, WriteStopWhy;  // the first such file, under WriteStopMutex
+    void StopForWriting(const std::string& file, const std::string& why);
+    // Notes a pair's file that could not be written, when there is one.
+    void StopForWriting(const TResult& pair);
+    // The start of a phase of the run: no write has failed in it yet.
+    void ClearWriteStop();
+    // When a write failed: says which file and why, and ends the run as
+    // failed (nothing of it is saved). Returns whether it did.
+    bool FailForWriting();
     // Makes the run's own folder, after removing the folders of runs that
     // ended without cleaning up (their locks are free); false with a message
     // when the project folder cannot be written. wholeRun: a run, whose

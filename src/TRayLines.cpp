@@ -143,17 +143,14 @@ size_t TRay::FormatLine(char* buffer, size_t size) const {
     return line.Length();
 }
 
-void TRay::Save(FILE* filePointer) {
+bool TRay::Save(FILE* filePointer) {
     FixAzimuth();
     char line[1024];
     const size_t n = FormatLine(line, sizeof line);
-    if (n < sizeof line) {
-        fputs(line, filePointer);
-    } else {
-        std::string longer(n + 1, '\0');
-        FormatLine(&longer[0], longer.size());
-        fputs(longer.c_str(), filePointer);
-    }
+    if (n < sizeof line) return fputs(line, filePointer) >= 0;
+    std::string longer(n + 1, '\0');
+    FormatLine(&longer[0], longer.size());
+    return fputs(longer.c_str(), filePointer) >= 0;
 }
 
 int TRay::RoundTrip() {

@@ -178,7 +178,8 @@ void TResult::CopyClusterHit(unsigned line, int count, const TRay& ray) {
     // receiver without reflection, so its factor is 1 and no layer was hit.
     fprintf(HitFile, "%d %f %f %d %f ", (int)ray.index, (double)ray.dir.azim, (double)ray.dir.elev, count, 1.0);
     for (unsigned k = 0; k < EarlyHitLayers; k++) fprintf(HitFile, "%d ", 0);
-    fprintf(HitFile, "\n");
+    fputc('\n', HitFile);
+    CheckWritten(HitFile, HitFileName);
 }
 
 bool TResult::Cluster() {
@@ -272,7 +273,7 @@ bool TResult::Cluster() {
                 if (block.size() == 1) {
                     records.Get(block[0].FileListIndex, ray);
                     CopyClusterHit(block[0].FileListIndex, 1, ray);
-                    if (RayFile != nullptr) ray.Save(RayFile);
+                    if (RayFile != nullptr && !ray.Save(RayFile)) CheckWritten(RayFile, RayFileName);
                     if (ray.index < DirectSoundIndex) DirectSoundIndex = ray.index;
                     continue;
                 }
@@ -305,7 +306,7 @@ bool TResult::Cluster() {
                     if (!records.Keeps(line)) ray.RoundTrip();
                     ray.SetSpectrum(sums.data());
                     CopyClusterHit(line, (int)groups[g].size(), ray);
-                    if (RayFile != nullptr) ray.Save(RayFile);
+                    if (RayFile != nullptr && !ray.Save(RayFile)) CheckWritten(RayFile, RayFileName);
                 }
             }
         }

@@ -59,13 +59,28 @@ void TResult::CloseWritten(FILE*& f, const std::string& name) {
     if (err == 0 || !WriteFailedName.empty()) return;
     WriteFailedName = name;
     WriteFailedWhy = utilReason(err);
-    ErrorMessage("Error writing file %s (%s)\n", name.c_str(), WriteFailedWhy.c_str());
+}
+
+void TResult::CheckWritten(FILE* f, const std::string& name) {
+    if (f == nullptr || !ferror(f) || !WriteFailedName.empty()) return;
+    WriteFailedName = name;
+    WriteFailedWhy = utilReason(errno != 0 ? errno : EIO);
 }
 
 void TResult::CloseRayFile() {
     CloseWritten(RayFile, RayFileName);
     CloseWritten(EarlyRayFile, EarlyFileName);
     RayFileOpen = 0;
+}
+
+void TResult::DropPairFiles() {
+    for (FILE** f : {&RayFile, &EarlyRayFile, &HitFile, &EarlyHitFile}) {
+        if (*f != nullptr) fclose(*f);
+        *f = nullptr;
+    }
+    RayFileOpen = 0;
+    HitFileCreated = 0;
+    EarlyHitLineStarts.clear();
 }
 
 bool TResult::CreateHitFile(int S, int R, const char* prefix) {
@@ -95,7 +110,7 @@ void TResult::SaveRay(FILE* outfile, TRay* ray) {
         utilPrintf("Erro de programação - arquivo para gravar raios nao está aberto!!!\n");
         return;
     }
-    ray->Save(outfile);
+    if (!ray->Save(outfile)) CheckWritten(outfile, outfile == RayFile ? RayFileName : EarlyFileName);
 }
 
 void TResult::InsertHit(const TRay* ray, const unsigned* Hit, int HitSize, int flag, float acum_costheta) {
@@ -106,7 +121,8 @@ void TResult::InsertHit(const TRay* ray, const unsigned* Hit, int HitSize, int f
     }
     fprintf(f, "%d %f %f %d %f ", (int)ray->index, ray->dir.azim, ray->dir.elev, 1, acum_costheta);
     for (int i = 0; i < HitSize; i++) fprintf(f, "%d ", (int)Hit[i]);
-    fprintf(f, "\n");
+    fputc('\n', f);
+    CheckWritten(f, f == HitFile ? HitFileName : EarlyHitFileName);
 }
 
 void TResult::CopyHit(unsigned line, int NumRClustered) {
@@ -129,8 +145,9 @@ void TResult::CopyHit(unsigned line, int NumRClustered) {
     float az = 0.0f, el = 0.0f;
     if (rest != std::string::npos && sscanf(text.c_str(), "%d %f %f", &index, &az, &el) == 3) {
         size_t start = text.find_first_not_of(" \t", rest);
-        fprintf(HitFile, "%d %f %f %d %s\n", index, az, el, NumRClustered,
-                start == std::string::npos ? "" : text.c_str() + start);
+        if (fprintf(HitFile, "%d %f %f %d %s\n", index, az, el, NumRClustered,
+                    start == std::string::npos ? "" : text.c_str() + start) < 0)
+            CheckWritten(HitFile, HitFileName);
     } else {
         ErrorMessage("Hit line %u cannot be read from %s\n", line, EarlyHitFileName.c_str());
     }

@@ -15,7 +15,6 @@ bool TRoom::Auralization() {
         ErrorMessage("No results to auralize: the result matrix does not exist.\n");
         return true;
     }
-    bool whole = true;
     printf("Auralization processing ...\n");
     std::vector<std::vector<float>> AudioAmp(NumReceivers, std::vector<float>(NumSources, 0.0f));
     std::vector<std::vector<char>> written(NumReceivers, std::vector<char>(NumSources, 0));
@@ -29,8 +28,9 @@ bool TRoom::Auralization() {
             // A silent pair keeps its zeros: 1/0 would fill it with NaN.
             const float gain = AudioAmp[R][S] > 0.0f ? 1.0f / AudioAmp[R][S] : 1.0f;
             written[R][S] = pair->SaveAudios(RunPairFile("", S, R, "").c_str(), gain);
-            if (!written[R][S]) whole = false;
             pair->FreeAudio();
+            // A file that cannot be written (a full disk) ends the writing.
+            if (!written[R][S]) return false;
             printf("\rSource[%d]->Receiver[%d] (Normalized) - Max. Amp. = %1.4f\n", S + 1, R + 1,
                    (double)AudioAmp[R][S]);
         }
@@ -75,9 +75,9 @@ bool TRoom::Auralization() {
         printf("Saving receiver [%d] mix for all sources (Original relative levels kept).\n", R + 1);
         if (!writeWAVData<float>(ReceiverFile("SALL-R%.3d.wav", R).c_str(), mix.data(), length, (int)FSample,
                                  (int)channels))
-            whole = false;
+            return false;
     }
-    return whole;
+    return true;
 }
 
 bool TRoom::SaveImpRespWAV() {
@@ -100,11 +100,10 @@ bool TRoom::SaveImpRespWAV() {
         }
     printf("Maximum SPL: Source [%.2d] -> Receiver [%.2d]\n", loudS + 1, loudR + 1);
     const float gain = A > 0.0f ? 1.0f / A : 1.0f;
-    bool whole = true;
     for (unsigned int R = 0; R < NumReceivers; R++)
         for (unsigned int S = 0; S < NumSources; S++)
             if (spcresult[R][S]->ResponsesReady &&
                 !spcresult[R][S]->WaveWriteIR(RunPairFile("", S, R, "-IR.wav").c_str(), gain))
-                whole = false;
-    return whole;
+                return false;
+    return true;
 }

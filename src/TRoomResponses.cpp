@@ -75,18 +75,30 @@ bool TRoom::ProcessEveryPair(const std::function<bool(TResult&)>& work) {
     ResumeRunning();
     PercentageStatus = 50.0f;
     RunStopped = false;
+    ClearWriteStop();
     bool complete = false;
     if (MatrixReady()) {
         const unsigned int pairs = NumSources * NumReceivers;
         const unsigned int threads = std::min(RunThreads(), pairs);
+        // A pair whose file cannot be written ends the phase: the pairs
+        // under way stop at their next step, no further pair starts.
+        const std::function<bool(TResult&)> writing = [this, &work](TResult& pair) {
+            const bool finished = work(pair);
+            if (pair.WriteFailedFile().empty()) return finished;
+            StopForWriting(pair);
+            IsRunning = false;
+            return false;
+        };
         try {
-            const unsigned int done = threads > 1 ? ProcessPairsInParallel(work, threads) : ProcessPairsInTurn(work);
+            const unsigned int done =
+                threads > 1 ? ProcessPairsInParallel(writing, threads) : ProcessPairsInTurn(writing);
             complete = done == pairs;
         } catch (const std::exception& e) {
             fflush(stdout);
             FailRun(e);
             return false;
         }
+        if (FailForWriting()) return false;
         if (RunStopped) {
             // The caller asked for it: told, not an error.
             printf("\nInterrupted by the user! Results not calculated!!\n");
@@ -553,11 +565,13 @@ bool TRoom::WriteResults(const std::function<bool()>& stillWanted) {
         return false;
     // A file of the run that was not written whole has been said; nothing of
     // the run is saved.
+    // The first file that cannot be written (a full disk) ends the writing:
+    // nothing of the run is saved then.
     bool whole = RunFilesWhole();
     if (whole && NumReceivers != 0 && NumSources != 0) {
         unsigned int missing = 0;
-        for (unsigned int R = 0; R < NumReceivers && wanted; R++)
-            for (unsigned int S = 0; S < NumSources && !unwanted(); S++) {
+        for (unsigned int R = 0; R < NumReceivers && wanted && whole; R++)
+            for (unsigned int S = 0; S < NumSources && whole && !unwanted(); S++) {
                 if (spcresult[R][S]->ResponsesReady)
                     whole = spcresult[R][S]->SaveGlobalIR(RunPairFile("", S, R, ".txt").c_str()) && whole;
                 else
@@ -566,8 +580,8 @@ bool TRoom::WriteResults(const std::function<bool()>& stillWanted) {
         if (missing > 0 && wanted)
             utilPrintf("%u source-receiver pairs have no calculated response: nothing is saved from them.\n", missing);
 
-        for (unsigned int R = 0; R < NumReceivers && wanted; R++)
-            for (unsigned int S = 0; S < NumSources && !unwanted(); S++) {
+        for (unsigned int R = 0; R < NumReceivers && wanted && whole; R++)
+            for (unsigned int S = 0; S < NumSources && whole && !unwanted(); S++) {
                 if (!spcresult[R][S]->ResponsesReady) continue;
                 utilPrintf("Calculating acoustic parameters ... (S%.3d-R%.3d)\r", S + 1, R + 1);
                 spcresult[R][S]->GetMonoParams();
@@ -576,7 +590,7 @@ bool TRoom::WriteResults(const std::function<bool()>& stillWanted) {
 
         const TResultParam block = MakeResultParam();
         bool allReady = true;
-        for (unsigned int R = 0; R < NumReceivers && !unwanted(); R++) {
+        for (unsigned int R = 0; R < NumReceivers && whole && !unwanted(); R++) {
             if (!ReceiverReady(R)) {
                 allReady = false;
                 utilPrintf("PARAMS-SALL-R%.3d.txt not written: a pair of this receiver has no response.\n", R + 1);
@@ -604,7 +618,7 @@ bool TRoom::WriteResults(const std::function<bool()>& stillWanted) {
             whole = mix.SaveParams(ReceiverFile("PARAMS-SALL-R%.3d.txt", R).c_str(), false) && whole;
         }
 
-        if (allReady && !unwanted()) {
+        if (allReady && whole && !unwanted()) {
             utilPrintf("Calculating acoustic parameters ... (SALL-RALL)\r");
             unsigned int widest = 0;
             for (unsigned int R = 1; R < NumReceivers; R++)
@@ -631,7 +645,7 @@ bool TRoom::WriteResults(const std::function<bool()>& stillWanted) {
     }
     if (whole && AuralizationFlag && !unwanted()) {
         whole = Auralization() && whole;
-        if (!unwanted()) whole = SaveImpRespWAV() && whole;
+        if (whole && !unwanted()) whole = SaveImpRespWAV() && whole;
     }
     if (!wanted) {
         DiscardRunFiles();

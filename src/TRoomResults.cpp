@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "TFilter.h"
 #include "TGeneral.h"
 #include "TParameters.h"
 #include "TResult.h"
 #include "TRoom.h"
+#include "TWavTools.h"
 #include "util.h"
 
 namespace fs = std::filesystem;
@@ -133,9 +135,27 @@ double AvailableMemory() {
     return pages > 0 && size > 0 ? (double)pages * (double)size : 0.0;
 }
 
+// The memory that this program holds now (its resident pages); 0 when it
+// cannot be told.
+double ResidentMemory() {
+    FILE* f = fopen("/proc/self/statm", "r");
+    if (f == nullptr) return 0.0;
+    unsigned long long size = 0, resident = 0;
+    const bool read = fscanf(f, "%llu %llu", &size, &resident) == 2;
+    fclose(f);
+    const long page = sysconf(_SC_PAGESIZE);
+    return read && page > 0 ? (double)resident * (double)page : 0.0;
+}
+
 }  // namespace
 
-double TRoom::MemoryForRun() const { return MemoryLimit > 0.0 ? MemoryLimit : AvailableMemory(); }
+double TRoom::MemoryForRun() const {
+    if (MemoryLimit > 0.0) return MemoryLimit;
+    // The estimates count what the program holds already (its code, the
+    // project's planes): it is available to the run as well.
+    const double available = AvailableMemory();
+    return available > 0.0 ? available + ResidentMemory() : 0.0;
+}
 
 double TRoom::ResponseBytes() const {
     // Floats per sample: every pair keeps its late responses and the summed
@@ -173,23 +193,40 @@ const double kLoggedArrivalBytes = 80.0;
 // What the program holds before a run's responses and rays (measured: its
 // code, libraries and loaded project).
 const double kProgramBytes = 10.0 * 1048576.0;
+// What a plane holds once loaded, indexed for the tracer and placed in the
+// room's enclosure, as the program's resident memory grows with it
+// (measured on rooms of 20 000 to 100 000 planes): about 1.4 KB for the
+// plane itself, 0.4 KB for each of its triangles (their corners in the
+// index included) and, for a plane of more triangles than the index tests
+// one by one, a grid over them.
+const double kPlaneBytes = 1400.0;
+const double kTriangleBytes = 384.0;
+const unsigned kGridTriangles = 16;
+const double kGridBytes = 2048.0, kGridTriangleBytes = 64.0;
 
-// Early arrivals that a ray of a source of `rays` rays brings to a receiver
-// of this radius (see TRoom::EarlyArrivalsPerRay).
-double ArrivalsPerRay(const TRoom::RayReach& ray, double radius, int clusterOrder, unsigned int rays, bool diffuse) {
-    if (!(ray.volume > 0.0)) return 0.0;
+// The arrivals that the rays of one life bring to a receiver of this
+// radius, per ray (see TRoom::ArrivalsOf).
+TRoom::PairArrivals ArrivalsOfRays(const TRoom::RayReach& ray, double legs, double radius, double order,
+                                   bool diffuse) {
+    TRoom::PairArrivals a;
+    if (!(ray.volume > 0.0)) return a;
     const double meets = M_PI * radius * radius / ray.volume;  // per metre of a ray's way
-    if (!(ray.freePath > 0.0)) return ray.reach * meets;
-    // The pair's order: fixed, or from the clustering distance.
-    const double order =
-        clusterOrder >= 0 ? (double)clusterOrder : std::trunc(DistanceForRayCount(rays, radius) / ray.freePath);
+    if (!(ray.freePath > 0.0)) {
+        a.early = ray.reach * meets;
+        return a;
+    }
     // What a ray brings on its first leg is the direct sound; its arrivals
-    // are early from the first reflection up to the one after the order.
-    const double legs = std::min(ray.legs - 1.0, order);
-    double arrivals = std::min(ray.reach, legs * ray.freePath) * meets;
-    // Every early reflection scatters towards the receiver.
-    if (diffuse) arrivals += std::min(order, ray.legs);
-    return arrivals;
+    // are early from the first reflection up to the one after the order,
+    // late from there to where the ray ends.
+    const double way = std::min(ray.reach, legs * ray.freePath);
+    a.early = std::min(ray.reach, std::min(legs - 1.0, order) * ray.freePath) * meets;
+    a.late = std::max(0.0, way - std::min(ray.reach, (order + 1.0) * ray.freePath)) * meets;
+    // Every reflection scatters towards the receiver.
+    if (diffuse) {
+        a.scatteredEarly = std::min(order, legs);
+        a.scatteredLate = legs - a.scatteredEarly;
+    }
+    return a;
 }
 
 }  // namespace
@@ -213,8 +250,10 @@ TRoom::RayReach TRoom::RayReachOf(unsigned int s) const {
         }
     }
     if (!(out.volume > 0.0) || !(area > 0.0)) return out;
-    // A ray meets a plane about once every 4 V / S metres.
-    out.freePath = 4.0 * out.volume / area;
+    // A ray meets a plane about once every 4 V / S metres; the room's own
+    // estimate, when it has one, is the one the run chooses its clustering
+    // orders by.
+    out.freePath = std::isfinite(MeanFreePath) && MeanFreePath > 0.0f ? (double)MeanFreePath : 4.0 * out.volume / area;
     // The energy a ray keeps per reflection in each band, by the planes'
     // mean absorption (and, with diffuse processing, the scattered share it
     // gives away), weighted by the source's band gains.
@@ -228,11 +267,8 @@ TRoom::RayReach TRoom::RayReachOf(unsigned int s) const {
         total += weight[b];
     }
     // Reflections until the ray's energy falls by STOP_DECAY, as far as the
-    // response reaches and within the reflection limit.
-    double legs = std::ceil(reach / out.freePath) + 1.0;
-    const int most = TracedMaxReflections();
-    // With an artificial tail every tenth ray goes on beyond the limit.
-    if (most >= 0 && !ArtificialTailFlag) legs = std::min(legs, most + 1.0);
+    // response reaches.
+    const double legs = std::ceil(reach / out.freePath) + 1.0;
     const double floor = std::pow(10.0, StopDecay / 10.0) * total;
     double n = 1.0, left[MAX_NUMBANDS + 1];
     for (unsigned int b = 0; b < NumBands; b++) left[b] = weight[b] * keep[b];
@@ -249,12 +285,80 @@ TRoom::RayReach TRoom::RayReachOf(unsigned int s) const {
         for (unsigned int b = 0; b < NumBands; b++) left[b] *= keep[b];
     }
     out.legs = n;
+    // Within the reflection limit; with an artificial tail every tenth ray
+    // (rays 0, 10, 20, ... of the aimed and geodesic ones) goes on beyond it.
+    const int most = TracedMaxReflections();
+    if (most >= 0 && most + 1.0 < n) {
+        if (!ArtificialTailFlag) {
+            out.legs = most + 1.0;
+        } else {
+            const double rays = (double)TSource::GeodesicRayCount(source[s]->NumberOfRays) + NumReceivers;
+            out.limitedLegs = most + 1.0;
+            out.limitedShare = 1.0 - std::ceil(rays / 10.0) / rays;
+        }
+    }
     return out;
 }
 
+double TRoom::PairClusterOrder(unsigned int s, unsigned int r, const RayReach& ray) const {
+    if (ClusterOrderGlobal >= 0) return (double)ClusterOrderGlobal;
+    if (!(ray.freePath > 0.0)) return 0.0;
+    // The order of the clustering distance, as the run chooses it.
+    return std::trunc(DistanceForRayCount(source[s]->NumberOfRays, receiver[r]->Radius) / ray.freePath);
+}
+
+double TRoom::ScatterVisibility(unsigned int r) const {
+    // The planes' area weighted by whether the receiver can be seen from the
+    // centre of each of their triangles (a plane that hides it, or the
+    // plane's own back, keeps its scattered energy from it). Without the
+    // index of the current planes (built once the mean free path is
+    // estimated), every plane counts as seeing it.
+    if (!planeIndex.Built() || planeIndex.PlaneCount() != NumPlanes) return 1.0;
+    const TPoint3D at = receiver[r]->Position;
+    // At most a few thousand triangles are tried, evenly over the planes.
+    unsigned long long triangles = 0;
+    for (unsigned int p = 0; p < NumPlanes; p++) triangles += plane[p]->NumTriang;
+    const unsigned long long stride = triangles / 4096 + 1;
+    double seen = 0.0, all = 0.0;
+    unsigned long long k = 0;
+    for (unsigned int p = 0; p < NumPlanes; p++)
+        for (unsigned int t = 0; t < plane[p]->NumTriang; t++, k++) {
+            if (k % stride != 0) continue;
+            const TTriangle& tri = plane[p]->triangulo[t];
+            const double area = tri.Area();
+            TPoint3D c;
+            c.x = (tri.p0.x + tri.p1.x + tri.p2.x) / 3.0;
+            c.y = (tri.p0.y + tri.p1.y + tri.p2.y) / 3.0;
+            c.z = (tri.p0.z + tri.p1.z + tri.p2.z) / 3.0;
+            all += area;
+            if (!planeIndex.Blocked(c, at, p)) seen += area;
+        }
+    return all > 0.0 ? seen / all : 1.0;
+}
+
+TRoom::PairArrivals TRoom::ArrivalsOf(unsigned int s, unsigned int r, const RayReach& ray) const {
+    const double radius = receiver[r]->Radius, order = PairClusterOrder(s, r, ray);
+    const bool diffuse = DiffuseProcessing != 0;
+    PairArrivals a = ArrivalsOfRays(ray, ray.legs, radius, order, diffuse);
+    if (ray.limitedShare > 0.0) {
+        const PairArrivals cut = ArrivalsOfRays(ray, ray.limitedLegs, radius, order, diffuse);
+        const double k = ray.limitedShare;
+        a.early = (1.0 - k) * a.early + k * cut.early;
+        a.late = (1.0 - k) * a.late + k * cut.late;
+        a.scatteredEarly = (1.0 - k) * a.scatteredEarly + k * cut.scatteredEarly;
+        a.scatteredLate = (1.0 - k) * a.scatteredLate + k * cut.scatteredLate;
+    }
+    if (diffuse) {
+        const double seen = ScatterVisibility(r);
+        a.scatteredEarly *= seen;
+        a.scatteredLate *= seen;
+    }
+    return a;
+}
+
 double TRoom::EarlyArrivalsPerRay(unsigned int s, unsigned int r) const {
-    return ArrivalsPerRay(RayReachOf(s), receiver[r]->Radius, ClusterOrderGlobal, source[s]->NumberOfRays,
-                          DiffuseProcessing != 0);
+    const PairArrivals a = ArrivalsOf(s, r, RayReachOf(s));
+    return a.early + a.scatteredEarly;
 }
 
 double TRoom::RayBytes() const {
@@ -270,13 +374,9 @@ double TRoom::RayBytes() const {
         const RayReach ray = RayReachOf(s);
         double logged = 0.0;
         for (unsigned int r = 0; r < NumReceivers; r++) {
-            const double radius = receiver[r]->Radius;
-            if (ray.volume > 0.0)
-                logged += std::min(ray.reach, ray.freePath > 0.0 ? ray.legs * ray.freePath : ray.reach) * M_PI *
-                          radius * radius / ray.volume;
-            pairs.push_back(rays * perArrival *
-                            ArrivalsPerRay(ray, radius, ClusterOrderGlobal, source[s]->NumberOfRays,
-                                           DiffuseProcessing != 0));
+            const PairArrivals a = ArrivalsOf(s, r, ray);
+            logged += a.early + a.late + a.scatteredEarly + a.scatteredLate;
+            pairs.push_back(rays * perArrival * (a.early + a.scatteredEarly));
         }
         const double logs = threads > 1 ? threads * kLoggedRays * logged * (kLoggedArrivalBytes + 4.0 * NumBands) : 0.0;
         tracing = std::max(tracing, rays * sizeof(TVector) + logs);
@@ -286,6 +386,55 @@ double TRoom::RayBytes() const {
     double clustering = 0.0;
     for (size_t k = 0; k < busy; k++) clustering += pairs[k];
     return std::max(tracing, clustering);
+}
+
+double TRoom::ProgramBytes() const {
+    double bytes = kProgramBytes;
+    for (unsigned int p = 0; p < NumPlanes; p++) {
+        const double triangles = plane[p]->NumTriang;
+        bytes += kPlaneBytes + kTriangleBytes * triangles;
+        if (plane[p]->NumTriang > kGridTriangles) bytes += kGridBytes + kGridTriangleBytes * triangles;
+    }
+    return bytes;
+}
+
+unsigned int TRoom::RecordingSamples(unsigned int s) const {
+    // A source without a recording is auralized with a unit impulse of the
+    // response's length.
+    if (!source[s]->SoundFileFlag) return MaxLength;
+    WaveHeader h;
+    std::string error;
+    if (!wavReadHeader(source[s]->SoundFile.c_str(), h, error) || h.NumCh == 0) return MaxLength;
+    return h.NumSamples;
+}
+
+double TRoom::AudioBytes() const {
+    if (!AuralizationFlag) return 0.0;
+    // One pair at a time: its recording, the convolution per channel, the
+    // interleaved copy that is written and the three transforms of the
+    // convolution; then per receiver the pair files of every source read
+    // back and their mix.
+    std::vector<double> samples(NumSources);
+    for (unsigned int s = 0; s < NumSources; s++) samples[s] = RecordingSamples(s);
+    double pairs = 0.0, mixes = 0.0;
+    for (unsigned int r = 0; r < NumReceivers; r++) {
+        const double ch = receiver[r]->GetNumChannels();
+        double files = 0.0, longest = 0.0;
+        for (unsigned int s = 0; s < NumSources; s++) {
+            const double L = samples[s], out = L + MaxLength - 1.0;
+            const unsigned shorter = (unsigned)std::min<double>(L, MaxLength), longer = (unsigned)std::max<double>(L, MaxLength);
+            const double transforms = 3.0 * FFTFiltSize(shorter, longer) * 2.0 * sizeof(double);
+            pairs = std::max(pairs, sizeof(float) * (L + 2.0 * ch * out) + transforms);
+            files += sizeof(float) * ch * out;
+            longest = std::max(longest, out);
+        }
+        mixes = std::max(mixes, files + sizeof(float) * ch * longest);
+    }
+    return std::max(pairs, mixes);
+}
+
+double TRoom::RunMemoryBytes() const {
+    return ProgramBytes() + ResponseBytes() + std::max(RayBytes(), AudioBytes());
 }
 
 bool TRoom::ResponsesFitInMemory() const {
@@ -303,19 +452,44 @@ bool TRoom::ResponsesFitInMemory() const {
 
 bool TRoom::RunFitsInMemory() const {
     if (!ResponsesFitInMemory()) return false;
-    const double responses = ResponseBytes(), rays = RayBytes(), have = MemoryForRun();
-    const double need = kProgramBytes + responses + rays;
+    const double planes = ProgramBytes(), responses = ResponseBytes(), rays = RayBytes(), audio = AudioBytes();
+    const double have = MemoryForRun(), need = planes + responses + std::max(rays, audio);
     if (have <= 0.0 || need <= have) return true;
-    unsigned int most = 0, which = 0;
-    for (unsigned int s = 0; s < NumSources; s++)
-        if (source[s]->NumberOfRays > most) most = source[s]->NumberOfRays, which = s;
-    char text[640];
-    snprintf(text, sizeof text,
-             "Too many rays: %u rays of source %u would need %1.1f GiB of memory (%1.1f GiB for the rays and their "
-             "early arrivals, %1.1f GiB for the responses), and this machine has %1.1f GiB available.\n"
-             "Lower the number of rays: nothing was started.\n",
-             most, which + 1, need / 1073741824.0, rays / 1073741824.0, responses / 1073741824.0,
-             have / 1073741824.0);
+    const double GiB = 1073741824.0;
+    char text[1024];
+    if (audio > rays) {
+        // The longest recording of a source.
+        unsigned int which = 0;
+        for (unsigned int s = 1; s < NumSources; s++)
+            if (RecordingSamples(s) > RecordingSamples(which)) which = s;
+        snprintf(text, sizeof text,
+                 "Auralization needs too much memory: the recording %s of source %u (%1.0f s) with %u receiver(s) "
+                 "would need %1.1f GiB of memory (%1.1f GiB for the audio, %1.1f GiB for the responses, %1.1f GiB "
+                 "for the program and the planes), and this machine has %1.1f GiB available.\n"
+                 "Use a shorter recording or turn AURALIZATION off: nothing was started.\n",
+                 source[which]->SoundFileFlag ? source[which]->SoundFile.c_str() : "(none)", which + 1,
+                 RecordingSamples(which) / FSample, NumReceivers, need / GiB, audio / GiB, responses / GiB,
+                 planes / GiB, have / GiB);
+    } else if (planes > rays) {
+        unsigned long long triangles = 0;
+        for (unsigned int p = 0; p < NumPlanes; p++) triangles += plane[p]->NumTriang;
+        snprintf(text, sizeof text,
+                 "The room is too large for this machine: its %u planes (%llu triangles) with the run would need "
+                 "%1.1f GiB of memory (%1.1f GiB for the program and the planes, %1.1f GiB for the rays, %1.1f GiB "
+                 "for the responses), and this machine has %1.1f GiB available.\n"
+                 "Simplify the room's geometry: nothing was started.\n",
+                 NumPlanes, triangles, need / GiB, planes / GiB, rays / GiB, responses / GiB, have / GiB);
+    } else {
+        unsigned int most = 0, which = 0;
+        for (unsigned int s = 0; s < NumSources; s++)
+            if (source[s]->NumberOfRays > most) most = source[s]->NumberOfRays, which = s;
+        snprintf(text, sizeof text,
+                 "Too many rays: %u rays of source %u would need %1.1f GiB of memory (%1.1f GiB for the rays and "
+                 "their early arrivals, %1.1f GiB for the responses, %1.1f GiB for the program and the planes), and "
+                 "this machine has %1.1f GiB available.\n"
+                 "Lower the number of rays: nothing was started.\n",
+                 most, which + 1, need / GiB, rays / GiB, responses / GiB, planes / GiB, have / GiB);
+    }
     ErrorMessage("%s", text);
     return false;
 }
@@ -338,7 +512,7 @@ bool TRoom::CreateResults() {
     if (!CheckPlacements()) return false;
     CheckRoom();
     StampRunResults();
-    if (!RunFitsInMemory()) return false;
+    if (!RunFitsInMemory() || !RunFitsOnDisk()) return false;
     // The run's files go into a folder of their own until its results are
     // saved: a run that is stopped or fails leaves the project folder as it was.
     if (!OpenRunFolder()) return false;

@@ -18,7 +18,6 @@
 // replay takes nothing that is not the set's as it was saved.
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,53 +60,13 @@ const char* const kRunFiles[] = {"LostRays.txt", "RAYS-INFO.txt", "report.txt", 
 
 bool StartsWith(const std::string& text, const std::string& key) { return text.compare(0, key.size(), key) == 0; }
 
-// Opens a folder and takes its lock: blocking, or only when it is free at
-// once. The open folder, or -1 (errno says why).
-int LockFolder(const fs::path& folder, bool wait) {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return -1;
-    int rc;
-    do rc = flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        const int err = errno;
-        close(fd);
-        errno = err;
-        return -1;
-    }
-    return fd;
-}
-
-// The folder is still the one that fd holds open (nobody removed it).
-bool StillThere(const fs::path& folder, int fd) {
-    struct stat held, named;
-    return fstat(fd, &held) == 0 && lstat(folder.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-           held.st_ino == named.st_ino;
-}
-
 // Removes the run folders in the project folder whose lock is free: no
-// running program uses them. Each is removed while this process holds its
-// lock, so a run that is just making it (and waits for the lock) sees that
-// it is gone.
+// running program uses them.
 void RemoveStaleRunFolders(const fs::path& project) {
-    std::error_code ec;
-    std::vector<fs::path> stale;
     const std::string prefix = kRunFolderPrefix;
-    for (fs::directory_iterator it(project.empty() ? fs::path(".") : project, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        std::error_code tec;
-        if (name.compare(0, prefix.size(), prefix) == 0 && it->is_directory(tec) && !it->is_symlink(tec))
-            stale.push_back(it->path());
-    }
-    for (const fs::path& folder : stale) {
-        const int fd = LockFolder(folder, false);
-        if (fd < 0) continue;  // a running program's (or not ours to open)
-        std::error_code rec;
-        fs::remove_all(folder, rec);
-        if (!rec) utilPrintf("Removed %s, left by a run that could not clean up.\n", folder.string().c_str());
-        close(fd);
-    }
+    const auto ours = [&](const std::string& name) { return name.compare(0, prefix.size(), prefix) == 0; };
+    for (const fs::path& folder : RemoveUnlockedFolders(project, ours))
+        utilPrintf("Removed %s, left by a run that could not clean up.\n", folder.string().c_str());
 }
 
 // Makes the names a folder holds (made, renamed or removed) outlast a
@@ -154,23 +113,14 @@ std::string TRoom::RunFilePath(const std::string& name) const {
 
 bool TRoom::OpenRunFolder(bool wholeRun) {
     RemoveStaleRunFolders(ProjectFolder);
-    std::string why;
+    // The clustering's scratch folders of runs that could not clean up go too.
+    TWorkFolder::RemoveLeftFolders();
+    std::string why, made;
     const fs::path pattern = fs::path(ProjectFolder) / (std::string(kRunFolderPrefix) + "XXXXXX");
-    // Another run's clean-up may take a folder between its making and its
-    // locking: then it is made again.
-    for (int attempt = 0; attempt < 8 && RunFolder.empty(); attempt++) {
-        const std::string made = MakeUniqueFolder(pattern, why);
-        if (made.empty()) break;
-        const int fd = LockFolder(made, true);
-        if (fd >= 0 && StillThere(made, fd)) {
-            RunFolder = made;
-            RunFolderLock = fd;
-            break;
-        }
-        why = utilReason(fd < 0 ? errno : ENOENT);
-        if (fd >= 0) close(fd);
-        std::error_code ec;
-        fs::remove_all(made, ec);
+    const int fd = MakeLockedFolder(pattern, made, why);
+    if (fd >= 0) {
+        RunFolder = made;
+        RunFolderLock = fd;
     }
     if (RunFolder.empty()) {
         const std::string folder = ProjectFolder.empty() ? std::string(".") : ProjectFolder;
@@ -185,11 +135,19 @@ bool TRoom::OpenRunFolder(bool wholeRun) {
 
 bool TRoom::RunFilesWhole() {
     CloseRunFiles();
+    // A file of the worker's that failed has been told; else the first
+    // pair file that failed is.
     bool whole = !RunWriteFailed;
     if (spcresult)
         for (unsigned int r = 0; r < MatrixRows; r++)
-            for (unsigned int s = 0; spcresult[r] && s < MatrixCols; s++)
-                if (spcresult[r][s] && !spcresult[r][s]->WriteFailedFile().empty()) whole = false;
+            for (unsigned int s = 0; spcresult[r] && s < MatrixCols; s++) {
+                const TResult* pair = spcresult[r][s];
+                if (pair == nullptr || pair->WriteFailedFile().empty()) continue;
+                if (whole)
+                    ErrorMessage("Error writing file %s (%s)\n", pair->WriteFailedFile().c_str(),
+                                 pair->WriteFailedReason().c_str());
+                whole = false;
+            }
     return whole;
 }
 
@@ -216,7 +174,11 @@ void TRoom::CloseRunFiles() {
 void TRoom::DiscardRunFiles() {
     if (RunFolder.empty()) return;
     WaitSimulation();
-    CloseRunFiles();
+    // Whether they were written whole no longer matters.
+    if (spcresult)
+        for (unsigned int r = 0; r < MatrixRows; r++)
+            for (unsigned int s = 0; spcresult[r] && s < MatrixCols; s++)
+                if (spcresult[r][s]) spcresult[r][s]->DropPairFiles();
     std::error_code ec;
     fs::remove_all(RunFolder, ec);
     RunFolder.clear();

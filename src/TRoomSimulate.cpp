@@ -9,6 +9,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -113,6 +114,42 @@ void TRoom::FailRun(const std::exception& e) {
 void TRoom::ClearFailure() {
     RunFailed = false;
     FailureText.clear();
+}
+
+void TRoom::StopForWriting(const std::string& file, const std::string& why) {
+    std::lock_guard<std::mutex> lock(WriteStopMutex);
+    RunWriteFailed = true;
+    if (WriteStop) return;
+    WriteStopFile = file;
+    WriteStopWhy = why;
+    WriteStop = true;
+}
+
+void TRoom::StopForWriting(const TResult& pair) {
+    if (!pair.WriteFailedFile().empty()) StopForWriting(pair.WriteFailedFile(), pair.WriteFailedReason());
+}
+
+void TRoom::ClearWriteStop() {
+    std::lock_guard<std::mutex> lock(WriteStopMutex);
+    WriteStop = false;
+    WriteStopFile.clear();
+    WriteStopWhy.clear();
+}
+
+bool TRoom::FailForWriting() {
+    if (!WriteStop) return false;
+    std::string file, why;
+    {
+        std::lock_guard<std::mutex> lock(WriteStopMutex);
+        file = WriteStopFile;
+        why = WriteStopWhy;
+    }
+    fflush(stdout);
+    ErrorMessage("Error writing file %s (%s)\nThe run was stopped. The results were not saved: the project folder is "
+                 "as it was.\n",
+                 file.c_str(), why.c_str());
+    RefuseRun(("the file " + file + " could not be written (" + why + ")").c_str());
+    return true;
 }
 
 bool TRoom::StartSimulation() {
@@ -543,6 +580,7 @@ void TRoom::DeliverArrival(unsigned int S, TRay& arrival, unsigned int R, unsign
         res->InsertRay(&arrival);
     }
     if (HitFilesFlag && lateHitLine) res->InsertHit(&arrival, layerHits, layers, 1, cosProduct);
+    if (!res->WriteFailedFile().empty()) StopForWriting(*res);
 }
 
 TRoom::RayEnd TRoom::TraceRay(RayWork& w, const SourceLaunch& launch, bool planeWave, unsigned int RAY, float D) {
@@ -564,9 +602,10 @@ bool TRoom::EndRay(TraceProgress& progress, const RayEnd& end) {
     progress.done++;
     if (end.traced) {
         if (end.lost) {
-            if (progress.lostFile)
+            if (progress.lostFile &&
                 fprintf(progress.lostFile, "%1.2f %1.2f %1.2f %1.2f %1.2f %1.2f %d %d\n", end.p.x, end.p.y, end.p.z,
-                        end.v.x, end.v.y, end.v.z, end.n, S);
+                        end.v.x, end.v.y, end.v.z, end.n, S) < 0)
+                StopForWriting(LostFileName, utilReason(errno != 0 ? errno : EIO));
             progress.lost++;
         }
         if (end.dist > 0.0 && end.n > 0) {
@@ -582,6 +621,8 @@ bool TRoom::EndRay(TraceProgress& progress, const RayEnd& end) {
         AcknowledgeStop();
         progress.stopped = true;
     }
+    // A file that cannot be written takes the run's results with it.
+    if (WriteStop) progress.stopped = true;
     PercentageStatus = TracingPercentage(S, NumSources, end.RAY + 1, progress.rays);
     if (end.RAY % progress.interval == 0)
         PrintProgress("    ", 2.0f * PercentageStatus, S, NumSources, end.RAY, progress.lost, MeanFreePath, progress.M0,
@@ -604,7 +645,7 @@ bool TRoom::HandOver(ArrivalLog& log, TraceProgress& progress, unsigned long tur
     // every pair and ends all its rays. Every pair thus holds the arrivals
     // of the same rays, those the run counts as traced.
     if (!pairTurns[0].Wait(turn)) return false;
-    if (!IsRunning) {
+    if (!IsRunning || WriteStop) {
         if (endTurns.Wait(turn)) {
             AcknowledgeStop();
             progress.stopped = true;
@@ -670,7 +711,7 @@ void TRoom::TraceSourceInParallel(TThreadPool& pool, std::vector<std::unique_ptr
                 const unsigned int first = c * kRaysPerRun;
                 const unsigned int end = std::min(total, first + kRaysPerRun);
                 log.Clear();
-                for (unsigned int RAY = first; RAY < end && IsRunning; RAY++)
+                for (unsigned int RAY = first; RAY < end && IsRunning && !WriteStop; RAY++)
                     log.End(TraceRay(w, launch, planeWave, RAY, progress.D));
                 if (!HandOver(log, progress, c, pairTurns, endTurns)) {
                     abort();
@@ -704,6 +745,7 @@ void TRoom::Trace(bool planeWave) {
 
     NumLostRays = 0;
     TracedRays = LeftRays = PlannedRays = 0;
+    ClearWriteStop();
     {
         std::vector<TVector> aimed(NumReceivers);
         for (unsigned int S = 0; S < NumSources; S++)
@@ -742,15 +784,19 @@ void TRoom::Trace(bool planeWave) {
         fflush(stdout);
     }
     TracingStopped = progress.stopped;
-    if (TracedRays < PlannedRays)
+    if (TracedRays < PlannedRays && !WriteStop)
         printf("Tracing stopped after %llu of %llu rays: the responses are computed from the rays traced.\n",
                TracedRays, PlannedRays);
     for (const auto& w : works) CountPlaneHits(w->planeHits);
-    if (const int err = utilCloseWritten(progress.lostFile)) {
+    if (WriteStop) {
+        // Its file is discarded with the run.
+        if (progress.lostFile) fclose(progress.lostFile);
+    } else if (const int err = utilCloseWritten(progress.lostFile)) {
         ErrorMessage("Error writing file %s (%s)\n", LostFileName.c_str(), utilReason(err).c_str());
         RunWriteFailed = true;
     }
     printf("\n");
+    FailForWriting();
 }
 
 void TRoom::CountPlaneHits(const std::vector<unsigned>& counts) {

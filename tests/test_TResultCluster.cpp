@@ -1,5 +1,10 @@
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -561,6 +566,71 @@ TEST(WorkFolder, UniqueFoldersRemovedOnEveryPathOut) {
     }
     EXPECT_FALSE(fs::exists(first));
     EXPECT_FALSE(fs::exists(second));
+}
+
+// A program killed while it works in its scratch folder (or while it removes
+// it) leaves the folder behind, with its lock gone: the next run removes it.
+// Folders in use, by this process or another, stay; so does whatever in the
+// cache folder is not a scratch folder (other names, files, links).
+TEST(WorkFolder, FoldersLeftByKilledProgramsAreRemovedAndThoseInUseKept) {
+    ScopedAppData appdata;
+    const fs::path product = fs::path(appdata.folder) / "Orvex";
+    TWorkFolder inUse;
+
+    // Another program's folder: made, then the program is killed in it.
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(channel[0]);
+        TWorkFolder w;
+        FILE* f = fopen(w.File("REF01-Bloco01-GP01.txt").c_str(), "wt");
+        if (f) fclose(f);
+        const std::string path = w.Path().string() + "\n";
+        if (write(channel[1], path.data(), path.size()) < 0) _exit(1);
+        pause();
+        _exit(0);
+    }
+    close(channel[1]);
+    std::string killedPath;
+    char c;
+    while (read(channel[0], &c, 1) == 1 && c != '\n') killedPath += c;
+    close(channel[0]);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    ASSERT_TRUE(fs::is_directory(killedPath)) << killedPath;
+
+    // Another program's folder still in use: its lock is held.
+    const fs::path held = product / "held00";
+    fs::create_directory(held);
+    const int holder = open(held.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    // Not scratch folders: other names, a file, a link to a folder elsewhere.
+    TempFolder elsewhere;
+    fs::create_directory(product / "notes");
+    WriteTextFile((product / "file00").string(), "a file\n");
+    fs::create_directory_symlink(elsewhere.Path(), product / "link00");
+
+    testing::internal::CaptureStdout();
+    TWorkFolder::RemoveLeftFolders();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(fs::exists(killedPath));
+    EXPECT_EQ(out, "Removed " + killedPath + ", left by a run that could not clean up.\n");
+    EXPECT_TRUE(fs::is_directory(inUse.Path()));
+    EXPECT_TRUE(fs::is_directory(held));
+    EXPECT_TRUE(fs::is_directory(product / "notes"));
+    EXPECT_TRUE(fs::is_regular_file(product / "file00"));
+    EXPECT_TRUE(fs::is_symlink(product / "link00"));
+    EXPECT_TRUE(fs::is_directory(elsewhere.Path()));
+    close(holder);
+    // Its lock gone, the held folder is one left behind too.
+    testing::internal::CaptureStdout();
+    TWorkFolder::RemoveLeftFolders();
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(fs::exists(held));
+    EXPECT_TRUE(fs::is_directory(inUse.Path()));
 }
 
 TEST(WorkFolder, FallsBackToTheUserCacheFolder) {

@@ -4,6 +4,7 @@
 // start of a run that cannot be made (folder, files, memory).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include "ScopedEnv.h"
 #include "SimulationRoom.h"
 #include "TRoom.h"
+#include "TWavTools.h"
 
 namespace fs = std::filesystem;
 
@@ -1151,7 +1153,8 @@ TEST(ResultMemory, RayCountsBeyondTheMemoryAreRefusedWithTheirEstimate) {
 // runs write: about as many (never fewer by more than a quarter, never more
 // than two and a half times), for fixed orders and the automatic one, rays
 // that end long before the response (an absorbing room), large receivers in
-// a small room and a response of 3 s.
+// a small room, a response of 3 s and an artificial tail (nine rays in ten
+// end at its reflection limit, far below the automatic order).
 TEST(ResultMemory, EarlyArrivalsOfTheEstimateFollowThoseTraced) {
     struct Case {
         const char* name;
@@ -1160,12 +1163,14 @@ TEST(ResultMemory, EarlyArrivalsOfTheEstimateFollowThoseTraced) {
         double radius;
         int order;
         unsigned rays;
+        bool tail;
     };
     const Case cases[] = {
-        {"small room, large receivers, order 3, 3 s", 2, 2.5, 3, 0.05f, 3.0f, 0.9, 3, 2000},
-        {"order 1, 2 s", 10, 8, 4, 0.1f, 2.0f, 0.5, 1, 20000},
-        {"absorbing room, automatic order, 3 s", 6, 4, 3, 0.6f, 3.0f, 0.9, -1, 20000},
-        {"automatic order, 1 s", 6, 4, 3, 0.1f, 1.0f, 0.3, -1, 10000},
+        {"small room, large receivers, order 3, 3 s", 2, 2.5, 3, 0.05f, 3.0f, 0.9, 3, 2000, false},
+        {"order 1, 2 s", 10, 8, 4, 0.1f, 2.0f, 0.5, 1, 20000, false},
+        {"absorbing room, automatic order, 3 s", 6, 4, 3, 0.6f, 3.0f, 0.9, -1, 20000, false},
+        {"automatic order, 1 s", 6, 4, 3, 0.1f, 1.0f, 0.3, -1, 10000, false},
+        {"artificial tail, automatic order", 6, 4, 3, 0.05f, 1.0f, 0.9, -1, 20000, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1181,6 +1186,8 @@ TEST(ResultMemory, EarlyArrivalsOfTheEstimateFollowThoseTraced) {
         s.receivers = {P(c.X * 0.3, c.Y * 0.7, c.Z * 0.5), P(c.X * 0.7, c.Y * 0.6, c.Z * 0.75)};
         TRoom room;
         BuildSimulationRoom(room, s, dir.Path());
+        room.ArtificialTailFlag = c.tail;
+        const double estimated[] = {room.EarlyArrivalsPerRay(0, 0), room.EarlyArrivalsPerRay(0, 1)};
         RunToTheEnd(room);
         ASSERT_FALSE(room.LastRunFailed());
         const double rays = room.source[0]->NumberOfRays + 2.0;
@@ -1189,10 +1196,9 @@ TEST(ResultMemory, EarlyArrivalsOfTheEstimateFollowThoseTraced) {
             // Every line but that of the direct sound.
             const double traced =
                 (double)FileLines(room.RunFilePath("RAYS-S001-R00" + std::to_string(r + 1) + "-EARLY.txt")).size() - 1.0;
-            const double estimated = room.EarlyArrivalsPerRay(0, r) * rays;
             ASSERT_GT(traced, 100.0);
-            EXPECT_GE(estimated, 0.75 * traced);
-            EXPECT_LE(estimated, 2.5 * traced);
+            EXPECT_GE(estimated[r] * rays, 0.75 * traced);
+            EXPECT_LE(estimated[r] * rays, 2.5 * traced);
         }
         testing::internal::CaptureStdout();
         room.ClearResults();
@@ -1227,6 +1233,95 @@ TEST(ResultMemory, RunOfAShortLivedFieldFitsItsModestNeed) {
     EXPECT_TRUE(room.CreateResults());
     testing::internal::GetCapturedStdout();
     room.ClearResults();
+}
+
+// The auralization of a recording comes after the rays and needs memory of
+// its own: the recording, its convolution per channel and the copy that is
+// written, a few times the recording's samples. A run whose auralization
+// does not fit is refused at its start, naming the recording, instead of
+// failing after all its tracing; without the auralization it fits.
+TEST(ResultMemory, AuralizationOfALongRecordingIsCountedAtTheStart) {
+    TempFolder dir;
+    const unsigned seconds = 30, samples = seconds * 44100;
+    const std::string wav = dir.File("speech.wav");
+    {
+        std::vector<float> recording(samples, 0.0f);
+        for (unsigned n = 0; n < samples; n += 441) recording[n] = 0.5f;
+        ASSERT_TRUE(writeWAVData<float>(wav.c_str(), recording.data(), samples, 44100, 1));
+    }
+    TRoom room;
+    BuildShoebox(room, dir.Path(), 2);
+    ASSERT_TRUE(room.source[0]->SetSoundFile(wav.c_str(), 44100.0f));
+    room.AuralizationFlag = true;
+    EXPECT_EQ(room.RecordingSamples(0), samples);
+    EXPECT_GE(room.AudioBytes(), 3.0 * sizeof(float) * samples);
+    EXPECT_LE(room.AudioBytes(), 6.0 * sizeof(float) * samples);
+    EXPECT_NEAR(room.RunMemoryBytes(), room.ProgramBytes() + room.ResponseBytes() + room.AudioBytes(), 1.0);
+
+    room.MemoryLimit = room.ProgramBytes() + room.ResponseBytes() + room.RayBytes() + 0.5 * room.AudioBytes();
+    {
+        ErrorLog log;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(room.CreateResults());
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(log.Messages().size(), 1u);
+        const std::string& text = log.Messages()[0];
+        EXPECT_EQ(text.rfind("Auralization needs too much memory: the recording " + wav + " of source 1 (30 s) with 2 "
+                             "receiver(s) would need ",
+                             0),
+                  0u)
+            << text;
+        EXPECT_NE(text.find("Use a shorter recording or turn AURALIZATION off: nothing was started."), std::string::npos)
+            << text;
+    }
+    room.AuralizationFlag = false;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(room.CreateResults());
+    room.ClearResults();
+    testing::internal::GetCapturedStdout();
+}
+
+// The planes of a room of many planes, their triangles, and the index and
+// enclosure built over them take memory that the estimate counts: about
+// what the program's heap holds for them (within 0.75 to 2 times). A room
+// whose planes do not fit is refused naming them.
+TEST(ResultMemory, PlanesOfARoomOfManyPlanesAreCounted) {
+    TempFolder dir;
+    TRoom empty;
+    const double program = empty.ProgramBytes();
+    struct mallinfo2 before = mallinfo2();
+    TRoom room;
+    {
+        SimulationSetup s;
+        s.panels = 40;  // 9600 planes of two triangles each
+        s.sources = {P(2, 3, 1.5)};
+        s.receivers = {P(6, 5, 1.5)};
+        s.rays = {402};
+        BuildSimulationRoom(room, s, dir.Path());
+    }
+    room.IndexPlanes();
+    ASSERT_TRUE(room.IsClosed());
+    struct mallinfo2 after = mallinfo2();
+    const double planes = room.ProgramBytes() - program;
+    const double held = (double)(after.uordblks + after.hblkhd) - (double)(before.uordblks + before.hblkhd);
+    if (held > 0.0) {  // a sanitizer's allocator tells nothing here
+        EXPECT_GE(planes, 0.75 * held);
+        EXPECT_LE(planes, 2.0 * held);
+    }
+    EXPECT_GT(planes, 10e6);
+
+    room.MemoryLimit = program + 0.5 * planes;
+    ErrorLog log;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(room.CreateResults());
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_EQ(log.Messages()[0].rfind("The room is too large for this machine: its 9600 planes (19200 triangles) with "
+                                      "the run would need ",
+                                      0),
+              0u)
+        << log.Messages()[0];
+    EXPECT_NE(log.Messages()[0].find("Simplify the room's geometry: nothing was started."), std::string::npos);
 }
 
 TEST(ResultMemory, SampleRateWithoutBandFiltersIsRefusedAtTheStart) {

@@ -25,6 +25,7 @@
 
 #include "ChildProcess.h"
 #include "FileChecksum.h"
+#include "FileSizeLimit.h"
 #include "FolderState.h"
 #include "ProjectFiles.h"
 #include "RoomLoading.h"
@@ -1171,33 +1172,6 @@ TEST_F(OrvexProject, CommitCutAtAnyStepLeavesNoEarlierFileForAReplay) {
 }
 
 // ---------------------------------------------------------------- saved results stay whole
-
-// While alive, files that this process and the programs it starts write
-// cannot grow beyond `bytes`, and a write past that fails (EFBIG) instead of
-// ending the writer (SIGXFSZ ignored; both are inherited by the children).
-class ScopedFileSizeLimit {
-public:
-    explicit ScopedFileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        struct sigaction ignore;
-        memset(&ignore, 0, sizeof ignore);
-        ignore.sa_handler = SIG_IGN;
-        sigaction(SIGXFSZ, &ignore, &savedAction_);
-        struct rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~ScopedFileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        sigaction(SIGXFSZ, &savedAction_, nullptr);
-    }
-    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
-    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
-
-private:
-    struct rlimit saved_;
-    struct sigaction savedAction_;
-};
 
 // The run folders of the project folder.
 std::vector<std::string> RunFolders(const std::map<std::string, std::string>& files) {
