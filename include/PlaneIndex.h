@@ -82,6 +82,17 @@ public:
     // Tests every plane: only for rays that would otherwise leave the room.
     int NearestAtEdge(const TVector& dir, const TPoint3D& pos, unsigned int excluded, const TPoint3D* from,
                       TPoint3D& hit, double& distance) const;
+    // Whether a ray that leaves pos along dir, having come there through the
+    // room from `from` (as for Nearest), goes through a plane that passes
+    // through pos (to within SamePoint()): it heads out through the plane,
+    // away from the side `from` lies on, and just past pos it runs behind
+    // the plane's outline, not only along or away from an edge of it that
+    // pos lies on. That is where a ray turned at an edge or a corner, left
+    // there by rounding a hair past a plane meeting it, would go on through
+    // that plane (a partition meeting the ceiling, a slab meeting a wall).
+    // Planes whose side `from` does not tell are not counted.
+    // Tests every plane: only for the rare legs decided at an edge or a corner.
+    bool GoesThrough(const TVector& dir, const TPoint3D& pos, const TPoint3D& from) const;
     // The distance within which a point lies on a plane, in a room of these
     // planes: a millionth of the room's size (the diagonal of the box of its
     // vertices), and never below what its coordinates round to.
@@ -108,7 +119,14 @@ public:
     // distance that in single precision is below the single-precision length
     // of the way (a point exactly on a plane is not hidden by it). Stops at
     // the first such plane.
-    bool Blocked(const TPoint3D& from, const TPoint3D& to, unsigned int excluded) const;
+    // `came` (when given) is where a ray came to `from` through the room, as
+    // for Nearest: a plane through `from` (to within SamePoint()) that the
+    // way heads out through, away from the side `came` lies on, also hides
+    // `to` where the way runs behind its outline just past `from` (see
+    // GoesThrough): at an edge where a partition meets the ceiling, the room
+    // beyond the partition is not seen from the ceiling.
+    bool Blocked(const TPoint3D& from, const TPoint3D& to, unsigned int excluded,
+                 const TPoint3D* came = nullptr) const;
 
 private:
     // Parallel planes: normals whose cosine is within this of 1 or -1
@@ -185,8 +203,11 @@ private:
     // The inside test of a plane with a grid: kept out of line, so that the
     // test of a plane of few triangles stays small enough to inline.
     __attribute__((noinline)) bool InsideByGrid(const Item& it, const TPoint3D& h) const;
-    // Whether h lies within `tolerance` of the item's triangles (in its plane).
-    bool NearlyInside(const Item& it, const TPoint3D& h, double tolerance) const;
+    // Whether h lies within `tolerance` of the item's triangles (in its
+    // plane). With `way` (a unit vector), also whether the way from h along
+    // it, seen along the plane's normal, enters such a triangle: at each edge
+    // within `tolerance` of h it runs inwards or along the edge.
+    bool NearlyInside(const Item& it, const TPoint3D& h, double tolerance, const double* way = nullptr) const;
     // The items [first, first + count) against the best hit so far.
     void TestItems(unsigned int first, unsigned int count, const Ray& r, Hit& best) const;
     // Visits the children of a node that the ray enters before `limit`:

@@ -94,6 +94,10 @@ struct PlaneIndex::Ray {
     const TPoint3D* from;
     // Set where that decided on a plane otherwise than the ordinary test.
     mutable bool ruled = false;
+    // A visibility test: with `from`, a plane through the start that the way
+    // crosses back towards the room's side is tested as without it, and one
+    // it heads out through hides only where the way runs behind its outline.
+    bool seeing = false;
     Lanes o[3], inv[3];
     int nearSide[3];  // the box corner (0 low, 1 high) where the ray enters a slab
 
@@ -544,6 +548,7 @@ inline PlaneIndex::Meeting PlaneIndex::Meets(const Item& it, const Ray& r, TPoin
         if (LiesInLeftPlane(it.n, r.left, a, r.samePoint)) return kMissed;
         switch (r.Leaves(it, along)) {
             case Ray::kBack:
+                if (r.seeing) break;
                 r.ruled = true;
                 return kMissed;
             case Ray::kOut:
@@ -566,7 +571,7 @@ PlaneIndex::Meeting PlaneIndex::MeetsAtStart(const Item& it, const Ray& r, TPoin
         return kAtStart;
     }
     const TPoint3D start = TPoint3D::Make(r.pos[0], r.pos[1], r.pos[2]);
-    if (!InBox(it, start) || !NearlyInside(it, start, r.samePoint)) return kMissed;
+    if (!InBox(it, start) || !NearlyInside(it, start, r.samePoint, r.seeing ? r.u : nullptr)) return kMissed;
     h = start;
     d = 0.0;
     r.ruled = true;
@@ -709,8 +714,18 @@ int PlaneIndex::Nearest(const TVector& dir, const TPoint3D& pos, unsigned int ex
     return best.found;
 }
 
-bool PlaneIndex::NearlyInside(const Item& it, const TPoint3D& h, double tolerance) const {
+bool PlaneIndex::NearlyInside(const Item& it, const TPoint3D& h, double tolerance, const double* way) const {
     const TPoint3D q = it.plane->FramePoint(h);
+    // The frame is linear: the way's direction in it (its part along the
+    // normal drops out).
+    double tx = 0.0, ty = 0.0;
+    if (way != nullptr) {
+        const TPoint3D ahead = it.plane->FramePoint(TPoint3D::Make(h.x + way[0], h.y + way[1], h.z + way[2]));
+        tx = ahead.x - q.x, ty = ahead.y - q.y;
+    }
+    // A way within this angle (rad) of an edge runs along it: the frame is
+    // kept in single precision.
+    const double kAlong = 1e-6;
     const TPoint3D* c = corners_.data() + it.corners;
     for (unsigned int t = 0; t < it.triangles; t++, c += 3) {
         // Twice the signed area; its sign orients the edges so that the
@@ -727,8 +742,26 @@ bool PlaneIndex::NearlyInside(const Item& it, const TPoint3D& h, double toleranc
             // The signed distance of q from the edge's line, inside positive.
             const double cross = side * (ex * (q.y - a.y) - ey * (q.x - a.x));
             near = length > 0.0 && cross >= -tolerance * length;
+            // Within the tolerance of the edge, the way must run inwards or
+            // along it.
+            if (near && way != nullptr && cross <= tolerance * length)
+                near = side * (ex * ty - ey * tx) >= -kAlong * length;
         }
         if (near) return true;
+    }
+    return false;
+}
+
+bool PlaneIndex::GoesThrough(const TVector& dir, const TPoint3D& pos, const TPoint3D& from) const {
+    if (items_.empty() || (dir.x == 0.0 && dir.y == 0.0 && dir.z == 0.0)) return false;
+    const Ray r(dir, pos, count_, *this, &from);
+    for (const Item& it : items_) {
+        const double along = it.n[0] * r.u[0] + it.n[1] * r.u[1] + it.n[2] * r.u[2];
+        if (along == 0.0 || !std::isfinite(along)) continue;
+        const double a =
+            (r.pos[0] - it.v0[0]) * it.n[0] + (r.pos[1] - it.v0[1]) * it.n[1] + (r.pos[2] - it.v0[2]) * it.n[2];
+        if (!(std::fabs(a) <= samePoint_) || r.Leaves(it, along) != Ray::kOut) continue;
+        if (InBox(it, pos) && NearlyInside(it, pos, samePoint_, r.u)) return true;
     }
     return false;
 }
@@ -793,11 +826,13 @@ int PlaneIndex::NearestAtEdge(const TVector& dir, const TPoint3D& pos, unsigned 
     return found;
 }
 
-bool PlaneIndex::Blocked(const TPoint3D& from, const TPoint3D& to, unsigned int excluded) const {
+bool PlaneIndex::Blocked(const TPoint3D& from, const TPoint3D& to, unsigned int excluded,
+                         const TPoint3D* came) const {
     const TVector way(to - from);
     const float length = (float)way.Module();
     if (items_.empty() || (way.x == 0.0 && way.y == 0.0 && way.z == 0.0)) return false;
-    Ray r(way, from, excluded, *this);
+    Ray r(way, from, excluded, *this, came);
+    r.seeing = true;
     // Any plane met short of the way's end hides it: the first found ends the search.
     auto blocks = [&](unsigned int first, unsigned int count) {
         for (unsigned int k = first; k < first + count; k++) {
