@@ -30,6 +30,13 @@
 // test would succeed is left out; a ray that starts farther out than a
 // hundred times that coordinate, where single precision would no longer be
 // sure, tests every plane instead, as do rooms of a few planes.
+// One exception: a way that crosses a seam between two triangles of a
+// plane, or between two panels lying in one plane, exactly, can pass
+// outside both by the rounding of the inside test. A plane met there counts
+// as met (at its own crossing point) where a test of every plane would go
+// on to a plane beyond (Nearest) or see through (Blocked); where no plane
+// lies beyond, Nearest finds none and leaves the seam to NearestAtEdge, as
+// a test of every plane would.
 class PlaneIndex {
 public:
     PlaneIndex() = default;
@@ -50,7 +57,9 @@ public:
     // (to within a millionth of the room's size) is left out too, since the
     // ray moves away from it. So a ray reflected at the seam between two
     // coplanar planes, or on a plane drawn twice, is not reflected a second
-    // time at the same point.
+    // time at the same point. A seam that the ray crosses short of the plane
+    // found is met (see the class comment): the ray does not slip through a
+    // partition between two of its triangles or panels.
     int Nearest(const TVector& dir, const TPoint3D& pos, unsigned int excluded, TPoint3D& hit,
                 double& distance) const;
     // The same for a ray that came to pos through the room from `from` (the
@@ -118,7 +127,8 @@ public:
     // meets the way from `from` towards `to` strictly ahead of `from`, at a
     // distance that in single precision is below the single-precision length
     // of the way (a point exactly on a plane is not hidden by it). Stops at
-    // the first such plane.
+    // the first such plane. A seam of a plane crossed short of `to` hides it
+    // too (see the class comment).
     // `came` (when given) is where a ray came to `from` through the room, as
     // for Nearest: a plane through `from` (to within SamePoint()) that the
     // way heads out through, away from the side `came` lies on, also hides
@@ -155,6 +165,9 @@ private:
     };
     struct Ray;
     struct Hit;
+    // Planes met just outside their triangles (see Inside and Seam).
+    struct NearMiss;
+    struct NearMisses;
     // A uniform grid over the triangles of a plane of many triangles, on
     // two unit axes u and v of the plane from o: each cell lists, in their
     // order, the triangles that may contain a point of it (every triangle
@@ -199,10 +212,25 @@ private:
         return p.x >= it.lo[0] && p.x <= it.hi[0] && p.y >= it.lo[1] && p.y <= it.hi[1] && p.z >= it.lo[2] &&
                p.z <= it.hi[2];
     }
-    bool Inside(const Item& it, const TPoint3D& h) const;
+    // Whether h, met at distance d, lies in the item's triangles; with
+    // `near`, a triangle that h lies just outside of (by rounding) is noted
+    // there.
+    bool Inside(const Item& it, const TPoint3D& h, NearMisses* near = nullptr, double d = 0.0) const;
     // The inside test of a plane with a grid: kept out of line, so that the
     // test of a plane of few triangles stays small enough to inline.
-    __attribute__((noinline)) bool InsideByGrid(const Item& it, const TPoint3D& h) const;
+    __attribute__((noinline)) bool InsideByGrid(const Item& it, const TPoint3D& h, NearMisses* near,
+                                                double d) const;
+    // The test of triangle t of the item, q being h in the plane's frame.
+    bool InTriangle(const Item& it, unsigned int t, const TPoint3D& q, NearMisses* near, double d,
+                    const TPoint3D& h) const;
+    // A seam that a way passes through among the near misses nearer than
+    // `limit`: two of them at one point of the way (to within SamePoint()),
+    // in triangles of one plane or of parallel planes that the point lies
+    // just outside of on opposite sides, so that it lies on the line between
+    // them (the seam between two triangles of a plane, or between two panels
+    // of a wall). The nearest such seam's near miss of the lower plane
+    // index; null when there is none. Rare: kept out of line.
+    __attribute__((noinline)) const NearMiss* Seam(const NearMisses& near, double limit) const;
     // Whether h lies within `tolerance` of the item's triangles (in its
     // plane). With `way` (a unit vector), also whether the way from h along
     // it, seen along the plane's normal, enters such a triangle: at each edge

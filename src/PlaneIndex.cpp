@@ -31,6 +31,10 @@ const double kNearRoom = 100.0;
 // A point lies on a plane when it is nearer to it than this fraction of the
 // room's size.
 const double kSamePoint = 1e-6;
+// A point whose barycentric weights in a triangle are all above this (in
+// single precision) but not all 0 or more lies just outside it, as rounding
+// can put a point on an edge of the triangle.
+const float kNearMiss = 1e-6f;
 // Deeper than any tree built here needs: three entries per level left
 // waiting, levels no more than kMaxSahDepth plus 32 median splits.
 const unsigned int kStackSize = 256;
@@ -144,6 +148,27 @@ struct PlaneIndex::Ray {
     }
 };
 
+// A triangle whose inside test failed for a point that lies just beyond
+// some of its edges (barycentric weights above -kNearMiss).
+struct PlaneIndex::NearMiss {
+    const Item* it;
+    unsigned int triangle;
+    unsigned int beyond;  // bit k: beyond the edge opposite corner k
+    double d;             // the distance along the ray
+    double h[3];          // the point
+};
+
+// The first near misses of a query (few occur, and only where a ray passes a
+// seam or an edge within rounding); left uninitialised beyond `n`.
+struct PlaneIndex::NearMisses {
+    static constexpr unsigned int kMost = 8;
+    NearMiss m[kMost];
+    unsigned int n = 0;
+    void Add(const Item& it, unsigned int t, unsigned int beyond, double d, const TPoint3D& h) {
+        if (n < kMost) m[n++] = NearMiss{&it, t, beyond, d, {h.x, h.y, h.z}};
+    }
+};
+
 // The best hit so far: nearest, and of two as near the lower plane index.
 struct PlaneIndex::Hit {
     double distance = kFarAway;
@@ -152,6 +177,7 @@ struct PlaneIndex::Hit {
     // The distance in single precision, a little above it: no box entered
     // beyond it can hold a hit as near.
     float limit = HUGE_VALF;
+    NearMisses near;
 };
 
 void PlaneIndex::Clear() {
@@ -578,30 +604,97 @@ PlaneIndex::Meeting PlaneIndex::MeetsAtStart(const Item& it, const Ray& r, TPoin
     return kAtStart;
 }
 
-inline bool PlaneIndex::Inside(const Item& it, const TPoint3D& h) const {
-    // TPlane::Contains on the kept frame corners.
-    if (it.grid != kNoGrid) return InsideByGrid(it, h);
-    const TPoint3D q = it.plane->FramePoint(h);
-    const TPoint3D* c = corners_.data() + it.corners;
-    for (unsigned int t = 0; t < it.triangles; t++, c += 3)
-        if (TPlane::Inner2D(c[0], c[1], c[2], q) == 1) return true;
+inline bool PlaneIndex::InTriangle(const Item& it, unsigned int t, const TPoint3D& q, NearMisses* near, double d,
+                                   const TPoint3D& h) const {
+    // TPlane::Inner2D on the kept frame corners.
+    const TPoint3D* c = corners_.data() + it.corners + 3 * (size_t)t;
+    float L[3];
+    if (!TPlane::Weights2D(c[0], c[1], c[2], q, L)) return false;
+    if (L[0] >= 0.0f && L[1] >= 0.0f && L[2] >= 0.0f) return true;
+    if (near != nullptr && L[0] >= -kNearMiss && L[1] >= -kNearMiss && L[2] >= -kNearMiss)
+        near->Add(it, t, (L[0] < 0.0f ? 1u : 0u) | (L[1] < 0.0f ? 2u : 0u) | (L[2] < 0.0f ? 4u : 0u), d, h);
     return false;
 }
 
-bool PlaneIndex::InsideByGrid(const Item& it, const TPoint3D& h) const {
+inline bool PlaneIndex::Inside(const Item& it, const TPoint3D& h, NearMisses* near, double d) const {
+    // TPlane::Contains on the kept frame corners.
+    if (it.grid != kNoGrid) return InsideByGrid(it, h, near, d);
+    const TPoint3D q = it.plane->FramePoint(h);
+    for (unsigned int t = 0; t < it.triangles; t++)
+        if (InTriangle(it, t, q, near, d, h)) return true;
+    return false;
+}
+
+bool PlaneIndex::InsideByGrid(const Item& it, const TPoint3D& h, NearMisses* near, double d) const {
     // Only the triangles of the point's cell can contain it.
     const Grid& g = grids_[it.grid];
     const TPoint3D p = g.At(h);
     const double fx = std::floor((p.x - g.x0) * g.ix), fy = std::floor((p.y - g.y0) * g.iy);
     if (!(fx >= 0.0 && fx < (double)g.nx && fy >= 0.0 && fy < (double)g.ny)) return false;
     const TPoint3D q = it.plane->FramePoint(h);
-    const TPoint3D* c = corners_.data() + it.corners;
     const unsigned int* cell = cellStart_.data() + g.cells + (size_t)fy * g.nx + (size_t)fx;
-    for (unsigned int k = cell[0]; k < cell[1]; k++) {
-        const TPoint3D* t = c + 3 * (size_t)cellTriangles_[k];
-        if (TPlane::Inner2D(t[0], t[1], t[2], q) == 1) return true;
-    }
+    for (unsigned int k = cell[0]; k < cell[1]; k++)
+        if (InTriangle(it, cellTriangles_[k], q, near, d, h)) return true;
     return false;
+}
+
+const PlaneIndex::NearMiss* PlaneIndex::Seam(const NearMisses& near, double limit) const {
+    // The edges each near miss lies beyond: their unit directions and their
+    // outward unit normals in the plane (3 doubles each).
+    double edge[NearMisses::kMost][3][3], out[NearMisses::kMost][3][3];
+    for (unsigned int a = 0; a < near.n; a++) {
+        const TTriangle& tr = near.m[a].it->plane->triangulo[near.m[a].triangle];
+        const TPoint3D v[3] = {tr.p0, tr.p1, tr.p2};
+        for (unsigned int k = 0; k < 3; k++) {
+            const TPoint3D& o = v[k];
+            const TPoint3D& p = v[(k + 1) % 3];
+            const TPoint3D& q = v[(k + 2) % 3];
+            double e[3] = {q.x - p.x, q.y - p.y, q.z - p.z};
+            double w[3] = {(p.x + q.x) / 2 - o.x, (p.y + q.y) / 2 - o.y, (p.z + q.z) / 2 - o.z};
+            const double ee = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
+            const double we = ee > 0.0 ? (w[0] * e[0] + w[1] * e[1] + w[2] * e[2]) / ee : 0.0;
+            for (int c = 0; c < 3; c++) w[c] -= we * e[c];
+            const double le = std::sqrt(ee), lw = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+            for (int c = 0; c < 3; c++) {
+                edge[a][k][c] = le > 0.0 ? e[c] / le : 0.0;
+                out[a][k][c] = lw > 0.0 ? w[c] / lw : 0.0;
+            }
+        }
+    }
+    auto dot = [](const double* x, const double* y) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; };
+    // Edges within this of parallel (about 1e-3 rad).
+    const double kParallel = 5e-7;
+    // Whether edge k of near miss a has a partner: an edge of another
+    // triangle at the same point, in a parallel plane, that the point lies
+    // beyond as well, parallel to it with the triangle on its other side.
+    auto partnered = [&](unsigned int a, unsigned int k) {
+        const NearMiss& ma = near.m[a];
+        for (unsigned int b = 0; b < near.n; b++) {
+            const NearMiss& mb = near.m[b];
+            if (b == a || !(mb.d < limit) || (ma.it == mb.it && ma.triangle == mb.triangle)) continue;
+            if (!(std::fabs(ma.d - mb.d) <= samePoint_)) continue;
+            if (std::fabs(dot(ma.it->n, mb.it->n)) < 1.0 - kCoplanarCosine) continue;
+            for (unsigned int l = 0; l < 3; l++)
+                if ((mb.beyond & (1u << l)) && std::fabs(dot(edge[a][k], edge[b][l])) >= 1.0 - kParallel &&
+                    dot(out[a][k], out[b][l]) < 0.0)
+                    return true;
+        }
+        return false;
+    };
+    // A near miss lies in a seam when every edge it lies beyond has a
+    // partner; just outside the plane's outline (or at a corner of it)
+    // some edge has none.
+    const NearMiss* seam = nullptr;
+    for (unsigned int a = 0; a < near.n; a++) {
+        const NearMiss& m = near.m[a];
+        if (!(m.d < limit)) continue;
+        if (seam != nullptr && !(m.d < seam->d || (m.d == seam->d && m.it->index < seam->it->index))) continue;
+        bool inSeam = true;
+        for (unsigned int k = 0; k < 3 && inSeam; k++)
+            if (m.beyond & (1u << k)) inSeam = partnered(a, k);
+        if (inSeam) seam = &m;
+    }
+    return seam;
 }
 
 inline void PlaneIndex::TestItems(unsigned int first, unsigned int count, const Ray& r, Hit& best) const {
@@ -614,7 +707,7 @@ inline void PlaneIndex::TestItems(unsigned int first, unsigned int count, const 
         // Nearer, or as near with a lower index: the order of a test of
         // every plane in index order.
         if (!(d < best.distance || (d == best.distance && (int)it.index < best.found))) continue;
-        if (m == kAhead && !Inside(it, h)) continue;
+        if (m == kAhead && !Inside(it, h, &best.near, d)) continue;
         best.distance = d;
         best.found = (int)it.index;
         best.point = h;
@@ -704,6 +797,15 @@ int PlaneIndex::Nearest(const TVector& dir, const TPoint3D& pos, unsigned int ex
             while (sp > 0 && stack[sp - 1].t > best.limit) sp--;
             if (sp == 0) break;
             cur = stack[--sp];
+        }
+    }
+    if (best.found >= 0 && best.near.n >= 2) {
+        // A ray that passes a seam of a plane nearer than the plane found
+        // would go through the plane there.
+        if (const NearMiss* seam = Seam(best.near, best.distance)) {
+            best.found = (int)seam->it->index;
+            best.distance = seam->d;
+            best.point = TPoint3D::Make(seam->h[0], seam->h[1], seam->h[2]);
         }
     }
     if (best.found >= 0) {
@@ -833,17 +935,21 @@ bool PlaneIndex::Blocked(const TPoint3D& from, const TPoint3D& to, unsigned int 
     if (items_.empty() || (way.x == 0.0 && way.y == 0.0 && way.z == 0.0)) return false;
     Ray r(way, from, excluded, *this, came);
     r.seeing = true;
-    // Any plane met short of the way's end hides it: the first found ends the search.
+    // Any plane met short of the way's end hides it: the first found ends
+    // the search. So does a seam of a plane met short of it, found once no
+    // plane was.
+    NearMisses near;
     auto blocks = [&](unsigned int first, unsigned int count) {
         for (unsigned int k = first; k < first + count; k++) {
             TPoint3D h;
             double d = 0.0;
             const Meeting m = Meets(items_[k], r, h, d);
-            if (m != kMissed && (float)d < length && (m == kAtStart || Inside(items_[k], h))) return true;
+            if (m != kMissed && (float)d < length && (m == kAtStart || Inside(items_[k], h, &near, d))) return true;
         }
         return false;
     };
-    if (nodes_.empty() || !r.PrepareSlabs(extent_)) return blocks(0, (unsigned int)items_.size());
+    auto throughSeam = [&]() { return near.n >= 2 && Seam(near, kFarAway) != nullptr; };
+    if (nodes_.empty() || !r.PrepareSlabs(extent_)) return blocks(0, (unsigned int)items_.size()) || throughSeam();
     unsigned int stack[kStackSize];
     unsigned int sp = 0;
     stack[sp++] = 0;
@@ -858,5 +964,5 @@ bool PlaneIndex::Blocked(const TPoint3D& from, const TPoint3D& to, unsigned int 
                 return true;
         }
     }
-    return false;
+    return throughSeam();
 }

@@ -582,6 +582,31 @@ TPoint3D Turned(TPoint3D p, double sign) {
     return P(q.x * std::cos(a) - q.y * std::sin(a), q.x * std::sin(a) + q.y * std::cos(a), q.z);
 }
 
+// Part of a partition x = 5 facing +x.
+std::vector<TPoint3D> Partition(double y0, double y1, double z0, double z1) {
+    return {P(5, y0, z0), P(5, y1, z0), P(5, y1, z1), P(5, y0, z1)};
+}
+
+// A room of the 10 x 4 x 3 m box's six walls and the faces `more`, each
+// corner placed by `world`.
+void BuildBoxWith(TRoom& room, const std::vector<std::vector<TPoint3D>>& more,
+                  const std::function<TPoint3D(TPoint3D)>& world) {
+    BuildShoeBox(room, 10, 4, 3, 0.1f, 0.1f);
+    std::vector<std::vector<TPoint3D>> faces;
+    for (unsigned p = 0; p < room.NumPlanes; p++) {
+        faces.emplace_back();
+        for (unsigned v = 0; v < room.plane[p]->NumVert; v++) faces.back().push_back(room.plane[p]->GetVertex((int)v));
+    }
+    faces.insert(faces.end(), more.begin(), more.end());
+    room.DeletePlanes();
+    for (const auto& f : faces) {
+        std::vector<TPoint3D> g;
+        for (const TPoint3D& v : f) g.push_back(world(v));
+        TPlane pl = MakePlane(g);
+        room.AddPlane(&pl);
+    }
+}
+
 }  // namespace
 
 // Rays sent from both sides of a partition straight at the edges where it
@@ -605,6 +630,8 @@ TEST(PlaneIndex, RaysRunningIntoTheEdgesOfAPartitionStayOnItsSide) {
         {"partition of 2 x 2 panels", kPanels},
         {"a second partition y = 2 meeting the first in a T", kT},
         {"a floor slab at z = 1.5 meeting the four walls", kSlab},
+        {"partition, the room turned off the axes", kTurned},
+        {"partition of 2 x 2 panels, the room turned off the axes", kTurnedPanels},
         {"partition with a door", kDoor},
     };
     const double tol = 1e-6;
@@ -613,17 +640,8 @@ TEST(PlaneIndex, RaysRunningIntoTheEdgesOfAPartitionStayOnItsSide) {
         const bool turned = c.kind == kTurned || c.kind == kTurnedPanels;
         const std::function<TPoint3D(TPoint3D)> world = [&](TPoint3D p) { return turned ? Turned(p, 1.0) : p; };
         const std::function<TPoint3D(TPoint3D)> local = [&](TPoint3D p) { return turned ? Turned(p, -1.0) : p; };
-        TRoom room;
-        BuildShoeBox(room, 10, 4, 3, 0.1f, 0.1f);
         std::vector<std::vector<TPoint3D>> faces;
-        for (unsigned p = 0; p < room.NumPlanes; p++) {
-            faces.emplace_back();
-            for (unsigned v = 0; v < room.plane[p]->NumVert; v++) faces.back().push_back(room.plane[p]->GetVertex((int)v));
-        }
-        // Part of the partition x = 5, facing +x.
-        auto partition = [](double y0, double y1, double z0, double z1) {
-            return std::vector<TPoint3D>{P(5, y0, z0), P(5, y1, z0), P(5, y1, z1), P(5, y0, z1)};
-        };
+        auto partition = Partition;
         auto reversed = [](std::vector<TPoint3D> f) {
             std::reverse(f.begin(), f.end());
             return f;
@@ -687,13 +705,8 @@ TEST(PlaneIndex, RaysRunningIntoTheEdgesOfAPartitionStayOnItsSide) {
                 opening = [&](double y, double z) { return y >= 1.5 - tol && y <= 2.5 + tol && z <= 2.1 + tol; };
                 break;
         }
-        room.DeletePlanes();
-        for (const auto& f : faces) {
-            std::vector<TPoint3D> g;
-            for (const TPoint3D& v : f) g.push_back(world(v));
-            TPlane pl = MakePlane(g);
-            room.AddPlane(&pl);
-        }
+        TRoom room;
+        BuildBoxWith(room, faces, world);
         room.IndexPlanes();  // for the scattered energy
         PlaneIndex index;
         index.Build(room.plane, room.NumPlanes);
@@ -742,6 +755,76 @@ TEST(PlaneIndex, RaysRunningIntoTheEdgesOfAPartitionStayOnItsSide) {
         EXPECT_EQ(crossed, 0u) << "of " << rays;
         EXPECT_EQ(scattered, 0u) << "of " << rays;
         EXPECT_EQ(lost, 0u) << "of " << rays;
+    }
+}
+
+// A ray that crosses a partition exactly on a seam between two of its
+// triangles, or between two of its panels, where rounding can put the
+// crossing outside both, meets the partition instead of going on to the
+// wall beyond, and the visibility test does not see through the seam: the
+// room is turned off the axes, so that the points of the seams round.
+TEST(PlaneIndex, RaysThroughASeamOfAPartitionMeetIt) {
+    const struct {
+        const char* name;
+        bool panels;
+    } cases[] = {{"one plane, on the seam of its two triangles", false}, {"2 x 2 panels, on every seam", true}};
+    const std::function<TPoint3D(TPoint3D)> world = [](TPoint3D p) { return Turned(p, 1.0); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<TPoint3D>> partition;
+        if (c.panels) {
+            for (double y : {0.0, 2.0})
+                for (double z : {0.0, 1.5}) partition.push_back(Partition(y, y + 2, z, z + 1.5));
+        } else {
+            partition.push_back(Partition(0, 4, 0, 3));
+        }
+        TRoom room;
+        BuildBoxWith(room, partition, world);
+        const unsigned first = room.NumPlanes - (unsigned)partition.size();  // the partition's planes
+        PlaneIndex index;
+        index.Build(room.plane, room.NumPlanes);
+        // The seams: the triangles' edges that do not lie on the partition's outline.
+        std::vector<std::pair<TPoint3D, TPoint3D>> seams;
+        for (unsigned p = first; p < room.NumPlanes; p++)
+            for (unsigned t = 0; t < room.plane[p]->NumTriang; t++) {
+                const TTriangle& tr = room.plane[p]->triangulo[t];
+                const TPoint3D v[3] = {tr.p0, tr.p1, tr.p2};
+                for (int k = 0; k < 3; k++) {
+                    const TPoint3D a = v[k], b = v[(k + 1) % 3];
+                    const TPoint3D m = Turned(P((a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2), -1.0);
+                    const bool outline = std::fabs(m.y) < 1e-9 || std::fabs(m.y - 4) < 1e-9 ||
+                                         std::fabs(m.z) < 1e-9 || std::fabs(m.z - 3) < 1e-9;
+                    if (!outline) seams.push_back({a, b});
+                }
+            }
+        ASSERT_FALSE(seams.empty());
+        unsigned rays = 0, slipped = 0, missed = 0, seen = 0;
+        for (const TPoint3D& s : {P(1, 2, 1.5), P(2.5, 1, 0.5), P(3, 3.5, 2.5), P(4.5, 0.5, 2.8)}) {
+            const TPoint3D source = world(s);
+            for (const auto& seam : seams)
+                for (int k = 1; k < 200; k++) {
+                    const double a = k / 200.0;
+                    const TPoint3D on = seam.first + (seam.second - seam.first) * a;
+                    const TVector dir = Normal(TVector(on - source));
+                    TPoint3D hit;
+                    double d = 0.0;
+                    rays++;
+                    // A test of every plane in turn slips through some seams...
+                    if (NearestByEveryPlane(room, dir, source, room.NumPlanes, hit, d) < (int)first) slipped++;
+                    // ... the index meets the partition there.
+                    // ... the index meets the partition there; where no plane lies
+                    // beyond, it leaves the seam to the edge search, as the leg
+                    // loop asks it.
+                    int met = index.Nearest(dir, source, room.NumPlanes, hit, d);
+                    if (met < 0) met = index.NearestAtEdge(dir, source, room.NumPlanes, nullptr, hit, d);
+                    if (met < (int)first) missed++;
+                    const TPoint3D beyond = source + (on - source) * 2.0;
+                    if (!index.Blocked(source, beyond, room.NumPlanes)) seen++;
+                }
+        }
+        EXPECT_GT(slipped, 0u) << "of " << rays << ": no ray met a seam's rounding";
+        EXPECT_EQ(missed, 0u) << "of " << rays;
+        EXPECT_EQ(seen, 0u) << "of " << rays;
     }
 }
 
@@ -798,7 +881,14 @@ TEST(PlaneIndex, InsideTestOfAPlaneOfManyTrianglesAgreesWithATestOfEveryTriangle
             ASSERT_EQ(a, b) << p.x << " " << p.y << " " << p.z;
             if (a >= 0) inside++;
             const TPoint3D to = P(p.x - n.x, p.y - n.y, p.z - n.z);
-            EXPECT_EQ(index.Blocked(from, to, room.NumPlanes), HiddenByEveryPlane(room, from, to, room.NumPlanes));
+            // A corner of the outline where triangles meet, which rounding
+            // puts outside each of them, lies on the seam between them: the
+            // index's visibility test finds it hidden.
+            const bool corner = &p - points.data() < (std::ptrdiff_t)outline.size();
+            const bool hidden = HiddenByEveryPlane(room, from, to, room.NumPlanes);
+            if (!corner || hidden) {
+                EXPECT_EQ(index.Blocked(from, to, room.NumPlanes), hidden);
+            }
         }
         // Both answers occur.
         EXPECT_GT(inside, points.size() / 4);
