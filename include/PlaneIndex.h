@@ -223,13 +223,15 @@ private:
     // The test of triangle t of the item, q being h in the plane's frame.
     bool InTriangle(const Item& it, unsigned int t, const TPoint3D& q, NearMisses* near, double d,
                     const TPoint3D& h) const;
-    // A seam that a way passes through among the near misses nearer than
-    // `limit`: two of them at one point of the way (to within SamePoint()),
-    // in triangles of one plane or of parallel planes that the point lies
-    // just outside of on opposite sides, so that it lies on the line between
-    // them (the seam between two triangles of a plane, or between two panels
-    // of a wall). The nearest such seam's near miss of the lower plane
-    // index; null when there is none. Rare: kept out of line.
+    // A seam that a way passes through, among the near misses nearer than
+    // `limit`: a near miss lies in a seam when every edge that the point
+    // lies just beyond has a partner, a parallel edge of another triangle
+    // (of the same plane or a parallel one, met at the same point of the way
+    // to within SamePoint()) that the point lies just beyond too, with that
+    // triangle on the edge's other side: the seam between two triangles of a
+    // plane, or between two panels of a wall. Just outside the outline some
+    // edge has none. The nearest near miss in a seam (of two as near, the
+    // lower plane index); null when there is none. Rare: kept out of line.
     __attribute__((noinline)) const NearMiss* Seam(const NearMisses& near, double limit) const;
     // Whether h lies within `tolerance` of the item's triangles (in its
     // plane). With `way` (a unit vector), also whether the way from h along
