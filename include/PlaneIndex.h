@@ -91,15 +91,19 @@ public:
     // Tests every plane: only for rays that would otherwise leave the room.
     int NearestAtEdge(const TVector& dir, const TPoint3D& pos, unsigned int excluded, const TPoint3D* from,
                       TPoint3D& hit, double& distance) const;
-    // Whether a ray that leaves pos along dir, having come there through the
-    // room from `from` (as for Nearest), goes through a plane that passes
-    // through pos (to within SamePoint()): it heads out through the plane,
-    // away from the side `from` lies on, and just past pos it runs behind
-    // the plane's outline, not only along or away from an edge of it that
-    // pos lies on. That is where a ray turned at an edge or a corner, left
-    // there by rounding a hair past a plane meeting it, would go on through
-    // that plane (a partition meeting the ceiling, a slab meeting a wall).
-    // Planes whose side `from` does not tell are not counted.
+    // Whether a ray that leaves pos along dir, having come there straight
+    // from `from` through the room (the start of its last leg longer than
+    // SamePoint(), as for Nearest), goes through a plane that passes through
+    // pos (to within SamePoint()): it heads out through the plane, away from
+    // the side `from` lies on, and crosses it there: seen along the plane's
+    // normal, both the way back to `from` and the way on enter the plane's
+    // outline (or the outlines of two panels lying in one plane, across the
+    // seam between them). That is where a ray turned at an edge or a corner,
+    // left there by rounding a hair past a plane meeting it, would go on
+    // through that plane (a partition meeting the ceiling, a slab meeting a
+    // wall). A way that only passes an edge, coming from beside the plane or
+    // leaving beside it (past the inner corner of an L, through a door beside
+    // a partition), does not; nor do planes whose side `from` does not tell.
     // Tests every plane: only for the rare legs decided at an edge or a corner.
     bool GoesThrough(const TVector& dir, const TPoint3D& pos, const TPoint3D& from) const;
     // The distance within which a point lies on a plane, in a room of these
@@ -130,11 +134,11 @@ public:
     // the first such plane. A seam of a plane crossed short of `to` hides it
     // too (see the class comment).
     // `came` (when given) is where a ray came to `from` through the room, as
-    // for Nearest: a plane through `from` (to within SamePoint()) that the
-    // way heads out through, away from the side `came` lies on, also hides
-    // `to` where the way runs behind its outline just past `from` (see
-    // GoesThrough): at an edge where a partition meets the ceiling, the room
-    // beyond the partition is not seen from the ceiling.
+    // for GoesThrough: a plane through `from` (to within SamePoint()) that
+    // the way heads out through, away from the side `came` lies on, also
+    // hides `to` where the way crosses it at `from` (see GoesThrough): at an
+    // edge where a partition meets the ceiling, the room beyond the
+    // partition is not seen from the ceiling.
     bool Blocked(const TPoint3D& from, const TPoint3D& to, unsigned int excluded,
                  const TPoint3D* came = nullptr) const;
 
@@ -142,6 +146,8 @@ private:
     // Parallel planes: normals whose cosine is within this of 1 or -1
     // (about 1e-4 rad apart).
     static constexpr double kCoplanarCosine = 1e-8;
+    // GoesThrough weighs at most this many planes through one point.
+    static constexpr unsigned int kMostThrough = 16;
 
     // What the exact test of one plane reads, kept together in leaf order.
     // What every candidate reads comes first, in one cache line.

@@ -100,7 +100,8 @@ struct PlaneIndex::Ray {
     mutable bool ruled = false;
     // A visibility test: with `from`, a plane through the start that the way
     // crosses back towards the room's side is tested as without it, and one
-    // it heads out through hides only where the way runs behind its outline.
+    // it heads out through hides only where the way goes through it there
+    // (GoesThrough).
     bool seeing = false;
     Lanes o[3], inv[3];
     int nearSide[3];  // the box corner (0 low, 1 high) where the ray enters a slab
@@ -598,6 +599,9 @@ PlaneIndex::Meeting PlaneIndex::MeetsAtStart(const Item& it, const Ray& r, TPoin
     }
     const TPoint3D start = TPoint3D::Make(r.pos[0], r.pos[1], r.pos[2]);
     if (!InBox(it, start) || !NearlyInside(it, start, r.samePoint, r.seeing ? r.u : nullptr)) return kMissed;
+    // A way seen from the start hides behind the plane only where it goes
+    // through the plane there (or through a panel lying in it).
+    if (r.seeing && !GoesThrough(TVector(r.dir[0], r.dir[1], r.dir[2]), start, *r.from)) return kMissed;
     h = start;
     d = 0.0;
     r.ruled = true;
@@ -857,14 +861,36 @@ bool PlaneIndex::NearlyInside(const Item& it, const TPoint3D& h, double toleranc
 bool PlaneIndex::GoesThrough(const TVector& dir, const TPoint3D& pos, const TPoint3D& from) const {
     if (items_.empty() || (dir.x == 0.0 && dir.y == 0.0 && dir.z == 0.0)) return false;
     const Ray r(dir, pos, count_, *this, &from);
+    // The way back to `from`, as a unit vector.
+    const double back[3] = {from.x - pos.x, from.y - pos.y, from.z - pos.z};
+    const double m = std::sqrt(back[0] * back[0] + back[1] * back[1] + back[2] * back[2]);
+    if (!(m > 0.0)) return false;
+    const double in[3] = {back[0] / m, back[1] / m, back[2] / m};
+    // The planes through pos that the way heads out through, and for each
+    // whether the way on and the way back enter its outline there.
+    struct Through {
+        const Item* it;
+        bool on, back;
+    } through[kMostThrough];
+    unsigned int n = 0;
     for (const Item& it : items_) {
         const double along = it.n[0] * r.u[0] + it.n[1] * r.u[1] + it.n[2] * r.u[2];
         if (along == 0.0 || !std::isfinite(along)) continue;
         const double a =
             (r.pos[0] - it.v0[0]) * it.n[0] + (r.pos[1] - it.v0[1]) * it.n[1] + (r.pos[2] - it.v0[2]) * it.n[2];
-        if (!(std::fabs(a) <= samePoint_) || r.Leaves(it, along) != Ray::kOut) continue;
-        if (InBox(it, pos) && NearlyInside(it, pos, samePoint_, r.u)) return true;
+        if (!(std::fabs(a) <= samePoint_) || r.Leaves(it, along) != Ray::kOut || !InBox(it, pos)) continue;
+        const bool on = NearlyInside(it, pos, samePoint_, r.u), back = NearlyInside(it, pos, samePoint_, in);
+        if (on && back) return true;
+        if ((on || back) && n < kMostThrough) through[n++] = Through{&it, on, back};
     }
+    // Coming in front of one panel of a wall and leaving behind the next
+    // one, across the seam between them, goes through the wall as well.
+    for (unsigned int a = 0; a < n; a++)
+        for (unsigned int b = 0; b < n; b++)
+            if (through[a].back && through[b].on &&
+                std::fabs(through[a].it->n[0] * through[b].it->n[0] + through[a].it->n[1] * through[b].it->n[1] +
+                          through[a].it->n[2] * through[b].it->n[2]) >= 1.0 - kCoplanarCosine)
+                return true;
     return false;
 }
 

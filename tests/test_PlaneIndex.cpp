@@ -758,6 +758,54 @@ TEST(PlaneIndex, RaysRunningIntoTheEdgesOfAPartitionStayOnItsSide) {
     }
 }
 
+// A way that leaves a point at an edge goes through a plane meeting there
+// when it heads out of the side it came from and both the way there and the
+// way on pass in front of and behind the plane's outline (or of two panels
+// lying in one plane): not when it turns back, only passes an edge of the
+// outline (the inner corner of an L, the jamb of a door), or came from a
+// point on the plane itself.
+TEST(PlaneIndex, WaysLeavingAnEdgeThroughAPlaneAreToldFromWaysPastIt) {
+    const std::function<TPoint3D(TPoint3D)> same = [](TPoint3D p) { return p; };
+    TRoom split, panels, door, lroom;
+    BuildBoxWith(split, {Partition(0, 4, 0, 3)}, same);
+    std::vector<std::vector<TPoint3D>> four, jambs = {Partition(0, 1.5, 0, 3), Partition(2.5, 4, 0, 3),
+                                                       Partition(1.5, 2.5, 2.1, 3)};
+    for (double y : {0.0, 2.0})
+        for (double z : {0.0, 1.5}) four.push_back(Partition(y, y + 2, z, z + 1.5));
+    BuildBoxWith(panels, four, same);
+    BuildBoxWith(door, jambs, same);
+    BuildShoeBox(lroom, 1, 1, 1, 0.1f, 0.1f);
+    ReplaceByPrism(lroom, LOutline(), 3);
+    PlaneIndex a, b, c, d;
+    a.Build(split.plane, split.NumPlanes);
+    b.Build(panels.plane, panels.NumPlanes);
+    c.Build(door.plane, door.NumPlanes);
+    d.Build(lroom.plane, lroom.NumPlanes);
+    // Where the geodesic ray (2, 0, 1)/sqrt(5) from (2, 2, 1.5) reflects on
+    // the ceiling, a rounding error past the partition.
+    const TPoint3D edge = P(5.0000000000000009, 2, 3.0000000000000004);
+    const struct {
+        const char* name;
+        const PlaneIndex& index;
+        TPoint3D pos, from;
+        TVector dir;
+        bool through;
+    } cases[] = {
+        {"from the ceiling on into the room beyond the partition", a, edge, P(2, 2, 1.5), TVector(2, 0, -1), true},
+        {"turned back into its room", a, edge, P(2, 2, 1.5), TVector(-2, 0, -1), false},
+        {"came from a point of the partition's plane", a, edge, P(5, 1, 1.5), TVector(2, 0, -1), false},
+        {"in front of the upper panel, behind the lower one", b, P(5, 4, 1.5), P(1, 3, 3), TVector(4, -1, -1.5), true},
+        {"from the floor at a door's jamb, behind the partition", c, P(5, 1.5, 0), P(2, 1, 1.5),
+         TVector(2, -0.25, 1), true},
+        {"from the floor at a door's jamb, through the door", c, P(5, 1.5, 0), P(2, 1, 1.5), TVector(2, 1, 1), false},
+        {"from the floor at the L's inner corner, into its other arm", d, P(4, 4, 0), P(2, 6, 1.5),
+         TVector(1, -1, 1), false},
+        {"from the floor at the L's inner corner, out behind its wall", d, P(4, 4, 0), P(2, 6, 1.5),
+         TVector(1, 1, 1), true},
+    };
+    for (const auto& k : cases) EXPECT_EQ(k.index.GoesThrough(k.dir, k.pos, k.from), k.through) << k.name;
+}
+
 // A ray that crosses a partition exactly on a seam between two of its
 // triangles, or between two of its panels, where rounding can put the
 // crossing outside both, meets the partition instead of going on to the
