@@ -30,6 +30,13 @@
 // test would succeed is left out; a ray that starts farther out than a
 // hundred times that coordinate, where single precision would no longer be
 // sure, tests every plane instead, as do rooms of a few planes.
+// One exception: a way that crosses a seam between two triangles of a
+// plane, or between two panels lying in one plane, exactly, can pass
+// outside both by the rounding of the inside test. A plane met there counts
+// as met (at its own crossing point) where a test of every plane would go
+// on to a plane beyond (Nearest) or see through (Blocked); where no plane
+// lies beyond, Nearest finds none and leaves the seam to NearestAtEdge, as
+// a test of every plane would.
 class PlaneIndex {
 public:
     PlaneIndex() = default;
@@ -50,7 +57,9 @@ public:
     // (to within a millionth of the room's size) is left out too, since the
     // ray moves away from it. So a ray reflected at the seam between two
     // coplanar planes, or on a plane drawn twice, is not reflected a second
-    // time at the same point.
+    // time at the same point. A seam that the ray crosses short of the plane
+    // found is met (see the class comment): the ray does not slip through a
+    // partition between two of its triangles or panels.
     int Nearest(const TVector& dir, const TPoint3D& pos, unsigned int excluded, TPoint3D& hit,
                 double& distance) const;
     // The same for a ray that came to pos through the room from `from` (the
@@ -82,6 +91,21 @@ public:
     // Tests every plane: only for rays that would otherwise leave the room.
     int NearestAtEdge(const TVector& dir, const TPoint3D& pos, unsigned int excluded, const TPoint3D* from,
                       TPoint3D& hit, double& distance) const;
+    // Whether a ray that leaves pos along dir, having come there straight
+    // from `from` through the room (the start of its last leg longer than
+    // SamePoint(), as for Nearest), goes through a plane that passes through
+    // pos (to within SamePoint()): it heads out through the plane, away from
+    // the side `from` lies on, and crosses it there: seen along the plane's
+    // normal, both the way back to `from` and the way on enter the plane's
+    // outline (or the outlines of two panels lying in one plane, across the
+    // seam between them). That is where a ray turned at an edge or a corner,
+    // left there by rounding a hair past a plane meeting it, would go on
+    // through that plane (a partition meeting the ceiling, a slab meeting a
+    // wall). A way that only passes an edge, coming from beside the plane or
+    // leaving beside it (past the inner corner of an L, through a door beside
+    // a partition), does not; nor do planes whose side `from` does not tell.
+    // Tests every plane: only for the rare legs decided at an edge or a corner.
+    bool GoesThrough(const TVector& dir, const TPoint3D& pos, const TPoint3D& from) const;
     // The distance within which a point lies on a plane, in a room of these
     // planes: a millionth of the room's size (the diagonal of the box of its
     // vertices), and never below what its coordinates round to.
@@ -107,13 +131,23 @@ public:
     // meets the way from `from` towards `to` strictly ahead of `from`, at a
     // distance that in single precision is below the single-precision length
     // of the way (a point exactly on a plane is not hidden by it). Stops at
-    // the first such plane.
-    bool Blocked(const TPoint3D& from, const TPoint3D& to, unsigned int excluded) const;
+    // the first such plane. A seam of a plane crossed short of `to` hides it
+    // too (see the class comment).
+    // `came` (when given) is where a ray came to `from` through the room, as
+    // for GoesThrough: a plane through `from` (to within SamePoint()) that
+    // the way heads out through, away from the side `came` lies on, also
+    // hides `to` where the way crosses it at `from` (see GoesThrough): at an
+    // edge where a partition meets the ceiling, the room beyond the
+    // partition is not seen from the ceiling.
+    bool Blocked(const TPoint3D& from, const TPoint3D& to, unsigned int excluded,
+                 const TPoint3D* came = nullptr) const;
 
 private:
     // Parallel planes: normals whose cosine is within this of 1 or -1
     // (about 1e-4 rad apart).
     static constexpr double kCoplanarCosine = 1e-8;
+    // GoesThrough weighs at most this many planes through one point.
+    static constexpr unsigned int kMostThrough = 16;
 
     // What the exact test of one plane reads, kept together in leaf order.
     // What every candidate reads comes first, in one cache line.
@@ -137,6 +171,9 @@ private:
     };
     struct Ray;
     struct Hit;
+    // Planes met just outside their triangles (see Inside and Seam).
+    struct NearMiss;
+    struct NearMisses;
     // A uniform grid over the triangles of a plane of many triangles, on
     // two unit axes u and v of the plane from o: each cell lists, in their
     // order, the triangles that may contain a point of it (every triangle
@@ -181,12 +218,32 @@ private:
         return p.x >= it.lo[0] && p.x <= it.hi[0] && p.y >= it.lo[1] && p.y <= it.hi[1] && p.z >= it.lo[2] &&
                p.z <= it.hi[2];
     }
-    bool Inside(const Item& it, const TPoint3D& h) const;
+    // Whether h, met at distance d, lies in the item's triangles; with
+    // `near`, a triangle that h lies just outside of (by rounding) is noted
+    // there.
+    bool Inside(const Item& it, const TPoint3D& h, NearMisses* near = nullptr, double d = 0.0) const;
     // The inside test of a plane with a grid: kept out of line, so that the
     // test of a plane of few triangles stays small enough to inline.
-    __attribute__((noinline)) bool InsideByGrid(const Item& it, const TPoint3D& h) const;
-    // Whether h lies within `tolerance` of the item's triangles (in its plane).
-    bool NearlyInside(const Item& it, const TPoint3D& h, double tolerance) const;
+    __attribute__((noinline)) bool InsideByGrid(const Item& it, const TPoint3D& h, NearMisses* near,
+                                                double d) const;
+    // The test of triangle t of the item, q being h in the plane's frame.
+    bool InTriangle(const Item& it, unsigned int t, const TPoint3D& q, NearMisses* near, double d,
+                    const TPoint3D& h) const;
+    // A seam that a way passes through, among the near misses nearer than
+    // `limit`: a near miss lies in a seam when every edge that the point
+    // lies just beyond has a partner, a parallel edge of another triangle
+    // (of the same plane or a parallel one, met at the same point of the way
+    // to within SamePoint()) that the point lies just beyond too, with that
+    // triangle on the edge's other side: the seam between two triangles of a
+    // plane, or between two panels of a wall. Just outside the outline some
+    // edge has none. The nearest near miss in a seam (of two as near, the
+    // lower plane index); null when there is none. Rare: kept out of line.
+    __attribute__((noinline)) const NearMiss* Seam(const NearMisses& near, double limit) const;
+    // Whether h lies within `tolerance` of the item's triangles (in its
+    // plane). With `way` (a unit vector), also whether the way from h along
+    // it, seen along the plane's normal, enters such a triangle: at each edge
+    // within `tolerance` of h it runs inwards or along the edge.
+    bool NearlyInside(const Item& it, const TPoint3D& h, double tolerance, const double* way = nullptr) const;
     // The items [first, first + count) against the best hit so far.
     void TestItems(unsigned int first, unsigned int count, const Ray& r, Hit& best) const;
     // Visits the children of a node that the ray enters before `limit`:

@@ -25,22 +25,33 @@ inline int PlainNearest(const PlaneIndex& index, const TVector& dir, const TPoin
     return P;
 }
 
-// Whether the plain searches lose a ray reflected on plane P at pos (dir
-// before the reflection, atPoint turns at that point in a row with this
-// one) within kLookAheadLegs legs, or keep turning it at one point more
-// than kMaxEdgeTurns times in a row: the specular path only, as the leg
-// loop reflects it.
-inline bool PlainSearchesLoseIt(const PlaneIndex& index, unsigned int P, TPoint3D pos, TVector dir,
+// Whether the plain searches fail a ray that they send from `start` along
+// dir to plane P, met at pos `distance` away (edgeTurns and atPoint as the
+// leg loop counts them with this leg): they lose it within kLookAheadLegs
+// legs, or keep turning it at one point more than kMaxEdgeTurns times in a
+// row, or it leaves the point of `start` through a plane there out of the
+// side that `from` (where it came to `start` from through the room) lies on
+// (PlaneIndex::GoesThrough): a ray turned at an edge where a partition
+// meets the ceiling goes on into the room beyond. The specular path only,
+// as the leg loop reflects it.
+inline bool PlainSearchesFailIt(const PlaneIndex& index, const TPoint3D& from, const TPoint3D& start,
+                                TVector dir, unsigned int P, TPoint3D pos, double distance,
                                 unsigned int edgeTurns, unsigned int atPoint) {
+    // Whether the ray has left the point of `start`.
+    bool left = distance > index.SamePoint();
+    if (left && index.GoesThrough(dir, start, from)) return true;
     for (unsigned int leg = 0; leg < kLookAheadLegs; leg++) {
         const TVector n = index.Normal(P);
         dir = dir - (n * 2.0) * (dir * n);
         TPoint3D hit;
-        double distance = 0.0;
         const int next = PlainNearest(index, dir, pos, P, hit, distance, edgeTurns);
         if (next < 0) return true;
         atPoint = distance > index.SamePoint() ? 0 : atPoint + 1;
         if (atPoint > kMaxEdgeTurns) return true;
+        if (!left && distance > index.SamePoint()) {
+            left = true;
+            if (index.GoesThrough(dir, pos, from)) return true;
+        }
         P = (unsigned int)next;
         pos = hit;
     }
@@ -60,8 +71,10 @@ inline bool PlainSearchesLoseIt(const PlaneIndex& index, unsigned int P, TPoint3
 //       the plane the ray reflects on, given the nearest plane P (-1: none);
 //   void Record(const Raio_st& ray, unsigned n, int P, double distance)
 //       the leg's arrivals, P and its distance screening the receivers;
-//   void Reflect(Raio_st& ray, int P, const TPoint3D& hit, unsigned n)
-//       the reflection on plane P at hit (n reflections before it);
+//   void Reflect(Raio_st& ray, int P, const TPoint3D& hit, unsigned n, const TPoint3D& from)
+//       the reflection on plane P at hit (n reflections before it), the ray
+//       having come to hit from `from` through the room (the start of its
+//       last leg longer than the index's SamePoint(), see below);
 //   void Met(int P)
 //       the nearest plane of the leg (counted by the caller, per work set);
 //   bool Stop(const Raio_st& ray, unsigned n, int P)
@@ -72,8 +85,10 @@ inline bool PlainSearchesLoseIt(const PlaneIndex& index, unsigned int P, TPoint3
 // which tells the room's side of every plane meeting there: it turns on the
 // planes it heads out through and on no other. Where that decides otherwise
 // than the plain searches, the plain answer is kept unless the plain
-// searches would lose the ray within kLookAheadLegs legs: a ray that they
-// keep in the room takes the path it always took.
+// searches would lose the ray within kLookAheadLegs legs or send it from
+// that point through a plane meeting there (into the room beyond a
+// partition): a ray that they keep on its side of every plane takes the
+// path it always took.
 //
 // The loop reads the index only; everything it changes is the ray and what
 // the rules change. Returns the number of reflections.
@@ -110,7 +125,8 @@ unsigned int FollowRay(const PlaneIndex& index, Raio_st& ray, Rules& rules) {
             const unsigned int plainAtPoint = plainDistance > index.SamePoint() ? 0 : atPoint + 1;
             if (plain >= 0 && (plain != P || !(plainHit == hit) || plainDistance != distance) &&
                 plainAtPoint <= kMaxEdgeTurns &&
-                !PlainSearchesLoseIt(index, (unsigned int)plain, plainHit, ray.v, edgeTurns, plainAtPoint)) {
+                !PlainSearchesFailIt(index, from, ray.p, ray.v, (unsigned int)plain, plainHit, plainDistance,
+                                     edgeTurns, plainAtPoint)) {
                 P = plain;
                 hit = plainHit;
                 distance = plainDistance;
@@ -125,7 +141,7 @@ unsigned int FollowRay(const PlaneIndex& index, Raio_st& ray, Rules& rules) {
         rules.Record(ray, n, P, distance);
         if (P >= 0) {
             if (distance > index.SamePoint()) from = ray.p;
-            rules.Reflect(ray, P, hit, n);
+            rules.Reflect(ray, P, hit, n, from);
             n++;
             excluded = (unsigned int)P;
         }

@@ -120,6 +120,10 @@ public:
     // 1 when P lies in the triangle P1 P2 P3 (edges included), 0 outside,
     // -1 for a triangle of zero area; frame coordinates, only x and y used.
     static int Inner2D(TPoint3D P1, TPoint3D P2, TPoint3D P3, TPoint3D P);
+    // The barycentric weights of P in that triangle, on which Inner2D
+    // decides (P lies in it when all three are 0 or more); L[k] falls below
+    // 0 beyond the edge opposite corner k. False for a triangle of zero area.
+    static bool Weights2D(TPoint3D P1, TPoint3D P2, TPoint3D P3, TPoint3D P, float L[3]);
 
 private:
     void FreeArrays();
@@ -143,14 +147,20 @@ inline float TPlane::Area2D(TPoint3D A, TPoint3D B, TPoint3D C) {
     return (float)s;
 }
 
-inline int TPlane::Inner2D(TPoint3D P1, TPoint3D P2, TPoint3D P3, TPoint3D P) {
+inline bool TPlane::Weights2D(TPoint3D P1, TPoint3D P2, TPoint3D P3, TPoint3D P, float L[3]) {
     const float Den = Area2D(P1, P2, P3);
-    if (Den == 0.0f) return -1;
-    const float L1 = Area2D(P, P2, P3) / Den;
-    const float L2 = Area2D(P1, P, P3) / Den;
-    const float L3 = Area2D(P1, P2, P) / Den;
+    if (Den == 0.0f) return false;
+    L[0] = Area2D(P, P2, P3) / Den;
+    L[1] = Area2D(P1, P, P3) / Den;
+    L[2] = Area2D(P1, P2, P) / Den;
+    return true;
+}
+
+inline int TPlane::Inner2D(TPoint3D P1, TPoint3D P2, TPoint3D P3, TPoint3D P) {
+    float L[3];
+    if (!Weights2D(P1, P2, P3, P, L)) return -1;
     // Written so that NaN counts as outside.
-    if (!(L1 >= 0.0f) || !(L2 >= 0.0f) || !(L3 >= 0.0f)) return 0;
+    if (!(L[0] >= 0.0f) || !(L[1] >= 0.0f) || !(L[2] >= 0.0f)) return 0;
     return 1;
 }
 

@@ -434,9 +434,13 @@ public:
     // Whether the scattered energy of a reflection on plane P at hit reaches
     // the receiver centre recpos: the centre lies strictly on the side of the
     // plane that the reflected direction `outgoing` goes into, and no other
-    // plane hides it from hit. Uses the plane index as last built
+    // plane hides it from hit; `came` (when given) is where the ray came to
+    // hit from through the room: the centre must also lie on came's side of
+    // the plane, and at an edge the planes meeting there hide what lies
+    // beyond them (PlaneIndex::Blocked). Uses the plane index as last built
     // (IndexPlanes); safe to call from several threads.
-    bool ScatterReaches(unsigned int P, TPoint3D hit, const TVector& outgoing, TPoint3D recpos) const;
+    bool ScatterReaches(unsigned int P, TPoint3D hit, const TVector& outgoing, TPoint3D recpos,
+                        const TPoint3D* came = nullptr) const;
     // Share of a reflection's scattered energy that reaches the receiver
     // centre recpos from the reflection point hit: a Gaussian lobe
     // exp(-0.5 (theta / 0.15)^2) around the specular direction (unit vector),
@@ -1196,8 +1200,9 @@ private:
     void ReceiveLeg(RayWork& w, bool planeWave) const;
     // The specular arrivals of a leg that ends on plane P (-1: none) at distance.
     void RecordLeg(RayWork& w, const SourceLaunch& launch, unsigned int n, int P, double distance);
-    // Reflection on plane P and, with diffuse processing, its scattered arrivals.
-    void ReflectRay(RayWork& w, unsigned int P, const TPoint3D& hit, unsigned int n);
+    // Reflection on plane P and, with diffuse processing, its scattered
+    // arrivals; the ray came to hit from `from` through the room.
+    void ReflectRay(RayWork& w, unsigned int P, const TPoint3D& hit, unsigned int n, const TPoint3D& from);
     // One arrival of order `order` at receiver R into its pair: the direct
     // sound, the early ray file or the late part; lateHitLine adds a line to
     // the late hit file (with hit files on).

@@ -31,6 +31,10 @@ const double kNearRoom = 100.0;
 // A point lies on a plane when it is nearer to it than this fraction of the
 // room's size.
 const double kSamePoint = 1e-6;
+// A point whose barycentric weights in a triangle are all above this (in
+// single precision) but not all 0 or more lies just outside it, as rounding
+// can put a point on an edge of the triangle.
+const float kNearMiss = 1e-6f;
 // Deeper than any tree built here needs: three entries per level left
 // waiting, levels no more than kMaxSahDepth plus 32 median splits.
 const unsigned int kStackSize = 256;
@@ -94,6 +98,11 @@ struct PlaneIndex::Ray {
     const TPoint3D* from;
     // Set where that decided on a plane otherwise than the ordinary test.
     mutable bool ruled = false;
+    // A visibility test: with `from`, a plane through the start that the way
+    // crosses back towards the room's side is tested as without it, and one
+    // it heads out through hides only where the way goes through it there
+    // (GoesThrough).
+    bool seeing = false;
     Lanes o[3], inv[3];
     int nearSide[3];  // the box corner (0 low, 1 high) where the ray enters a slab
 
@@ -140,6 +149,27 @@ struct PlaneIndex::Ray {
     }
 };
 
+// A triangle whose inside test failed for a point that lies just beyond
+// some of its edges (barycentric weights above -kNearMiss).
+struct PlaneIndex::NearMiss {
+    const Item* it;
+    unsigned int triangle;
+    unsigned int beyond;  // bit k: beyond the edge opposite corner k
+    double d;             // the distance along the ray
+    double h[3];          // the point
+};
+
+// The first near misses of a query (few occur, and only where a ray passes a
+// seam or an edge within rounding); left uninitialised beyond `n`.
+struct PlaneIndex::NearMisses {
+    static constexpr unsigned int kMost = 8;
+    NearMiss m[kMost];
+    unsigned int n = 0;
+    void Add(const Item& it, unsigned int t, unsigned int beyond, double d, const TPoint3D& h) {
+        if (n < kMost) m[n++] = NearMiss{&it, t, beyond, d, {h.x, h.y, h.z}};
+    }
+};
+
 // The best hit so far: nearest, and of two as near the lower plane index.
 struct PlaneIndex::Hit {
     double distance = kFarAway;
@@ -148,6 +178,7 @@ struct PlaneIndex::Hit {
     // The distance in single precision, a little above it: no box entered
     // beyond it can hold a hit as near.
     float limit = HUGE_VALF;
+    NearMisses near;
 };
 
 void PlaneIndex::Clear() {
@@ -544,6 +575,7 @@ inline PlaneIndex::Meeting PlaneIndex::Meets(const Item& it, const Ray& r, TPoin
         if (LiesInLeftPlane(it.n, r.left, a, r.samePoint)) return kMissed;
         switch (r.Leaves(it, along)) {
             case Ray::kBack:
+                if (r.seeing) break;
                 r.ruled = true;
                 return kMissed;
             case Ray::kOut:
@@ -566,37 +598,107 @@ PlaneIndex::Meeting PlaneIndex::MeetsAtStart(const Item& it, const Ray& r, TPoin
         return kAtStart;
     }
     const TPoint3D start = TPoint3D::Make(r.pos[0], r.pos[1], r.pos[2]);
-    if (!InBox(it, start) || !NearlyInside(it, start, r.samePoint)) return kMissed;
+    if (!InBox(it, start) || !NearlyInside(it, start, r.samePoint, r.seeing ? r.u : nullptr)) return kMissed;
+    // A way seen from the start hides behind the plane only where it goes
+    // through the plane there (or through a panel lying in it).
+    if (r.seeing && !GoesThrough(TVector(r.dir[0], r.dir[1], r.dir[2]), start, *r.from)) return kMissed;
     h = start;
     d = 0.0;
     r.ruled = true;
     return kAtStart;
 }
 
-inline bool PlaneIndex::Inside(const Item& it, const TPoint3D& h) const {
-    // TPlane::Contains on the kept frame corners.
-    if (it.grid != kNoGrid) return InsideByGrid(it, h);
-    const TPoint3D q = it.plane->FramePoint(h);
-    const TPoint3D* c = corners_.data() + it.corners;
-    for (unsigned int t = 0; t < it.triangles; t++, c += 3)
-        if (TPlane::Inner2D(c[0], c[1], c[2], q) == 1) return true;
+inline bool PlaneIndex::InTriangle(const Item& it, unsigned int t, const TPoint3D& q, NearMisses* near, double d,
+                                   const TPoint3D& h) const {
+    // TPlane::Inner2D on the kept frame corners.
+    const TPoint3D* c = corners_.data() + it.corners + 3 * (size_t)t;
+    float L[3];
+    if (!TPlane::Weights2D(c[0], c[1], c[2], q, L)) return false;
+    if (L[0] >= 0.0f && L[1] >= 0.0f && L[2] >= 0.0f) return true;
+    if (near != nullptr && L[0] >= -kNearMiss && L[1] >= -kNearMiss && L[2] >= -kNearMiss)
+        near->Add(it, t, (L[0] < 0.0f ? 1u : 0u) | (L[1] < 0.0f ? 2u : 0u) | (L[2] < 0.0f ? 4u : 0u), d, h);
     return false;
 }
 
-bool PlaneIndex::InsideByGrid(const Item& it, const TPoint3D& h) const {
+inline bool PlaneIndex::Inside(const Item& it, const TPoint3D& h, NearMisses* near, double d) const {
+    // TPlane::Contains on the kept frame corners.
+    if (it.grid != kNoGrid) return InsideByGrid(it, h, near, d);
+    const TPoint3D q = it.plane->FramePoint(h);
+    for (unsigned int t = 0; t < it.triangles; t++)
+        if (InTriangle(it, t, q, near, d, h)) return true;
+    return false;
+}
+
+bool PlaneIndex::InsideByGrid(const Item& it, const TPoint3D& h, NearMisses* near, double d) const {
     // Only the triangles of the point's cell can contain it.
     const Grid& g = grids_[it.grid];
     const TPoint3D p = g.At(h);
     const double fx = std::floor((p.x - g.x0) * g.ix), fy = std::floor((p.y - g.y0) * g.iy);
     if (!(fx >= 0.0 && fx < (double)g.nx && fy >= 0.0 && fy < (double)g.ny)) return false;
     const TPoint3D q = it.plane->FramePoint(h);
-    const TPoint3D* c = corners_.data() + it.corners;
     const unsigned int* cell = cellStart_.data() + g.cells + (size_t)fy * g.nx + (size_t)fx;
-    for (unsigned int k = cell[0]; k < cell[1]; k++) {
-        const TPoint3D* t = c + 3 * (size_t)cellTriangles_[k];
-        if (TPlane::Inner2D(t[0], t[1], t[2], q) == 1) return true;
-    }
+    for (unsigned int k = cell[0]; k < cell[1]; k++)
+        if (InTriangle(it, cellTriangles_[k], q, near, d, h)) return true;
     return false;
+}
+
+const PlaneIndex::NearMiss* PlaneIndex::Seam(const NearMisses& near, double limit) const {
+    // The edges each near miss lies beyond: their unit directions and their
+    // outward unit normals in the plane (3 doubles each).
+    double edge[NearMisses::kMost][3][3], out[NearMisses::kMost][3][3];
+    for (unsigned int a = 0; a < near.n; a++) {
+        const TTriangle& tr = near.m[a].it->plane->triangulo[near.m[a].triangle];
+        const TPoint3D v[3] = {tr.p0, tr.p1, tr.p2};
+        for (unsigned int k = 0; k < 3; k++) {
+            const TPoint3D& o = v[k];
+            const TPoint3D& p = v[(k + 1) % 3];
+            const TPoint3D& q = v[(k + 2) % 3];
+            double e[3] = {q.x - p.x, q.y - p.y, q.z - p.z};
+            double w[3] = {(p.x + q.x) / 2 - o.x, (p.y + q.y) / 2 - o.y, (p.z + q.z) / 2 - o.z};
+            const double ee = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
+            const double we = ee > 0.0 ? (w[0] * e[0] + w[1] * e[1] + w[2] * e[2]) / ee : 0.0;
+            for (int c = 0; c < 3; c++) w[c] -= we * e[c];
+            const double le = std::sqrt(ee), lw = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+            for (int c = 0; c < 3; c++) {
+                edge[a][k][c] = le > 0.0 ? e[c] / le : 0.0;
+                out[a][k][c] = lw > 0.0 ? w[c] / lw : 0.0;
+            }
+        }
+    }
+    auto dot = [](const double* x, const double* y) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; };
+    // Edges within this of parallel (about 1e-3 rad).
+    const double kParallel = 5e-7;
+    // Whether edge k of near miss a has a partner: an edge of another
+    // triangle at the same point, in a parallel plane, that the point lies
+    // beyond as well, parallel to it with the triangle on its other side.
+    auto partnered = [&](unsigned int a, unsigned int k) {
+        const NearMiss& ma = near.m[a];
+        for (unsigned int b = 0; b < near.n; b++) {
+            const NearMiss& mb = near.m[b];
+            if (b == a || !(mb.d < limit) || (ma.it == mb.it && ma.triangle == mb.triangle)) continue;
+            if (!(std::fabs(ma.d - mb.d) <= samePoint_)) continue;
+            if (std::fabs(dot(ma.it->n, mb.it->n)) < 1.0 - kCoplanarCosine) continue;
+            for (unsigned int l = 0; l < 3; l++)
+                if ((mb.beyond & (1u << l)) && std::fabs(dot(edge[a][k], edge[b][l])) >= 1.0 - kParallel &&
+                    dot(out[a][k], out[b][l]) < 0.0)
+                    return true;
+        }
+        return false;
+    };
+    // A near miss lies in a seam when every edge it lies beyond has a
+    // partner; just outside the plane's outline (or at a corner of it)
+    // some edge has none.
+    const NearMiss* seam = nullptr;
+    for (unsigned int a = 0; a < near.n; a++) {
+        const NearMiss& m = near.m[a];
+        if (!(m.d < limit)) continue;
+        if (seam != nullptr && !(m.d < seam->d || (m.d == seam->d && m.it->index < seam->it->index))) continue;
+        bool inSeam = true;
+        for (unsigned int k = 0; k < 3 && inSeam; k++)
+            if (m.beyond & (1u << k)) inSeam = partnered(a, k);
+        if (inSeam) seam = &m;
+    }
+    return seam;
 }
 
 inline void PlaneIndex::TestItems(unsigned int first, unsigned int count, const Ray& r, Hit& best) const {
@@ -609,7 +711,7 @@ inline void PlaneIndex::TestItems(unsigned int first, unsigned int count, const 
         // Nearer, or as near with a lower index: the order of a test of
         // every plane in index order.
         if (!(d < best.distance || (d == best.distance && (int)it.index < best.found))) continue;
-        if (m == kAhead && !Inside(it, h)) continue;
+        if (m == kAhead && !Inside(it, h, &best.near, d)) continue;
         best.distance = d;
         best.found = (int)it.index;
         best.point = h;
@@ -701,6 +803,15 @@ int PlaneIndex::Nearest(const TVector& dir, const TPoint3D& pos, unsigned int ex
             cur = stack[--sp];
         }
     }
+    if (best.found >= 0 && best.near.n >= 2) {
+        // A ray that passes a seam of a plane nearer than the plane found
+        // would go through the plane there.
+        if (const NearMiss* seam = Seam(best.near, best.distance)) {
+            best.found = (int)seam->it->index;
+            best.distance = seam->d;
+            best.point = TPoint3D::Make(seam->h[0], seam->h[1], seam->h[2]);
+        }
+    }
     if (best.found >= 0) {
         distance = best.distance;
         hit = best.point;
@@ -709,8 +820,18 @@ int PlaneIndex::Nearest(const TVector& dir, const TPoint3D& pos, unsigned int ex
     return best.found;
 }
 
-bool PlaneIndex::NearlyInside(const Item& it, const TPoint3D& h, double tolerance) const {
+bool PlaneIndex::NearlyInside(const Item& it, const TPoint3D& h, double tolerance, const double* way) const {
     const TPoint3D q = it.plane->FramePoint(h);
+    // The frame is linear: the way's direction in it (its part along the
+    // normal drops out).
+    double tx = 0.0, ty = 0.0;
+    if (way != nullptr) {
+        const TPoint3D ahead = it.plane->FramePoint(TPoint3D::Make(h.x + way[0], h.y + way[1], h.z + way[2]));
+        tx = ahead.x - q.x, ty = ahead.y - q.y;
+    }
+    // A way within this angle (rad) of an edge runs along it: the frame is
+    // kept in single precision.
+    const double kAlong = 1e-6;
     const TPoint3D* c = corners_.data() + it.corners;
     for (unsigned int t = 0; t < it.triangles; t++, c += 3) {
         // Twice the signed area; its sign orients the edges so that the
@@ -727,9 +848,49 @@ bool PlaneIndex::NearlyInside(const Item& it, const TPoint3D& h, double toleranc
             // The signed distance of q from the edge's line, inside positive.
             const double cross = side * (ex * (q.y - a.y) - ey * (q.x - a.x));
             near = length > 0.0 && cross >= -tolerance * length;
+            // Within the tolerance of the edge, the way must run inwards or
+            // along it.
+            if (near && way != nullptr && cross <= tolerance * length)
+                near = side * (ex * ty - ey * tx) >= -kAlong * length;
         }
         if (near) return true;
     }
+    return false;
+}
+
+bool PlaneIndex::GoesThrough(const TVector& dir, const TPoint3D& pos, const TPoint3D& from) const {
+    if (items_.empty() || (dir.x == 0.0 && dir.y == 0.0 && dir.z == 0.0)) return false;
+    const Ray r(dir, pos, count_, *this, &from);
+    // The way back to `from`, as a unit vector.
+    const double back[3] = {from.x - pos.x, from.y - pos.y, from.z - pos.z};
+    const double m = std::sqrt(back[0] * back[0] + back[1] * back[1] + back[2] * back[2]);
+    if (!(m > 0.0)) return false;
+    const double in[3] = {back[0] / m, back[1] / m, back[2] / m};
+    // The planes through pos that the way heads out through, and for each
+    // whether the way on and the way back enter its outline there.
+    struct Through {
+        const Item* it;
+        bool on, back;
+    } through[kMostThrough];
+    unsigned int n = 0;
+    for (const Item& it : items_) {
+        const double along = it.n[0] * r.u[0] + it.n[1] * r.u[1] + it.n[2] * r.u[2];
+        if (along == 0.0 || !std::isfinite(along)) continue;
+        const double a =
+            (r.pos[0] - it.v0[0]) * it.n[0] + (r.pos[1] - it.v0[1]) * it.n[1] + (r.pos[2] - it.v0[2]) * it.n[2];
+        if (!(std::fabs(a) <= samePoint_) || r.Leaves(it, along) != Ray::kOut || !InBox(it, pos)) continue;
+        const bool on = NearlyInside(it, pos, samePoint_, r.u), back = NearlyInside(it, pos, samePoint_, in);
+        if (on && back) return true;
+        if ((on || back) && n < kMostThrough) through[n++] = Through{&it, on, back};
+    }
+    // Coming in front of one panel of a wall and leaving behind the next
+    // one, across the seam between them, goes through the wall as well.
+    for (unsigned int a = 0; a < n; a++)
+        for (unsigned int b = 0; b < n; b++)
+            if (through[a].back && through[b].on &&
+                std::fabs(through[a].it->n[0] * through[b].it->n[0] + through[a].it->n[1] * through[b].it->n[1] +
+                          through[a].it->n[2] * through[b].it->n[2]) >= 1.0 - kCoplanarCosine)
+                return true;
     return false;
 }
 
@@ -793,22 +954,28 @@ int PlaneIndex::NearestAtEdge(const TVector& dir, const TPoint3D& pos, unsigned 
     return found;
 }
 
-bool PlaneIndex::Blocked(const TPoint3D& from, const TPoint3D& to, unsigned int excluded) const {
+bool PlaneIndex::Blocked(const TPoint3D& from, const TPoint3D& to, unsigned int excluded,
+                         const TPoint3D* came) const {
     const TVector way(to - from);
     const float length = (float)way.Module();
     if (items_.empty() || (way.x == 0.0 && way.y == 0.0 && way.z == 0.0)) return false;
-    Ray r(way, from, excluded, *this);
-    // Any plane met short of the way's end hides it: the first found ends the search.
+    Ray r(way, from, excluded, *this, came);
+    r.seeing = true;
+    // Any plane met short of the way's end hides it: the first found ends
+    // the search. So does a seam of a plane met short of it, found once no
+    // plane was.
+    NearMisses near;
     auto blocks = [&](unsigned int first, unsigned int count) {
         for (unsigned int k = first; k < first + count; k++) {
             TPoint3D h;
             double d = 0.0;
             const Meeting m = Meets(items_[k], r, h, d);
-            if (m != kMissed && (float)d < length && (m == kAtStart || Inside(items_[k], h))) return true;
+            if (m != kMissed && (float)d < length && (m == kAtStart || Inside(items_[k], h, &near, d))) return true;
         }
         return false;
     };
-    if (nodes_.empty() || !r.PrepareSlabs(extent_)) return blocks(0, (unsigned int)items_.size());
+    auto throughSeam = [&]() { return near.n >= 2 && Seam(near, kFarAway) != nullptr; };
+    if (nodes_.empty() || !r.PrepareSlabs(extent_)) return blocks(0, (unsigned int)items_.size()) || throughSeam();
     unsigned int stack[kStackSize];
     unsigned int sp = 0;
     stack[sp++] = 0;
@@ -823,5 +990,5 @@ bool PlaneIndex::Blocked(const TPoint3D& from, const TPoint3D& to, unsigned int 
                 return true;
         }
     }
-    return false;
+    return throughSeam();
 }

@@ -25,7 +25,9 @@ struct FreePathRules {
     void Receive(const Raio_st&, unsigned) {}
     int Accept(int P, unsigned) const { return P; }
     void Record(const Raio_st&, unsigned, int, double) {}
-    void Reflect(Raio_st& ray, int P, const TPoint3D& hit, unsigned) { room.PlaneInteraction(P, ray, hit, scattered); }
+    void Reflect(Raio_st& ray, int P, const TPoint3D& hit, unsigned, const TPoint3D&) {
+        room.PlaneInteraction(P, ray, hit, scattered);
+    }
     void Met(int) {}
     bool Stop(const Raio_st& ray, unsigned n, int P) const {
         return n > 50 || ray.dist > D || Emin > ray.GetEnergy() || P < 0;

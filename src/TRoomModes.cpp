@@ -66,7 +66,7 @@ struct ModalRules {
         arrival.SetId((int)k);
         res->InsertRay(&arrival);
     }
-    void Reflect(Raio_st& ray, int P, const TPoint3D& hit, unsigned L) {
+    void Reflect(Raio_st& ray, int P, const TPoint3D& hit, unsigned L, const TPoint3D&) {
         room.PlaneInteraction(P, ray, hit, scattered);
         if (L == 0) ray.p = room.plane[P]->CalcProjection(recPos);
     }

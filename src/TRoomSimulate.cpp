@@ -282,7 +282,9 @@ struct TRoom::TracerRules {
     }
     int Accept(int P, unsigned) const { return P; }
     void Record(const Raio_st&, unsigned n, int P, double distance) { room.RecordLeg(w, launch, n, P, distance); }
-    void Reflect(Raio_st&, int P, const TPoint3D& hit, unsigned n) { room.ReflectRay(w, (unsigned)P, hit, n); }
+    void Reflect(Raio_st&, int P, const TPoint3D& hit, unsigned n, const TPoint3D& from) {
+        room.ReflectRay(w, (unsigned)P, hit, n, from);
+    }
     void Met(int P) { w.planeHits[(unsigned)P]++; }
     bool Stop(const Raio_st& ray, unsigned n, int P) {
         bool stop = room.MaxRayTracReflections >= 0 && n > (unsigned)room.MaxRayTracReflections;
@@ -533,7 +535,7 @@ void TRoom::RecordLeg(RayWork& w, const SourceLaunch& launch, unsigned int n, in
     }
 }
 
-void TRoom::ReflectRay(RayWork& w, unsigned int P, const TPoint3D& hit, unsigned int n) {
+void TRoom::ReflectRay(RayWork& w, unsigned int P, const TPoint3D& hit, unsigned int n, const TPoint3D& from) {
     Raio_st& ray = w.ray;
     if (!w.layerHits.empty()) w.layerHits[plane[P]->LayerID]++;
     w.cosProduct *= (float)PlaneInteraction((int)P, ray, hit, w.scattered);
@@ -541,7 +543,7 @@ void TRoom::ReflectRay(RayWork& w, unsigned int P, const TPoint3D& hit, unsigned
     const float VS = FSample / VSound;
     const TVector specDir = ray.v / ray.v.Module();
     for (unsigned int R = 0; R < NumReceivers; R++) {
-        if (!ScatterReaches(P, hit, ray.v, receiver[R]->Position)) continue;
+        if (!ScatterReaches(P, hit, ray.v, receiver[R]->Position, &from)) continue;
         float s = 0.0f;
         TVector u;
         const float a = DiffuseAttenuation(hit, receiver[R]->Position, specDir, s, u);

@@ -110,14 +110,23 @@ int TRoom::CheckVisibility(TPoint3D p, TPoint3D recpos, unsigned int excluded) {
     return IndexedPlanes().Blocked(p, recpos, excluded) ? 0 : 1;
 }
 
-bool TRoom::ScatterReaches(unsigned int P, TPoint3D hit, const TVector& outgoing, TPoint3D recpos) const {
+bool TRoom::ScatterReaches(unsigned int P, TPoint3D hit, const TVector& outgoing, TPoint3D recpos,
+                           const TPoint3D* came) const {
     // The scattered energy leaves the plane on the side the reflected ray
     // goes into; a receiver centre on the plane or behind it gets none.
     const TVector n = plane[P]->normal;
     const double side = TVector(recpos - hit) * n;
     const double out = outgoing * n;
     if (!((side > 0.0 && out > 0.0) || (side < 0.0 && out < 0.0))) return false;
-    return !planeIndex.Blocked(hit, recpos, P);
+    if (came != nullptr) {
+        // Nor does it reach a receiver on the other side of the plane than
+        // the room the ray came from: a turn at an edge that sends the ray
+        // out through the plane (which the next turns undo) scatters
+        // nothing into the room beyond.
+        const double before = TVector(*came - hit) * n;
+        if (std::fabs(before) > planeIndex.SamePoint() && (before > 0.0) != (side > 0.0)) return false;
+    }
+    return !planeIndex.Blocked(hit, recpos, P, came);
 }
 
 float TRoom::DiffuseAttenuation(TPoint3D hit, TPoint3D recpos, const TVector& specular, float& distance,

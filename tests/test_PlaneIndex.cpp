@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -443,7 +444,9 @@ struct SpecularOnly {
     void Receive(const Raio_st&, unsigned) {}
     int Accept(int P, unsigned) const { return P; }
     void Record(const Raio_st&, unsigned, int, double) {}
-    void Reflect(Raio_st& ray, int P, const TPoint3D& hit, unsigned) { room.PlaneInteraction(P, ray, hit, nullptr); }
+    void Reflect(Raio_st& ray, int P, const TPoint3D& hit, unsigned, const TPoint3D&) {
+        room.PlaneInteraction(P, ray, hit, nullptr);
+    }
     void Met(int) {}
     bool Stop(const Raio_st&, unsigned n, int P) {
         lost = P < 0;
@@ -511,6 +514,368 @@ TEST(PlaneIndex, RaysRunningIntoEdgesAndCornersStayInClosedRooms) {
     }
 }
 
+namespace {
+
+// The leg loop's rules for a ray that notes, at every reflection, whether
+// it stands in a space it may not reach, or scatters energy into one: `cell`
+// numbers the closed spaces of a room (-1 on a plane between two of them)
+// and `probes` holds a point of each; `opening` tells whether a point of the
+// plane x = 5 lies in an opening of it, through which alone rays may cross
+// it. `local` turns room coordinates into those of cell, probes and opening.
+struct StaysOnItsSide {
+    TRoom& room;
+    const std::function<int(TPoint3D)>& cell;
+    const std::vector<TPoint3D>& probes;
+    const std::function<bool(double, double)>& opening;
+    const std::function<TPoint3D(TPoint3D)>& world;  // local coordinates to the room's
+    const std::function<TPoint3D(TPoint3D)>& local;
+    int start;
+    TPoint3D last;         // the last point off the plane x = 5
+    bool onPlane = false;  // the ray met x = 5 since `last`, at `there`
+    TPoint3D there = TPoint3D();
+    bool crossed = false, scattered = false, lost = false;
+    void Receive(const Raio_st&, unsigned) {}
+    int Accept(int P, unsigned) const { return P; }
+    void Record(const Raio_st&, unsigned, int, double) {}
+    void Reflect(Raio_st& ray, int plane, const TPoint3D& hit, unsigned, const TPoint3D& from) {
+        room.PlaneInteraction(plane, ray, hit, nullptr);
+        for (const TPoint3D& probe : probes)
+            if (cell(probe) != start && room.ScatterReaches((unsigned)plane, hit, ray.v, world(probe), &from))
+                scattered = true;
+        const TPoint3D q = local(hit);
+        const int c = cell(q);
+        if (c >= 0 && c != start) crossed = true;
+        if (!opening) return;
+        const double tol = 1e-6;
+        if (std::fabs(q.x - 5) <= tol) {
+            if (!onPlane) there = q;
+            onPlane = true;
+            return;
+        }
+        if ((q.x > 5) != (last.x > 5)) {
+            TPoint3D at = there;
+            if (!onPlane) {
+                const double t = (5 - last.x) / (q.x - last.x);
+                at = P(5, last.y + t * (q.y - last.y), last.z + t * (q.z - last.z));
+            }
+            if (!opening(at.y, at.z)) crossed = true;
+        }
+        last = q;
+        onPlane = false;
+    }
+    void Met(int) {}
+    bool Stop(const Raio_st&, unsigned n, int P) {
+        lost = P < 0;
+        return lost || crossed || n >= 60;
+    }
+};
+
+// The room turned about z by 0.5 rad and then about x by 0.3 rad (sign 1),
+// or back (sign -1).
+TPoint3D Turned(TPoint3D p, double sign) {
+    const double a = sign * 0.5, b = sign * 0.3;
+    if (sign > 0) {
+        const TPoint3D q = P(p.x * std::cos(a) - p.y * std::sin(a), p.x * std::sin(a) + p.y * std::cos(a), p.z);
+        return P(q.x, q.y * std::cos(b) - q.z * std::sin(b), q.y * std::sin(b) + q.z * std::cos(b));
+    }
+    const TPoint3D q = P(p.x, p.y * std::cos(b) - p.z * std::sin(b), p.y * std::sin(b) + p.z * std::cos(b));
+    return P(q.x * std::cos(a) - q.y * std::sin(a), q.x * std::sin(a) + q.y * std::cos(a), q.z);
+}
+
+// Part of a partition x = 5 facing +x.
+std::vector<TPoint3D> Partition(double y0, double y1, double z0, double z1) {
+    return {P(5, y0, z0), P(5, y1, z0), P(5, y1, z1), P(5, y0, z1)};
+}
+
+// A room of the 10 x 4 x 3 m box's six walls and the faces `more`, each
+// corner placed by `world`.
+void BuildBoxWith(TRoom& room, const std::vector<std::vector<TPoint3D>>& more,
+                  const std::function<TPoint3D(TPoint3D)>& world) {
+    BuildShoeBox(room, 10, 4, 3, 0.1f, 0.1f);
+    std::vector<std::vector<TPoint3D>> faces;
+    for (unsigned p = 0; p < room.NumPlanes; p++) {
+        faces.emplace_back();
+        for (unsigned v = 0; v < room.plane[p]->NumVert; v++) faces.back().push_back(room.plane[p]->GetVertex((int)v));
+    }
+    faces.insert(faces.end(), more.begin(), more.end());
+    room.DeletePlanes();
+    for (const auto& f : faces) {
+        std::vector<TPoint3D> g;
+        for (const TPoint3D& v : f) g.push_back(world(v));
+        TPlane pl = MakePlane(g);
+        room.AddPlane(&pl);
+    }
+}
+
+}  // namespace
+
+// Rays sent from both sides of a partition straight at the edges where it
+// meets the walls, the floor and the ceiling, at the corners where it meets
+// two of them and at the mirror images of those edges in the outer walls
+// (so that they run into them after a reflection) stay on their side of it
+// and scatter nothing into the room beyond: in a 10 x 4 x 3 m room split at
+// x = 5 by a partition of either orientation, drawn as one plane, as two
+// faces back to back or as panels, with a second partition meeting the
+// first (a T), with a floor slab between two storeys, turned off the axes,
+// and with a door, through which alone rays pass.
+TEST(PlaneIndex, RaysRunningIntoTheEdgesOfAPartitionStayOnItsSide) {
+    enum Kind { kPlus, kMinus, kBackToBack, kPanels, kT, kSlab, kTurned, kTurnedPanels, kDoor };
+    const struct {
+        const char* name;
+        Kind kind;
+    } rooms[] = {
+        {"partition facing +x", kPlus},
+        {"partition facing -x", kMinus},
+        {"partition of two faces back to back", kBackToBack},
+        {"partition of 2 x 2 panels", kPanels},
+        {"a second partition y = 2 meeting the first in a T", kT},
+        {"a floor slab at z = 1.5 meeting the four walls", kSlab},
+        {"partition, the room turned off the axes", kTurned},
+        {"partition of 2 x 2 panels, the room turned off the axes", kTurnedPanels},
+        {"partition with a door", kDoor},
+    };
+    const double tol = 1e-6;
+    for (const auto& c : rooms) {
+        SCOPED_TRACE(c.name);
+        const bool turned = c.kind == kTurned || c.kind == kTurnedPanels;
+        const std::function<TPoint3D(TPoint3D)> world = [&](TPoint3D p) { return turned ? Turned(p, 1.0) : p; };
+        const std::function<TPoint3D(TPoint3D)> local = [&](TPoint3D p) { return turned ? Turned(p, -1.0) : p; };
+        std::vector<std::vector<TPoint3D>> faces;
+        auto partition = Partition;
+        auto reversed = [](std::vector<TPoint3D> f) {
+            std::reverse(f.begin(), f.end());
+            return f;
+        };
+        // The edges that rays are sent at.
+        std::vector<std::pair<TPoint3D, TPoint3D>> edges = {
+            {P(5, 0, 3), P(5, 4, 3)}, {P(5, 0, 0), P(5, 4, 0)}, {P(5, 0, 0), P(5, 0, 3)}, {P(5, 4, 0), P(5, 4, 3)}};
+        std::function<int(TPoint3D)> cell = [&](TPoint3D p) { return p.x < 5 - tol ? 0 : p.x > 5 + tol ? 1 : -1; };
+        std::vector<TPoint3D> probes = {P(2.5, 2, 1.5), P(7.5, 2, 1.5)};
+        std::function<bool(double, double)> opening;
+        switch (c.kind) {
+            case kPlus:
+            case kTurned:
+                faces.push_back(partition(0, 4, 0, 3));
+                break;
+            case kMinus:
+                faces.push_back(reversed(partition(0, 4, 0, 3)));
+                break;
+            case kBackToBack:
+                faces.push_back(partition(0, 4, 0, 3));
+                faces.push_back(reversed(partition(0, 4, 0, 3)));
+                break;
+            case kPanels:
+            case kTurnedPanels:
+                for (double y : {0.0, 2.0})
+                    for (double z : {0.0, 1.5}) faces.push_back(partition(y, y + 2, z, z + 1.5));
+                edges.push_back({P(5, 2, 0), P(5, 2, 3)});
+                edges.push_back({P(5, 0, 1.5), P(5, 4, 1.5)});
+                break;
+            case kT:
+                faces.push_back(partition(0, 4, 0, 3));
+                faces.push_back({P(5, 2, 0), P(5, 2, 3), P(10, 2, 3), P(10, 2, 0)});
+                edges.push_back({P(5, 2, 0), P(5, 2, 3)});
+                edges.push_back({P(5, 2, 3), P(10, 2, 3)});
+                edges.push_back({P(5, 2, 0), P(10, 2, 0)});
+                edges.push_back({P(10, 2, 0), P(10, 2, 3)});
+                cell = [&](TPoint3D p) {
+                    if (p.x < 5 - tol) return 0;
+                    if (p.x <= 5 + tol) return -1;
+                    return p.y < 2 - tol ? 1 : p.y > 2 + tol ? 2 : -1;
+                };
+                probes = {P(2.5, 2, 1.5), P(7.5, 1, 1.5), P(7.5, 3, 1.5)};
+                break;
+            case kSlab:
+                faces.push_back({P(0, 0, 1.5), P(10, 0, 1.5), P(10, 4, 1.5), P(0, 4, 1.5)});
+                edges = {{P(0, 0, 1.5), P(10, 0, 1.5)}, {P(10, 0, 1.5), P(10, 4, 1.5)},
+                         {P(10, 4, 1.5), P(0, 4, 1.5)}, {P(0, 4, 1.5), P(0, 0, 1.5)}};
+                cell = [&](TPoint3D p) { return p.z < 1.5 - tol ? 0 : p.z > 1.5 + tol ? 1 : -1; };
+                probes = {P(5, 2, 0.75), P(5, 2, 2.25)};
+                break;
+            case kDoor:
+                // A door 1 m wide and 2.1 m high in the middle of the partition.
+                faces.push_back(partition(0, 1.5, 0, 3));
+                faces.push_back(partition(2.5, 4, 0, 3));
+                faces.push_back(partition(1.5, 2.5, 2.1, 3));
+                edges.push_back({P(5, 1.5, 0), P(5, 1.5, 2.1)});
+                edges.push_back({P(5, 2.5, 0), P(5, 2.5, 2.1)});
+                edges.push_back({P(5, 1.5, 2.1), P(5, 2.5, 2.1)});
+                cell = [](TPoint3D) { return 0; };
+                probes.clear();
+                opening = [&](double y, double z) { return y >= 1.5 - tol && y <= 2.5 + tol && z <= 2.1 + tol; };
+                break;
+        }
+        TRoom room;
+        BuildBoxWith(room, faces, world);
+        room.IndexPlanes();  // for the scattered energy
+        PlaneIndex index;
+        index.Build(room.plane, room.NumPlanes);
+
+        // Targets: points along each edge and their mirror images in the
+        // floor, the ceiling and the outer walls.
+        std::vector<TPoint3D> targets;
+        for (const auto& e : edges)
+            for (double t : {0.0, 0.1, 0.25, 1.0 / 3.0, 0.5, 0.7, 0.9, 1.0}) {
+                const TPoint3D q = P(e.first.x + t * (e.second.x - e.first.x), e.first.y + t * (e.second.y - e.first.y),
+                                     e.first.z + t * (e.second.z - e.first.z));
+                for (const TPoint3D& image : {q, P(q.x, q.y, -q.z), P(q.x, q.y, 6 - q.z), P(q.x, -q.y, q.z),
+                                              P(q.x, 8 - q.y, q.z), P(-q.x, q.y, q.z), P(20 - q.x, q.y, q.z)})
+                    targets.push_back(image);
+            }
+        // Sources on both sides at these distances across the partition (or
+        // the slab), among them (2, 2, 1.5), whose geodesic ray (2, 0, 1)/sqrt(5)
+        // meets the partition's edge with the ceiling exactly.
+        std::vector<TPoint3D> sources;
+        for (double across : {1.0, 2.0, 3.7, 4.6, 5.5, 7.3, 9.1})
+            for (const auto& yz : {std::make_pair(2.0, 1.5), std::make_pair(1.1, 0.7), std::make_pair(3.2, 2.4),
+                                   std::make_pair(0.4, 1.3)}) {
+                const TPoint3D s = c.kind == kSlab ? P(yz.second * 3, yz.first, across * 0.3)
+                                                   : P(across, yz.first, yz.second);
+                if (cell(s) >= 0) sources.push_back(s);  // not on the second partition of the T
+            }
+        unsigned crossed = 0, scattered = 0, lost = 0, rays = 0;
+        auto follow = [&](TPoint3D source, TVector dir) {
+            Raio_st ray(room.NumBands);
+            ray.p = world(source);
+            ray.v = dir;
+            StaysOnItsSide rules{room, cell, probes, opening, world, local, cell(source), source};
+            FollowRay(index, ray, rules);
+            rays++;
+            if ((rules.crossed || rules.scattered) && crossed + scattered < 3)
+                ADD_FAILURE() << (rules.crossed ? "crossed" : "scattered") << " from (" << source.x << ", "
+                              << source.y << ", " << source.z << ") along (" << dir.x << ", " << dir.y << ", "
+                              << dir.z << ")";
+            if (rules.crossed) crossed++;
+            if (rules.scattered) scattered++;
+            if (rules.lost) lost++;
+        };
+        if (c.kind != kSlab) follow(P(2, 2, 1.5), Normal(TVector(world(P(2, 0, 1)) - world(P(0, 0, 0)))));
+        for (const TPoint3D& source : sources)
+            for (const TPoint3D& target : targets) follow(source, Normal(TVector(world(target) - world(source))));
+        EXPECT_EQ(crossed, 0u) << "of " << rays;
+        EXPECT_EQ(scattered, 0u) << "of " << rays;
+        EXPECT_EQ(lost, 0u) << "of " << rays;
+    }
+}
+
+// A way that leaves a point at an edge goes through a plane meeting there
+// when it heads out of the side it came from and both the way there and the
+// way on pass in front of and behind the plane's outline (or of two panels
+// lying in one plane): not when it turns back, only passes an edge of the
+// outline (the inner corner of an L, the jamb of a door), or came from a
+// point on the plane itself.
+TEST(PlaneIndex, WaysLeavingAnEdgeThroughAPlaneAreToldFromWaysPastIt) {
+    const std::function<TPoint3D(TPoint3D)> same = [](TPoint3D p) { return p; };
+    TRoom split, panels, door, lroom;
+    BuildBoxWith(split, {Partition(0, 4, 0, 3)}, same);
+    std::vector<std::vector<TPoint3D>> four, jambs = {Partition(0, 1.5, 0, 3), Partition(2.5, 4, 0, 3),
+                                                       Partition(1.5, 2.5, 2.1, 3)};
+    for (double y : {0.0, 2.0})
+        for (double z : {0.0, 1.5}) four.push_back(Partition(y, y + 2, z, z + 1.5));
+    BuildBoxWith(panels, four, same);
+    BuildBoxWith(door, jambs, same);
+    BuildShoeBox(lroom, 1, 1, 1, 0.1f, 0.1f);
+    ReplaceByPrism(lroom, LOutline(), 3);
+    PlaneIndex a, b, c, d;
+    a.Build(split.plane, split.NumPlanes);
+    b.Build(panels.plane, panels.NumPlanes);
+    c.Build(door.plane, door.NumPlanes);
+    d.Build(lroom.plane, lroom.NumPlanes);
+    // Where the geodesic ray (2, 0, 1)/sqrt(5) from (2, 2, 1.5) reflects on
+    // the ceiling, a rounding error past the partition.
+    const TPoint3D edge = P(5.0000000000000009, 2, 3.0000000000000004);
+    const struct {
+        const char* name;
+        const PlaneIndex& index;
+        TPoint3D pos, from;
+        TVector dir;
+        bool through;
+    } cases[] = {
+        {"from the ceiling on into the room beyond the partition", a, edge, P(2, 2, 1.5), TVector(2, 0, -1), true},
+        {"turned back into its room", a, edge, P(2, 2, 1.5), TVector(-2, 0, -1), false},
+        {"came from a point of the partition's plane", a, edge, P(5, 1, 1.5), TVector(2, 0, -1), false},
+        {"in front of the upper panel, behind the lower one", b, P(5, 4, 1.5), P(1, 3, 3), TVector(4, -1, -1.5), true},
+        {"from the floor at a door's jamb, behind the partition", c, P(5, 1.5, 0), P(2, 1, 1.5),
+         TVector(2, -0.25, 1), true},
+        {"from the floor at a door's jamb, through the door", c, P(5, 1.5, 0), P(2, 1, 1.5), TVector(2, 1, 1), false},
+        {"from the floor at the L's inner corner, into its other arm", d, P(4, 4, 0), P(2, 6, 1.5),
+         TVector(1, -1, 1), false},
+        {"from the floor at the L's inner corner, out behind its wall", d, P(4, 4, 0), P(2, 6, 1.5),
+         TVector(1, 1, 1), true},
+    };
+    for (const auto& k : cases) EXPECT_EQ(k.index.GoesThrough(k.dir, k.pos, k.from), k.through) << k.name;
+}
+
+// A ray that crosses a partition exactly on a seam between two of its
+// triangles, or between two of its panels, where rounding can put the
+// crossing outside both, meets the partition instead of going on to the
+// wall beyond, and the visibility test does not see through the seam: the
+// room is turned off the axes, so that the points of the seams round.
+TEST(PlaneIndex, RaysThroughASeamOfAPartitionMeetIt) {
+    const struct {
+        const char* name;
+        bool panels;
+    } cases[] = {{"one plane, on the seam of its two triangles", false}, {"2 x 2 panels, on every seam", true}};
+    const std::function<TPoint3D(TPoint3D)> world = [](TPoint3D p) { return Turned(p, 1.0); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<TPoint3D>> partition;
+        if (c.panels) {
+            for (double y : {0.0, 2.0})
+                for (double z : {0.0, 1.5}) partition.push_back(Partition(y, y + 2, z, z + 1.5));
+        } else {
+            partition.push_back(Partition(0, 4, 0, 3));
+        }
+        TRoom room;
+        BuildBoxWith(room, partition, world);
+        const unsigned first = room.NumPlanes - (unsigned)partition.size();  // the partition's planes
+        PlaneIndex index;
+        index.Build(room.plane, room.NumPlanes);
+        // The seams: the triangles' edges that do not lie on the partition's outline.
+        std::vector<std::pair<TPoint3D, TPoint3D>> seams;
+        for (unsigned p = first; p < room.NumPlanes; p++)
+            for (unsigned t = 0; t < room.plane[p]->NumTriang; t++) {
+                const TTriangle& tr = room.plane[p]->triangulo[t];
+                const TPoint3D v[3] = {tr.p0, tr.p1, tr.p2};
+                for (int k = 0; k < 3; k++) {
+                    const TPoint3D a = v[k], b = v[(k + 1) % 3];
+                    const TPoint3D m = Turned(P((a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2), -1.0);
+                    const bool outline = std::fabs(m.y) < 1e-9 || std::fabs(m.y - 4) < 1e-9 ||
+                                         std::fabs(m.z) < 1e-9 || std::fabs(m.z - 3) < 1e-9;
+                    if (!outline) seams.push_back({a, b});
+                }
+            }
+        ASSERT_FALSE(seams.empty());
+        unsigned rays = 0, slipped = 0, missed = 0, seen = 0;
+        for (const TPoint3D& s : {P(1, 2, 1.5), P(2.5, 1, 0.5), P(3, 3.5, 2.5), P(4.5, 0.5, 2.8)}) {
+            const TPoint3D source = world(s);
+            for (const auto& seam : seams)
+                for (int k = 1; k < 200; k++) {
+                    const double a = k / 200.0;
+                    const TPoint3D on = seam.first + (seam.second - seam.first) * a;
+                    const TVector dir = Normal(TVector(on - source));
+                    TPoint3D hit;
+                    double d = 0.0;
+                    rays++;
+                    // A test of every plane in turn slips through some seams...
+                    if (NearestByEveryPlane(room, dir, source, room.NumPlanes, hit, d) < (int)first) slipped++;
+                    // ... the index meets the partition there.
+                    // ... the index meets the partition there; where no plane lies
+                    // beyond, it leaves the seam to the edge search, as the leg
+                    // loop asks it.
+                    int met = index.Nearest(dir, source, room.NumPlanes, hit, d);
+                    if (met < 0) met = index.NearestAtEdge(dir, source, room.NumPlanes, nullptr, hit, d);
+                    if (met < (int)first) missed++;
+                    const TPoint3D beyond = source + (on - source) * 2.0;
+                    if (!index.Blocked(source, beyond, room.NumPlanes)) seen++;
+                }
+        }
+        EXPECT_GT(slipped, 0u) << "of " << rays << ": no ray met a seam's rounding";
+        EXPECT_EQ(missed, 0u) << "of " << rays;
+        EXPECT_EQ(seen, 0u) << "of " << rays;
+    }
+}
+
 // The inside test of a plane of many triangles looks at the triangles of one
 // cell of a grid: it must answer as a test of every triangle does, at random
 // points, at the corners and on the edges of the outline.
@@ -564,7 +929,14 @@ TEST(PlaneIndex, InsideTestOfAPlaneOfManyTrianglesAgreesWithATestOfEveryTriangle
             ASSERT_EQ(a, b) << p.x << " " << p.y << " " << p.z;
             if (a >= 0) inside++;
             const TPoint3D to = P(p.x - n.x, p.y - n.y, p.z - n.z);
-            EXPECT_EQ(index.Blocked(from, to, room.NumPlanes), HiddenByEveryPlane(room, from, to, room.NumPlanes));
+            // A corner of the outline where triangles meet, which rounding
+            // puts outside each of them, lies on the seam between them: the
+            // index's visibility test finds it hidden.
+            const bool corner = &p - points.data() < (std::ptrdiff_t)outline.size();
+            const bool hidden = HiddenByEveryPlane(room, from, to, room.NumPlanes);
+            if (!corner || hidden) {
+                EXPECT_EQ(index.Blocked(from, to, room.NumPlanes), hidden);
+            }
         }
         // Both answers occur.
         EXPECT_GT(inside, points.size() / 4);

@@ -349,38 +349,56 @@ TEST(Simulation, ScatteredEnergyStaysInTheRoomItWasReflectedIn) {
     // A 10 x 4 x 3 m box split at x = 5 by a single partition plane: two
     // sealed rooms. Receiver 0 shares the source's half, receiver 1 is in
     // the other half and must receive nothing, whether diffuse processing
-    // is on or off.
-    for (unsigned diffuse : {0u, 1u}) {
-        TempFolder dir;
-        SimulationSetup s;
-        s.X = 10;
-        s.Y = 4;
-        s.Z = 3;
-        s.sources = {P(2.5, 2, 1.5)};
-        s.rays = {1002};
-        s.receivers = {P(3.5, 1, 1), P(7.5, 2, 1.5)};
-        s.maxTime = 0.2f;
-        TRoom room;
-        BuildSimulationRoom(room, s, dir.Path());
-        TPlane partition = MakePlane({P(5, 0, 0), P(5, 4, 0), P(5, 4, 3), P(5, 0, 3)});
-        room.AddPlane(&partition);
-        room.DiffuseProcessing = diffuse;
-        room.SaveLateRaysFlag = 1;
-        Trace(room);
-        EXPECT_EQ(room.spcresult[1][0]->DirectSoundRay->reflections, 0) << diffuse;
-        room.CloseRunFiles();
-        EXPECT_TRUE(FileLines(room.RunFilePath("RAYS-S001-R002-EARLY.txt")).empty()) << diffuse;
-        EXPECT_TRUE(FileLines(room.RunFilePath("RAYS-S001-R002.txt")).empty()) << diffuse;
+    // is on or off. From (2, 2, 1.5) the geodesic ray (2, 0, 1)/sqrt(5) of
+    // 20 000 rays meets the edge where the partition meets the ceiling
+    // exactly, and the partition may face either way.
+    const struct {
+        TPoint3D source;
+        unsigned rays;
+        bool reversed;  // the partition's normal towards -x
+    } cases[] = {
+        {P(2.5, 2, 1.5), 1002, false},
+        {P(2, 2, 1.5), 20000, false},
+        {P(2, 2, 1.5), 20000, true},
+    };
+    for (const auto& c : cases)
+        for (unsigned diffuse : {0u, 1u}) {
+            SCOPED_TRACE(testing::Message() << "source (" << c.source.x << ", " << c.source.y << ", " << c.source.z
+                                            << "), " << c.rays << " rays, partition reversed " << c.reversed
+                                            << ", diffuse " << diffuse);
+            TempFolder dir;
+            SimulationSetup s;
+            s.X = 10;
+            s.Y = 4;
+            s.Z = 3;
+            s.sources = {c.source};
+            s.rays = {c.rays};
+            s.receivers = {P(3.5, 1, 1), P(7.5, 2, 1.5)};
+            s.maxTime = 0.2f;
+            TRoom room;
+            BuildSimulationRoom(room, s, dir.Path());
+            std::vector<TPoint3D> corners = {P(5, 0, 0), P(5, 4, 0), P(5, 4, 3), P(5, 0, 3)};
+            if (c.reversed) std::reverse(corners.begin(), corners.end());
+            TPlane partition = MakePlane(corners);
+            room.AddPlane(&partition);
+            room.DiffuseProcessing = diffuse;
+            room.SaveLateRaysFlag = 1;
+            Trace(room);
+            EXPECT_EQ(room.spcresult[1][0]->DirectSoundRay->reflections, 0);
+            room.CloseRunFiles();
+            EXPECT_TRUE(FileLines(room.RunFilePath("RAYS-S001-R002-EARLY.txt")).empty());
+            EXPECT_TRUE(FileLines(room.RunFilePath("RAYS-S001-R002.txt")).empty());
+            EXPECT_TRUE(FileLines(room.RunFilePath("LostRays.txt")).empty());
 
-        // On the source's side the partition reflects and scatters as any wall.
-        unsigned scattered = 0;
-        for (const Line& l : RayLines(room.RunFilePath("RAYS-S001-R001-EARLY.txt")))
-            if (l.fd == 1.0f && l.refl > 0) scattered++;
-        if (diffuse) {
-            EXPECT_GT(scattered, 100u);
+            // On the source's side the partition reflects and scatters as any wall.
+            unsigned scattered = 0;
+            for (const Line& l : RayLines(room.RunFilePath("RAYS-S001-R001-EARLY.txt")))
+                if (l.fd == 1.0f && l.refl > 0) scattered++;
+            if (diffuse) {
+                EXPECT_GT(scattered, 100u);
+            }
+            EXPECT_FALSE(FileLines(room.RunFilePath("RAYS-S001-R001.txt")).empty());
         }
-        EXPECT_FALSE(FileLines(room.RunFilePath("RAYS-S001-R001.txt")).empty()) << diffuse;
-    }
 }
 
 // The tracing progress rises to exactly 50 (100 % on the bar) with the last
