@@ -89,22 +89,52 @@ std::vector<Shape> Shapes() {
          {{P(4, 3, 4.5), Placement::Inside}, {P(4, 3, 3.5), Placement::Inside}}},
         {"balcony slab on three walls", Join(box, {{P(0, 6, 3), P(10, 6, 3), P(10, 8, 3), P(0, 8, 3)}}), in, true, 480,
          {{P(5, 7, 2), Placement::Inside}, {P(5, 7, 4), Placement::Inside}}},
-        {"solid balcony", Join(box, Without(Box(0, 6, 3, 10, 8, 3.5), {3, 4, 5})), in, true, 480,
-         {{P(5, 7, 2), Placement::Inside}, {P(5, 7, 4), Placement::Inside}}},
+        {"solid balcony", Join(box, Without(Box(0, 6, 3, 10, 8, 3.5), {3, 4, 5})), in, true, 470,
+         {{P(5, 7, 2), Placement::Inside}, {P(5, 7, 4), Placement::Inside}, {P(5, 7, 3.25), Placement::Apart}}},
         // Solids whose faces lie on the walls or the floor: a balcony of six
         // faces, seat blocks standing on a floor 2 m up.
-        {"balcony of six faces", Join(box, Box(0, 6, 3, 10, 8, 3.5)), in, true, 480, {{P(5, 7, 4), Placement::Inside}}},
+        {"balcony of six faces", Join(box, Box(0, 6, 3, 10, 8, 3.5)), in, true, 470,
+         {{P(5, 7, 4), Placement::Inside}, {P(5, 7, 3.25), Placement::Apart}}},
         {"seat blocks on the floor",
-         Join(Box(0, 0, 2, 10, 8, 8), Join(Box(2, 2, 2, 4, 6, 2.9), Box(6, 2, 2, 8, 6, 2.9))), P(5, 4, 4), true, 480,
-         {{P(5, 4, 2.5), Placement::Inside}, {P(3, 4, 2.95), Placement::Inside}}},
+         Join(Box(0, 0, 2, 10, 8, 8), Join(Box(2, 2, 2, 4, 6, 2.9), Box(6, 2, 2, 8, 6, 2.9))), P(5, 4, 4), true,
+         480 - 2 * 2 * 4 * 0.9, {{P(5, 4, 2.5), Placement::Inside}, {P(3, 4, 2.95), Placement::Inside}, {P(3, 4, 2.5), Placement::Apart}}},
         // A partition across the room with a door, and a full one between two rooms.
         {"double-sided partition with a door",
          Join(box, {{P(5, 0, 0), P(5, 3, 0), P(5, 3, 6), P(5, 0, 6)},
                     {P(5, 4, 0), P(5, 8, 0), P(5, 8, 6), P(5, 4, 6)},
                     {P(5, 3, 2), P(5, 4, 2), P(5, 4, 6), P(5, 3, 6)}}),
          in, true, 480, {{P(8, 6, 1), Placement::Inside}}},
-        {"two rooms", Join(box, {{P(5, 0, 0), P(5, 8, 0), P(5, 8, 6), P(5, 0, 6)}}), in, true, 480,
-         {{P(8, 6, 1), Placement::Inside}}},
+        {"two rooms", Join(box, {{P(5, 0, 0), P(5, 8, 0), P(5, 8, 6), P(5, 0, 6)}}), in, true, 240,
+         {{P(8, 6, 1), Placement::Apart}}},
+        // Closed spaces that hold no source are not air: a column drawn as a
+        // closed box or as four sides between floor and ceiling, the void
+        // under a raked floor, a second room drawn with its own walls.
+        {"column drawn as a closed box", Join(Box(0, 0, 0, 10, 8, 4), Box(4, 3, 0, 5, 4, 2)), P(2, 2, 1.5), true, 318,
+         {{P(4.5, 3.5, 1), Placement::Apart}, {P(4.5, 3.5, 3), Placement::Inside}}},
+        {"column of four sides between floor and ceiling",
+         Join(Box(0, 0, 0, 10, 8, 4), Without(Box(4, 3, 0, 5, 4, 4), {0, 1})), P(2, 2, 1.5), true, 316,
+         {{P(4.5, 3.5, 1), Placement::Apart}}},
+        {"raked floor over a closed void",
+         Join(Box(0, 0, 0, 30, 15, 6), {{P(8, 0, 0), P(30, 0, 2), P(30, 15, 2), P(8, 15, 0)}}), P(4, 7.5, 1.5), true,
+         2370, {{P(20, 7.5, 0.3), Placement::Apart}, {P(20, 7.5, 3), Placement::Inside}}},
+        {"two rooms drawn as boxes of their own", Join(Box(0, 0, 0, 5, 8, 6), Box(5, 0, 0, 10, 8, 6)), in, true, 240,
+         {{P(8, 6, 1), Placement::Apart}}},
+        // Faces drawn past the edges they meet close the room as well.
+        {"faces drawn 10 cm past the edges they meet", GrownBox(6, 4, 3, 0.1), P(1.5, 2, 1.5), true, 72,
+         {{P(8, 1, 1.2), Placement::Outside}, {P(3, 2, 3.05), Placement::Outside}, {P(-0.05, 2, 1.5), Placement::Outside}}},
+        {"ceiling with 0.5 m eaves",
+         Join(Without(Box(0, 0, 0, 6, 4, 3), {1}), {{P(-0.5, -0.5, 3), P(6.5, -0.5, 3), P(6.5, 4.5, 3), P(-0.5, 4.5, 3)}}),
+         P(1.5, 2, 1.5), true, 72,
+         {{P(8, 1, 1.2), Placement::Outside}, {P(6.2, 2, 2.9), Placement::Outside}, {P(3, 2, 3.5), Placement::Outside}}},
+        {"floor continued as a terrace",
+         Join(Without(Box(0, 0, 0, 6, 4, 3), {0}), {{P(0, 0, 0), P(0, 4, 0), P(10, 4, 0), P(10, 0, 0)}}), P(1.5, 2, 1.5),
+         true, 72, {{P(8, 2, 1.2), Placement::Outside}, {P(8, 2, -1), Placement::Outside}}},
+        {"ceiling of panels around a 5 cm hole", PinwheelCeilingBox(6, 4, 3, 0.05, false), P(1.5, 2, 1.5), false, 0, {}},
+        {"the same with the hole filled", PinwheelCeilingBox(6, 4, 3, 0.05, true), P(1.5, 2, 1.5), true, 72, {}},
+        {"arena", Box(0, 0, 0, 150, 100, 30), P(75, 50, 10), true, 450000, {{P(75, 50, 31), Placement::Outside}}},
+        {"arena with a 1.5 cm slit along a whole edge",
+         Join(Without(Box(0, 0, 0, 150, 100, 30), {2}), {{P(0, 0, 0), P(150, 0, 0), P(150, 0, 29.985), P(0, 0, 29.985)}}),
+         P(75, 50, 10), false, 0, {}},
         {"stage shell open at x = 10", Without(box, {3}), in, false, 0,
          {{P(14, 4, 1.5), Placement::Open}, {P(5, 4, 3), Placement::Open}}},
         {"without ceiling", Without(box, {1}), in, false, 0, {{P(5, 4, 5.9), Placement::Open}}},
@@ -166,28 +196,30 @@ TEST(RoomEnclosure, PlanesBoundTheClosedSpaceFromTheSideTheyFaceIt) {
     for (TPlane& pl : owned) pointers.push_back(&pl);
     RoomEnclosure e;
     e.Build(pointers.data(), (unsigned)pointers.size());
-    ASSERT_TRUE(e.Encloses());
-    for (unsigned i = 0; i < planes.size(); i++) {
-        EXPECT_TRUE(e.Bounds(i)) << i;
-        EXPECT_FALSE(e.FreeEdge(i)) << i;
-        EXPECT_EQ(e.FrontOutside(i), i >= 2) << i;
-        EXPECT_NE(e.FrontOutside(i), e.BackOutside(i)) << i;
-    }
+    ASSERT_EQ(e.Spaces(), 1u);
+    const std::vector<char> u = {1};
+    for (unsigned i = 0; i < planes.size(); i++)
+        EXPECT_EQ(e.SidesFacing(i, u), i >= 2 ? RoomEnclosure::kBack : RoomEnclosure::kFront) << i;
+    // The panel faces the U on both sides, the reflector on neither.
     const unsigned inner = (unsigned)planes.size(), outer = inner + 1;
-    EXPECT_TRUE(e.FreeEdge(inner) && e.FreeEdge(outer));
-    EXPECT_FALSE(e.FrontOutside(inner) || e.BackOutside(inner));
-    EXPECT_TRUE(e.FrontOutside(outer) && e.BackOutside(outer));
-    // Beside the outer reflector a point is outside, but not of a closed room
-    // as far as that point can tell.
-    EXPECT_EQ(e.Locate(P(6, 11, 1)), RoomEnclosure::Where::Open);
-    EXPECT_EQ(e.Locate(P(6, 5, 1)), RoomEnclosure::Where::Outside);
-    EXPECT_EQ(e.Locate(P(2, 5, 1)), RoomEnclosure::Where::Enclosed);
+    EXPECT_EQ(e.SidesFacing(inner, u), RoomEnclosure::kFront | RoomEnclosure::kBack);
+    EXPECT_EQ(e.SidesFacing(outer, u), 0);
+    // Beside the outer reflector a point is outside, seeing a plane with the
+    // outside on both sides; in the notch it sees only the U.
+    const RoomEnclosure::Location beside = e.Locate(P(6, 11, 1)), notch = e.Locate(P(6, 5, 1)),
+                                  in = e.Locate(P(2, 5, 1));
+    EXPECT_EQ(beside.space, RoomEnclosure::kOutside);
+    EXPECT_TRUE(beside.open);
+    EXPECT_EQ(notch.space, RoomEnclosure::kOutside);
+    EXPECT_FALSE(notch.open);
+    EXPECT_EQ(in.space, 0u);
+    EXPECT_DOUBLE_EQ(e.SpaceVolume(0), 276.0);
 
     // No planes: nothing is closed.
     RoomEnclosure none;
     none.Build(nullptr, 0);
     EXPECT_FALSE(none.Encloses());
-    EXPECT_EQ(none.Locate(P(0, 0, 0)), RoomEnclosure::Where::Outside);
+    EXPECT_EQ(none.Locate(P(0, 0, 0)).space, RoomEnclosure::kOutside);
 }
 
 TEST(RoomEnclosure, APlaneDrawnTwiceBoundsTheVolumeOnce) {
@@ -215,7 +247,11 @@ TEST(RoomEnclosure, TheConcertHallIsClosedAroundItsSourcesAndReceivers) {
     for (const TPoint3D& p : ConcertHallReceivers()) AddTestReceiver(room, p, 0.5);
     EXPECT_TRUE(room.IsClosed());
     EXPECT_EQ(room.VolumeNotice(), "");
-    EXPECT_NEAR(room.CalculateVolumeGeometry(), 32.0 * 20 * 12, 1e-6);
+    // Its air: the stage, 80 seat blocks, six balconies and six pillars are
+    // solids.
+    EXPECT_NEAR(room.CalculateVolumeGeometry(),
+                32.0 * 20 * 12 - 6 * 14 * 1 - 80 * 0.8 * 2 * 0.9 - 2 * (2 * 22 * 2.5 + 3.5 * 15) * 0.5 - 6 * 0.6 * 0.6 * 5,
+                1e-6);
     for (unsigned i = 0; i < room.NumSources; i++) EXPECT_EQ(room.PlaceOf(room.source[i]->Position), Placement::Inside);
     for (unsigned i = 0; i < room.NumReceivers; i++)
         EXPECT_EQ(room.PlaceOf(room.receiver[i]->Position), Placement::Inside);

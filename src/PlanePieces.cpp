@@ -1,0 +1,471 @@
+// The planes of a room cut into convex pieces where other planes meet them.
+#include "PlanePieces.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <utility>
+
+namespace {
+
+using Point2 = PlanePieces::Point2;
+
+double Dot(const TVector& a, const TVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Point2 Minus(Point2 a, Point2 b) { return {a.x - b.x, a.y - b.y}; }
+
+// Twice the signed area of a polygon in a plane's frame, and its centroid.
+double Area2(const std::vector<Point2>& p, Point2* centre = nullptr) {
+    double a = 0.0, cx = 0.0, cy = 0.0;
+    for (size_t k = 0; k < p.size(); k++) {
+        const Point2 &s = p[k], &t = p[(k + 1) % p.size()];
+        const double w = s.x * t.y - t.x * s.y;
+        a += w;
+        cx += (s.x + t.x) * w;
+        cy += (s.y + t.y) * w;
+    }
+    if (centre) {
+        if (a != 0.0) {
+            *centre = {cx / (3.0 * a), cy / (3.0 * a)};
+        } else {
+            Point2 m = {0.0, 0.0};
+            for (const Point2& q : p) m = {m.x + q.x / (double)p.size(), m.y + q.y / (double)p.size()};
+            *centre = m;
+        }
+    }
+    return a;
+}
+
+}  // namespace
+
+double PlanePieces::Offset(unsigned int plane, const TPoint3D& p) const {
+    const Frame& f = frames_[plane];
+    return Dot(f.n, TVector(p - f.o));
+}
+
+PlanePieces::Point2 PlanePieces::InFrame(unsigned int plane, const TPoint3D& p) const {
+    const Frame& f = frames_[plane];
+    const TVector d(p - f.o);
+    return {Dot(d, f.u), Dot(d, f.v)};
+}
+
+PlanePieces::Point2 PlanePieces::DirectionInFrame(unsigned int plane, const TVector& d) const {
+    const Frame& f = frames_[plane];
+    return {Dot(d, f.u), Dot(d, f.v)};
+}
+
+TPoint3D PlanePieces::FromFrame(unsigned int plane, Point2 q) const {
+    const Frame& f = frames_[plane];
+    return TPoint3D::Make(f.o.x + q.x * f.u.x + q.y * f.v.x, f.o.y + q.x * f.u.y + q.y * f.v.y,
+                          f.o.z + q.x * f.u.z + q.y * f.v.z);
+}
+
+int PlanePieces::PieceAt(unsigned int plane, Point2 q) const {
+    if (!frames_[plane].usable) return -1;
+    int node = root_[plane];
+    while (node >= 0) {
+        const Split& s = splits_[(size_t)node];
+        node = s.a * q.x + s.b * q.y + s.c >= 0.0 ? s.plus : s.minus;
+    }
+    return node == -1 ? -1 : -2 - node;
+}
+
+bool PlanePieces::InsideOutline(unsigned int plane, Point2 q) const {
+    bool inside = false;
+    const unsigned int first = outlineStart_[plane], n = outlineStart_[plane + 1] - first;
+    for (unsigned int k = 0, j = n - 1; k < n; j = k++) {
+        const Point2 &a = outline_[first + k], &b = outline_[first + j];
+        if ((a.y > q.y) != (b.y > q.y) && q.x < (b.x - a.x) * (q.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+    }
+    return inside;
+}
+
+bool PlanePieces::NearOutline(unsigned int plane, Point2 q, double within, Point2& nearest) const {
+    nearest = q;
+    if (!frames_[plane].usable) return false;
+    if (InsideOutline(plane, q)) return true;
+    double best = HUGE_VAL;
+    const unsigned int first = outlineStart_[plane], n = outlineStart_[plane + 1] - first;
+    for (unsigned int k = 0; k < n; k++) {
+        const Point2 a = outline_[first + k], b = outline_[first + (k + 1) % n];
+        const Point2 ab = Minus(b, a), aq = Minus(q, a);
+        const double len2 = ab.x * ab.x + ab.y * ab.y;
+        double t = len2 > 0.0 ? (ab.x * aq.x + ab.y * aq.y) / len2 : 0.0;
+        t = std::min(1.0, std::max(0.0, t));
+        const Point2 c = {a.x + t * ab.x, a.y + t * ab.y};
+        const double d = std::hypot(q.x - c.x, q.y - c.y);
+        if (d < best) {
+            best = d;
+            nearest = c;
+        }
+    }
+    return best <= within;
+}
+
+int PlanePieces::Cell(double v, int axis) const {
+    const int k = (int)std::floor((v - lo_[axis]) * inv_[axis]);
+    return std::min(n_[axis] - 1, std::max(0, k));
+}
+
+void PlanePieces::BuildGrid(TPlane* const* planes) {
+    const unsigned int count = PlaneCount();
+    boxes_.assign(6 * (size_t)count, 0.0);
+    double mn[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, mx[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (unsigned int i = 0; i < count; i++) {
+        double* b = &boxes_[6 * (size_t)i];
+        for (int a = 0; a < 3; a++) b[a] = HUGE_VAL, b[3 + a] = -HUGE_VAL;
+        if (!frames_[i].usable) continue;
+        for (unsigned int j = 0; j < planes[i]->NumVert; j++) {
+            const TPoint3D v = planes[i]->GetVertex((int)j);
+            const double c[3] = {v.x, v.y, v.z};
+            for (int a = 0; a < 3; a++)
+                b[a] = std::min(b[a], c[a] - tolerance_), b[3 + a] = std::max(b[3 + a], c[a] + tolerance_);
+        }
+        for (int a = 0; a < 3; a++) mn[a] = std::min(mn[a], b[a]), mx[a] = std::max(mx[a], b[3 + a]);
+    }
+    // About two cells per plane, cubes as far as the box allows.
+    double ext[3], volume = 1.0;
+    for (int a = 0; a < 3; a++) {
+        if (!(mn[a] <= mx[a])) mn[a] = 0.0, mx[a] = 1.0;
+        ext[a] = std::max(mx[a] - mn[a], 1e-9);
+        volume *= ext[a];
+    }
+    const double cell = std::cbrt(volume / (2.0 * (double)std::max(count, 1u)));
+    for (int a = 0; a < 3; a++) {
+        lo_[a] = mn[a];
+        n_[a] = (int)std::min(256.0, std::max(1.0, std::ceil(ext[a] / cell)));
+        inv_[a] = n_[a] / ext[a];
+    }
+    const size_t cells = (size_t)n_[0] * n_[1] * n_[2];
+    std::vector<unsigned int> fill(cells + 1, 0);
+    // Planes over very many cells are visited for every query instead.
+    const long long kManyCells = 1 << 15;
+    big_.clear();
+    std::vector<char> isBig(count, 0);
+    for (int pass = 0; pass < 2; pass++) {
+        for (unsigned int i = 0; i < count; i++) {
+            if (!frames_[i].usable) continue;
+            const double* b = &boxes_[6 * (size_t)i];
+            int r[6];
+            for (int a = 0; a < 3; a++) r[a] = Cell(b[a], a), r[3 + a] = Cell(b[3 + a], a);
+            if (pass == 0 && (long long)(r[3] - r[0] + 1) * (r[4] - r[1] + 1) * (r[5] - r[2] + 1) > kManyCells) {
+                isBig[i] = 1;
+                big_.push_back(i);
+            }
+            if (isBig[i]) continue;
+            for (int z = r[2]; z <= r[5]; z++)
+                for (int y = r[1]; y <= r[4]; y++)
+                    for (int x = r[0]; x <= r[3]; x++) {
+                        const size_t c = ((size_t)z * n_[1] + y) * n_[0] + x;
+                        if (pass == 0)
+                            fill[c + 1]++;
+                        else
+                            cellPlanes_[fill[c]++] = i;
+                    }
+        }
+        if (pass == 0) {
+            std::partial_sum(fill.begin(), fill.end(), fill.begin());
+            cellStart_ = fill;
+            cellPlanes_.assign(fill.back(), 0);
+        }
+    }
+    seen_.assign(count, 0);
+    visit_ = 0;
+}
+
+void PlanePieces::Build(TPlane* const* planes, unsigned int count) {
+    planes_.assign(planes, planes + count);
+    frames_.assign(count, Frame());
+    outlineStart_.assign(count + 1, 0);
+    outline_.clear();
+    root_.assign(count, -1);
+    splits_.clear();
+    pieceStart_.assign(count + 1, 0);
+    piecePlane_.clear();
+    cornerStart_.assign(1, 0);
+    corners_.clear();
+    centre_.clear();
+    area_.clear();
+    coplanar_.assign(count, {});
+
+    double mn[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, mx[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL}, extent = 0.0;
+    for (unsigned int i = 0; i < count; i++) {
+        const TPlane* pl = planes[i];
+        Frame& f = frames_[i];
+        const TVector n = pl->normal;
+        f.usable = pl->NumVert >= 3 && pl->NumTriang > 0 && std::isfinite(n.x) && std::isfinite(n.y) &&
+                   std::isfinite(n.z) && std::fabs(Dot(n, n) - 1.0) < 1e-6;
+        if (!f.usable) continue;
+        f.n = n;
+        f.o = pl->GetVertex(0);
+        // The first axis along the longest edge, the second across it.
+        double longest = 0.0;
+        for (unsigned int j = 0; j < pl->NumVert; j++) {
+            TVector e(pl->GetVertex((int)j + 1) - pl->GetVertex((int)j));
+            e = e - n * Dot(e, n);
+            const double length = std::sqrt(Dot(e, e));
+            if (length > longest) {
+                longest = length;
+                f.u = e / length;
+            }
+        }
+        if (!(longest > 0.0)) {
+            f.usable = false;
+            continue;
+        }
+        f.v = n / f.u;
+        for (unsigned int j = 0; j < pl->NumVert; j++) {
+            const TPoint3D v = pl->GetVertex((int)j);
+            const double c[3] = {v.x, v.y, v.z};
+            for (int a = 0; a < 3; a++) {
+                mn[a] = std::min(mn[a], c[a]);
+                mx[a] = std::max(mx[a], c[a]);
+                extent = std::max(extent, std::fabs(c[a]));
+            }
+        }
+    }
+    size_ = 0.0;
+    for (int a = 0; a < 3; a++)
+        if (mn[a] <= mx[a]) size_ += (mx[a] - mn[a]) * (mx[a] - mn[a]);
+    size_ = std::sqrt(size_);
+    tolerance_ = std::max(0.001, 1e-6 * extent);
+    rounding_ = std::max(1e-9 * size_, 1e-13 * extent);
+    if (!(rounding_ > 0.0)) rounding_ = 1e-12;
+
+    for (unsigned int i = 0; i < count; i++) {
+        outlineStart_[i] = (unsigned int)outline_.size();
+        if (!frames_[i].usable) continue;
+        for (unsigned int j = 0; j < planes[i]->NumVert; j++) outline_.push_back(InFrame(i, planes[i]->GetVertex((int)j)));
+    }
+    outlineStart_[count] = (unsigned int)outline_.size();
+
+    BuildGrid(planes);
+    std::vector<Segment> cuts;
+    for (unsigned int i = 0; i < count; i++) {
+        pieceStart_[i] = PieceCount();
+        if (!frames_[i].usable) continue;
+        cuts.clear();
+        Cut(i, cuts);
+        Partition(i, cuts);
+    }
+    pieceStart_[count] = PieceCount();
+}
+
+// The segments where the planes near plane i meet it, and the outlines of
+// those that lie in it.
+void PlanePieces::Cut(unsigned int i, std::vector<Segment>& cuts) {
+    const double* box = &boxes_[6 * (size_t)i];
+    std::vector<double> s;
+    std::vector<std::pair<double, Point2>> at;
+    PlanesNear(box, box + 3, [&](unsigned int q) {
+        if (q == i) return;
+        const TPlane* pl = planes_[q];
+        const unsigned int n = pl->NumVert;
+        s.resize(n);
+        bool above = false, below = false;
+        for (unsigned int k = 0; k < n; k++) {
+            double d = Offset(i, pl->GetVertex((int)k));
+            if (std::fabs(d) <= tolerance_) d = 0.0;
+            s[k] = d;
+            above = above || d > 0.0;
+            below = below || d < 0.0;
+        }
+        if (!above && !below) {
+            // It lies in the plane: its outline splits the plane where
+            // the two overlap.
+            coplanar_[i].push_back(q);
+            for (unsigned int k = 0; k < n; k++)
+                cuts.push_back({InFrame(i, pl->GetVertex((int)k)), InFrame(i, pl->GetVertex((int)k + 1)), false});
+            return;
+        }
+        // Where its polygon reaches just above the plane, and just below:
+        // the crossings of its outline, paired along the line of the two
+        // planes. A vertex on the plane counts below for the first, above
+        // for the second, so an edge lying in the plane bounds the part of
+        // the polygon that stands on it.
+        TVector line = frames_[i].n / frames_[q].n;
+        for (int level = 0; level < 2; level++) {
+            auto over = [level](double d) { return level == 0 ? d > 0.0 : d >= 0.0; };
+            at.clear();
+            for (unsigned int k = 0; k < n; k++) {
+                const unsigned int j = (k + 1) % n;
+                if (over(s[k]) == over(s[j])) continue;
+                TPoint3D p;
+                if (s[k] != 0.0 && s[j] != 0.0) {
+                    const TPoint3D a = pl->GetVertex((int)k), b = pl->GetVertex((int)j);
+                    p = a + (b - a) * (s[k] / (s[k] - s[j]));
+                } else {
+                    p = pl->GetVertex((int)(s[k] == 0.0 ? k : j));
+                }
+                at.push_back({0.0, InFrame(i, p)});
+            }
+            if (at.size() < 2) continue;
+            Point2 along = DirectionInFrame(i, line);
+            if (std::hypot(along.x, along.y) < 1e-9) along = Minus(at[1].second, at[0].second);
+            for (auto& e : at) e.first = along.x * e.second.x + along.y * e.second.y;
+            std::sort(at.begin(), at.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (size_t k = 0; k + 1 < at.size(); k += 2) {
+                const Point2 a = at[k].second, b = at[k + 1].second;
+                if (std::hypot(b.x - a.x, b.y - a.y) > rounding_) cuts.push_back({a, b, false});
+            }
+        }
+    });
+}
+
+// The binary partition of plane i's box by its edges and cuts.
+void PlanePieces::Partition(unsigned int i, std::vector<Segment>& cuts) {
+    const double eps = rounding_;
+    std::vector<Segment> segments;
+    const unsigned int first = outlineStart_[i], n = outlineStart_[i + 1] - first;
+    double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+    for (unsigned int k = 0; k < n; k++) {
+        const Point2 a = outline_[first + k], b = outline_[first + (k + 1) % n];
+        segments.push_back({a, b, true});
+        lo[0] = std::min(lo[0], a.x), lo[1] = std::min(lo[1], a.y);
+        hi[0] = std::max(hi[0], a.x), hi[1] = std::max(hi[1], a.y);
+    }
+    // The box with room around the outline, so that every edge splits it
+    // and no piece reaches its sides: a point beyond the outline is then
+    // in no piece, however far.
+    const double margin = 10.0 * tolerance_;
+    lo[0] -= margin, lo[1] -= margin, hi[0] += margin, hi[1] += margin;
+    // Cuts that cannot reach into the box are left out at once.
+    for (const Segment& c : cuts) {
+        if (std::max(c.a.x, c.b.x) < lo[0] - eps || std::min(c.a.x, c.b.x) > hi[0] + eps ||
+            std::max(c.a.y, c.b.y) < lo[1] - eps || std::min(c.a.y, c.b.y) > hi[1] + eps)
+            continue;
+        segments.push_back(c);
+    }
+
+    struct Work {
+        std::vector<Point2> region;  // convex, counter-clockwise
+        std::vector<Segment> segments;
+        int parent;
+        bool plus;
+    };
+    std::vector<Work> work;
+    work.push_back({{{lo[0], lo[1]}, {hi[0], lo[1]}, {hi[0], hi[1]}, {lo[0], hi[1]}}, std::move(segments), -1, true});
+    std::vector<double> d;
+    while (!work.empty()) {
+        Work w = std::move(work.back());
+        work.pop_back();
+        auto settle = [&](int code) {
+            if (w.parent < 0)
+                root_[i] = code;
+            else if (w.plus)
+                splits_[(size_t)w.parent].plus = code;
+            else
+                splits_[(size_t)w.parent].minus = code;
+        };
+        const std::vector<Point2>& r = w.region;
+        // Keep the segments that run through the region's inside.
+        auto crosses = [&](const Segment& s) {
+            const Point2 t = Minus(s.b, s.a);
+            const double length = std::hypot(t.x, t.y);
+            if (!(length > eps)) return false;
+            const double a = -t.y / length, b = t.x / length, c = -(a * s.a.x + b * s.a.y);
+            bool pos = false, neg = false;
+            for (const Point2& p : r) {
+                const double v = a * p.x + b * p.y + c;
+                pos = pos || v > eps;
+                neg = neg || v < -eps;
+            }
+            if (!pos || !neg) return false;
+            double t0 = 0.0, t1 = 1.0;
+            for (size_t k = 0; k < r.size() && t0 < t1; k++) {
+                const Point2 e = Minus(r[(k + 1) % r.size()], r[k]);
+                const double el = std::hypot(e.x, e.y);
+                if (!(el > 0.0)) continue;
+                const Point2 inward = {-e.y / el, e.x / el};
+                const double f0 = inward.x * (s.a.x - r[k].x) + inward.y * (s.a.y - r[k].y) - eps;
+                const double df = inward.x * t.x + inward.y * t.y;
+                if (df == 0.0) {
+                    if (f0 < 0.0) return false;
+                } else if (df > 0.0) {
+                    t0 = std::max(t0, -f0 / df);
+                } else {
+                    t1 = std::min(t1, -f0 / df);
+                }
+            }
+            return (t1 - t0) * length > eps;
+        };
+        w.segments.erase(std::remove_if(w.segments.begin(), w.segments.end(),
+                                        [&](const Segment& s) { return !crosses(s); }),
+                         w.segments.end());
+        const bool edges = std::any_of(w.segments.begin(), w.segments.end(), [](const Segment& s) { return s.edge; });
+        Point2 centre;
+        const double area2 = Area2(r, &centre);
+        if (!edges && !InsideOutline(i, centre)) {
+            settle(-1);
+            continue;
+        }
+        if (w.segments.empty()) {
+            // A piece; a sliver thinner than rounding is none.
+            double perimeter = 0.0;
+            for (size_t k = 0; k < r.size(); k++) perimeter += std::hypot(r[(k + 1) % r.size()].x - r[k].x, r[(k + 1) % r.size()].y - r[k].y);
+            if (!(0.5 * area2 > eps * perimeter)) {
+                settle(-1);
+                continue;
+            }
+            const unsigned int piece = PieceCount();
+            piecePlane_.push_back(i);
+            corners_.insert(corners_.end(), r.begin(), r.end());
+            cornerStart_.push_back((unsigned int)corners_.size());
+            area_.push_back(0.5 * area2);
+            centre_.push_back(centre);
+            settle(-2 - (int)piece);
+            continue;
+        }
+        // The first edge of the outline still running through it, or else
+        // the first cut, splits it.
+        size_t pick = 0;
+        for (size_t k = 0; k < w.segments.size(); k++)
+            if (w.segments[k].edge) {
+                pick = k;
+                break;
+            }
+        const Segment s = w.segments[pick];
+        w.segments.erase(w.segments.begin() + (long)pick);
+        const Point2 t = Minus(s.b, s.a);
+        const double length = std::hypot(t.x, t.y);
+        Split split = {-t.y / length, t.x / length, 0.0, -1, -1};
+        split.c = -(split.a * s.a.x + split.b * s.a.y);
+        auto value = [&split](Point2 p) { return split.a * p.x + split.b * p.y + split.c; };
+        Work plus{{}, {}, (int)splits_.size(), true}, minus{{}, {}, (int)splits_.size(), false};
+        d.resize(r.size());
+        for (size_t k = 0; k < r.size(); k++) {
+            d[k] = value(r[k]);
+            if (std::fabs(d[k]) <= eps) d[k] = 0.0;
+        }
+        for (size_t k = 0; k < r.size(); k++) {
+            const size_t j = (k + 1) % r.size();
+            if (d[k] >= 0.0) plus.region.push_back(r[k]);
+            if (d[k] <= 0.0) minus.region.push_back(r[k]);
+            if ((d[k] > 0.0 && d[j] < 0.0) || (d[k] < 0.0 && d[j] > 0.0)) {
+                const double f = d[k] / (d[k] - d[j]);
+                const Point2 x = {r[k].x + (r[j].x - r[k].x) * f, r[k].y + (r[j].y - r[k].y) * f};
+                plus.region.push_back(x);
+                minus.region.push_back(x);
+            }
+        }
+        for (const Segment& g : w.segments) {
+            double da = value(g.a), db = value(g.b);
+            if (std::fabs(da) <= eps) da = 0.0;
+            if (std::fabs(db) <= eps) db = 0.0;
+            if (da == 0.0 && db == 0.0) continue;  // along the split
+            if (da >= 0.0 && db >= 0.0) {
+                plus.segments.push_back(g);
+            } else if (da <= 0.0 && db <= 0.0) {
+                minus.segments.push_back(g);
+            } else {
+                const double f = da / (da - db);
+                const Point2 x = {g.a.x + (g.b.x - g.a.x) * f, g.a.y + (g.b.y - g.a.y) * f};
+                plus.segments.push_back(da > 0.0 ? Segment{g.a, x, g.edge} : Segment{x, g.b, g.edge});
+                minus.segments.push_back(da < 0.0 ? Segment{g.a, x, g.edge} : Segment{x, g.b, g.edge});
+            }
+        }
+        settle((int)splits_.size());
+        splits_.push_back(split);
+        work.push_back(std::move(minus));
+        work.push_back(std::move(plus));
+    }
+}
