@@ -47,8 +47,10 @@ public:
     double Tolerance() const { return tolerance_; }
     // The diagonal of the box of all vertices.
     double Size() const { return size_; }
-    // Distances below this are rounding.
-    double Rounding() const { return rounding_; }
+    // Lines and points closer than this are one: well above what
+    // coordinates written with six decimals, or in single precision, round
+    // to, and well below what drawings put apart.
+    double Resolution() const { return resolution_; }
 
     unsigned int PieceCount() const { return (unsigned int)piecePlane_.size(); }
     // The pieces of plane i are [FirstPiece(i), FirstPiece(i + 1)).
@@ -73,6 +75,13 @@ public:
     // The piece of plane i that holds q (in its frame; the point of a cut
     // counts on one side of it), or -1 outside its outline.
     int PieceAt(unsigned int plane, Point2 q) const;
+    // Calls f(plane, edge) for every plane whose cut (or, with `edge`, the
+    // piece's own plane whose outline edge) runs along edge k of a piece
+    // (from corner k to corner k + 1) through q, a point of that edge in its
+    // plane's frame. An edge along which nothing runs is where the partition
+    // went on past the end of a cut.
+    template <class F>
+    void AlongEdge(unsigned int piece, unsigned int k, Point2 q, F f) const;
     // Calls f(piece) for every piece of the plane that may come within
     // `margin` of the segment a b (in its frame), and for no piece farther.
     template <class F>
@@ -80,6 +89,9 @@ public:
     // Whether q (in the plane's frame) lies within `within` of its outline;
     // `nearest` gets the nearest point of the outline (q itself inside).
     bool NearOutline(unsigned int plane, Point2 q, double within, Point2& nearest) const;
+    // The distance from q (in the plane's frame) to the nearest edge of the
+    // outline, and that point.
+    double EdgeDistance(unsigned int plane, Point2 q, Point2& nearest) const;
     // The planes that lie in plane i (to within the tolerance) and come
     // within it of its outline.
     const std::vector<unsigned int>& Coplanar(unsigned int plane) const { return coplanar_[plane]; }
@@ -94,19 +106,31 @@ private:
         TPoint3D o;
         bool usable = false;
     };
-    // A cut: a segment in a plane's frame; `edge` for the plane's own edges.
+    // A cut: a segment in a plane's frame, of the plane `source` that meets
+    // it there; `edge` for the plane's own edges.
     struct Segment {
         Point2 a, b;
         bool edge;
+        unsigned int source;
     };
     // A line of the partition: a x + b y + c, with (a, b) a unit vector;
     // each child is a node (0 or more), -1 (outside the outline) or a piece
-    // (-2 - piece).
+    // (-2 - piece). The cuts that run along it are carried[first, last),
+    // each from t0 to t1 along (-b, a).
     struct Split {
         double a, b, c;
         int plus, minus;
+        unsigned int first, last;
+    };
+    struct Carried {
+        double t0, t1;
+        unsigned int source;
+        bool edge;
     };
     void Cut(unsigned int plane, std::vector<Segment>& cuts);
+    void Trim(unsigned int plane, std::vector<Segment>& cuts) const;
+    void Align(std::vector<Segment>& cuts) const;
+    void Close(unsigned int plane, std::vector<Segment>& cuts) const;
     void Partition(unsigned int plane, std::vector<Segment>& cuts);
     bool InsideOutline(unsigned int plane, Point2 q) const;
     // The grid over the planes' boxes.
@@ -120,11 +144,14 @@ private:
     std::vector<Point2> outline_;
     std::vector<int> root_;
     std::vector<Split> splits_;
+    std::vector<Carried> carried_;
     std::vector<unsigned int> pieceStart_, piecePlane_, cornerStart_;
+    // The split whose line runs from each corner of a piece to the next.
+    std::vector<int> cornerSplit_;
     std::vector<Point2> corners_, centre_;
     std::vector<double> area_;
     std::vector<std::vector<unsigned int>> coplanar_;
-    double tolerance_ = 0.001, size_ = 0.0, rounding_ = 0.0;
+    double tolerance_ = 0.001, size_ = 0.0, resolution_ = 0.0;
 
     // A uniform grid over the planes' boxes padded by the tolerance: the
     // planes listed in each cell; planes over very many cells are always
@@ -167,6 +194,18 @@ void PlanePieces::PiecesAlong(unsigned int plane, Point2 a, Point2 b, double mar
         const double da = s.a * a.x + s.b * a.y + s.c, db = s.a * b.x + s.b * b.y + s.c;
         if (da > -margin || db > -margin) push(s.plus);
         if (da < margin || db < margin) push(s.minus);
+    }
+}
+
+template <class F>
+void PlanePieces::AlongEdge(unsigned int piece, unsigned int k, Point2 q, F f) const {
+    const int node = cornerSplit_[cornerStart_[piece] + k];
+    if (node < 0) return;
+    const Split& s = splits_[(size_t)node];
+    const double t = -s.b * q.x + s.a * q.y, slack = resolution_;
+    for (unsigned int j = s.first; j < s.last; j++) {
+        const Carried& c = carried_[j];
+        if (t >= c.t0 - slack && t <= c.t1 + slack) f(c.source, c.edge);
     }
 }
 

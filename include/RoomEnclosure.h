@@ -39,6 +39,9 @@
 class RoomEnclosure {
 public:
     static constexpr unsigned int kOutside = ~0u;
+    // What a side of a piece faces where the space there is thinner than
+    // the tolerance: no space.
+    static constexpr unsigned int kThin = ~0u - 1;
     static constexpr unsigned char kFront = 1, kBack = 2;
 
     // Builds the judgement for planes[0 .. count-1] (planes without
@@ -52,7 +55,7 @@ public:
     bool Encloses() const { return Spaces() > 0; }
     double SpaceVolume(unsigned int space) const { return spaceVolume_[space]; }
     // The space that the front (the side the normal points to) or the back
-    // of a piece faces: a closed space, or kOutside.
+    // of a piece faces: a closed space, kOutside or kThin.
     unsigned int SpaceOf(unsigned int piece, bool front) const { return spaceOf_[2 * piece + (front ? 0 : 1)]; }
     // The sides of plane i (kFront, kBack) on which some piece faces a
     // closed space for which in[space] is set.
@@ -93,6 +96,9 @@ private:
     int Met(const TPoint3D& p, const TVector& d, unsigned int from, bool& escaped) const;
     void JoinAtEdges();
     void JoinByRays();
+    // Whether q (in the frame of the piece's plane) lies inside piece g, at
+    // least `margin` from its edges.
+    bool InsideBy(unsigned int g, PlanePieces::Point2 q, double margin) const;
     // Whether a piece lies on a piece of a plane of lower index that faces
     // the same spaces: the surface is counted there.
     bool Repeated(unsigned int piece) const;

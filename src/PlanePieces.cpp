@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -12,6 +13,7 @@ using Point2 = PlanePieces::Point2;
 
 double Dot(const TVector& a, const TVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Point2 Minus(Point2 a, Point2 b) { return {a.x - b.x, a.y - b.y}; }
+double Dot2(Point2 a, Point2 b) { return a.x * b.x + a.y * b.y; }
 
 // Twice the signed area of a polygon in a plane's frame, and its centroid.
 double Area2(const std::vector<Point2>& p, Point2* centre = nullptr) {
@@ -83,7 +85,12 @@ bool PlanePieces::NearOutline(unsigned int plane, Point2 q, double within, Point
     nearest = q;
     if (!frames_[plane].usable) return false;
     if (InsideOutline(plane, q)) return true;
+    return EdgeDistance(plane, q, nearest) <= within;
+}
+
+double PlanePieces::EdgeDistance(unsigned int plane, Point2 q, Point2& nearest) const {
     double best = HUGE_VAL;
+    nearest = q;
     const unsigned int first = outlineStart_[plane], n = outlineStart_[plane + 1] - first;
     for (unsigned int k = 0; k < n; k++) {
         const Point2 a = outline_[first + k], b = outline_[first + (k + 1) % n];
@@ -98,7 +105,7 @@ bool PlanePieces::NearOutline(unsigned int plane, Point2 q, double within, Point
             nearest = c;
         }
     }
-    return best <= within;
+    return best;
 }
 
 int PlanePieces::Cell(double v, int axis) const {
@@ -182,6 +189,8 @@ void PlanePieces::Build(TPlane* const* planes, unsigned int count) {
     pieceStart_.assign(count + 1, 0);
     piecePlane_.clear();
     cornerStart_.assign(1, 0);
+    cornerSplit_.clear();
+    carried_.clear();
     corners_.clear();
     centre_.clear();
     area_.clear();
@@ -227,9 +236,8 @@ void PlanePieces::Build(TPlane* const* planes, unsigned int count) {
     for (int a = 0; a < 3; a++)
         if (mn[a] <= mx[a]) size_ += (mx[a] - mn[a]) * (mx[a] - mn[a]);
     size_ = std::sqrt(size_);
-    tolerance_ = std::max(0.001, 1e-6 * extent);
-    rounding_ = std::max(1e-9 * size_, 1e-13 * extent);
-    if (!(rounding_ > 0.0)) rounding_ = 1e-12;
+    tolerance_ = std::max(0.002, 2e-6 * extent);
+    resolution_ = std::max(1e-5, 2e-7 * extent);
 
     for (unsigned int i = 0; i < count; i++) {
         outlineStart_[i] = (unsigned int)outline_.size();
@@ -256,6 +264,9 @@ void PlanePieces::Cut(unsigned int i, std::vector<Segment>& cuts) {
     const double* box = &boxes_[6 * (size_t)i];
     std::vector<double> s;
     std::vector<std::pair<double, Point2>> at;
+    auto cut = [&](Point2 a, Point2 b, unsigned int q) {
+        if (std::hypot(b.x - a.x, b.y - a.y) > resolution_) cuts.push_back({a, b, false, q});
+    };
     PlanesNear(box, box + 3, [&](unsigned int q) {
         if (q == i) return;
         const TPlane* pl = planes_[q];
@@ -274,7 +285,7 @@ void PlanePieces::Cut(unsigned int i, std::vector<Segment>& cuts) {
             // the two overlap.
             coplanar_[i].push_back(q);
             for (unsigned int k = 0; k < n; k++)
-                cuts.push_back({InFrame(i, pl->GetVertex((int)k)), InFrame(i, pl->GetVertex((int)k + 1)), false});
+                cut(InFrame(i, pl->GetVertex((int)k)), InFrame(i, pl->GetVertex((int)k + 1)), q);
             return;
         }
         // Where its polygon reaches just above the plane, and just below:
@@ -305,21 +316,174 @@ void PlanePieces::Cut(unsigned int i, std::vector<Segment>& cuts) {
             std::sort(at.begin(), at.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
             for (size_t k = 0; k + 1 < at.size(); k += 2) {
                 const Point2 a = at[k].second, b = at[k + 1].second;
-                if (std::hypot(b.x - a.x, b.y - a.y) > rounding_) cuts.push_back({a, b, false});
+                cut(a, b, q);
             }
         }
     });
 }
 
+// The parts of the cuts that run along an edge of plane i's outline to
+// within the tolerance go: there the plane meets the other at its edge (a
+// wall a hair through the floor, corners drawn a hair apart), and no sliver
+// is cut off along it.
+void PlanePieces::Trim(unsigned int i, std::vector<Segment>& cuts) const {
+    const unsigned int first = outlineStart_[i], n = outlineStart_[i + 1] - first;
+    const double tol = tolerance_;
+    std::vector<Segment> kept;
+    for (unsigned int k = 0; k < n; k++) {
+        const Point2 p = outline_[first + k], q = outline_[first + (k + 1) % n];
+        const double el = std::hypot(q.x - p.x, q.y - p.y);
+        if (!(el > 0.0)) continue;
+        const Point2 u = {(q.x - p.x) / el, (q.y - p.y) / el};
+        kept.clear();
+        for (const Segment& c : cuts) {
+            const Point2 t = Minus(c.b, c.a);
+            const double length = std::hypot(t.x, t.y);
+            // Only cuts that run along the edge.
+            if (!(length > 0.0) || std::fabs(u.x * t.y - u.y * t.x) > 0.2 * length) {
+                kept.push_back(c);
+                continue;
+            }
+            // Where the cut lies within the tolerance of the edge's line,
+            // and beside the edge: an interval of its parameter.
+            const double da = u.x * (c.a.y - p.y) - u.y * (c.a.x - p.x), dd = u.x * t.y - u.y * t.x;
+            const double sa = u.x * (c.a.x - p.x) + u.y * (c.a.y - p.y), ds = u.x * t.x + u.y * t.y;
+            double t0 = 0.0, t1 = 1.0;
+            auto within = [&](double v0, double dv, double lo, double hi) {
+                // lo <= v0 + t dv <= hi
+                if (dv == 0.0) {
+                    if (v0 < lo || v0 > hi) t1 = -1.0;
+                    return;
+                }
+                double a = (lo - v0) / dv, b = (hi - v0) / dv;
+                if (a > b) std::swap(a, b);
+                t0 = std::max(t0, a);
+                t1 = std::min(t1, b);
+            };
+            within(da, dd, -tol, tol);
+            within(sa, ds, -tol, el + tol);
+            if (!(t1 > t0)) {
+                kept.push_back(c);
+                continue;
+            }
+            const Point2 x0 = {c.a.x + t0 * t.x, c.a.y + t0 * t.y}, x1 = {c.a.x + t1 * t.x, c.a.y + t1 * t.y};
+            if (t0 * length > resolution_) kept.push_back({c.a, x0, false, c.source});
+            if ((1.0 - t1) * length > resolution_) kept.push_back({x1, c.b, false, c.source});
+        }
+        cuts.swap(kept);
+    }
+}
+
+// Cuts that run along one another to within the tolerance (the tops of two
+// balconies meeting a wall where they meet each other, a plane drawn twice)
+// are put on one line: the first one's. Otherwise the lines, a hair apart
+// and crossing, would cut slivers between them.
+void PlanePieces::Align(std::vector<Segment>& cuts) const {
+    const double tol = tolerance_, kAngle = 0.02;
+    const int turns = (int)std::ceil(M_PI / kAngle);
+    struct Line {
+        Point2 p, u;
+        double t0, t1;
+    };
+    std::vector<Line> lines;
+    std::unordered_map<long long, std::vector<unsigned int>> buckets;
+    auto key = [](long long a, long long r) { return a * 1000003LL + r; };
+    for (Segment& c : cuts) {
+        Point2 u = Minus(c.b, c.a);
+        const double length = std::hypot(u.x, u.y);
+        if (!(length > 0.0)) continue;
+        u = {u.x / length, u.y / length};
+        double angle = std::atan2(u.y, u.x);
+        if (angle < 0.0) angle += M_PI, u = {-u.x, -u.y};
+        const double rho = -u.y * c.a.x + u.x * c.a.y;
+        const long long a = std::min(turns - 1, (int)(angle / kAngle)), r = (long long)std::floor(rho / (2.0 * tol));
+        int found = -1;
+        double ta = 0.0, tb = 0.0;
+        for (long long da = -1; da <= 1 && found < 0; da++)
+            for (long long dr = -1; dr <= 1 && found < 0; dr++) {
+                // Past a half turn the direction and the offset turn over.
+                long long ka = a + da, kr = r + dr;
+                if (ka < 0 || ka >= turns) {
+                    ka = (ka + turns) % turns;
+                    kr = (long long)std::floor(-rho / (2.0 * tol)) + dr;
+                }
+                auto b = buckets.find(key(ka, kr));
+                if (b == buckets.end()) continue;
+                for (unsigned int l : b->second) {
+                    const Line& L = lines[l];
+                    auto off = [&L](Point2 q) { return -L.u.y * (q.x - L.p.x) + L.u.x * (q.y - L.p.y); };
+                    auto at = [&L](Point2 q) { return L.u.x * (q.x - L.p.x) + L.u.y * (q.y - L.p.y); };
+                    if (std::fabs(off(c.a)) > tol || std::fabs(off(c.b)) > tol) continue;
+                    ta = at(c.a), tb = at(c.b);
+                    if (std::max(ta, tb) < L.t0 - tol || std::min(ta, tb) > L.t1 + tol) continue;
+                    found = (int)l;
+                    break;
+                }
+            }
+        if (found < 0) {
+            buckets[key(a, r)].push_back((unsigned int)lines.size());
+            lines.push_back({c.a, u, std::min(0.0, Dot2(u, Minus(c.b, c.a))), std::max(0.0, Dot2(u, Minus(c.b, c.a)))});
+            continue;
+        }
+        Line& L = lines[(size_t)found];
+        c.a = {L.p.x + ta * L.u.x, L.p.y + ta * L.u.y};
+        c.b = {L.p.x + tb * L.u.x, L.p.y + tb * L.u.y};
+        L.t0 = std::min(L.t0, std::min(ta, tb));
+        L.t1 = std::max(L.t1, std::max(ta, tb));
+    }
+}
+
+// A cut that ends neither on the outline nor where another cut ends runs
+// on by the tolerance: cuts whose corners were drawn a hair apart (the
+// footprint of a block whose faces do not quite meet) then cross, and leave
+// no passage between them. Where they meet, they stay as they are: the
+// edges of a mesh of triangles meet at their corners.
+void PlanePieces::Close(unsigned int i, std::vector<Segment>& cuts) const {
+    const double res = resolution_;
+    std::unordered_map<long long, std::vector<Point2>> ends;
+    auto cell = [res](double v) { return (long long)std::floor(v / res); };
+    auto key = [](long long x, long long y) { return x * 2000003LL + y; };
+    for (const Segment& c : cuts)
+        for (const Point2& e : {c.a, c.b}) ends[key(cell(e.x), cell(e.y))].push_back(e);
+    auto meets = [&](Point2 e, Point2 other) {
+        Point2 nearest;
+        if (EdgeDistance(i, e, nearest) <= res) return true;
+        const long long x = cell(e.x), y = cell(e.y);
+        for (long long dx = -1; dx <= 1; dx++)
+            for (long long dy = -1; dy <= 1; dy++) {
+                auto b = ends.find(key(x + dx, y + dy));
+                if (b == ends.end()) continue;
+                for (const Point2& f : b->second) {
+                    // Itself, or its own other end on a cut shorter than the
+                    // resolution, does not count.
+                    if ((f.x == e.x && f.y == e.y) || (f.x == other.x && f.y == other.y)) continue;
+                    if (std::hypot(f.x - e.x, f.y - e.y) <= res) return true;
+                }
+            }
+        return false;
+    };
+    for (Segment& c : cuts) {
+        const double length = std::hypot(c.b.x - c.a.x, c.b.y - c.a.y);
+        if (!(length > 0.0)) continue;
+        const Point2 u = {(c.b.x - c.a.x) / length * tolerance_, (c.b.y - c.a.y) / length * tolerance_};
+        const bool a = meets(c.a, c.b), b = meets(c.b, c.a);
+        if (!a) c.a = {c.a.x - u.x, c.a.y - u.y};
+        if (!b) c.b = {c.b.x + u.x, c.b.y + u.y};
+    }
+}
+
 // The binary partition of plane i's box by its edges and cuts.
 void PlanePieces::Partition(unsigned int i, std::vector<Segment>& cuts) {
-    const double eps = rounding_;
+    const double eps = resolution_;
+    Align(cuts);
+    Close(i, cuts);
+    Trim(i, cuts);
     std::vector<Segment> segments;
     const unsigned int first = outlineStart_[i], n = outlineStart_[i + 1] - first;
     double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
     for (unsigned int k = 0; k < n; k++) {
         const Point2 a = outline_[first + k], b = outline_[first + (k + 1) % n];
-        segments.push_back({a, b, true});
+        segments.push_back({a, b, true, i});
         lo[0] = std::min(lo[0], a.x), lo[1] = std::min(lo[1], a.y);
         hi[0] = std::max(hi[0], a.x), hi[1] = std::max(hi[1], a.y);
     }
@@ -338,12 +502,14 @@ void PlanePieces::Partition(unsigned int i, std::vector<Segment>& cuts) {
 
     struct Work {
         std::vector<Point2> region;  // convex, counter-clockwise
+        std::vector<int> split;      // the split each edge of it lies on (-1: the box's)
         std::vector<Segment> segments;
         int parent;
         bool plus;
     };
     std::vector<Work> work;
-    work.push_back({{{lo[0], lo[1]}, {hi[0], lo[1]}, {hi[0], hi[1]}, {lo[0], hi[1]}}, std::move(segments), -1, true});
+    work.push_back({{{lo[0], lo[1]}, {hi[0], lo[1]}, {hi[0], hi[1]}, {lo[0], hi[1]}}, {-1, -1, -1, -1},
+                    std::move(segments), -1, true});
     std::vector<double> d;
     while (!work.empty()) {
         Work w = std::move(work.back());
@@ -399,16 +565,11 @@ void PlanePieces::Partition(unsigned int i, std::vector<Segment>& cuts) {
             continue;
         }
         if (w.segments.empty()) {
-            // A piece; a sliver thinner than rounding is none.
-            double perimeter = 0.0;
-            for (size_t k = 0; k < r.size(); k++) perimeter += std::hypot(r[(k + 1) % r.size()].x - r[k].x, r[(k + 1) % r.size()].y - r[k].y);
-            if (!(0.5 * area2 > eps * perimeter)) {
-                settle(-1);
-                continue;
-            }
+            // A piece, however thin: a sliver left out would be a hole.
             const unsigned int piece = PieceCount();
             piecePlane_.push_back(i);
             corners_.insert(corners_.end(), r.begin(), r.end());
+            cornerSplit_.insert(cornerSplit_.end(), w.split.begin(), w.split.end());
             cornerStart_.push_back((unsigned int)corners_.size());
             area_.push_back(0.5 * area2);
             centre_.push_back(centre);
@@ -424,46 +585,66 @@ void PlanePieces::Partition(unsigned int i, std::vector<Segment>& cuts) {
                 break;
             }
         const Segment s = w.segments[pick];
-        w.segments.erase(w.segments.begin() + (long)pick);
         const Point2 t = Minus(s.b, s.a);
         const double length = std::hypot(t.x, t.y);
-        Split split = {-t.y / length, t.x / length, 0.0, -1, -1};
+        const int node = (int)splits_.size();
+        Split split = {-t.y / length, t.x / length, 0.0, -1, -1, (unsigned int)carried_.size(), 0};
         split.c = -(split.a * s.a.x + split.b * s.a.y);
         auto value = [&split](Point2 p) { return split.a * p.x + split.b * p.y + split.c; };
-        Work plus{{}, {}, (int)splits_.size(), true}, minus{{}, {}, (int)splits_.size(), false};
+        auto along = [&split](Point2 p) { return -split.b * p.x + split.a * p.y; };
+        Work plus{{}, {}, {}, node, true}, minus{{}, {}, {}, node, false};
         d.resize(r.size());
         for (size_t k = 0; k < r.size(); k++) {
             d[k] = value(r[k]);
             if (std::fabs(d[k]) <= eps) d[k] = 0.0;
         }
+        // Each side keeps its corners and the points where the line crosses
+        // its edges; an edge keeps the split it lies on, the new one runs
+        // along this split.
         for (size_t k = 0; k < r.size(); k++) {
             const size_t j = (k + 1) % r.size();
-            if (d[k] >= 0.0) plus.region.push_back(r[k]);
-            if (d[k] <= 0.0) minus.region.push_back(r[k]);
-            if ((d[k] > 0.0 && d[j] < 0.0) || (d[k] < 0.0 && d[j] > 0.0)) {
+            const bool cross = (d[k] > 0.0 && d[j] < 0.0) || (d[k] < 0.0 && d[j] > 0.0);
+            Point2 x = r[k];
+            if (cross) {
                 const double f = d[k] / (d[k] - d[j]);
-                const Point2 x = {r[k].x + (r[j].x - r[k].x) * f, r[k].y + (r[j].y - r[k].y) * f};
+                x = {r[k].x + (r[j].x - r[k].x) * f, r[k].y + (r[j].y - r[k].y) * f};
+            }
+            if (d[k] >= 0.0) {
+                plus.region.push_back(r[k]);
+                plus.split.push_back(d[k] == 0.0 && d[j] < 0.0 ? node : w.split[k]);
+            }
+            if (d[k] <= 0.0) {
+                minus.region.push_back(r[k]);
+                minus.split.push_back(d[k] == 0.0 && d[j] > 0.0 ? node : w.split[k]);
+            }
+            if (cross) {
                 plus.region.push_back(x);
+                plus.split.push_back(d[k] > 0.0 ? node : w.split[k]);
                 minus.region.push_back(x);
+                minus.split.push_back(d[k] < 0.0 ? node : w.split[k]);
             }
         }
         for (const Segment& g : w.segments) {
             double da = value(g.a), db = value(g.b);
             if (std::fabs(da) <= eps) da = 0.0;
             if (std::fabs(db) <= eps) db = 0.0;
-            if (da == 0.0 && db == 0.0) continue;  // along the split
-            if (da >= 0.0 && db >= 0.0) {
+            if (da == 0.0 && db == 0.0) {
+                // Along the split (the splitting segment among them).
+                const double ta = along(g.a), tb = along(g.b);
+                carried_.push_back({std::min(ta, tb), std::max(ta, tb), g.source, g.edge});
+            } else if (da >= 0.0 && db >= 0.0) {
                 plus.segments.push_back(g);
             } else if (da <= 0.0 && db <= 0.0) {
                 minus.segments.push_back(g);
             } else {
                 const double f = da / (da - db);
                 const Point2 x = {g.a.x + (g.b.x - g.a.x) * f, g.a.y + (g.b.y - g.a.y) * f};
-                plus.segments.push_back(da > 0.0 ? Segment{g.a, x, g.edge} : Segment{x, g.b, g.edge});
-                minus.segments.push_back(da < 0.0 ? Segment{g.a, x, g.edge} : Segment{x, g.b, g.edge});
+                plus.segments.push_back(da > 0.0 ? Segment{g.a, x, g.edge, g.source} : Segment{x, g.b, g.edge, g.source});
+                minus.segments.push_back(da < 0.0 ? Segment{g.a, x, g.edge, g.source} : Segment{x, g.b, g.edge, g.source});
             }
         }
-        settle((int)splits_.size());
+        split.last = (unsigned int)carried_.size();
+        settle(node);
         splits_.push_back(split);
         work.push_back(std::move(minus));
         work.push_back(std::move(plus));

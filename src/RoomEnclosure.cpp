@@ -89,18 +89,26 @@ int RoomEnclosure::Met(const TPoint3D& p, const TVector& d, unsigned int from, b
 
 // Around every edge of every piece: the pieces that meet along it, in the
 // order of their directions about it, each side joined to the next.
+//
+// Which planes meet along an edge: along a cut, the planes whose cuts run
+// there (exactly as the partition has them; along the line of a cut past
+// its end, none); along the plane's outline, every plane that lies within
+// the tolerance of the edge (the wall it stands against, the panel beside
+// it). Each such plane takes part on the sides where it goes on past the
+// tolerance from the edge: on one side where its outline runs along the
+// edge, on both where it runs through it.
 void RoomEnclosure::JoinAtEdges() {
     const PlanePieces& P = pieces_;
     const double tol = P.Tolerance();
-    // Off an edge by this much a point is on one of the pieces beside it;
-    // pieces narrower than this are passed over.
-    const double step = 1000.0 * P.Rounding();
+    // Off an edge by `step` a point is on the piece beside it; by `reach`
+    // it is past what the tolerance joins.
+    const double step = 1.5 * P.Resolution(), reach = 2.0 * tol;
     struct Half {
         double angle;
         unsigned int piece, plane;
         TVector h;  // from the edge into the piece
     };
-    std::vector<unsigned int> incident;
+    std::vector<unsigned int> near, incident;
     std::vector<double> breaks;
     std::vector<Half> halves;
     std::vector<std::pair<size_t, size_t>> groups;
@@ -111,22 +119,23 @@ void RoomEnclosure::JoinAtEdges() {
             const TPoint3D A = P.Corner(f, k), B = P.Corner(f, (k + 1) % corners);
             const TVector AB(B - A);
             const double length = std::sqrt(Dot(AB, AB));
-            if (!(length > 4.0 * step)) continue;
+            if (!(length > tol)) continue;
             const TVector d = AB / length;
-            // The planes that the edge lies in.
-            incident.assign(1, i);
+            // The planes that the edge lies in, to within the tolerance.
+            near.clear();
             const double lo[3] = {std::min(A.x, B.x) - tol, std::min(A.y, B.y) - tol, std::min(A.z, B.z) - tol};
             const double hi[3] = {std::max(A.x, B.x) + tol, std::max(A.y, B.y) + tol, std::max(A.z, B.z) + tol};
             P.PlanesNear(lo, hi, [&](unsigned int q) {
                 if (q == i) return;
                 if (std::fabs(P.Offset(q, A)) > tol || std::fabs(P.Offset(q, B)) > tol) return;
                 if (std::fabs(Dot(P.Normal(q), d)) > 0.1) return;
-                incident.push_back(q);
+                near.push_back(q);
             });
             // Where along it what meets it may change: at the corners of the
             // pieces of those planes that lie on it.
             breaks.assign({0.0, 1.0});
-            for (unsigned int q : incident) {
+            near.push_back(i);
+            for (unsigned int q : near) {
                 const Point2 a = P.InFrame(q, A), b = P.InFrame(q, B);
                 const Point2 ab = {b.x - a.x, b.y - a.y};
                 const double ab2 = ab.x * ab.x + ab.y * ab.y;
@@ -140,33 +149,76 @@ void RoomEnclosure::JoinAtEdges() {
                     }
                 });
             }
+            near.pop_back();
             std::sort(breaks.begin(), breaks.end());
+            // The direction from the edge into the piece.
+            const TVector wi = Normal(P.Normal(i) / d);
+            const double own = Dot(TVector(P.Centre(f) - A), wi) > 0.0 ? 1.0 : -1.0;
             for (size_t b = 0; b + 1 < breaks.size(); b++) {
                 const double t0 = breaks[b], t1 = breaks[b + 1];
-                if ((t1 - t0) * length < 4.0 * step) continue;
+                // Corners drawn a hair apart (within the tolerance) leave
+                // stretches this short at the ends of an edge: they tell
+                // nothing.
+                if ((t1 - t0) * length < tol) continue;
                 const TPoint3D m = A + (B - A) * (0.5 * (t0 + t1));
-                // The pieces beside the edge there, of every plane it lies in.
+                const Point2 mi = P.InFrame(i, m);
+                bool outline = false;
+                incident.clear();
+                P.AlongEdge(f, k, mi, [&](unsigned int source, bool edge) {
+                    if (edge && source == i)
+                        outline = true;
+                    else if (source != i && std::find(incident.begin(), incident.end(), source) == incident.end())
+                        incident.push_back(source);
+                });
+                if (outline) incident = near;
+                // The pieces beside the edge there: the piece itself, the one
+                // across a cut, and those of every plane that meets it.
                 halves.clear();
-                const TVector e1 = Normal(P.Normal(i) / d), e2 = d / e1;
+                const TVector e1 = wi, e2 = d / e1;
+                auto add = [&](int g, unsigned int q, const TVector& h) {
+                    if (g < 0) return;
+                    for (const Half& o : halves)
+                        if (o.piece == (unsigned int)g && Dot(o.h, h) > 0.0) return;
+                    halves.push_back({std::atan2(Dot(h, e2), Dot(h, e1)), (unsigned int)g, q, h});
+                };
+                add((int)f, i, wi * own);
+                if (!outline) {
+                    const Point2 w2 = P.DirectionInFrame(i, wi);
+                    add(P.PieceAt(i, {mi.x - own * step * w2.x, mi.y - own * step * w2.y}), i, wi * -own);
+                }
                 for (unsigned int q : incident) {
-                    Point2 at = P.InFrame(q, m);
-                    if (q != i) {
-                        Point2 nearest;
-                        if (!P.NearOutline(q, at, tol, nearest)) continue;
-                        at = nearest;
-                    }
+                    Point2 at = P.InFrame(q, m), nearest;
+                    if (!P.NearOutline(q, at, tol, nearest)) continue;
+                    at = nearest;
                     TVector w = P.Normal(q) / d;
                     const double wl = std::sqrt(Dot(w, w));
                     if (!(wl > 0.5)) continue;
                     w = w / wl;
                     const Point2 w2 = P.DirectionInFrame(q, w);
-                    for (double sign : {1.0, -1.0}) {
-                        const int g = P.PieceAt(q, {at.x + sign * step * w2.x, at.y + sign * step * w2.y});
-                        if (g < 0) continue;
-                        const TVector h = w * sign;
-                        bool twice = false;
-                        for (const Half& o : halves) twice = twice || (o.piece == (unsigned int)g && Dot(o.h, h) > 0.0);
-                        if (!twice) halves.push_back({std::atan2(Dot(h, e2), Dot(h, e1)), (unsigned int)g, q, h});
+                    auto piece = [&](double off) { return P.PieceAt(q, {at.x + off * w2.x, at.y + off * w2.y}); };
+                    // Its pieces right beside the edge, on each side where
+                    // it goes on past the tolerance somewhere along the edge
+                    // (or, where it was cut a hair beside the edge, the pieces
+                    // past that): on one side only, its outline runs along
+                    // the edge; on both, it runs through; on neither, it
+                    // takes no part (a wall a hair through the floor, a
+                    // corner drawn a hair away).
+                    bool runs[2] = {false, false};
+                    const Point2 qa = P.InFrame(q, A), qb = P.InFrame(q, B);
+                    P.PiecesAlong(q, qa, qb, tol, [&](unsigned int g) {
+                        for (unsigned int c = 0; c < P.CornerCount(g); c++) {
+                            const Point2 x = P.Corner2(g, c);
+                            const double off = (x.x - at.x) * w2.x + (x.y - at.y) * w2.y;
+                            if (off > tol) runs[0] = true;
+                            if (off < -tol) runs[1] = true;
+                        }
+                    });
+                    for (int side = 0; side < 2; side++) {
+                        if (!runs[side]) continue;
+                        const double sign = side == 0 ? 1.0 : -1.0;
+                        int g = piece(sign * step);
+                        if (g < 0) g = piece(sign * reach);
+                        add(g, q, w * sign);
                     }
                 }
                 if (halves.empty()) continue;
@@ -230,6 +282,11 @@ void RoomEnclosure::JoinByRays() {
         const Point2 from2[kSidePoints] = {centre,
                                            {(2.0 * centre.x + c.x) / 3.0, (2.0 * centre.y + c.y) / 3.0},
                                            {(2.0 * centre.x + m.x) / 3.0, (2.0 * centre.y + m.y) / 3.0}};
+        // Rays start well inside the piece: from near an edge they would
+        // slip through the gaps the tolerance closes (a wall drawn a hair
+        // above the floor) and join what the edges keep apart.
+        bool clear[kSidePoints];
+        for (unsigned int s = 0; s < kSidePoints; s++) clear[s] = InsideBy(f, from2[s], 2.0 * P.Tolerance());
         for (unsigned int side = 0; side < 2; side++) {
             const unsigned int node = 2 * f + side;
             const double sign = side == 0 ? 1.0 : -1.0;
@@ -237,6 +294,7 @@ void RoomEnclosure::JoinByRays() {
             int pending = -1;
             bool done = false;
             for (unsigned int s = 0; s < kSidePoints && !done; s++) {
+                if (!clear[s]) continue;
                 const TPoint3D from = P.FromFrame(i, from2[s]);
                 for (unsigned int k = s; k < kSideDirections && !done; k += kSidePoints) {
                     const unsigned int root = Find(node);
@@ -268,6 +326,18 @@ void RoomEnclosure::JoinByRays() {
             }
         }
     }
+}
+
+bool RoomEnclosure::InsideBy(unsigned int g, Point2 q, double margin) const {
+    const PlanePieces& P = pieces_;
+    const unsigned int n = P.CornerCount(g);
+    for (unsigned int k = 0; k < n; k++) {
+        const Point2 a = P.Corner2(g, k), b = P.Corner2(g, (k + 1) % n);
+        const double l = std::hypot(b.x - a.x, b.y - a.y);
+        // The corners run counter-clockwise: inside is on the left.
+        if (l > 0.0 && ((b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x)) / l < margin) return false;
+    }
+    return true;
 }
 
 bool RoomEnclosure::Repeated(unsigned int g) const {
@@ -314,18 +384,29 @@ void RoomEnclosure::Build(TPlane* const* planes, unsigned int count) {
         spaceOf_[k] = number[r];
     }
     for (unsigned int g = 0; g < pieces_.PieceCount(); g++) repeated_[g] = Repeated(g);
-    // The volume of each space from the pieces between it and another.
-    spaceVolume_.assign(spaces, 0.0);
+    // The volume of each space from the pieces between it and another, and
+    // the area around it.
+    std::vector<double> volume(spaces, 0.0), around(spaces, 0.0);
     for (unsigned int i = 0; i < count_; i++) {
         const double h = Dot(pieces_.Normal(i), TVector(pieces_.FromFrame(i, {0.0, 0.0})));
         for (unsigned int g = pieces_.FirstPiece(i); g < pieces_.FirstPiece(i + 1); g++) {
             const unsigned int front = SpaceOf(g, true), back = SpaceOf(g, false);
             if (repeated_[g] || front == back) continue;
-            if (front != kOutside) spaceVolume_[front] -= pieces_.Area(g) * h / 3.0;
-            if (back != kOutside) spaceVolume_[back] += pieces_.Area(g) * h / 3.0;
+            const double a = pieces_.Area(g);
+            if (front != kOutside) volume[front] -= a * h / 3.0, around[front] += a;
+            if (back != kOutside) volume[back] += a * h / 3.0, around[back] += a;
         }
     }
-    for (double& v : spaceVolume_) v = std::fabs(v);
+    // A space thinner than the tolerance (between planes drawn a hair apart,
+    // in a sliver of a piece) is none: it is the surface there.
+    std::vector<unsigned int> renumber(spaces, kThin);
+    for (unsigned int s = 0; s < spaces; s++) {
+        if (!(std::fabs(volume[s]) >= 0.5 * pieces_.Tolerance() * around[s])) continue;
+        renumber[s] = (unsigned int)spaceVolume_.size();
+        spaceVolume_.push_back(std::fabs(volume[s]));
+    }
+    for (unsigned int& s : spaceOf_)
+        if (s != kOutside) s = renumber[s];
 }
 
 unsigned char RoomEnclosure::SidesFacing(unsigned int i, const std::vector<char>& in) const {
@@ -408,6 +489,7 @@ RoomEnclosure::Location RoomEnclosure::Locate(const TPoint3D& p) const {
         }
         if (met < 0) continue;
         const unsigned int space = spaceOf_[(unsigned int)met];
+        if (space == kThin) continue;
         if (space == kOutside) {
             outsideRays++;
             const unsigned int g = (unsigned int)met / 2;

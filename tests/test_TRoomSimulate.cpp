@@ -346,17 +346,18 @@ TEST(Simulation, EarlyHitLinesPairWithEarlyRayLines) {
 
 TEST(Simulation, ScatteredEnergyStaysInTheRoomItWasReflectedIn) {
     // A 10 x 4 x 3 m box split at x = 5 by a single partition plane: two
-    // sealed rooms. Receiver 0 shares the source's half, receiver 1 is in
-    // the other half and must receive nothing, whether diffuse processing
-    // is on or off.
+    // sealed rooms. Receiver 0 shares the first source's half, receiver 1 is
+    // in the other half and must receive nothing of it, whether diffuse
+    // processing is on or off. (The second half has a source of its own, or
+    // its receiver would be refused.)
     for (unsigned diffuse : {0u, 1u}) {
         TempFolder dir;
         SimulationSetup s;
         s.X = 10;
         s.Y = 4;
         s.Z = 3;
-        s.sources = {P(2.5, 2, 1.5)};
-        s.rays = {1002};
+        s.sources = {P(2.5, 2, 1.5), P(8.5, 3, 1.5)};
+        s.rays = {1002, 1002};
         s.receivers = {P(3.5, 1, 1), P(7.5, 2, 1.5)};
         s.maxTime = 0.2f;
         TRoom room;
