@@ -1,6 +1,7 @@
 #ifndef ORVEX_PLANEPIECES_H
 #define ORVEX_PLANEPIECES_H
 
+#include <cmath>
 #include <vector>
 
 #include "TPlane.h"
@@ -62,6 +63,7 @@ public:
     TPoint3D Corner(unsigned int piece, unsigned int k) const { return FromFrame(PlaneOf(piece), Corner2(piece, k)); }
     double Area(unsigned int piece) const { return area_[piece]; }
     TPoint3D Centre(unsigned int piece) const { return FromFrame(PlaneOf(piece), centre_[piece]); }
+    Point2 Centre2(unsigned int piece) const { return centre_[piece]; }
 
     // The frame of a plane: its unit normal, a point of it, and the
     // coordinates of points and directions on its two axes.
@@ -76,16 +78,23 @@ public:
     // counts on one side of it), or -1 outside its outline.
     int PieceAt(unsigned int plane, Point2 q) const;
     // Calls f(plane, edge) for every plane whose cut (or, with `edge`, the
-    // piece's own plane whose outline edge) runs along edge k of a piece
-    // (from corner k to corner k + 1) through q, a point of that edge in its
-    // plane's frame. An edge along which nothing runs is where the partition
-    // went on past the end of a cut.
+    // plane's own outline edge) runs through q along the direction `along`
+    // (in the plane's frame, to within the resolution). Along a line of the
+    // partition where nothing runs, the partition went on past the end of a
+    // cut.
     template <class F>
-    void AlongEdge(unsigned int piece, unsigned int k, Point2 q, F f) const;
+    void AlongEdge(unsigned int plane, Point2 q, Point2 along, F f) const;
     // Calls f(piece) for every piece of the plane that may come within
     // `margin` of the segment a b (in its frame), and for no piece farther.
     template <class F>
     void PiecesAlong(unsigned int plane, Point2 a, Point2 b, double margin, F f) const;
+    // Calls f(piece) for the pieces that meet at q: the one that holds it,
+    // or those on either side of every line of the partition that runs
+    // through it (to within the resolution).
+    template <class F>
+    void PiecesAt(unsigned int plane, Point2 q, F f) const {
+        PiecesAlong(plane, q, q, resolution_, f);
+    }
     // Whether q (in the plane's frame) lies within `within` of its outline;
     // `nearest` gets the nearest point of the outline (q itself inside).
     bool NearOutline(unsigned int plane, Point2 q, double within, Point2& nearest) const;
@@ -146,8 +155,6 @@ private:
     std::vector<Split> splits_;
     std::vector<Carried> carried_;
     std::vector<unsigned int> pieceStart_, piecePlane_, cornerStart_;
-    // The split whose line runs from each corner of a piece to the next.
-    std::vector<int> cornerSplit_;
     std::vector<Point2> corners_, centre_;
     std::vector<double> area_;
     std::vector<std::vector<unsigned int>> coplanar_;
@@ -198,14 +205,27 @@ void PlanePieces::PiecesAlong(unsigned int plane, Point2 a, Point2 b, double mar
 }
 
 template <class F>
-void PlanePieces::AlongEdge(unsigned int piece, unsigned int k, Point2 q, F f) const {
-    const int node = cornerSplit_[cornerStart_[piece] + k];
-    if (node < 0) return;
-    const Split& s = splits_[(size_t)node];
-    const double t = -s.b * q.x + s.a * q.y, slack = resolution_;
-    for (unsigned int j = s.first; j < s.last; j++) {
-        const Carried& c = carried_[j];
-        if (t >= c.t0 - slack && t <= c.t1 + slack) f(c.source, c.edge);
+void PlanePieces::AlongEdge(unsigned int plane, Point2 q, Point2 along, F f) const {
+    if (!frames_[plane].usable) return;
+    const double l = std::hypot(along.x, along.y);
+    if (!(l > 0.0)) return;
+    along = {along.x / l, along.y / l};
+    std::vector<int> stack(1, root_[plane]);
+    while (!stack.empty()) {
+        const int node = stack.back();
+        stack.pop_back();
+        if (node < 0) continue;
+        const Split& s = splits_[(size_t)node];
+        const double v = s.a * q.x + s.b * q.y + s.c;
+        if (v > -resolution_) stack.push_back(s.plus);
+        if (v < resolution_) stack.push_back(s.minus);
+        // A line through q that runs along: the cuts it carries there.
+        if (std::fabs(v) > resolution_ || std::fabs(s.a * along.x + s.b * along.y) > 1e-3) continue;
+        const double t = -s.b * q.x + s.a * q.y;
+        for (unsigned int j = s.first; j < s.last; j++) {
+            const Carried& c = carried_[j];
+            if (t >= c.t0 - resolution_ && t <= c.t1 + resolution_) f(c.source, c.edge);
+        }
     }
 }
 

@@ -189,7 +189,6 @@ void PlanePieces::Build(TPlane* const* planes, unsigned int count) {
     pieceStart_.assign(count + 1, 0);
     piecePlane_.clear();
     cornerStart_.assign(1, 0);
-    cornerSplit_.clear();
     carried_.clear();
     corners_.clear();
     centre_.clear();
@@ -569,7 +568,6 @@ void PlanePieces::Partition(unsigned int i, std::vector<Segment>& cuts) {
             const unsigned int piece = PieceCount();
             piecePlane_.push_back(i);
             corners_.insert(corners_.end(), r.begin(), r.end());
-            cornerSplit_.insert(cornerSplit_.end(), w.split.begin(), w.split.end());
             cornerStart_.push_back((unsigned int)corners_.size());
             area_.push_back(0.5 * area2);
             centre_.push_back(centre);

@@ -164,7 +164,7 @@ void RoomEnclosure::JoinAtEdges() {
                 const Point2 mi = P.InFrame(i, m);
                 bool outline = false;
                 incident.clear();
-                P.AlongEdge(f, k, mi, [&](unsigned int source, bool edge) {
+                P.AlongEdge(i, mi, P.DirectionInFrame(i, d), [&](unsigned int source, bool edge) {
                     if (edge && source == i)
                         outline = true;
                     else if (source != i && std::find(incident.begin(), incident.end(), source) == incident.end())
@@ -181,11 +181,27 @@ void RoomEnclosure::JoinAtEdges() {
                         if (o.piece == (unsigned int)g && Dot(o.h, h) > 0.0) return;
                     halves.push_back({std::atan2(Dot(h, e2), Dot(h, e1)), (unsigned int)g, q, h});
                 };
+                // The piece of plane q beside the edge at `at` (in its frame)
+                // on the side `sign` of the direction w2 across it: of the
+                // pieces that meet there, one on that side (the one just off
+                // the edge where several do), else the one just off it.
+                auto beside = [&](unsigned int q, Point2 at, Point2 w2, double sign) {
+                    const int off = P.PieceAt(q, {at.x + sign * step * w2.x, at.y + sign * step * w2.y});
+                    int found = -1;
+                    P.PiecesAt(q, at, [&](unsigned int g) {
+                        const Point2 c = P.Centre2(g);
+                        if (sign * ((c.x - at.x) * w2.x + (c.y - at.y) * w2.y) <= 0.0) return;
+                        if (found < 0 || (int)g == off) found = (int)g;
+                    });
+                    return found >= 0 ? found : off;
+                };
+                // A sliver that ends within `step` of the edge (between two
+                // cuts drawn a hair apart) lies on the edge: its sides are
+                // left to the pieces around it.
+                const Point2 wi2 = P.DirectionInFrame(i, wi);
+                if (P.PieceAt(i, {mi.x + own * step * wi2.x, mi.y + own * step * wi2.y}) != (int)f) continue;
                 add((int)f, i, wi * own);
-                if (!outline) {
-                    const Point2 w2 = P.DirectionInFrame(i, wi);
-                    add(P.PieceAt(i, {mi.x - own * step * w2.x, mi.y - own * step * w2.y}), i, wi * -own);
-                }
+                if (!outline) add(beside(i, mi, wi2, -own), i, wi * -own);
                 for (unsigned int q : incident) {
                     Point2 at = P.InFrame(q, m), nearest;
                     if (!P.NearOutline(q, at, tol, nearest)) continue;
@@ -216,7 +232,7 @@ void RoomEnclosure::JoinAtEdges() {
                     for (int side = 0; side < 2; side++) {
                         if (!runs[side]) continue;
                         const double sign = side == 0 ? 1.0 : -1.0;
-                        int g = piece(sign * step);
+                        int g = beside(q, at, w2, sign);
                         if (g < 0) g = piece(sign * reach);
                         add(g, q, w * sign);
                     }
