@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -232,6 +233,68 @@ TEST(RoomEnclosure, APlaneDrawnTwiceBoundsTheVolumeOnce) {
     BuildShapeRoom(room, planes, 0, P(1, 1, 1));
     EXPECT_TRUE(room.IsClosed());
     EXPECT_NEAR(room.CalculateVolumeGeometry(), 72.0, 1e-9);
+}
+
+// The tolerance is what drawings need, whatever the size of the room: a
+// gap up to 2 mm closes (walls drawn a hair above the floor or through it,
+// corners a hair apart), a wider one is found, in a 6 m room as in a 150 m
+// arena. Drawn imprecisely, solids standing in the room stay solids.
+TEST(RoomEnclosure, GapsWiderThanTwoMillimetresAreFoundAndDrawingsAHairOffStayClosed) {
+    // The box with its walls moved to stand `by` above the floor (below it
+    // when negative), and an arena with a slit of `by` under its ceiling.
+    auto walls = [](double by) {
+        std::vector<Poly> planes = Box(0, 0, 0, 6, 4, 3);
+        for (size_t i = 2; i < planes.size(); i++)
+            for (TPoint3D& v : planes[i])
+                if (v.z == 0.0) v.z = by;
+        return planes;
+    };
+    auto arena = [](double slit) {
+        return Join(Without(Box(0, 0, 0, 150, 100, 30), {2}),
+                    {{P(0, 0, 0), P(150, 0, 0), P(150, 0, 30 - slit), P(0, 0, 30 - slit)}});
+    };
+    struct Case {
+        const char* room;
+        std::vector<Poly> planes;
+        TPoint3D source;
+        bool closed;
+        double volume;
+    } cases[] = {
+        {"walls 1 mm above the floor", walls(0.001), P(1.5, 2, 1.5), true, 72},
+        {"walls 1 mm through the floor", walls(-0.001), P(1.5, 2, 1.5), true, 72},
+        {"walls 3 mm above the floor", walls(0.003), P(1.5, 2, 1.5), false, 0},
+        {"arena with a 1 mm slit", arena(0.001), P(75, 50, 10), true, 450000},
+        {"arena with a 3 mm slit", arena(0.003), P(75, 50, 10), false, 0},
+    };
+    for (const Case& c : cases) {
+        TRoom room;
+        BuildShapeRoom(room, c.planes, 0, c.source);
+        EXPECT_EQ(room.IsClosed(), c.closed) << c.room;
+        // The faces stand a millimetre off: so does the volume, by that
+        // much of their area.
+        if (c.closed) {
+            EXPECT_NEAR(room.CalculateVolumeGeometry(), c.volume, 0.001 * room.CalculateArea()) << c.room;
+        }
+    }
+
+    // Two seat blocks of five faces in a 10 x 8 x 4 m room, every corner of
+    // every face moved by up to 0.3 mm (each face then flattened on its
+    // own: edges no longer meet exactly).
+    for (unsigned seed = 0; seed < 5; seed++) {
+        std::mt19937 rng(seed);
+        auto shake = [&rng]() { return 0.0003 * (2.0 * (rng() / 4294967296.0) - 1.0); };
+        std::vector<Poly> planes = Join(Box(0, 0, 0, 10, 8, 4), Join(Without(Box(2, 2, 0, 2.8, 4, 0.9), {0}),
+                                                                    Without(Box(2, 4.3, 0, 2.8, 6.3, 0.9), {0})));
+        for (Poly& q : planes)
+            for (TPoint3D& v : q) v = P(v.x + shake(), v.y + shake(), v.z + shake());
+        TRoom room;
+        BuildShapeRoom(room, planes, 0, P(6, 6, 1.5));
+        EXPECT_TRUE(room.IsClosed()) << seed;
+        EXPECT_NEAR(room.CalculateVolumeGeometry(), 320 - 2 * 0.8 * 2 * 0.9, 0.1) << seed;
+        EXPECT_EQ(room.PlaceOf(P(2.4, 3, 0.5)), Placement::Apart) << seed;
+        EXPECT_EQ(room.PlaceOf(P(2.4, 5, 0.5)), Placement::Apart) << seed;
+        EXPECT_EQ(room.PlaceOf(P(2.4, 4.15, 0.5)), Placement::Inside) << seed;
+    }
 }
 
 // Rooms built for other purposes: a concert hall of several hundred planes
