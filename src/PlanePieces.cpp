@@ -14,6 +14,7 @@ using Point2 = PlanePieces::Point2;
 double Dot(const TVector& a, const TVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Point2 Minus(Point2 a, Point2 b) { return {a.x - b.x, a.y - b.y}; }
 double Dot2(Point2 a, Point2 b) { return a.x * b.x + a.y * b.y; }
+double Length(double x, double y) { return std::sqrt(x * x + y * y); }
 
 // Twice the signed area of a polygon in a plane's frame, and its centroid.
 double Area2(const std::vector<Point2>& p, Point2* centre = nullptr) {
@@ -99,7 +100,7 @@ double PlanePieces::EdgeDistance(unsigned int plane, Point2 q, Point2& nearest) 
         double t = len2 > 0.0 ? (ab.x * aq.x + ab.y * aq.y) / len2 : 0.0;
         t = std::min(1.0, std::max(0.0, t));
         const Point2 c = {a.x + t * ab.x, a.y + t * ab.y};
-        const double d = std::hypot(q.x - c.x, q.y - c.y);
+        const double d = Length(q.x - c.x, q.y - c.y);
         if (d < best) {
             best = d;
             nearest = c;
@@ -264,7 +265,7 @@ void PlanePieces::Cut(unsigned int i, std::vector<Segment>& cuts) {
     std::vector<double> s;
     std::vector<std::pair<double, Point2>> at;
     auto cut = [&](Point2 a, Point2 b, unsigned int q) {
-        if (std::hypot(b.x - a.x, b.y - a.y) > resolution_) cuts.push_back({a, b, false, q});
+        if (Length(b.x - a.x, b.y - a.y) > resolution_) cuts.push_back({a, b, false, q});
     };
     PlanesNear(box, box + 3, [&](unsigned int q) {
         if (q == i) return;
@@ -310,7 +311,7 @@ void PlanePieces::Cut(unsigned int i, std::vector<Segment>& cuts) {
             }
             if (at.size() < 2) continue;
             Point2 along = DirectionInFrame(i, line);
-            if (std::hypot(along.x, along.y) < 1e-9) along = Minus(at[1].second, at[0].second);
+            if (Length(along.x, along.y) < 1e-9) along = Minus(at[1].second, at[0].second);
             for (auto& e : at) e.first = along.x * e.second.x + along.y * e.second.y;
             std::sort(at.begin(), at.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
             for (size_t k = 0; k + 1 < at.size(); k += 2) {
@@ -331,13 +332,13 @@ void PlanePieces::Trim(unsigned int i, std::vector<Segment>& cuts) const {
     std::vector<Segment> kept;
     for (unsigned int k = 0; k < n; k++) {
         const Point2 p = outline_[first + k], q = outline_[first + (k + 1) % n];
-        const double el = std::hypot(q.x - p.x, q.y - p.y);
+        const double el = Length(q.x - p.x, q.y - p.y);
         if (!(el > 0.0)) continue;
         const Point2 u = {(q.x - p.x) / el, (q.y - p.y) / el};
         kept.clear();
         for (const Segment& c : cuts) {
             const Point2 t = Minus(c.b, c.a);
-            const double length = std::hypot(t.x, t.y);
+            const double length = Length(t.x, t.y);
             // Only cuts that run along the edge.
             if (!(length > 0.0) || std::fabs(u.x * t.y - u.y * t.x) > 0.2 * length) {
                 kept.push_back(c);
@@ -389,7 +390,7 @@ void PlanePieces::Align(std::vector<Segment>& cuts) const {
     auto key = [](long long a, long long r) { return a * 1000003LL + r; };
     for (Segment& c : cuts) {
         Point2 u = Minus(c.b, c.a);
-        const double length = std::hypot(u.x, u.y);
+        const double length = Length(u.x, u.y);
         if (!(length > 0.0)) continue;
         u = {u.x / length, u.y / length};
         double angle = std::atan2(u.y, u.x);
@@ -456,13 +457,13 @@ void PlanePieces::Close(unsigned int i, std::vector<Segment>& cuts) const {
                     // Itself, or its own other end on a cut shorter than the
                     // resolution, does not count.
                     if ((f.x == e.x && f.y == e.y) || (f.x == other.x && f.y == other.y)) continue;
-                    if (std::hypot(f.x - e.x, f.y - e.y) <= res) return true;
+                    if (Length(f.x - e.x, f.y - e.y) <= res) return true;
                 }
             }
         return false;
     };
     for (Segment& c : cuts) {
-        const double length = std::hypot(c.b.x - c.a.x, c.b.y - c.a.y);
+        const double length = Length(c.b.x - c.a.x, c.b.y - c.a.y);
         if (!(length > 0.0)) continue;
         const Point2 u = {(c.b.x - c.a.x) / length * tolerance_, (c.b.y - c.a.y) / length * tolerance_};
         const bool a = meets(c.a, c.b), b = meets(c.b, c.a);
@@ -489,15 +490,25 @@ void PlanePieces::Partition(unsigned int i, std::vector<Segment>& cuts) {
     // The box with room around the outline, so that every edge splits it
     // and no piece reaches its sides: a point beyond the outline is then
     // in no piece, however far.
+    // Cuts that do not run into the box of the outline (those of a panel
+    // beside it that only touch its edges) are left out at once.
+    for (const Segment& c : cuts) {
+        double t0 = 0.0, t1 = 1.0;
+        const double from[2] = {c.a.x, c.a.y}, along[2] = {c.b.x - c.a.x, c.b.y - c.a.y};
+        for (int k = 0; k < 2 && t0 < t1; k++) {
+            if (along[k] == 0.0) {
+                if (from[k] <= lo[k] + eps || from[k] >= hi[k] - eps) t1 = -1.0;
+                continue;
+            }
+            double u = (lo[k] + eps - from[k]) / along[k], v = (hi[k] - eps - from[k]) / along[k];
+            if (u > v) std::swap(u, v);
+            t0 = std::max(t0, u);
+            t1 = std::min(t1, v);
+        }
+        if (t1 > t0) segments.push_back(c);
+    }
     const double margin = 10.0 * tolerance_;
     lo[0] -= margin, lo[1] -= margin, hi[0] += margin, hi[1] += margin;
-    // Cuts that cannot reach into the box are left out at once.
-    for (const Segment& c : cuts) {
-        if (std::max(c.a.x, c.b.x) < lo[0] - eps || std::min(c.a.x, c.b.x) > hi[0] + eps ||
-            std::max(c.a.y, c.b.y) < lo[1] - eps || std::min(c.a.y, c.b.y) > hi[1] + eps)
-            continue;
-        segments.push_back(c);
-    }
 
     struct Work {
         std::vector<Point2> region;  // convex, counter-clockwise
@@ -525,7 +536,7 @@ void PlanePieces::Partition(unsigned int i, std::vector<Segment>& cuts) {
         // Keep the segments that run through the region's inside.
         auto crosses = [&](const Segment& s) {
             const Point2 t = Minus(s.b, s.a);
-            const double length = std::hypot(t.x, t.y);
+            const double length = Length(t.x, t.y);
             if (!(length > eps)) return false;
             const double a = -t.y / length, b = t.x / length, c = -(a * s.a.x + b * s.a.y);
             bool pos = false, neg = false;
@@ -538,7 +549,7 @@ void PlanePieces::Partition(unsigned int i, std::vector<Segment>& cuts) {
             double t0 = 0.0, t1 = 1.0;
             for (size_t k = 0; k < r.size() && t0 < t1; k++) {
                 const Point2 e = Minus(r[(k + 1) % r.size()], r[k]);
-                const double el = std::hypot(e.x, e.y);
+                const double el = Length(e.x, e.y);
                 if (!(el > 0.0)) continue;
                 const Point2 inward = {-e.y / el, e.x / el};
                 const double f0 = inward.x * (s.a.x - r[k].x) + inward.y * (s.a.y - r[k].y) - eps;
@@ -584,7 +595,7 @@ void PlanePieces::Partition(unsigned int i, std::vector<Segment>& cuts) {
             }
         const Segment s = w.segments[pick];
         const Point2 t = Minus(s.b, s.a);
-        const double length = std::hypot(t.x, t.y);
+        const double length = Length(t.x, t.y);
         const int node = (int)splits_.size();
         Split split = {-t.y / length, t.x / length, 0.0, -1, -1, (unsigned int)carried_.size(), 0};
         split.c = -(split.a * s.a.x + split.b * s.a.y);

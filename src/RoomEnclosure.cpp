@@ -145,7 +145,8 @@ void RoomEnclosure::JoinAtEdges() {
                         const Point2 x = P.Corner2(g, c);
                         const double t = ((x.x - a.x) * ab.x + (x.y - a.y) * ab.y) / ab2;
                         if (!(t > 0.0 && t < 1.0)) continue;
-                        if (std::hypot(a.x + t * ab.x - x.x, a.y + t * ab.y - x.y) <= tol) breaks.push_back(t);
+                        const double ex = a.x + t * ab.x - x.x, ey = a.y + t * ab.y - x.y;
+                        if (ex * ex + ey * ey <= tol * tol) breaks.push_back(t);
                     }
                 });
             }
