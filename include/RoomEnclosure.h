@@ -40,7 +40,8 @@ class RoomEnclosure {
 public:
     static constexpr unsigned int kOutside = ~0u;
     // What a side of a piece faces where the space there is thinner than
-    // the tolerance: no space.
+    // the tolerance, or where the side is joined to nothing that closes a
+    // space around it: no space.
     static constexpr unsigned int kThin = ~0u - 1;
     static constexpr unsigned char kFront = 1, kBack = 2;
 
@@ -95,6 +96,14 @@ private:
     // pieces), or -1 when it cannot tell.
     int Met(const TPoint3D& p, const TVector& d, unsigned int from, bool& escaped) const;
     void JoinAtEdges();
+    // A piece beside an edge: its angle about the edge, its plane, and the
+    // direction from the edge into it.
+    struct Half {
+        double angle;
+        unsigned int piece, plane;
+        TVector h;
+    };
+    void JoinAround(std::vector<Half>& halves, const TVector& d);
     void JoinByRays();
     // Whether q (in the frame of the piece's plane) lies inside piece g, at
     // least `margin` from its edges.

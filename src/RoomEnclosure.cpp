@@ -38,6 +38,10 @@ const double kGrazing = 0.05;
 // another to within the tolerance.
 const double kSheet = 1e-9;
 const double kNearSheet = 0.05;
+// The surface around a space, turned to face out, sums to no area along its
+// normals; a set of sides whose sum is more than this share of their area
+// does not close around a space.
+const double kUnclosed = 0.01;
 
 double Dot(const TVector& a, const TVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
@@ -103,15 +107,9 @@ void RoomEnclosure::JoinAtEdges() {
     // Off an edge by `step` a point is on the piece beside it; by `reach`
     // it is past what the tolerance joins.
     const double step = 1.5 * P.Resolution(), reach = 2.0 * tol;
-    struct Half {
-        double angle;
-        unsigned int piece, plane;
-        TVector h;  // from the edge into the piece
-    };
     std::vector<unsigned int> near, incident;
     std::vector<double> breaks;
     std::vector<Half> halves;
-    std::vector<std::pair<size_t, size_t>> groups;
     for (unsigned int f = 0; f < P.PieceCount(); f++) {
         const unsigned int i = P.PlaneOf(f);
         const unsigned int corners = P.CornerCount(f);
@@ -238,50 +236,59 @@ void RoomEnclosure::JoinAtEdges() {
                         add(g, q, w * sign);
                     }
                 }
-                if (halves.empty()) continue;
-                std::sort(halves.begin(), halves.end(), [](const Half& x, const Half& y) {
-                    return x.angle < y.angle || (x.angle == y.angle && x.piece < y.piece);
-                });
-                // Pieces lying on one another are one sheet.
-                auto sheet = [&P](const Half& x, const Half& y, double apart) {
-                    if (apart < kSheet) return true;
-                    if (apart >= kNearSheet) return false;
-                    const std::vector<unsigned int>& cx = P.Coplanar(x.plane);
-                    const std::vector<unsigned int>& cy = P.Coplanar(y.plane);
-                    return x.plane == y.plane || std::find(cx.begin(), cx.end(), y.plane) != cx.end() ||
-                           std::find(cy.begin(), cy.end(), x.plane) != cy.end();
-                };
-                groups.clear();  // (first, count), in the order of their angles
-                for (size_t h = 0; h < halves.size(); h++) {
-                    if (h > 0 && sheet(halves[h - 1], halves[h], halves[h].angle - halves[h - 1].angle))
-                        groups.back().second++;
-                    else
-                        groups.push_back({h, 1});
-                }
-                if (groups.size() > 1 &&
-                    sheet(halves.back(), halves.front(), halves.front().angle + 2.0 * M_PI - halves.back().angle)) {
-                    groups.front().first = groups.back().first;
-                    groups.front().second += groups.back().second;
-                    groups.pop_back();
-                }
-                // The side of a piece that faces the next one counter-clockwise
-                // about the edge, and the other.
-                auto ahead = [&](const Half& x) {
-                    const bool front = Dot(d / x.h, P.Normal(x.plane)) > 0.0;
-                    return 2 * x.piece + (front ? 0u : 1u);
-                };
-                auto behind = [&](const Half& x) { return ahead(x) ^ 1u; };
-                const size_t n = halves.size();
-                for (const auto& g : groups)
-                    for (size_t h = 1; h < g.second; h++) {
-                        Join(ahead(halves[g.first]), ahead(halves[(g.first + h) % n]));
-                        Join(behind(halves[g.first]), behind(halves[(g.first + h) % n]));
-                    }
-                for (size_t j = 0; j < groups.size(); j++)
-                    Join(ahead(halves[groups[j].first]), behind(halves[groups[(j + 1) % groups.size()].first]));
+                JoinAround(halves, d);
             }
         }
     }
+}
+
+// Joins the sides of the pieces about an edge along d: each side to the side
+// of the next piece (counter-clockwise about d) that faces the same wedge.
+// Pieces lying on one another are one sheet: their sides facing the same way
+// are joined.
+void RoomEnclosure::JoinAround(std::vector<Half>& halves, const TVector& d) {
+    const PlanePieces& P = pieces_;
+    if (halves.empty()) return;
+    std::sort(halves.begin(), halves.end(), [](const Half& x, const Half& y) {
+        return x.angle < y.angle || (x.angle == y.angle && x.piece < y.piece);
+    });
+    auto sheet = [&P](const Half& x, const Half& y, double apart) {
+        if (apart < kSheet) return true;
+        if (apart >= kNearSheet) return false;
+        const std::vector<unsigned int>& cx = P.Coplanar(x.plane);
+        const std::vector<unsigned int>& cy = P.Coplanar(y.plane);
+        return x.plane == y.plane || std::find(cx.begin(), cx.end(), y.plane) != cx.end() ||
+               std::find(cy.begin(), cy.end(), x.plane) != cy.end();
+    };
+    // (first, count), in the order of their angles
+    std::vector<std::pair<size_t, size_t>> groups;
+    for (size_t h = 0; h < halves.size(); h++) {
+        if (h > 0 && sheet(halves[h - 1], halves[h], halves[h].angle - halves[h - 1].angle))
+            groups.back().second++;
+        else
+            groups.push_back({h, 1});
+    }
+    if (groups.size() > 1 &&
+        sheet(halves.back(), halves.front(), halves.front().angle + 2.0 * M_PI - halves.back().angle)) {
+        groups.front().first = groups.back().first;
+        groups.front().second += groups.back().second;
+        groups.pop_back();
+    }
+    // The side of a piece that faces the next one counter-clockwise about
+    // the edge, and the other.
+    auto ahead = [&](const Half& x) {
+        const bool front = Dot(d / x.h, P.Normal(x.plane)) > 0.0;
+        return 2 * x.piece + (front ? 0u : 1u);
+    };
+    auto behind = [&](const Half& x) { return ahead(x) ^ 1u; };
+    const size_t n = halves.size();
+    for (const auto& g : groups)
+        for (size_t h = 1; h < g.second; h++) {
+            Join(ahead(halves[g.first]), ahead(halves[(g.first + h) % n]));
+            Join(behind(halves[g.first]), behind(halves[(g.first + h) % n]));
+        }
+    for (size_t j = 0; j < groups.size(); j++)
+        Join(ahead(halves[groups[j].first]), behind(halves[groups[(j + 1) % groups.size()].first]));
 }
 
 // Rays from the sides of the pieces: which space a structure that touches
@@ -401,24 +408,33 @@ void RoomEnclosure::Build(TPlane* const* planes, unsigned int count) {
         spaceOf_[k] = number[r];
     }
     for (unsigned int g = 0; g < pieces_.PieceCount(); g++) repeated_[g] = Repeated(g);
-    // The volume of each space from the pieces between it and another, and
-    // the area around it.
+    // The volume of each space from the pieces between it and another, the
+    // area around it, and the sum of the pieces' areas along their normals
+    // turned to face out of it.
     std::vector<double> volume(spaces, 0.0), around(spaces, 0.0);
+    std::vector<TVector> outward(spaces, TVector(0.0, 0.0, 0.0));
     for (unsigned int i = 0; i < count_; i++) {
-        const double h = Dot(pieces_.Normal(i), TVector(pieces_.FromFrame(i, {0.0, 0.0})));
+        const TVector n = pieces_.Normal(i);
+        const double h = Dot(n, TVector(pieces_.FromFrame(i, {0.0, 0.0})));
         for (unsigned int g = pieces_.FirstPiece(i); g < pieces_.FirstPiece(i + 1); g++) {
             const unsigned int front = SpaceOf(g, true), back = SpaceOf(g, false);
             if (repeated_[g] || front == back) continue;
             const double a = pieces_.Area(g);
-            if (front != kOutside) volume[front] -= a * h / 3.0, around[front] += a;
-            if (back != kOutside) volume[back] += a * h / 3.0, around[back] += a;
+            if (front != kOutside) volume[front] -= a * h / 3.0, around[front] += a, outward[front] = outward[front] - n * a;
+            if (back != kOutside) volume[back] += a * h / 3.0, around[back] += a, outward[back] = outward[back] + n * a;
         }
     }
     // A space thinner than the tolerance (between planes drawn a hair apart,
-    // in a sliver of a piece) is none: it is the surface there.
+    // in a sliver of a piece) is none: it is the surface there. Nor is a set
+    // of sides that does not close around anything: the surface around a
+    // space, turned to face out, has areas along its normals that sum to
+    // nothing, while the sides of a piece too small to be joined to those
+    // around it (a sliver of a triangle, all its edges within the tolerance)
+    // sum to its area.
     std::vector<unsigned int> renumber(spaces, kThin);
     for (unsigned int s = 0; s < spaces; s++) {
         if (!(std::fabs(volume[s]) >= 0.5 * pieces_.Tolerance() * around[s])) continue;
+        if (!(std::sqrt(Dot(outward[s], outward[s])) <= kUnclosed * around[s])) continue;
         renumber[s] = (unsigned int)spaceVolume_.size();
         spaceVolume_.push_back(std::fabs(volume[s]));
     }

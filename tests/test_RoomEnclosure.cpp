@@ -235,6 +235,42 @@ TEST(RoomEnclosure, APlaneDrawnTwiceBoundsTheVolumeOnce) {
     EXPECT_NEAR(room.CalculateVolumeGeometry(), 72.0, 1e-9);
 }
 
+// A wall drawn around a triangle whose edges are all shorter than the
+// tolerance (as meshes exported from modelling programs have them): the
+// triangle's sides, too small to be joined to those around it, close no
+// space of their own; the room stays one space with its volume, upright or
+// turned off the axes.
+TEST(RoomEnclosure, ATriangleTooSmallToJoinClosesNoSpaceOfItsOwn) {
+    // The wall y = 0 of a 6 x 4 x 3 m box cut around the triangle a b c
+    // (x, z) of 1.2 mm sides at its middle.
+    const double a[2] = {3, 1.5}, b[2] = {3.0012, 1.5}, c[2] = {3, 1.5012};
+    auto w = [](const double* q) { return P(q[0], 0, q[1]); };
+    std::vector<Poly> planes = Without(Box(0, 0, 0, 6, 4, 3), {2});
+    planes.push_back({P(0, 0, 0), P(6, 0, 0), w(b), w(a)});
+    planes.push_back({P(6, 0, 0), P(6, 0, 3), w(c), w(b)});
+    planes.push_back({P(6, 0, 3), P(0, 0, 3), w(c)});
+    planes.push_back({P(0, 0, 3), P(0, 0, 0), w(a), w(c)});
+    planes.push_back({w(a), w(b), w(c)});
+    for (bool turn : {false, true}) {
+        std::vector<TPlane> owned;
+        for (Poly q : planes) {
+            if (turn)
+                for (TPoint3D& v : q) v = Turned(v);
+            owned.push_back(MakePlane(q));
+        }
+        std::vector<TPlane*> pointers;
+        for (TPlane& pl : owned) pointers.push_back(&pl);
+        RoomEnclosure e;
+        e.Build(pointers.data(), (unsigned)pointers.size());
+        ASSERT_EQ(e.Spaces(), 1u) << turn;
+        // The triangle itself is left out: its area (0.7 mm2) times its
+        // distance from the origin (about 100 m turned) over 3.
+        EXPECT_NEAR(e.SpaceVolume(0), 72.0, 1e-4) << turn;
+        EXPECT_NEAR(e.Volume({1}), 72.0, 1e-4) << turn;
+        EXPECT_EQ(e.Locate(turn ? Turned(P(3, 0.5, 1.5)) : P(3, 0.5, 1.5)).space, 0u) << turn;
+    }
+}
+
 // The tolerance is what drawings need, whatever the size of the room: a
 // gap up to 2 mm closes (walls drawn a hair above the floor or through it,
 // corners a hair apart), a wider one is found, in a 6 m room as in a 150 m
