@@ -202,8 +202,15 @@ void RoomEnclosure::JoinAtEdges() {
                 add((int)f, i, wi * own);
                 if (!outline) add(beside(i, mi, wi2, -own), i, wi * -own);
                 for (unsigned int q : incident) {
+                    // It must come within the tolerance all along the
+                    // stretch: one that comes so near only at an end (the
+                    // corner of a panel beside a hole a few millimetres
+                    // wide) leaves the rest of it open.
                     Point2 at = P.InFrame(q, m), nearest;
-                    if (!P.NearOutline(q, at, tol, nearest)) continue;
+                    if (!P.NearOutline(q, P.InFrame(q, A + (B - A) * t0), tol, nearest) ||
+                        !P.NearOutline(q, P.InFrame(q, A + (B - A) * t1), tol, nearest) ||
+                        !P.NearOutline(q, at, tol, nearest))
+                        continue;
                     at = nearest;
                     TVector w = P.Normal(q) / d;
                     const double wl = std::sqrt(Dot(w, w));

@@ -301,6 +301,11 @@ TEST(RoomEnclosure, GapsWiderThanTwoMillimetresAreFoundAndDrawingsAHairOffStayCl
         {"walls 3 mm above the floor", walls(0.003), P(1.5, 2, 1.5), false, 0},
         {"arena with a 1 mm slit", arena(0.001), P(75, 50, 10), true, 450000},
         {"arena with a 3 mm slit", arena(0.003), P(75, 50, 10), false, 0},
+        // A hole among panels laid around it, within the tolerance and a
+        // little wider: the corners of the panels beside it come within the
+        // tolerance of the middle of its sides, but not of all of them.
+        {"ceiling of panels around a 1 mm hole", PinwheelCeilingBox(6, 4, 3, 0.001, false), P(1.5, 2, 1.5), true, 72},
+        {"ceiling of panels around a 3 mm hole", PinwheelCeilingBox(6, 4, 3, 0.003, false), P(1.5, 2, 1.5), false, 0},
     };
     for (const Case& c : cases) {
         TRoom room;
