@@ -1,6 +1,7 @@
 // Cost of judging which spaces the planes of a room close in, against the
 // number of planes: a 30 x 20 x 10 m hall of square panels (about 1 000,
-// 10 000 and 40 000 of them); and of locating a point in it.
+// 10 000 and 40 000 of them), the same hall of six planes with 100 and 2 000
+// seat blocks on its floor; and of locating a point in the panelled hall.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,16 +13,31 @@
 
 namespace {
 
-// Panels of the hall's faces (2 200 m2) that come to about `count` panels.
-std::vector<TPlane> PanelledHall(unsigned count) {
-    const double step = std::sqrt(2200.0 / count);
+std::vector<TPlane> Planes(const std::vector<Poly>& faces) {
     std::vector<TPlane> planes;
-    for (const Poly& q : PanelledBox(30, 20, 10, step)) planes.emplace_back((int)q.size(), q.data());
+    for (const Poly& q : faces) planes.emplace_back((int)q.size(), q.data());
     return planes;
 }
 
-void BM_EnclosureOfAPanelledHall(benchmark::State& state) {
-    std::vector<TPlane> planes = PanelledHall((unsigned)state.range(0));
+// Panels of the hall's faces (2 200 m2) that come to about `count` panels.
+std::vector<TPlane> PanelledHall(unsigned count) { return Planes(PanelledBox(30, 20, 10, std::sqrt(2200.0 / count))); }
+
+// A 30 x 20 x 10 m hall of six planes with `count` seat blocks of five
+// faces standing on its floor in rows: a floor cut into as many holes.
+std::vector<TPlane> HallWithSeatBlocks(unsigned count) {
+    std::vector<Poly> faces = Box(0, 0, 0, 30, 20, 10);
+    const unsigned rows = (unsigned)std::ceil(std::sqrt(count * 1.5));
+    for (unsigned k = 0; k < count; k++) {
+        const double x = 1.0 + 28.0 * (k % rows) / rows, y = 1.0 + 18.0 * (k / rows) / std::ceil((double)count / rows);
+        for (const Poly& q : Without(Box(x, y, 0, x + 0.4 * 28.0 / rows, y + 0.3, 0.9), {0})) faces.push_back(q);
+    }
+    return Planes(faces);
+}
+
+// Judges the planes over and over; the counters tell what came out: the
+// planes, their pieces, the closed spaces, and the planes that face a
+// closed space on one side only (they bound it).
+void Judge(benchmark::State& state, std::vector<TPlane>& planes) {
     std::vector<TPlane*> pointers;
     for (TPlane& p : planes) pointers.push_back(&p);
     RoomEnclosure e;
@@ -29,12 +45,29 @@ void BM_EnclosureOfAPanelledHall(benchmark::State& state) {
         e.Build(pointers.data(), (unsigned)pointers.size());
         benchmark::DoNotOptimize(e.Encloses());
     }
-    state.counters["planes"] = (double)planes.size();
+    const std::vector<char> all(e.Spaces(), 1);
     unsigned bounding = 0;
-    for (unsigned i = 0; i < planes.size(); i++) bounding += e.Bounds(i);
+    for (unsigned i = 0; i < planes.size(); i++) {
+        const unsigned char sides = e.SidesFacing(i, all);
+        bounding += sides == RoomEnclosure::kFront || sides == RoomEnclosure::kBack;
+    }
+    state.counters["planes"] = (double)planes.size();
+    state.counters["pieces"] = e.Pieces().PieceCount();
+    state.counters["spaces"] = e.Spaces();
     state.counters["bounding"] = bounding;
 }
+
+void BM_EnclosureOfAPanelledHall(benchmark::State& state) {
+    std::vector<TPlane> planes = PanelledHall((unsigned)state.range(0));
+    Judge(state, planes);
+}
 BENCHMARK(BM_EnclosureOfAPanelledHall)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+void BM_EnclosureOfAHallWithSeatBlocks(benchmark::State& state) {
+    std::vector<TPlane> planes = HallWithSeatBlocks((unsigned)state.range(0));
+    Judge(state, planes);
+}
+BENCHMARK(BM_EnclosureOfAHallWithSeatBlocks)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 void BM_LocateInAPanelledHall(benchmark::State& state) {
     std::vector<TPlane> planes = PanelledHall((unsigned)state.range(0));

@@ -4,87 +4,124 @@
 #include <vector>
 
 #include "PlaneIndex.h"
+#include "PlanePieces.h"
 #include "TPlane.h"
 #include "TPoint3D.h"
 #include "TVector.h"
 
 // Which spaces the planes of a room close in, for rooms of any shape.
 //
-// The planes cut space into cells. The cell that reaches infinity is the
-// outside; every other cell is closed in. Each side of each plane faces one
-// cell, and the judgement tells for each side whether that cell is the
-// outside. A plane with one side outside and one inside bounds the closed
-// space: these planes, turned to face out, give its volume exactly, however
-// their normals were drawn. Planes with both sides inside (free-standing
-// panels, balcony slabs, partitions, the faces of a solid balcony) or both
-// sides outside (a reflector hung outside, every plane of a room with a gap)
-// do not.
+// The planes cut space into spaces. The one that reaches infinity is the
+// outside; every other one is closed in: the room itself, a second room
+// beside it, a solid column or seat block, the void under a raked floor.
+// The planes are cut into pieces where other planes meet them (see
+// PlanePieces), and each side of each piece faces one space. The pieces
+// that face two different spaces bound them: turned to face out of a
+// space, they give its volume exactly, however their normals were drawn.
 //
-// How: every side of every plane is a node of a union of sets, with one
-// more node for the outside. Rays cast from a few points of each side join
-// it to the side of the plane they meet first, or to the outside when they
-// meet none. A plane with an edge that no other plane covers (to within a
-// small distance) is passed around there, so its two sides are joined: this
-// finds gaps that no ray happens to pass through, however narrow, and lets
-// panels and slabs stand free. Cost: a fixed number of rays per plane
-// through the plane index, and a fixed number of edge points per plane
-// against a grid of the planes' boxes, so about N log N for N planes.
-//
-// A side counts as one cell: a plane that runs on from inside the room to
-// outside it without a break (a floor that goes on as a terrace beyond the
-// walls) joins the two and the room is taken as open.
+// How: every side of every piece is a node of a union of sets, with one
+// more node for the outside.
+//  - Around each edge of each piece the pieces that meet there (of any
+//    plane, to within the tolerance) are sorted by their angle about the
+//    edge; each side is joined to the side of the next piece that faces
+//    the same wedge. A piece alone at an edge (nothing covers it there) has
+//    its two sides joined: gaps are found however narrow, wherever they
+//    lie along an edge, and panels and slabs stand free. Pieces lying on
+//    one another (a seat block's bottom on the floor, a plane drawn twice)
+//    are one sheet.
+//  - Rays cast from the sides join each side to the side of the piece they
+//    meet first (two rays must agree), or to the outside when two meet
+//    none: this finds which space a free-standing structure stands in. A
+//    set of sides stops casting once its rays keep meeting only itself.
+// Cost: a fixed number of edge tests per piece edge through a grid of the
+// planes' boxes, and a bounded number of rays per set of sides, so about N
+// log N for N planes.
 class RoomEnclosure {
 public:
+    static constexpr unsigned int kOutside = ~0u;
+    // What a side of a piece faces where the space there is thinner than
+    // the tolerance, or where the side is joined to nothing that closes a
+    // space around it: no space.
+    static constexpr unsigned int kThin = ~0u - 1;
+    static constexpr unsigned char kFront = 1, kBack = 2;
+
     // Builds the judgement for planes[0 .. count-1] (planes without
     // triangles stand for nothing). The planes must stay as they are while
     // the judgement is used: it keeps an index over them.
     void Build(TPlane* const* planes, unsigned int count);
     unsigned int PlaneCount() const { return count_; }
 
-    // Whether the front (the side the normal points to) or the back of
-    // plane i faces the outside.
-    bool FrontOutside(unsigned int i) const { return (sides_[i] & kFront) != 0; }
-    bool BackOutside(unsigned int i) const { return (sides_[i] & kBack) != 0; }
-    // Plane i bounds the closed space: exactly one side faces the outside.
-    bool Bounds(unsigned int i) const { return sides_[i] == kFront || sides_[i] == kBack; }
-    // Plane i bounds the closed space where no other plane does it already:
-    // it does not lie wholly on a larger bounding plane that faces out the
-    // same way (the bottom of a seat block on the floor, the back of a
-    // balcony on its wall), nor is it such a plane drawn a second time.
-    // What the volume sums.
-    bool Counts(unsigned int i) const { return Bounds(i) && !repeat_[i]; }
-    // Some plane bounds a closed space.
-    bool Encloses() const { return bounding_ > 0; }
-    // Plane i has an edge that no other plane covers.
-    bool FreeEdge(unsigned int i) const { return free_[i] != 0; }
+    // The closed spaces, numbered from 0.
+    unsigned int Spaces() const { return (unsigned int)spaceVolume_.size(); }
+    bool Encloses() const { return Spaces() > 0; }
+    double SpaceVolume(unsigned int space) const { return spaceVolume_[space]; }
+    // The space that the front (the side the normal points to) or the back
+    // of a piece faces: a closed space, kOutside or kThin.
+    unsigned int SpaceOf(unsigned int piece, bool front) const { return spaceOf_[2 * piece + (front ? 0 : 1)]; }
+    // The sides of plane i (kFront, kBack) on which some piece faces a
+    // closed space for which in[space] is set.
+    unsigned char SidesFacing(unsigned int i, const std::vector<char>& in) const;
+    // The plane of which the largest share of the area faces the closed
+    // space (the first of those alike).
+    unsigned int MostlyBounding(unsigned int space) const;
+    // The volume of the closed spaces for which in[space] is set, taken
+    // together: from the pieces that bound them, each turned to face out,
+    // and each surface counted once where planes lie on one another. A plane
+    // all of whose pieces bound them the same way is summed over its
+    // triangles.
+    double Volume(const std::vector<char>& in) const;
 
-    // Where a point stands (it should lie on no plane): Enclosed in a closed
-    // cell; Outside in the outside cell, seeing only planes that bound the
-    // closed space from outside; Open in the outside cell seeing planes
-    // whose both sides face the outside (in a room with a gap, in front of
-    // a stage shell). Told by rays in many directions; a single ray that
-    // meets an edge exactly does not decide.
-    enum class Where { Enclosed, Outside, Open };
-    Where Locate(const TPoint3D& p) const;
+    // Where a point stands (it should lie on no plane): in a closed space,
+    // or outside (kOutside); there, `open` tells that it sees a piece whose
+    // both sides face the outside (in a room with a gap, in front of a stage
+    // shell). Told by rays in many directions: two that lead out put it
+    // outside, else the space most of them meet.
+    struct Location {
+        unsigned int space;
+        bool open;
+    };
+    Location Locate(const TPoint3D& p) const;
 
+    const PlanePieces& Pieces() const { return pieces_; }
     // The index over all the planes.
     const PlaneIndex& Index() const { return index_; }
 
 private:
-    static constexpr unsigned char kFront = 1, kBack = 2;
     unsigned int Find(unsigned int a);
     void Join(unsigned int a, unsigned int b);
-    // The node of the side of plane q that a ray along d meets, or -1 when
-    // the ray runs along the plane.
-    int SideMet(unsigned int q, const TVector& d) const;
+    // The node of the side of piece g (of plane q) that a ray along d
+    // meets, or -1 when the ray runs along the plane.
+    int SideMet(unsigned int q, unsigned int g, const TVector& d) const;
+    // The node a ray from p along d meets: a side, the outside (2 *
+    // pieces), or -1 when it cannot tell.
+    int Met(const TPoint3D& p, const TVector& d, unsigned int from, bool& escaped) const;
+    void JoinAtEdges();
+    // A piece beside an edge: its angle about the edge, its plane, and the
+    // direction from the edge into it.
+    struct Half {
+        double angle;
+        unsigned int piece, plane;
+        TVector h;
+    };
+    void JoinAround(std::vector<Half>& halves, const TVector& d);
+    void JoinByRays();
+    // Whether q (in the frame of the piece's plane) lies inside piece g, at
+    // least `margin` from its edges.
+    bool InsideBy(unsigned int g, PlanePieces::Point2 q, double margin) const;
+    // Whether a piece lies on a piece of a plane of lower index that faces
+    // the same spaces: the surface is counted there.
+    bool Repeated(unsigned int piece) const;
 
     PlaneIndex index_;
+    PlanePieces pieces_;
     std::vector<TPlane*> planes_;
-    // Union of sets over 2 nodes per plane (front 2i, back 2i + 1) and the
+    // Union of sets over 2 nodes per piece (front 2g, back 2g + 1) and the
     // outside (the last); after Build every entry is its set's root.
-    std::vector<unsigned int> parent_, size_;
-    std::vector<unsigned char> sides_, free_, repeat_;
-    unsigned int count_ = 0, bounding_ = 0;
+    std::vector<unsigned int> parent_, size_, idle_;
+    std::vector<unsigned int> spaceOf_;
+    std::vector<char> repeated_;
+    std::vector<double> spaceVolume_;
+    unsigned int count_ = 0;
 };
 
 #endif

@@ -483,45 +483,57 @@ public:
     // Marks the planes that can be seen from outside the room (IsExternal).
     void GetExternalPlanes();
 
-    // Where a point stands: inside a space the planes close in, outside a
-    // closed room (the notch of a U-shaped room, far away), or Open: where
+    // Where a point stands: Inside the room, the space (or spaces) the
+    // planes close in around the sources; Apart, in a closed space that
+    // holds no source (inside a solid column or seat block, in a closed void
+    // under a raked floor, in a second room beside the first); Outside a
+    // closed room (the notch of a U-shaped room, far away); or Open: where
     // the planes do not close around it (a plane missing, a gap, in front
     // of a stage shell). The external-plane marks play no part.
-    enum class Placement { Inside, Outside, Open };
+    enum class Placement { Inside, Outside, Open, Apart };
     Placement PlaceOf(const TPoint3D& p) const;
     // The first plane that p lies on to within `within` metres (its distance
     // from the plane, its projection inside the outline), or -1.
     int PlaneAt(const TPoint3D& p, double within) const;
     // A point this close to a plane stands in the wall.
     static const double kWallDistance;
-    // The planes close a space in, and close it around every source and
-    // receiver that lies on no plane (around the centre of the planes' box
-    // when there are none): free-standing panels, balcony slabs and
-    // partitions inside do not open it; a source or receiver outside it
-    // does not either (it is refused by CheckPlacements).
+    // The planes close the room in: the spaces of the sources that lie on
+    // no plane are closed (when no source stands in one, those of the
+    // receivers; with neither, some space is closed and the centre of the
+    // planes' box is not in a room with a gap); free-standing panels, balcony
+    // slabs and partitions inside do not open it, nor do faces drawn past
+    // the edges they meet (eaves, a floor continued as a terrace); a source
+    // or receiver outside it does not either (it is refused by
+    // CheckPlacements).
     bool IsClosed() const;
     // The sides of each plane that face into the room (kFrontSide: the side
     // its normal points to, kBackSide: the other), for views that show the
-    // inside: a plane that bounds a space the planes close in faces in on
-    // the side away from the outside, whichever way its normal runs; when
-    // the planes close nothing in, a plane of the shell the external-plane
-    // detection found faces in on its inner side; every other plane (panels,
-    // slabs, partitions) on both.
+    // inside: in a closed room a plane faces in on the sides from which some
+    // part of it faces the room, whichever way its normal runs; where no
+    // part does, on the sides that face another closed space (the walls of a
+    // second room), else on both (a reflector outside); when the planes
+    // close nothing in, a plane of the shell the external-plane detection
+    // found faces in on its inner side; every other plane (panels, slabs,
+    // partitions) on both.
     static const unsigned char kFrontSide = 1, kBackSide = 2;
     std::vector<unsigned char> InnerSides() const;
-    // The line that says why the volume from polygons cannot be trusted, or
-    // nothing when the room is closed (or the volume is given).
+    // The line that says why the volume from polygons cannot be trusted,
+    // or, of a closed room whose sources stand in separate closed spaces,
+    // that its volume is theirs together; nothing otherwise (or when the
+    // volume is given).
     std::string VolumeNotice() const;
     // That line.
     static std::string UntrustedVolumeNotice();
     // Refuses, with one message naming each of them, a source or receiver
-    // that lies in a plane or outside a closed room, and a source inside a
-    // receiver's sphere. A receiver's sphere may reach through a wall.
+    // that lies in a plane, outside a closed room or in a closed space that
+    // holds no source, and a source inside a receiver's sphere. A receiver's
+    // sphere may reach through a wall.
     bool CheckPlacements();
     // A place for a new source (radius 0) or receiver (its radius): `from`
     // or the nearest of the places in rings around it at its height that
-    // is not in a plane nor outside the room, and keeps half a metre clear
-    // of every source and receiver sphere; `from` when there is none.
+    // is in the room (or in a room that is not closed), not in a plane, and
+    // keeps half a metre clear of every source and receiver sphere; `from`
+    // when there is none.
     TPoint3D FreePosition(const TPoint3D& from, double radius) const;
     // After a run: the line that tells that more than 1 % of the rays, and
     // at least kFewLostRays, left the room, or nothing.
@@ -578,8 +590,19 @@ private:
     mutable std::shared_ptr<const RoomEnclosure> enclosure;
     mutable unsigned long long enclosureKey = 0;
     mutable std::mutex enclosureLock;
-    // IsClosed by that judgement.
-    bool ClosedIn(const RoomEnclosure& e) const;
+    // What the judgement tells of this room: which closed spaces are the
+    // room (RoomSpaces), whether the room is closed and whether a source
+    // stands in a closed space.
+    struct RoomJudgement {
+        std::shared_ptr<const RoomEnclosure> enclosure;
+        std::vector<char> room;  // by closed space
+        unsigned int sourceSpaces = 0;  // closed spaces that hold a source
+        bool closed = false;
+    };
+    RoomJudgement Judge() const;
+    // Where p stands by that judgement; `space` (when given) gets the
+    // closed space it stands in, or RoomEnclosure::kOutside.
+    Placement PlaceIn(const RoomJudgement& j, const TPoint3D& p, unsigned int* space = nullptr) const;
     // Builds the plane index unless it is built for the current planes.
     const PlaneIndex& IndexedPlanes();
     unsigned int LostRaysAllocated = 0;  // records held by lostRays

@@ -1,5 +1,5 @@
-// Which spaces the planes of a room close in: the sides of the planes
-// joined into cells by rays and by the free edges of the planes.
+// Which spaces the planes of a room close in: the sides of the planes'
+// pieces joined into spaces around the pieces' edges and by rays.
 #include "RoomEnclosure.h"
 
 #include <algorithm>
@@ -9,6 +9,8 @@
 #include <vector>
 
 namespace {
+
+using Point2 = PlanePieces::Point2;
 
 // A spherical Fibonacci set of n directions, turned away from the axes so
 // that no direction runs along the edges or faces of a box-shaped room.
@@ -20,138 +22,28 @@ TVector SphereDirection(unsigned int k, unsigned int n) {
     return TVector(r * std::cos(a), r * std::sin(a), z);
 }
 
-// Directions of the rays from the sides of the planes, and points per side
+// Directions of the rays from the sides of the pieces, and points per side
 // (each casts the directions of its own share into the side's half).
 const unsigned int kSideDirections = 96;
 const unsigned int kSidePoints = 3;
+// Rays of a set of sides that meet only the set itself, after which it
+// casts no more: it is a space of its own, or part of one found already.
+const unsigned int kIdleRays = 64;
 // Rays cast from a point that is located.
 const unsigned int kPointDirections = 64;
 // A ray this close to running along a plane is not used.
 const double kGrazing = 0.05;
+// Pieces whose directions about an edge differ by less than this (radians)
+// lie on one another; by less than kNearSheet when their planes lie in one
+// another to within the tolerance.
+const double kSheet = 1e-9;
+const double kNearSheet = 0.05;
+// The surface around a space, turned to face out, sums to no area along its
+// normals; a set of sides whose sum is more than this share of their area
+// does not close around a space.
+const double kUnclosed = 0.01;
 
 double Dot(const TVector& a, const TVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-// Distance from p to the triangle a b c.
-double TriangleDistance(const TPoint3D& p, const TPoint3D& a, const TPoint3D& b, const TPoint3D& c) {
-    const TVector ab(b - a), ac(c - a), ap(p - a);
-    const double d1 = Dot(ab, ap), d2 = Dot(ac, ap);
-    auto dist = [&p](const TPoint3D& q) { return Module(TVector(p - q)); };
-    if (d1 <= 0.0 && d2 <= 0.0) return dist(a);
-    const TVector bp(p - b);
-    const double d3 = Dot(ab, bp), d4 = Dot(ac, bp);
-    if (d3 >= 0.0 && d4 <= d3) return dist(b);
-    const double vc = d1 * d4 - d3 * d2;
-    if (vc <= 0.0 && d1 >= 0.0 && d3 <= 0.0) return dist(a + (b - a) * (d1 / (d1 - d3)));
-    const TVector cp(p - c);
-    const double d5 = Dot(ab, cp), d6 = Dot(ac, cp);
-    if (d6 >= 0.0 && d5 <= d6) return dist(c);
-    const double vb = d5 * d2 - d1 * d6;
-    if (vb <= 0.0 && d2 >= 0.0 && d6 <= 0.0) return dist(a + (c - a) * (d2 / (d2 - d6)));
-    const double va = d3 * d6 - d5 * d4;
-    if (va <= 0.0 && (d4 - d3) >= 0.0 && (d5 - d6) >= 0.0)
-        return dist(b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6))));
-    const double denom = 1.0 / (va + vb + vc);
-    return dist(a + (b - a) * (vb * denom) + (c - a) * (vc * denom));
-}
-
-// Whether x lies within `within` of the plane's polygon.
-bool Near(const TPlane& pl, const TPoint3D& x, double within) {
-    if (std::fabs(Dot(pl.normal, TVector(x - pl.GetVertex(0)))) > within) return false;
-    for (unsigned int t = 0; t < pl.NumTriang; t++) {
-        const TTriangle& tr = pl.triangulo[t];
-        if (TriangleDistance(x, tr.p0, tr.p1, tr.p2) <= within) return true;
-    }
-    return false;
-}
-
-// A uniform grid over the boxes of the planes, padded by a distance: which
-// planes a point may lie within that distance of.
-class PlaneGrid {
-public:
-    PlaneGrid(const std::vector<TPlane*>& planes, double pad) {
-        double mn[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, mx[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-        std::vector<double> boxes(planes.size() * 6);
-        for (size_t i = 0; i < planes.size(); i++) {
-            double* b = &boxes[6 * i];
-            for (int a = 0; a < 3; a++) b[a] = HUGE_VAL, b[3 + a] = -HUGE_VAL;
-            for (unsigned int j = 0; j < planes[i]->NumVert; j++) {
-                const TPoint3D v = planes[i]->GetVertex((int)j);
-                const double c[3] = {v.x, v.y, v.z};
-                for (int a = 0; a < 3; a++) b[a] = std::min(b[a], c[a] - pad), b[3 + a] = std::max(b[3 + a], c[a] + pad);
-            }
-            for (int a = 0; a < 3; a++) mn[a] = std::min(mn[a], b[a]), mx[a] = std::max(mx[a], b[3 + a]);
-        }
-        // About two cells per plane, cubes as far as the box allows.
-        double ext[3], volume = 1.0;
-        for (int a = 0; a < 3; a++) {
-            ext[a] = std::max(mx[a] - mn[a], 1e-9);
-            volume *= ext[a];
-        }
-        const double cell = std::cbrt(volume / (2.0 * (double)std::max<size_t>(planes.size(), 1)));
-        for (int a = 0; a < 3; a++) {
-            lo_[a] = mn[a];
-            n_[a] = (int)std::min(256.0, std::max(1.0, std::ceil(ext[a] / cell)));
-            inv_[a] = n_[a] / ext[a];
-        }
-        std::vector<unsigned int> count((size_t)n_[0] * n_[1] * n_[2] + 1, 0);
-        auto span = [&](size_t i, int r[6]) {
-            const double* b = &boxes[6 * i];
-            for (int a = 0; a < 3; a++) r[a] = Cell(b[a], a), r[3 + a] = Cell(b[3 + a], a);
-        };
-        // Planes over very many cells are tested for every point instead.
-        const long long kManyCells = 1 << 15;
-        auto many = [](const int r[6]) {
-            return (long long)(r[3] - r[0] + 1) * (r[4] - r[1] + 1) * (r[5] - r[2] + 1) > kManyCells;
-        };
-        for (size_t i = 0; i < planes.size(); i++) {
-            if (!Usable(planes[i])) continue;
-            int r[6];
-            span(i, r);
-            if (many(r)) continue;
-            for (int x = r[0]; x <= r[3]; x++)
-                for (int y = r[1]; y <= r[4]; y++)
-                    for (int z = r[2]; z <= r[5]; z++) count[Index(x, y, z) + 1]++;
-        }
-        std::partial_sum(count.begin(), count.end(), count.begin());
-        start_ = count;
-        items_.resize(count.back());
-        for (size_t i = 0; i < planes.size(); i++) {
-            if (!Usable(planes[i])) continue;
-            int r[6];
-            span(i, r);
-            if (many(r)) {
-                big_.push_back((unsigned int)i);
-                continue;
-            }
-            for (int x = r[0]; x <= r[3]; x++)
-                for (int y = r[1]; y <= r[4]; y++)
-                    for (int z = r[2]; z <= r[5]; z++) items_[count[Index(x, y, z)]++] = (unsigned int)i;
-        }
-    }
-    static bool Usable(const TPlane* pl) { return pl->NumVert >= 3 && pl->NumTriang > 0; }
-    template <class F>
-    bool Any(const TPoint3D& p, F f) const {
-        for (unsigned int i : big_)
-            if (f(i)) return true;
-        const double c[3] = {p.x, p.y, p.z};
-        int k[3];
-        for (int a = 0; a < 3; a++) {
-            if (!(c[a] >= lo_[a] && c[a] <= lo_[a] + n_[a] / inv_[a])) return false;
-            k[a] = Cell(c[a], a);
-        }
-        const size_t cell = Index(k[0], k[1], k[2]);
-        for (unsigned int j = start_[cell]; j < start_[cell + 1]; j++)
-            if (f(items_[j])) return true;
-        return false;
-    }
-
-private:
-    int Cell(double v, int a) const { return std::min(n_[a] - 1, std::max(0, (int)((v - lo_[a]) * inv_[a]))); }
-    size_t Index(int x, int y, int z) const { return ((size_t)z * n_[1] + y) * n_[0] + x; }
-    double lo_[3], inv_[3];
-    int n_[3];
-    std::vector<unsigned int> start_, items_, big_;
-};
 
 }  // namespace
 
@@ -173,165 +65,491 @@ void RoomEnclosure::Join(unsigned int a, unsigned int b) {
     if (size_[a] < size_[b]) std::swap(a, b);
     parent_[b] = a;
     size_[a] += size_[b];
+    // What the joined set has learnt by its rays is only as much as the
+    // less known part.
+    idle_[a] = std::min(idle_[a], idle_[b]);
 }
 
-int RoomEnclosure::SideMet(unsigned int q, const TVector& d) const {
-    const double c = Dot(planes_[q]->normal, d);
+int RoomEnclosure::SideMet(unsigned int q, unsigned int g, const TVector& d) const {
+    const double c = Dot(pieces_.Normal(q), d);
     if (std::fabs(c) < 1e-9) return -1;
     // Against the normal the ray meets the front.
-    return (int)(2 * q + (c < 0.0 ? 0 : 1));
+    return (int)(2 * g + (c < 0.0 ? 0 : 1));
+}
+
+int RoomEnclosure::Met(const TPoint3D& p, const TVector& d, unsigned int from, bool& escaped) const {
+    TPoint3D hit;
+    double distance = 0.0;
+    escaped = false;
+    const int q = index_.Nearest(d, p, from, hit, distance);
+    if (q < 0) {
+        escaped = true;
+        return (int)(2 * pieces_.PieceCount());
+    }
+    const int g = pieces_.PieceAt((unsigned int)q, pieces_.InFrame((unsigned int)q, hit));
+    if (g < 0) return -1;
+    return SideMet((unsigned int)q, (unsigned int)g, d);
+}
+
+// Around every edge of every piece: the pieces that meet along it, in the
+// order of their directions about it, each side joined to the next.
+//
+// Which planes meet along an edge: along a cut, the planes whose cuts run
+// there (exactly as the partition has them; along the line of a cut past
+// its end, none); along the plane's outline, every plane that lies within
+// the tolerance of the edge (the wall it stands against, the panel beside
+// it). Each such plane takes part on the sides where it goes on past the
+// tolerance from the edge: on one side where its outline runs along the
+// edge, on both where it runs through it.
+void RoomEnclosure::JoinAtEdges() {
+    const PlanePieces& P = pieces_;
+    const double tol = P.Tolerance();
+    // Off an edge by `step` a point is on the piece beside it; by `reach`
+    // it is past what the tolerance joins.
+    const double step = 1.5 * P.Resolution(), reach = 2.0 * tol;
+    std::vector<unsigned int> near, incident;
+    std::vector<double> breaks;
+    std::vector<Half> halves;
+    for (unsigned int f = 0; f < P.PieceCount(); f++) {
+        const unsigned int i = P.PlaneOf(f);
+        const unsigned int corners = P.CornerCount(f);
+        for (unsigned int k = 0; k < corners; k++) {
+            const TPoint3D A = P.Corner(f, k), B = P.Corner(f, (k + 1) % corners);
+            const TVector AB(B - A);
+            const double length = std::sqrt(Dot(AB, AB));
+            if (!(length > tol)) continue;
+            const TVector d = AB / length;
+            // The planes that the edge lies in, to within the tolerance.
+            near.clear();
+            const double lo[3] = {std::min(A.x, B.x) - tol, std::min(A.y, B.y) - tol, std::min(A.z, B.z) - tol};
+            const double hi[3] = {std::max(A.x, B.x) + tol, std::max(A.y, B.y) + tol, std::max(A.z, B.z) + tol};
+            P.PlanesNear(lo, hi, [&](unsigned int q) {
+                if (q == i) return;
+                if (std::fabs(P.Offset(q, A)) > tol || std::fabs(P.Offset(q, B)) > tol) return;
+                if (std::fabs(Dot(P.Normal(q), d)) > 0.1) return;
+                near.push_back(q);
+            });
+            // Where along it what meets it may change: at the corners of the
+            // pieces of those planes that lie on it.
+            breaks.assign({0.0, 1.0});
+            near.push_back(i);
+            for (unsigned int q : near) {
+                const Point2 a = P.InFrame(q, A), b = P.InFrame(q, B);
+                const Point2 ab = {b.x - a.x, b.y - a.y};
+                const double ab2 = ab.x * ab.x + ab.y * ab.y;
+                if (!(ab2 > 0.0)) continue;
+                P.PiecesAlong(q, a, b, tol, [&](unsigned int g) {
+                    for (unsigned int c = 0; c < P.CornerCount(g); c++) {
+                        const Point2 x = P.Corner2(g, c);
+                        const double t = ((x.x - a.x) * ab.x + (x.y - a.y) * ab.y) / ab2;
+                        if (!(t > 0.0 && t < 1.0)) continue;
+                        const double ex = a.x + t * ab.x - x.x, ey = a.y + t * ab.y - x.y;
+                        if (ex * ex + ey * ey <= tol * tol) breaks.push_back(t);
+                    }
+                });
+            }
+            near.pop_back();
+            std::sort(breaks.begin(), breaks.end());
+            // The direction from the edge into the piece.
+            const TVector wi = Normal(P.Normal(i) / d);
+            const double own = Dot(TVector(P.Centre(f) - A), wi) > 0.0 ? 1.0 : -1.0;
+            for (size_t b = 0; b + 1 < breaks.size(); b++) {
+                const double t0 = breaks[b], t1 = breaks[b + 1];
+                // Corners drawn a hair apart (within the tolerance) leave
+                // stretches this short at the ends of an edge: they tell
+                // nothing.
+                if ((t1 - t0) * length < tol) continue;
+                const TPoint3D m = A + (B - A) * (0.5 * (t0 + t1));
+                const Point2 mi = P.InFrame(i, m);
+                bool outline = false;
+                incident.clear();
+                P.AlongEdge(i, mi, P.DirectionInFrame(i, d), [&](unsigned int source, bool edge) {
+                    if (edge && source == i)
+                        outline = true;
+                    else if (source != i && std::find(incident.begin(), incident.end(), source) == incident.end())
+                        incident.push_back(source);
+                });
+                if (outline) incident = near;
+                // The pieces beside the edge there: the piece itself, the one
+                // across a cut, and those of every plane that meets it.
+                halves.clear();
+                const TVector e1 = wi, e2 = d / e1;
+                auto add = [&](int g, unsigned int q, const TVector& h) {
+                    if (g < 0) return;
+                    for (const Half& o : halves)
+                        if (o.piece == (unsigned int)g && Dot(o.h, h) > 0.0) return;
+                    halves.push_back({std::atan2(Dot(h, e2), Dot(h, e1)), (unsigned int)g, q, h});
+                };
+                // The piece of plane q beside the edge at `at` (in its frame)
+                // on the side `sign` of the direction w2 across it: of the
+                // pieces that meet there, one on that side (the one just off
+                // the edge where several do), else the one just off it.
+                auto beside = [&](unsigned int q, Point2 at, Point2 w2, double sign) {
+                    const int off = P.PieceAt(q, {at.x + sign * step * w2.x, at.y + sign * step * w2.y});
+                    int found = -1;
+                    P.PiecesAt(q, at, [&](unsigned int g) {
+                        const Point2 c = P.Centre2(g);
+                        if (sign * ((c.x - at.x) * w2.x + (c.y - at.y) * w2.y) <= 0.0) return;
+                        if (found < 0 || (int)g == off) found = (int)g;
+                    });
+                    return found >= 0 ? found : off;
+                };
+                // A sliver that ends within `step` of the edge (between two
+                // cuts drawn a hair apart) lies on the edge: its sides are
+                // left to the pieces around it.
+                const Point2 wi2 = P.DirectionInFrame(i, wi);
+                if (P.PieceAt(i, {mi.x + own * step * wi2.x, mi.y + own * step * wi2.y}) != (int)f) continue;
+                add((int)f, i, wi * own);
+                if (!outline) add(beside(i, mi, wi2, -own), i, wi * -own);
+                for (unsigned int q : incident) {
+                    // It must come within the tolerance all along the
+                    // stretch: one that comes so near only at an end (the
+                    // corner of a panel beside a hole a few millimetres
+                    // wide) leaves the rest of it open.
+                    Point2 at = P.InFrame(q, m), nearest;
+                    if (!P.NearOutline(q, P.InFrame(q, A + (B - A) * t0), tol, nearest) ||
+                        !P.NearOutline(q, P.InFrame(q, A + (B - A) * t1), tol, nearest) ||
+                        !P.NearOutline(q, at, tol, nearest))
+                        continue;
+                    at = nearest;
+                    TVector w = P.Normal(q) / d;
+                    const double wl = std::sqrt(Dot(w, w));
+                    if (!(wl > 0.5)) continue;
+                    w = w / wl;
+                    const Point2 w2 = P.DirectionInFrame(q, w);
+                    auto piece = [&](double off) { return P.PieceAt(q, {at.x + off * w2.x, at.y + off * w2.y}); };
+                    // Its pieces right beside the edge, on each side where
+                    // it goes on past the tolerance somewhere along the edge
+                    // (or, where it was cut a hair beside the edge, the pieces
+                    // past that): on one side only, its outline runs along
+                    // the edge; on both, it runs through; on neither, it
+                    // takes no part (a wall a hair through the floor, a
+                    // corner drawn a hair away).
+                    bool runs[2] = {false, false};
+                    const Point2 qa = P.InFrame(q, A), qb = P.InFrame(q, B);
+                    P.PiecesAlong(q, qa, qb, tol, [&](unsigned int g) {
+                        for (unsigned int c = 0; c < P.CornerCount(g); c++) {
+                            const Point2 x = P.Corner2(g, c);
+                            const double off = (x.x - at.x) * w2.x + (x.y - at.y) * w2.y;
+                            if (off > tol) runs[0] = true;
+                            if (off < -tol) runs[1] = true;
+                        }
+                    });
+                    for (int side = 0; side < 2; side++) {
+                        if (!runs[side]) continue;
+                        const double sign = side == 0 ? 1.0 : -1.0;
+                        int g = beside(q, at, w2, sign);
+                        if (g < 0) g = piece(sign * reach);
+                        add(g, q, w * sign);
+                    }
+                }
+                JoinAround(halves, d);
+            }
+        }
+    }
+}
+
+// Joins the sides of the pieces about an edge along d: each side to the side
+// of the next piece (counter-clockwise about d) that faces the same wedge.
+// Pieces lying on one another are one sheet: their sides facing the same way
+// are joined.
+void RoomEnclosure::JoinAround(std::vector<Half>& halves, const TVector& d) {
+    const PlanePieces& P = pieces_;
+    if (halves.empty()) return;
+    std::sort(halves.begin(), halves.end(), [](const Half& x, const Half& y) {
+        return x.angle < y.angle || (x.angle == y.angle && x.piece < y.piece);
+    });
+    auto sheet = [&P](const Half& x, const Half& y, double apart) {
+        if (apart < kSheet) return true;
+        if (apart >= kNearSheet) return false;
+        const std::vector<unsigned int>& cx = P.Coplanar(x.plane);
+        const std::vector<unsigned int>& cy = P.Coplanar(y.plane);
+        return x.plane == y.plane || std::find(cx.begin(), cx.end(), y.plane) != cx.end() ||
+               std::find(cy.begin(), cy.end(), x.plane) != cy.end();
+    };
+    // (first, count), in the order of their angles
+    std::vector<std::pair<size_t, size_t>> groups;
+    for (size_t h = 0; h < halves.size(); h++) {
+        if (h > 0 && sheet(halves[h - 1], halves[h], halves[h].angle - halves[h - 1].angle))
+            groups.back().second++;
+        else
+            groups.push_back({h, 1});
+    }
+    if (groups.size() > 1 &&
+        sheet(halves.back(), halves.front(), halves.front().angle + 2.0 * M_PI - halves.back().angle)) {
+        groups.front().first = groups.back().first;
+        groups.front().second += groups.back().second;
+        groups.pop_back();
+    }
+    // The side of a piece that faces the next one counter-clockwise about
+    // the edge, and the other.
+    auto ahead = [&](const Half& x) {
+        const bool front = Dot(d / x.h, P.Normal(x.plane)) > 0.0;
+        return 2 * x.piece + (front ? 0u : 1u);
+    };
+    auto behind = [&](const Half& x) { return ahead(x) ^ 1u; };
+    const size_t n = halves.size();
+    for (const auto& g : groups)
+        for (size_t h = 1; h < g.second; h++) {
+            Join(ahead(halves[g.first]), ahead(halves[(g.first + h) % n]));
+            Join(behind(halves[g.first]), behind(halves[(g.first + h) % n]));
+        }
+    for (size_t j = 0; j < groups.size(); j++)
+        Join(ahead(halves[groups[j].first]), behind(halves[groups[(j + 1) % groups.size()].first]));
+}
+
+// Rays from the sides of the pieces: which space a structure that touches
+// nothing around it stands in, and the outside.
+void RoomEnclosure::JoinByRays() {
+    const PlanePieces& P = pieces_;
+    const unsigned int outside = 2 * P.PieceCount();
+    TVector dirs[kSideDirections];
+    for (unsigned int k = 0; k < kSideDirections; k++) dirs[k] = SphereDirection(k, kSideDirections);
+    for (unsigned int f = 0; f < P.PieceCount(); f++) {
+        const unsigned int i = P.PlaneOf(f);
+        const TVector n = P.Normal(i);
+        const Point2 c = P.Corner2(f, 0), m = P.Corner2(f, P.CornerCount(f) / 2);
+        Point2 centre = P.InFrame(i, P.Centre(f));
+        const Point2 from2[kSidePoints] = {centre,
+                                           {(2.0 * centre.x + c.x) / 3.0, (2.0 * centre.y + c.y) / 3.0},
+                                           {(2.0 * centre.x + m.x) / 3.0, (2.0 * centre.y + m.y) / 3.0}};
+        // Rays start well inside the piece: from near an edge they would
+        // slip through the gaps the tolerance closes (a wall drawn a hair
+        // above the floor) and join what the edges keep apart.
+        bool clear[kSidePoints];
+        for (unsigned int s = 0; s < kSidePoints; s++) clear[s] = InsideBy(f, from2[s], 2.0 * P.Tolerance());
+        for (unsigned int side = 0; side < 2; side++) {
+            const unsigned int node = 2 * f + side;
+            const double sign = side == 0 ? 1.0 : -1.0;
+            unsigned int escaped = 0;
+            int pending = -1;
+            bool done = false;
+            for (unsigned int s = 0; s < kSidePoints && !done; s++) {
+                if (!clear[s]) continue;
+                const TPoint3D from = P.FromFrame(i, from2[s]);
+                for (unsigned int k = s; k < kSideDirections && !done; k += kSidePoints) {
+                    const unsigned int root = Find(node);
+                    if (root == Find(outside) || idle_[root] >= kIdleRays) {
+                        done = true;
+                        break;
+                    }
+                    const TVector& d = dirs[k];
+                    if (sign * Dot(n, d) < kGrazing) continue;
+                    bool out = false;
+                    const int met = Met(from, d, i, out);
+                    if (out) {
+                        // A ray that met an edge exactly may slip through
+                        // by rounding: one ray alone does not lead out.
+                        if (++escaped >= 2) Join(node, outside);
+                        continue;
+                    }
+                    if (met < 0) continue;
+                    const unsigned int other = Find((unsigned int)met);
+                    if (other == root) {
+                        idle_[root]++;
+                    } else if (pending >= 0 && Find((unsigned int)pending) == other) {
+                        Join(node, (unsigned int)met);
+                        pending = -1;
+                    } else {
+                        pending = met;
+                    }
+                }
+            }
+        }
+    }
+}
+
+bool RoomEnclosure::InsideBy(unsigned int g, Point2 q, double margin) const {
+    const PlanePieces& P = pieces_;
+    const unsigned int n = P.CornerCount(g);
+    for (unsigned int k = 0; k < n; k++) {
+        const Point2 a = P.Corner2(g, k), b = P.Corner2(g, (k + 1) % n);
+        const double l = std::hypot(b.x - a.x, b.y - a.y);
+        // The corners run counter-clockwise: inside is on the left.
+        if (l > 0.0 && ((b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x)) / l < margin) return false;
+    }
+    return true;
+}
+
+bool RoomEnclosure::Repeated(unsigned int g) const {
+    const PlanePieces& P = pieces_;
+    const unsigned int i = P.PlaneOf(g);
+    const TPoint3D c = P.Centre(g);
+    for (unsigned int q : P.Coplanar(i)) {
+        if (q >= i) continue;
+        const int o = P.PieceAt(q, P.InFrame(q, c));
+        if (o < 0) continue;
+        const bool same = Dot(P.Normal(q), P.Normal(i)) > 0.0;
+        if (SpaceOf(g, true) == SpaceOf((unsigned int)o, same) && SpaceOf(g, false) == SpaceOf((unsigned int)o, !same))
+            return true;
+    }
+    return false;
 }
 
 void RoomEnclosure::Build(TPlane* const* planes, unsigned int count) {
     planes_.assign(planes, planes + count);
     count_ = count;
     index_.Build(planes, count);
-    const unsigned int outside = 2 * count;
-    parent_.resize(2 * count + 1);
+    pieces_.Build(planes, count);
+    const unsigned int nodes = 2 * pieces_.PieceCount() + 1, outside = nodes - 1;
+    parent_.resize(nodes);
     std::iota(parent_.begin(), parent_.end(), 0u);
-    size_.assign(2 * count + 1, 1);
-    sides_.assign(count, 0);
-    free_.assign(count, 0);
-    repeat_.assign(count, 0);
-    bounding_ = 0;
-    if (count == 0) return;
+    size_.assign(nodes, 1);
+    idle_.assign(nodes, 0);
+    spaceVolume_.clear();
+    spaceOf_.assign(nodes, kOutside);
+    repeated_.assign(pieces_.PieceCount(), 0);
+    if (pieces_.PieceCount() == 0) return;
 
-    // The size of the room: the diagonal of the box of its vertices.
-    double mn[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, mx[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-    for (const TPlane* pl : planes_)
-        for (unsigned int j = 0; j < pl->NumVert; j++) {
-            const TPoint3D v = pl->GetVertex((int)j);
-            const double c[3] = {v.x, v.y, v.z};
-            for (int a = 0; a < 3; a++) mn[a] = std::min(mn[a], c[a]), mx[a] = std::max(mx[a], c[a]);
-        }
-    const double diagonal = std::sqrt((mx[0] - mn[0]) * (mx[0] - mn[0]) + (mx[1] - mn[1]) * (mx[1] - mn[1]) +
-                                      (mx[2] - mn[2]) * (mx[2] - mn[2]));
-    // An edge covered by another plane to within a millimetre (a ten
-    // thousandth of a large hall) closes: drawings are not exact.
-    const double cover = std::max(0.001, 1e-4 * diagonal);
-
-    // Free edges: points along every edge, each of which must lie on another
-    // plane (its edge or its face, at any angle).
-    PlaneGrid grid(planes_, cover);
-    for (unsigned int i = 0; i < count; i++) {
-        const TPlane* pl = planes_[i];
-        if (!PlaneGrid::Usable(pl)) continue;
-        auto covered = [&](const TPoint3D& x) {
-            return grid.Any(x, [&](unsigned int q) {
-                if (q == i) return false;
-                return Near(*planes_[q], x, cover);
-            });
-        };
-        bool open = false;
-        for (unsigned int j = 0; j < pl->NumVert && !open; j++) {
-            const TPoint3D a = pl->GetVertex((int)j), b = pl->GetVertex((int)j + 1);
-            const double length = Module(TVector(b - a));
-            const int points = (int)std::min(16.0, std::max(2.0, std::ceil(64.0 * length / diagonal)));
-            for (int k = 0; k < points && !open; k++) open = !covered(a + (b - a) * ((k + 0.5) / points));
-        }
-        if (open) {
-            free_[i] = 1;
-            Join(2 * i, 2 * i + 1);
-        }
-    }
-
-    // Rays from the sides of the planes.
-    TVector dirs[kSideDirections];
-    for (unsigned int k = 0; k < kSideDirections; k++) dirs[k] = SphereDirection(k, kSideDirections);
-    static const double weights[kSidePoints][3] = {{1.0 / 3, 1.0 / 3, 1.0 / 3}, {0.5, 0.25, 0.25}, {0.25, 0.5, 0.25}};
-    for (unsigned int i = 0; i < count; i++) {
-        const TPlane* pl = planes_[i];
-        if (!PlaneGrid::Usable(pl)) continue;
-        for (unsigned int side = 0; side < 2; side++) {
-            const unsigned int node = 2 * i + side;
-            const double sign = side == 0 ? 1.0 : -1.0;
-            unsigned int escaped = 0;
-            for (unsigned int s = 0; s < kSidePoints && Find(node) != Find(outside); s++) {
-                const TTriangle& tr = pl->triangulo[(s * pl->NumTriang) / kSidePoints];
-                const double* w = weights[s];
-                const TPoint3D from = TPoint3D::Make(w[0] * tr.p0.x + w[1] * tr.p1.x + w[2] * tr.p2.x,
-                                                     w[0] * tr.p0.y + w[1] * tr.p1.y + w[2] * tr.p2.y,
-                                                     w[0] * tr.p0.z + w[1] * tr.p1.z + w[2] * tr.p2.z);
-                for (unsigned int k = s; k < kSideDirections; k += kSidePoints) {
-                    const TVector& d = dirs[k];
-                    if (sign * Dot(pl->normal, d) < kGrazing) continue;
-                    TPoint3D hit;
-                    double distance = 0.0;
-                    const int q = index_.Nearest(d, from, i, hit, distance);
-                    if (q < 0) {
-                        // A ray that met an edge exactly may slip through
-                        // by rounding: one ray alone does not lead out.
-                        if (++escaped < 2) continue;
-                        Join(node, outside);
-                        break;
-                    }
-                    const int met = SideMet((unsigned int)q, d);
-                    if (met < 0) continue;
-                    Join(node, (unsigned int)met);
-                    if (Find(node) == Find(outside)) break;
-                }
-            }
-        }
-    }
+    JoinAtEdges();
+    JoinByRays();
 
     for (unsigned int& p : parent_) p = Find(p);
     const unsigned int out = parent_[outside];
-    for (unsigned int i = 0; i < count; i++) {
-        sides_[i] = (parent_[2 * i] == out ? kFront : 0) | (parent_[2 * i + 1] == out ? kBack : 0);
-        if (Bounds(i)) bounding_++;
+    std::vector<unsigned int> number(nodes, kOutside);
+    unsigned int spaces = 0;
+    for (unsigned int k = 0; k + 1 < nodes; k++) {
+        const unsigned int r = parent_[k];
+        if (r == out) continue;
+        if (number[r] == kOutside) number[r] = spaces++;
+        spaceOf_[k] = number[r];
     }
-
-    // A bounding plane that lies wholly on a larger bounding plane facing
-    // out the same way (the bottom of a seat block on the floor, the back of
-    // a balcony on its wall, a plane drawn twice) bounds the space there only
-    // once: it is left to the larger one, or of two alike to the first.
-    const double on = index_.SamePoint();
-    auto outward = [this](unsigned int i) { return FrontOutside(i) ? planes_[i]->normal : planes_[i]->normal * -1.0; };
-    std::vector<double> area(count, 0.0);
-    for (unsigned int i = 0; i < count; i++)
-        for (unsigned int t = 0; t < planes_[i]->NumTriang; t++) {
-            const TTriangle& tr = planes_[i]->triangulo[t];
-            area[i] += 0.5 * Module(TVector(tr.p1 - tr.p0) / TVector(tr.p2 - tr.p0));
+    for (unsigned int g = 0; g < pieces_.PieceCount(); g++) repeated_[g] = Repeated(g);
+    // The volume of each space from the pieces between it and another, the
+    // area around it, and the sum of the pieces' areas along their normals
+    // turned to face out of it.
+    std::vector<double> volume(spaces, 0.0), around(spaces, 0.0);
+    std::vector<TVector> outward(spaces, TVector(0.0, 0.0, 0.0));
+    for (unsigned int i = 0; i < count_; i++) {
+        const TVector n = pieces_.Normal(i);
+        const double h = Dot(n, TVector(pieces_.FromFrame(i, {0.0, 0.0})));
+        for (unsigned int g = pieces_.FirstPiece(i); g < pieces_.FirstPiece(i + 1); g++) {
+            const unsigned int front = SpaceOf(g, true), back = SpaceOf(g, false);
+            if (repeated_[g] || front == back) continue;
+            const double a = pieces_.Area(g);
+            if (front != kOutside) volume[front] -= a * h / 3.0, around[front] += a, outward[front] = outward[front] - n * a;
+            if (back != kOutside) volume[back] += a * h / 3.0, around[back] += a, outward[back] = outward[back] + n * a;
         }
-    for (unsigned int i = 0; i < count; i++) {
-        if (!Bounds(i)) continue;
-        const TPlane* pl = planes_[i];
-        const TVector out = outward(i);
-        auto onLarger = [&](const TPoint3D& x) {
-            return grid.Any(x, [&](unsigned int q) {
-                if (q == i || !Bounds(q)) return false;
-                const double larger = area[q] - area[i];
-                if (larger < -1e-9 * area[i] || (larger <= 1e-9 * area[i] && q > i)) return false;
-                return Dot(outward(q), out) >= 1.0 - 1e-8 && Near(*planes_[q], x, on);
-            });
-        };
-        bool covered = true;
-        for (unsigned int j = 0; j < pl->NumVert && covered; j++) covered = onLarger(pl->GetVertex((int)j));
-        for (unsigned int t = 0; t < pl->NumTriang && covered; t++) {
-            const TTriangle& tr = pl->triangulo[t];
-            covered = onLarger((tr.p0 + tr.p1 + tr.p2) / 3.0);
-        }
-        if (covered) repeat_[i] = 1;
     }
+    // A space thinner than the tolerance (between planes drawn a hair apart,
+    // in a sliver of a piece) is none: it is the surface there. Nor is a set
+    // of sides that does not close around anything: the surface around a
+    // space, turned to face out, has areas along its normals that sum to
+    // nothing, while the sides of a piece too small to be joined to those
+    // around it (a sliver of a triangle, all its edges within the tolerance)
+    // sum to its area.
+    std::vector<unsigned int> renumber(spaces, kThin);
+    for (unsigned int s = 0; s < spaces; s++) {
+        if (!(std::fabs(volume[s]) >= 0.5 * pieces_.Tolerance() * around[s])) continue;
+        if (!(std::sqrt(Dot(outward[s], outward[s])) <= kUnclosed * around[s])) continue;
+        renumber[s] = (unsigned int)spaceVolume_.size();
+        spaceVolume_.push_back(std::fabs(volume[s]));
+    }
+    for (unsigned int& s : spaceOf_)
+        if (s != kOutside) s = renumber[s];
 }
 
-RoomEnclosure::Where RoomEnclosure::Locate(const TPoint3D& p) const {
-    const unsigned int out = count_ ? parent_[2 * count_] : 0;
-    unsigned int outsideRays = 0, openRays = 0;
-    for (unsigned int k = 0; k < kPointDirections; k++) {
-        const TVector d = SphereDirection(k, kPointDirections);
-        TPoint3D hit;
-        double distance = 0.0;
-        const int q = index_.Nearest(d, p, count_, hit, distance);
-        if (q < 0) {
-            outsideRays++;
+unsigned char RoomEnclosure::SidesFacing(unsigned int i, const std::vector<char>& in) const {
+    unsigned char sides = 0;
+    auto inside = [&in](unsigned int s) { return s != kOutside && s < in.size() && in[s]; };
+    for (unsigned int g = pieces_.FirstPiece(i); g < pieces_.FirstPiece(i + 1); g++) {
+        if (inside(SpaceOf(g, true))) sides |= kFront;
+        if (inside(SpaceOf(g, false))) sides |= kBack;
+    }
+    return sides;
+}
+
+unsigned int RoomEnclosure::MostlyBounding(unsigned int space) const {
+    unsigned int best = 0;
+    double most = -1.0;
+    for (unsigned int i = 0; i < count_; i++) {
+        double facing = 0.0, all = 0.0;
+        for (unsigned int g = pieces_.FirstPiece(i); g < pieces_.FirstPiece(i + 1); g++) {
+            all += pieces_.Area(g);
+            if (SpaceOf(g, true) == space || SpaceOf(g, false) == space) facing += pieces_.Area(g);
+        }
+        if (facing > 0.0 && facing / all > most) {
+            most = facing / all;
+            best = i;
+        }
+    }
+    return best;
+}
+
+double RoomEnclosure::Volume(const std::vector<char>& in) const {
+    const PlanePieces& P = pieces_;
+    auto inside = [&in](unsigned int s) { return s != kOutside && s < in.size() && in[s]; };
+    // Triangles and pieces face along their plane's normal: turned to face
+    // out of the spaces, each adds c . ((p2 - p0) x (p1 - p0)), the
+    // divergence theorem with c a point of it.
+    double sum = 0.0;
+    for (unsigned int i = 0; i < count_; i++) {
+        const unsigned int first = P.FirstPiece(i), last = P.FirstPiece(i + 1);
+        if (first == last) continue;
+        // +1: the spaces lie in front of the piece, -1 behind it, 0: it
+        // does not bound them (or is counted on another plane).
+        auto side = [&](unsigned int g) {
+            if (repeated_[g]) return 0;
+            const bool front = inside(SpaceOf(g, true)), back = inside(SpaceOf(g, false));
+            return front == back ? 0 : front ? 1 : -1;
+        };
+        const int whole = side(first);
+        bool same = whole != 0;
+        for (unsigned int g = first + 1; g < last && same; g++) same = side(g) == whole;
+        if (same) {
+            const TPlane* pl = planes_[i];
+            for (unsigned int t = 0; t < pl->NumTriang; t++) {
+                const TTriangle& tr = pl->triangulo[t];
+                const TVector c = TVector(tr.p0 + tr.p1 + tr.p2) / 3.0;
+                sum += whole * (c * (TVector(tr.p2 - tr.p0) / TVector(tr.p1 - tr.p0)));
+            }
             continue;
         }
-        const int met = SideMet((unsigned int)q, d);
-        if (met < 0 || parent_[(unsigned int)met] != out) continue;
-        outsideRays++;
-        if (sides_[q] == (kFront | kBack)) openRays++;
+        const double h = Dot(P.Normal(i), TVector(P.FromFrame(i, {0.0, 0.0})));
+        for (unsigned int g = first; g < last; g++) {
+            const int s = side(g);
+            if (s != 0) sum += s * (-2.0 * P.Area(g) * h);
+        }
     }
-    if (outsideRays <= 1) return Where::Enclosed;
-    return openRays > 0 ? Where::Open : Where::Outside;
+    return std::fabs(sum / 6.0);
+}
+
+RoomEnclosure::Location RoomEnclosure::Locate(const TPoint3D& p) const {
+    Location where = {kOutside, false};
+    if (pieces_.PieceCount() == 0) return where;
+    unsigned int outsideRays = 0, escapes = 0;
+    // Rays per space met, in the order first met.
+    std::vector<std::pair<unsigned int, unsigned int>> votes;
+    for (unsigned int k = 0; k < kPointDirections; k++) {
+        bool escaped = false;
+        const int met = Met(p, SphereDirection(k, kPointDirections), count_, escaped);
+        if (escaped) {
+            escapes++;
+            continue;
+        }
+        if (met < 0) continue;
+        const unsigned int space = spaceOf_[(unsigned int)met];
+        if (space == kThin) continue;
+        if (space == kOutside) {
+            outsideRays++;
+            const unsigned int g = (unsigned int)met / 2;
+            if (SpaceOf(g, true) == kOutside && SpaceOf(g, false) == kOutside) where.open = true;
+            continue;
+        }
+        auto v = std::find_if(votes.begin(), votes.end(), [space](const auto& x) { return x.first == space; });
+        if (v == votes.end())
+            votes.push_back({space, 1});
+        else
+            v->second++;
+    }
+    // A single ray that met an edge exactly does not lead out.
+    if (outsideRays + escapes >= 2 || votes.empty()) return where;
+    where.open = false;
+    unsigned int best = 0;
+    for (const auto& v : votes)
+        if (v.second > best) {
+            best = v.second;
+            where.space = v.first;
+        }
+    return where;
 }

@@ -66,13 +66,73 @@ std::shared_ptr<const RoomEnclosure> TRoom::Enclosure() const {
     return enclosure;
 }
 
-TRoom::Placement TRoom::PlaceOf(const TPoint3D& p) const {
-    switch (Enclosure()->Locate(p)) {
-        case RoomEnclosure::Where::Enclosed: return Placement::Inside;
-        case RoomEnclosure::Where::Outside: return Placement::Outside;
-        default: return Placement::Open;
+TRoom::RoomJudgement TRoom::Judge() const {
+    RoomJudgement j;
+    j.enclosure = Enclosure();
+    const RoomEnclosure& e = *j.enclosure;
+    j.room.assign(e.Spaces(), 0);
+    if (!e.Encloses()) return j;
+    // The closed spaces of these points are the room; `open` tells that one
+    // of the others sees a plane with the outside on both sides. A point on
+    // a plane (the centre of the box of an L-shaped room may lie in a wall)
+    // tells nothing and is passed over.
+    bool open = false;
+    unsigned int spaces = 0;
+    auto take = [&](const TPoint3D& p) {
+        if (PlaneAt(p, kWallDistance) >= 0) return;
+        const RoomEnclosure::Location at = e.Locate(p);
+        if (at.space == RoomEnclosure::kOutside) {
+            open = open || at.open;
+        } else if (!j.room[at.space]) {
+            j.room[at.space] = 1;
+            spaces++;
+        }
+    };
+    for (unsigned int i = 0; i < NumSources; i++) take(source[i]->Position);
+    if (spaces > 0) {
+        // Around its sources the room is closed: what lies outside it is
+        // outside, whatever it sees.
+        j.sourceSpaces = spaces;
+        j.closed = true;
+        return j;
     }
+    for (unsigned int i = 0; i < NumReceivers; i++) take(receiver[i]->Position);
+    if (NumSources == 0 && NumReceivers == 0) {
+        // The centre of the planes' box.
+        double mn[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, mx[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        for (unsigned int i = 0; i < NumPlanes; i++)
+            for (unsigned int k = 0; k < plane[i]->NumVert; k++) {
+                const TPoint3D v = plane[i]->GetVertex((int)k);
+                const double c[3] = {v.x, v.y, v.z};
+                for (int a = 0; a < 3; a++) {
+                    mn[a] = std::min(mn[a], c[a]);
+                    mx[a] = std::max(mx[a], c[a]);
+                }
+            }
+        take(TPoint3D::Make((mn[0] + mx[0]) / 2, (mn[1] + mx[1]) / 2, (mn[2] + mx[2]) / 2));
+    }
+    if (spaces == 0) {
+        // The largest closed space.
+        unsigned int largest = 0;
+        for (unsigned int s = 1; s < e.Spaces(); s++)
+            if (e.SpaceVolume(s) > e.SpaceVolume(largest)) largest = s;
+        j.room[largest] = 1;
+    }
+    j.closed = !open;
+    return j;
 }
+
+TRoom::Placement TRoom::PlaceIn(const RoomJudgement& j, const TPoint3D& p, unsigned int* space) const {
+    const RoomEnclosure::Location at = j.enclosure->Locate(p);
+    if (space) *space = at.space;
+    if (at.space != RoomEnclosure::kOutside) return j.room[at.space] ? Placement::Inside : Placement::Apart;
+    // Where no source stands in a closed space, a point that sees planes
+    // with the outside on both sides (the open side of a stage shell, a
+    // room with a gap) cannot be told outside.
+    return j.sourceSpaces > 0 || !at.open ? Placement::Outside : Placement::Open;
+}
+
+TRoom::Placement TRoom::PlaceOf(const TPoint3D& p) const { return PlaceIn(Judge(), p); }
 
 int TRoom::PlaneAt(const TPoint3D& p, double within) const {
     for (unsigned int i = 0; i < NumPlanes; i++) {
@@ -84,43 +144,20 @@ int TRoom::PlaneAt(const TPoint3D& p, double within) const {
     return -1;
 }
 
-bool TRoom::IsClosed() const { return ClosedIn(*Enclosure()); }
-
-bool TRoom::ClosedIn(const RoomEnclosure& e) const {
-    if (!e.Encloses()) return false;
-    // A point on a plane (the centre of the box of an L-shaped room may lie
-    // in a wall) tells nothing and is passed over.
-    auto open = [this, &e](const TPoint3D& p) {
-        return PlaneAt(p, kWallDistance) < 0 && e.Locate(p) == RoomEnclosure::Where::Open;
-    };
-    if (NumSources == 0 && NumReceivers == 0) {
-        // The centre of the planes' box.
-        double mn[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, mx[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-        for (unsigned int i = 0; i < NumPlanes; i++)
-            for (unsigned int j = 0; j < plane[i]->NumVert; j++) {
-                const TPoint3D v = plane[i]->GetVertex((int)j);
-                const double c[3] = {v.x, v.y, v.z};
-                for (int a = 0; a < 3; a++) {
-                    mn[a] = std::min(mn[a], c[a]);
-                    mx[a] = std::max(mx[a], c[a]);
-                }
-            }
-        return !open(TPoint3D::Make((mn[0] + mx[0]) / 2, (mn[1] + mx[1]) / 2, (mn[2] + mx[2]) / 2));
-    }
-    for (unsigned int i = 0; i < NumSources; i++)
-        if (open(source[i]->Position)) return false;
-    for (unsigned int i = 0; i < NumReceivers; i++)
-        if (open(receiver[i]->Position)) return false;
-    return true;
-}
+bool TRoom::IsClosed() const { return Judge().closed; }
 
 std::vector<unsigned char> TRoom::InnerSides() const {
     std::vector<unsigned char> sides(NumPlanes, kFrontSide | kBackSide);
     if (NumPlanes == 0) return sides;
-    const std::shared_ptr<const RoomEnclosure> e = Enclosure();
+    const RoomJudgement j = Judge();
+    const RoomEnclosure& e = *j.enclosure;
+    const std::vector<char> all(e.Spaces(), 1);
     for (unsigned int i = 0; i < NumPlanes; i++) {
-        if (e->Encloses()) {
-            if (e->Bounds(i)) sides[i] = e->FrontOutside(i) ? kBackSide : kFrontSide;
+        if (j.closed) {
+            unsigned char in = e.SidesFacing(i, j.room);
+            if (in == 0) in = e.SidesFacing(i, all);
+            if (in != 0)
+                sides[i] = (in & RoomEnclosure::kFront ? kFrontSide : 0) | (in & RoomEnclosure::kBack ? kBackSide : 0);
         } else if (plane[i]->IsExternal) {
             sides[i] = plane[i]->FacesOut ? kBackSide : kFrontSide;
         }
@@ -129,8 +166,16 @@ std::vector<unsigned char> TRoom::InnerSides() const {
 }
 
 std::string TRoom::VolumeNotice() const {
-    if (ForceVolumeFlag || NumPlanes == 0 || IsClosed()) return std::string();
-    return UntrustedVolumeNotice();
+    if (ForceVolumeFlag || NumPlanes == 0) return std::string();
+    const RoomJudgement j = Judge();
+    if (!j.closed) return UntrustedVolumeNotice();
+    if (j.sourceSpaces < 2) return std::string();
+    std::string each;
+    for (unsigned int s = 0; s < j.room.size(); s++)
+        if (j.room[s]) each += Text("%s%1.2f", each.empty() ? "" : ", ", j.enclosure->SpaceVolume(s));
+    return Text("The sources stand in %u separate closed spaces (%s m3): the volume from polygons is theirs together, "
+                "%1.2f m3.\n",
+                j.sourceSpaces, each.c_str(), j.enclosure->Volume(j.room));
 }
 
 std::string TRoom::UntrustedVolumeNotice() {
@@ -138,23 +183,46 @@ std::string TRoom::UntrustedVolumeNotice() {
 }
 
 bool TRoom::CheckPlacements() {
-    const std::shared_ptr<const RoomEnclosure> enclosed = Enclosure();
     // Outside can only be told of a closed room: in front of the open side
     // of a stage shell a listener is where it should be.
-    const bool closed = ClosedIn(*enclosed);
+    const RoomJudgement j = Judge();
+    const RoomEnclosure& e = *j.enclosure;
+    // The closed spaces that hold a receiver: a source in one that holds
+    // none is heard by no receiver.
+    std::vector<char> heard(e.Spaces(), 0);
+    for (unsigned int r = 0; r < NumReceivers; r++) {
+        unsigned int space = RoomEnclosure::kOutside;
+        if (PlaneAt(receiver[r]->Position, kWallDistance) < 0) PlaceIn(j, receiver[r]->Position, &space);
+        if (space != RoomEnclosure::kOutside) heard[space] = 1;
+    }
     std::string refused;
     auto where = [](const TPoint3D& p) { return Text("(%1.2f, %1.2f, %1.2f)", p.x, p.y, p.z); };
-    auto place = [&](const char* kind, unsigned int i, const TPoint3D& p) {
+    auto closedSpace = [&](const char* kind, unsigned int i, const TPoint3D& p, unsigned int space, const char* holds) {
+        // The plane of which the largest share bounds it, for finding it: a
+        // face of the solid rather than the floor it stands on.
+        refused += Text("%s %u at %s lies in a closed space of %1.2f m3 that holds no %s (a solid, a closed void or "
+                        "another room; plane %u bounds it).\n",
+                        kind, i + 1, where(p).c_str(), e.SpaceVolume(space), holds, e.MostlyBounding(space) + 1);
+    };
+    auto place = [&](const char* kind, unsigned int i, const TPoint3D& p, bool isSource) {
         const int P = PlaneAt(p, kWallDistance);
         if (P >= 0) {
             refused += Text("%s %u at %s lies in plane %d.\n", kind, i + 1, where(p).c_str(), P + 1);
             return;
         }
-        if (closed && enclosed->Locate(p) == RoomEnclosure::Where::Outside)
+        unsigned int space = RoomEnclosure::kOutside;
+        const Placement at = PlaceIn(j, p, &space);
+        if (at == Placement::Apart) {
+            closedSpace(kind, i, p, space, "source");
+        } else if (isSource && at == Placement::Inside && NumReceivers > 0 && space != RoomEnclosure::kOutside &&
+                   !heard[space]) {
+            closedSpace(kind, i, p, space, "receiver");
+        } else if (at == Placement::Outside && j.closed) {
             refused += Text("%s %u at %s lies outside the room.\n", kind, i + 1, where(p).c_str());
+        }
     };
-    for (unsigned int s = 0; s < NumSources; s++) place("Source", s, source[s]->Position);
-    for (unsigned int r = 0; r < NumReceivers; r++) place("Receiver", r, receiver[r]->Position);
+    for (unsigned int s = 0; s < NumSources; s++) place("Source", s, source[s]->Position, true);
+    for (unsigned int r = 0; r < NumReceivers; r++) place("Receiver", r, receiver[r]->Position, false);
     for (unsigned int s = 0; s < NumSources; s++)
         for (unsigned int r = 0; r < NumReceivers; r++) {
             const double d = Module(source[s]->Position - receiver[r]->Position);
@@ -180,14 +248,16 @@ std::string TRoom::LeakNoticeOf(unsigned long long lost, unsigned long long trac
 }
 
 TPoint3D TRoom::FreePosition(const TPoint3D& from, double radius) const {
-    const std::shared_ptr<const RoomEnclosure> enclosed = Enclosure();
+    const RoomJudgement j = Judge();
     const double gap = 0.5, step = 0.5;
     auto usable = [&](const TPoint3D& p) {
         for (unsigned int s = 0; s < NumSources; s++)
             if (Module(p - source[s]->Position) < radius + gap) return false;
         for (unsigned int r = 0; r < NumReceivers; r++)
             if (Module(p - receiver[r]->Position) < receiver[r]->Radius + radius + gap) return false;
-        return PlaneAt(p, kWallDistance) < 0 && enclosed->Locate(p) != RoomEnclosure::Where::Outside;
+        if (PlaneAt(p, kWallDistance) >= 0) return false;
+        const Placement at = PlaceIn(j, p);
+        return at == Placement::Inside || at == Placement::Open;
     };
     if (usable(from)) return from;
     // Rings of eight places around it, at the same height, half a metre

@@ -414,7 +414,7 @@ TRoom::RunRemarks TRoom::LastRunRemarks() const {
     r.traced = TracedRays;
     r.planned = PlannedRays;
     r.lost = LeftRays;
-    r.volumeTrusted = VolumeNotice().empty();
+    r.volumeTrusted = VolumeNotice() != UntrustedVolumeNotice();
     return r;
 }
 

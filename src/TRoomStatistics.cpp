@@ -89,19 +89,23 @@ double TRoom::CalculateVolumeGeometry() {
         Volume = 4.494232837155789e+300;
         return Volume;
     }
-    // A closed room is bounded by the planes with one side outside, each
+    // A closed room's volume is that of the spaces its sources stand in,
+    // bounded by the parts of the planes between them and the rest, each
     // turned to face out, whatever the shape and however the normals were
-    // drawn. Of a room that is not closed the volume cannot be trusted; it
-    // is taken from the external planes with their normals turned as the
-    // external-plane probes found their sides. Triangles face along their
-    // plane's normal.
-    const std::shared_ptr<const RoomEnclosure> enclosed = Enclosure();
-    const bool closed = ClosedIn(*enclosed);
+    // drawn: solids, closed voids and other rooms are not part of it. Of a
+    // room that is not closed the volume cannot be trusted; it is taken from
+    // the external planes with their normals turned as the external-plane
+    // probes found their sides. Triangles face along their plane's normal.
+    const RoomJudgement j = Judge();
+    if (j.closed) {
+        Volume = j.enclosure->Volume(j.room);
+        return Volume;
+    }
     double sum = 0.0;
     for (unsigned int i = 0; i < NumPlanes; i++) {
         const TPlane* pl = plane[i];
-        if (!(closed ? enclosed->Counts(i) : pl->IsExternal)) continue;
-        const double side = (closed ? enclosed->FrontOutside(i) : pl->FacesOut) ? -1.0 : 1.0;
+        if (!pl->IsExternal) continue;
+        const double side = pl->FacesOut ? -1.0 : 1.0;
         for (unsigned int t = 0; t < pl->NumTriang; t++) {
             const TTriangle& tr = pl->triangulo[t];
             const TVector c = TVector(tr.p0 + tr.p1 + tr.p2) / 3.0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,22 +90,52 @@ std::vector<Shape> Shapes() {
          {{P(4, 3, 4.5), Placement::Inside}, {P(4, 3, 3.5), Placement::Inside}}},
         {"balcony slab on three walls", Join(box, {{P(0, 6, 3), P(10, 6, 3), P(10, 8, 3), P(0, 8, 3)}}), in, true, 480,
          {{P(5, 7, 2), Placement::Inside}, {P(5, 7, 4), Placement::Inside}}},
-        {"solid balcony", Join(box, Without(Box(0, 6, 3, 10, 8, 3.5), {3, 4, 5})), in, true, 480,
-         {{P(5, 7, 2), Placement::Inside}, {P(5, 7, 4), Placement::Inside}}},
+        {"solid balcony", Join(box, Without(Box(0, 6, 3, 10, 8, 3.5), {3, 4, 5})), in, true, 470,
+         {{P(5, 7, 2), Placement::Inside}, {P(5, 7, 4), Placement::Inside}, {P(5, 7, 3.25), Placement::Apart}}},
         // Solids whose faces lie on the walls or the floor: a balcony of six
         // faces, seat blocks standing on a floor 2 m up.
-        {"balcony of six faces", Join(box, Box(0, 6, 3, 10, 8, 3.5)), in, true, 480, {{P(5, 7, 4), Placement::Inside}}},
+        {"balcony of six faces", Join(box, Box(0, 6, 3, 10, 8, 3.5)), in, true, 470,
+         {{P(5, 7, 4), Placement::Inside}, {P(5, 7, 3.25), Placement::Apart}}},
         {"seat blocks on the floor",
-         Join(Box(0, 0, 2, 10, 8, 8), Join(Box(2, 2, 2, 4, 6, 2.9), Box(6, 2, 2, 8, 6, 2.9))), P(5, 4, 4), true, 480,
-         {{P(5, 4, 2.5), Placement::Inside}, {P(3, 4, 2.95), Placement::Inside}}},
+         Join(Box(0, 0, 2, 10, 8, 8), Join(Box(2, 2, 2, 4, 6, 2.9), Box(6, 2, 2, 8, 6, 2.9))), P(5, 4, 4), true,
+         480 - 2 * 2 * 4 * 0.9, {{P(5, 4, 2.5), Placement::Inside}, {P(3, 4, 2.95), Placement::Inside}, {P(3, 4, 2.5), Placement::Apart}}},
         // A partition across the room with a door, and a full one between two rooms.
         {"double-sided partition with a door",
          Join(box, {{P(5, 0, 0), P(5, 3, 0), P(5, 3, 6), P(5, 0, 6)},
                     {P(5, 4, 0), P(5, 8, 0), P(5, 8, 6), P(5, 4, 6)},
                     {P(5, 3, 2), P(5, 4, 2), P(5, 4, 6), P(5, 3, 6)}}),
          in, true, 480, {{P(8, 6, 1), Placement::Inside}}},
-        {"two rooms", Join(box, {{P(5, 0, 0), P(5, 8, 0), P(5, 8, 6), P(5, 0, 6)}}), in, true, 480,
-         {{P(8, 6, 1), Placement::Inside}}},
+        {"two rooms", Join(box, {{P(5, 0, 0), P(5, 8, 0), P(5, 8, 6), P(5, 0, 6)}}), in, true, 240,
+         {{P(8, 6, 1), Placement::Apart}}},
+        // Closed spaces that hold no source are not air: a column drawn as a
+        // closed box or as four sides between floor and ceiling, the void
+        // under a raked floor, a second room drawn with its own walls.
+        {"column drawn as a closed box", Join(Box(0, 0, 0, 10, 8, 4), Box(4, 3, 0, 5, 4, 2)), P(2, 2, 1.5), true, 318,
+         {{P(4.5, 3.5, 1), Placement::Apart}, {P(4.5, 3.5, 3), Placement::Inside}}},
+        {"column of four sides between floor and ceiling",
+         Join(Box(0, 0, 0, 10, 8, 4), Without(Box(4, 3, 0, 5, 4, 4), {0, 1})), P(2, 2, 1.5), true, 316,
+         {{P(4.5, 3.5, 1), Placement::Apart}}},
+        {"raked floor over a closed void",
+         Join(Box(0, 0, 0, 30, 15, 6), {{P(8, 0, 0), P(30, 0, 2), P(30, 15, 2), P(8, 15, 0)}}), P(4, 7.5, 1.5), true,
+         2370, {{P(20, 7.5, 0.3), Placement::Apart}, {P(20, 7.5, 3), Placement::Inside}}},
+        {"two rooms drawn as boxes of their own", Join(Box(0, 0, 0, 5, 8, 6), Box(5, 0, 0, 10, 8, 6)), in, true, 240,
+         {{P(8, 6, 1), Placement::Apart}}},
+        // Faces drawn past the edges they meet close the room as well.
+        {"faces drawn 10 cm past the edges they meet", GrownBox(6, 4, 3, 0.1), P(1.5, 2, 1.5), true, 72,
+         {{P(8, 1, 1.2), Placement::Outside}, {P(3, 2, 3.05), Placement::Outside}, {P(-0.05, 2, 1.5), Placement::Outside}}},
+        {"ceiling with 0.5 m eaves",
+         Join(Without(Box(0, 0, 0, 6, 4, 3), {1}), {{P(-0.5, -0.5, 3), P(6.5, -0.5, 3), P(6.5, 4.5, 3), P(-0.5, 4.5, 3)}}),
+         P(1.5, 2, 1.5), true, 72,
+         {{P(8, 1, 1.2), Placement::Outside}, {P(6.2, 2, 2.9), Placement::Outside}, {P(3, 2, 3.5), Placement::Outside}}},
+        {"floor continued as a terrace",
+         Join(Without(Box(0, 0, 0, 6, 4, 3), {0}), {{P(0, 0, 0), P(0, 4, 0), P(10, 4, 0), P(10, 0, 0)}}), P(1.5, 2, 1.5),
+         true, 72, {{P(8, 2, 1.2), Placement::Outside}, {P(8, 2, -1), Placement::Outside}}},
+        {"ceiling of panels around a 5 cm hole", PinwheelCeilingBox(6, 4, 3, 0.05, false), P(1.5, 2, 1.5), false, 0, {}},
+        {"the same with the hole filled", PinwheelCeilingBox(6, 4, 3, 0.05, true), P(1.5, 2, 1.5), true, 72, {}},
+        {"arena", Box(0, 0, 0, 150, 100, 30), P(75, 50, 10), true, 450000, {{P(75, 50, 31), Placement::Outside}}},
+        {"arena with a 1.5 cm slit along a whole edge",
+         Join(Without(Box(0, 0, 0, 150, 100, 30), {2}), {{P(0, 0, 0), P(150, 0, 0), P(150, 0, 29.985), P(0, 0, 29.985)}}),
+         P(75, 50, 10), false, 0, {}},
         {"stage shell open at x = 10", Without(box, {3}), in, false, 0,
          {{P(14, 4, 1.5), Placement::Open}, {P(5, 4, 3), Placement::Open}}},
         {"without ceiling", Without(box, {1}), in, false, 0, {{P(5, 4, 5.9), Placement::Open}}},
@@ -166,28 +197,30 @@ TEST(RoomEnclosure, PlanesBoundTheClosedSpaceFromTheSideTheyFaceIt) {
     for (TPlane& pl : owned) pointers.push_back(&pl);
     RoomEnclosure e;
     e.Build(pointers.data(), (unsigned)pointers.size());
-    ASSERT_TRUE(e.Encloses());
-    for (unsigned i = 0; i < planes.size(); i++) {
-        EXPECT_TRUE(e.Bounds(i)) << i;
-        EXPECT_FALSE(e.FreeEdge(i)) << i;
-        EXPECT_EQ(e.FrontOutside(i), i >= 2) << i;
-        EXPECT_NE(e.FrontOutside(i), e.BackOutside(i)) << i;
-    }
+    ASSERT_EQ(e.Spaces(), 1u);
+    const std::vector<char> u = {1};
+    for (unsigned i = 0; i < planes.size(); i++)
+        EXPECT_EQ(e.SidesFacing(i, u), i >= 2 ? RoomEnclosure::kBack : RoomEnclosure::kFront) << i;
+    // The panel faces the U on both sides, the reflector on neither.
     const unsigned inner = (unsigned)planes.size(), outer = inner + 1;
-    EXPECT_TRUE(e.FreeEdge(inner) && e.FreeEdge(outer));
-    EXPECT_FALSE(e.FrontOutside(inner) || e.BackOutside(inner));
-    EXPECT_TRUE(e.FrontOutside(outer) && e.BackOutside(outer));
-    // Beside the outer reflector a point is outside, but not of a closed room
-    // as far as that point can tell.
-    EXPECT_EQ(e.Locate(P(6, 11, 1)), RoomEnclosure::Where::Open);
-    EXPECT_EQ(e.Locate(P(6, 5, 1)), RoomEnclosure::Where::Outside);
-    EXPECT_EQ(e.Locate(P(2, 5, 1)), RoomEnclosure::Where::Enclosed);
+    EXPECT_EQ(e.SidesFacing(inner, u), RoomEnclosure::kFront | RoomEnclosure::kBack);
+    EXPECT_EQ(e.SidesFacing(outer, u), 0);
+    // Beside the outer reflector a point is outside, seeing a plane with the
+    // outside on both sides; in the notch it sees only the U.
+    const RoomEnclosure::Location beside = e.Locate(P(6, 11, 1)), notch = e.Locate(P(6, 5, 1)),
+                                  in = e.Locate(P(2, 5, 1));
+    EXPECT_EQ(beside.space, RoomEnclosure::kOutside);
+    EXPECT_TRUE(beside.open);
+    EXPECT_EQ(notch.space, RoomEnclosure::kOutside);
+    EXPECT_FALSE(notch.open);
+    EXPECT_EQ(in.space, 0u);
+    EXPECT_DOUBLE_EQ(e.SpaceVolume(0), 276.0);
 
     // No planes: nothing is closed.
     RoomEnclosure none;
     none.Build(nullptr, 0);
     EXPECT_FALSE(none.Encloses());
-    EXPECT_EQ(none.Locate(P(0, 0, 0)), RoomEnclosure::Where::Outside);
+    EXPECT_EQ(none.Locate(P(0, 0, 0)).space, RoomEnclosure::kOutside);
 }
 
 TEST(RoomEnclosure, APlaneDrawnTwiceBoundsTheVolumeOnce) {
@@ -200,6 +233,109 @@ TEST(RoomEnclosure, APlaneDrawnTwiceBoundsTheVolumeOnce) {
     BuildShapeRoom(room, planes, 0, P(1, 1, 1));
     EXPECT_TRUE(room.IsClosed());
     EXPECT_NEAR(room.CalculateVolumeGeometry(), 72.0, 1e-9);
+}
+
+// A wall drawn around a triangle whose edges are all shorter than the
+// tolerance (as meshes exported from modelling programs have them): the
+// triangle's sides, too small to be joined to those around it, close no
+// space of their own; the room stays one space with its volume, upright or
+// turned off the axes.
+TEST(RoomEnclosure, ATriangleTooSmallToJoinClosesNoSpaceOfItsOwn) {
+    // The wall y = 0 of a 6 x 4 x 3 m box cut around the triangle a b c
+    // (x, z) of 1.2 mm sides at its middle.
+    const double a[2] = {3, 1.5}, b[2] = {3.0012, 1.5}, c[2] = {3, 1.5012};
+    auto w = [](const double* q) { return P(q[0], 0, q[1]); };
+    std::vector<Poly> planes = Without(Box(0, 0, 0, 6, 4, 3), {2});
+    planes.push_back({P(0, 0, 0), P(6, 0, 0), w(b), w(a)});
+    planes.push_back({P(6, 0, 0), P(6, 0, 3), w(c), w(b)});
+    planes.push_back({P(6, 0, 3), P(0, 0, 3), w(c)});
+    planes.push_back({P(0, 0, 3), P(0, 0, 0), w(a), w(c)});
+    planes.push_back({w(a), w(b), w(c)});
+    for (bool turn : {false, true}) {
+        std::vector<TPlane> owned;
+        for (Poly q : planes) {
+            if (turn)
+                for (TPoint3D& v : q) v = Turned(v);
+            owned.push_back(MakePlane(q));
+        }
+        std::vector<TPlane*> pointers;
+        for (TPlane& pl : owned) pointers.push_back(&pl);
+        RoomEnclosure e;
+        e.Build(pointers.data(), (unsigned)pointers.size());
+        ASSERT_EQ(e.Spaces(), 1u) << turn;
+        // The triangle itself is left out: its area (0.7 mm2) times its
+        // distance from the origin (about 100 m turned) over 3.
+        EXPECT_NEAR(e.SpaceVolume(0), 72.0, 1e-4) << turn;
+        EXPECT_NEAR(e.Volume({1}), 72.0, 1e-4) << turn;
+        EXPECT_EQ(e.Locate(turn ? Turned(P(3, 0.5, 1.5)) : P(3, 0.5, 1.5)).space, 0u) << turn;
+    }
+}
+
+// The tolerance is what drawings need, whatever the size of the room: a
+// gap up to 2 mm closes (walls drawn a hair above the floor or through it,
+// corners a hair apart), a wider one is found, in a 6 m room as in a 150 m
+// arena. Drawn imprecisely, solids standing in the room stay solids.
+TEST(RoomEnclosure, GapsWiderThanTwoMillimetresAreFoundAndDrawingsAHairOffStayClosed) {
+    // The box with its walls moved to stand `by` above the floor (below it
+    // when negative), and an arena with a slit of `by` under its ceiling.
+    auto walls = [](double by) {
+        std::vector<Poly> planes = Box(0, 0, 0, 6, 4, 3);
+        for (size_t i = 2; i < planes.size(); i++)
+            for (TPoint3D& v : planes[i])
+                if (v.z == 0.0) v.z = by;
+        return planes;
+    };
+    auto arena = [](double slit) {
+        return Join(Without(Box(0, 0, 0, 150, 100, 30), {2}),
+                    {{P(0, 0, 0), P(150, 0, 0), P(150, 0, 30 - slit), P(0, 0, 30 - slit)}});
+    };
+    struct Case {
+        const char* room;
+        std::vector<Poly> planes;
+        TPoint3D source;
+        bool closed;
+        double volume;
+    } cases[] = {
+        {"walls 1 mm above the floor", walls(0.001), P(1.5, 2, 1.5), true, 72},
+        {"walls 1 mm through the floor", walls(-0.001), P(1.5, 2, 1.5), true, 72},
+        {"walls 3 mm above the floor", walls(0.003), P(1.5, 2, 1.5), false, 0},
+        {"arena with a 1 mm slit", arena(0.001), P(75, 50, 10), true, 450000},
+        {"arena with a 3 mm slit", arena(0.003), P(75, 50, 10), false, 0},
+        // A hole among panels laid around it, within the tolerance and a
+        // little wider: the corners of the panels beside it come within the
+        // tolerance of the middle of its sides, but not of all of them.
+        {"ceiling of panels around a 1 mm hole", PinwheelCeilingBox(6, 4, 3, 0.001, false), P(1.5, 2, 1.5), true, 72},
+        {"ceiling of panels around a 3 mm hole", PinwheelCeilingBox(6, 4, 3, 0.003, false), P(1.5, 2, 1.5), false, 0},
+    };
+    for (const Case& c : cases) {
+        TRoom room;
+        BuildShapeRoom(room, c.planes, 0, c.source);
+        EXPECT_EQ(room.IsClosed(), c.closed) << c.room;
+        // The faces stand a millimetre off: so does the volume, by that
+        // much of their area.
+        if (c.closed) {
+            EXPECT_NEAR(room.CalculateVolumeGeometry(), c.volume, 0.001 * room.CalculateArea()) << c.room;
+        }
+    }
+
+    // Two seat blocks of five faces in a 10 x 8 x 4 m room, every corner of
+    // every face moved by up to 0.3 mm (each face then flattened on its
+    // own: edges no longer meet exactly).
+    for (unsigned seed = 0; seed < 5; seed++) {
+        std::mt19937 rng(seed);
+        auto shake = [&rng]() { return 0.0003 * (2.0 * (rng() / 4294967296.0) - 1.0); };
+        std::vector<Poly> planes = Join(Box(0, 0, 0, 10, 8, 4), Join(Without(Box(2, 2, 0, 2.8, 4, 0.9), {0}),
+                                                                    Without(Box(2, 4.3, 0, 2.8, 6.3, 0.9), {0})));
+        for (Poly& q : planes)
+            for (TPoint3D& v : q) v = P(v.x + shake(), v.y + shake(), v.z + shake());
+        TRoom room;
+        BuildShapeRoom(room, planes, 0, P(6, 6, 1.5));
+        EXPECT_TRUE(room.IsClosed()) << seed;
+        EXPECT_NEAR(room.CalculateVolumeGeometry(), 320 - 2 * 0.8 * 2 * 0.9, 0.1) << seed;
+        EXPECT_EQ(room.PlaceOf(P(2.4, 3, 0.5)), Placement::Apart) << seed;
+        EXPECT_EQ(room.PlaceOf(P(2.4, 5, 0.5)), Placement::Apart) << seed;
+        EXPECT_EQ(room.PlaceOf(P(2.4, 4.15, 0.5)), Placement::Inside) << seed;
+    }
 }
 
 // Rooms built for other purposes: a concert hall of several hundred planes
@@ -215,7 +351,11 @@ TEST(RoomEnclosure, TheConcertHallIsClosedAroundItsSourcesAndReceivers) {
     for (const TPoint3D& p : ConcertHallReceivers()) AddTestReceiver(room, p, 0.5);
     EXPECT_TRUE(room.IsClosed());
     EXPECT_EQ(room.VolumeNotice(), "");
-    EXPECT_NEAR(room.CalculateVolumeGeometry(), 32.0 * 20 * 12, 1e-6);
+    // Its air: the stage, 80 seat blocks, six balconies and six pillars are
+    // solids.
+    EXPECT_NEAR(room.CalculateVolumeGeometry(),
+                32.0 * 20 * 12 - 6 * 14 * 1 - 80 * 0.8 * 2 * 0.9 - 2 * (2 * 22 * 2.5 + 3.5 * 15) * 0.5 - 6 * 0.6 * 0.6 * 5,
+                1e-6);
     for (unsigned i = 0; i < room.NumSources; i++) EXPECT_EQ(room.PlaceOf(room.source[i]->Position), Placement::Inside);
     for (unsigned i = 0; i < room.NumReceivers; i++)
         EXPECT_EQ(room.PlaceOf(room.receiver[i]->Position), Placement::Inside);

@@ -244,6 +244,15 @@ TEST(RoomPlacement, PointsOutsideClosedRoomsOfAnyShapeAreRefused) {
         {"comb", Prism(kCombOutline, 0, 3), P(2, 8, 1.5), P(18, 10, 1.5), nullptr},
         {"duct hall", DuctHall(), P(5, 5, 2), P(30.6, 9, 5.15), "Receiver 1 at (30.60, 9.00, 5.15) lies outside the room."},
         {"stage shell", Without(Box(0, 0, 0, 10, 8, 6), {3}), P(3, 4, 1.5), P(14, 4, 1.5), nullptr},
+        // Faces drawn past the edges they meet leave the room closed.
+        {"faces drawn past their edges", GrownBox(6, 4, 3, 0.1), P(1.5, 2, 1.5), P(8, 1, 1.2),
+         "Receiver 1 at (8.00, 1.00, 1.20) lies outside the room."},
+        {"eaves", Join(Without(Box(0, 0, 0, 6, 4, 3), {1}), {{P(-0.5, -0.5, 3), P(6.5, -0.5, 3), P(6.5, 4.5, 3), P(-0.5, 4.5, 3)}}),
+         P(1.5, 2, 1.5), P(6.2, 2, 2.8), "Receiver 1 at (6.20, 2.00, 2.80) lies outside the room."},
+        {"terrace", Join(Without(Box(0, 0, 0, 6, 4, 3), {0}), {{P(0, 0, 0), P(0, 4, 0), P(10, 4, 0), P(10, 0, 0)}}),
+         P(1.5, 2, 1.5), P(8, 2, 1.2), "Receiver 1 at (8.00, 2.00, 1.20) lies outside the room."},
+        {"terrace", Join(Without(Box(0, 0, 0, 6, 4, 3), {0}), {{P(0, 0, 0), P(0, 4, 0), P(10, 4, 0), P(10, 0, 0)}}),
+         P(1.5, 2, 1.5), P(4, 2, 1.2), nullptr},
     };
     for (const Case& c : cases) {
         TRoom room;
@@ -257,10 +266,79 @@ TEST(RoomPlacement, PointsOutsideClosedRoomsOfAnyShapeAreRefused) {
     }
 }
 
+// The room is the space its sources stand in: a receiver in a closed space
+// of its own (a solid column, the void under a raked floor, a second room)
+// hears nothing, and neither does a receiver hear a source in one. Sources
+// and receivers in two rooms, each with both, run; the volume is that of
+// the two rooms together, and the notice says so.
+TEST(RoomPlacement, PointsInClosedSpacesOfTheirOwnAreRefusedByName) {
+    const std::vector<Poly> room = Box(0, 0, 0, 10, 8, 4);
+    const std::vector<Poly> twoRooms = Join(Box(0, 0, 0, 10, 4, 3), {{P(5, 0, 0), P(5, 4, 0), P(5, 4, 3), P(5, 0, 3)}});
+    struct Case {
+        const char* room;
+        std::vector<Poly> planes;
+        std::vector<TPoint3D> sources, receivers;
+        std::vector<const char*> messages;  // none: accepted
+        double volume;
+    } cases[] = {
+        {"column drawn as a closed box", Join(room, Box(4, 3, 0, 5, 4, 2)), {P(2, 2, 1.5)}, {P(8, 6, 1.2), P(4.5, 3.5, 1)},
+         {"Receiver 2 at (4.50, 3.50, 1.00) lies in a closed space of 2.00 m3 that holds no source (a solid, a closed void "
+          "or another room; plane 7 bounds it)."},
+         318},
+        {"column of four sides", Join(room, Without(Box(4, 3, 0, 5, 4, 4), {0, 1})), {P(2, 2, 1.5)}, {P(4.5, 3.5, 1)},
+         {"Receiver 1 at (4.50, 3.50, 1.00) lies in a closed space of 4.00 m3 that holds no source"}, 316},
+        {"void under a raked floor", Join(Box(0, 0, 0, 30, 15, 6), {{P(8, 0, 0), P(30, 0, 2), P(30, 15, 2), P(8, 15, 0)}}),
+         {P(4, 7.5, 1.5)}, {P(20, 7.5, 3), P(20, 7.5, 0.3)},
+         {"Receiver 2 at (20.00, 7.50, 0.30) lies in a closed space of 330.00 m3 that holds no source (a solid, a closed "
+          "void or another room; plane 7 bounds it)."},
+         2370},
+        {"second room", twoRooms, {P(2, 2, 1.5)}, {P(3.5, 1, 1.2), P(8, 2, 1.2)},
+         {"Receiver 2 at (8.00, 2.00, 1.20) lies in a closed space of 60.00 m3 that holds no source"}, 60},
+        // The room is where the source is: the listeners are then apart.
+        {"source in the column", Join(room, Box(4, 3, 0, 5, 4, 2)), {P(4.5, 3.5, 1)}, {P(8, 6, 1.2)},
+         {"Source 1 at (4.50, 3.50, 1.00) lies in a closed space of 2.00 m3 that holds no receiver",
+          "Receiver 1 at (8.00, 6.00, 1.20) lies in a closed space of 318.00 m3 that holds no source"},
+         2},
+        {"a source in the column besides one in the room", Join(room, Box(4, 3, 0, 5, 4, 2)),
+         {P(2, 2, 1.5), P(4.5, 3.5, 1)}, {P(8, 6, 1.2)},
+         {"Source 2 at (4.50, 3.50, 1.00) lies in a closed space of 2.00 m3 that holds no receiver"}, 320},
+        {"a source and a receiver in each of two rooms", twoRooms, {P(2, 2, 1.5), P(8, 2, 1.5)},
+         {P(3.5, 1, 1.2), P(6.5, 3, 1.2)}, {}, 120},
+    };
+    for (const Case& c : cases) {
+        for (int flip : {0, 3}) {
+            TRoom room;
+            BuildShapeRoom(room, c.planes, flip, c.sources[0]);
+            for (size_t k = 1; k < c.sources.size(); k++) AddSource(room, c.sources[k]);
+            for (const TPoint3D& r : c.receivers) AddTestReceiver(room, r, 0.3);
+            EXPECT_TRUE(room.IsClosed()) << c.room;
+            EXPECT_NEAR(room.CalculateVolumeGeometry(), c.volume, 1e-9 * c.volume) << c.room;
+            CapturedErrors errors;
+            EXPECT_EQ(room.CheckPlacements(), c.messages.empty()) << c.room << ": " << errors.Last();
+            for (const char* m : c.messages) EXPECT_TRUE(errors.Contains(m)) << c.room << ": " << errors.Last();
+            EXPECT_EQ(errors.Count(), c.messages.empty() ? 0 : 1) << c.room;
+        }
+    }
+    // Two rooms with a source each: the notice names both.
+    TRoom two;
+    BuildShapeRoom(two, twoRooms, 0, P(2, 2, 1.5));
+    AddSource(two, P(8, 2, 1.5));
+    EXPECT_EQ(two.VolumeNotice(), "The sources stand in 2 separate closed spaces (60.00, 60.00 m3): the volume from "
+                                  "polygons is theirs together, 120.00 m3.\n");
+    EXPECT_EQ(two.PlaceOf(P(8, 1, 1)), Placement::Inside);
+    // With one source the second room is apart, and no new receiver is put there.
+    two.DelSource(1);
+    EXPECT_EQ(two.VolumeNotice(), "");
+    EXPECT_EQ(two.PlaceOf(P(8, 1, 1)), Placement::Apart);
+    EXPECT_LT(two.FreePosition(P(7.5, 2, 1.2), 0.3).x, 5.0);
+}
+
 // The views fill a wall on the side that faces into the room, whichever way
 // its normal runs: a point just off a filled side of a wall lies inside the
 // room, and a wall is filled on one side only. Panels inside the room are
-// filled on both sides; a room with a gap falls back on its shell.
+// filled on both sides; the walls of a second room, which do not face the
+// room, on the side of their own room; a room with a gap falls back on its
+// shell.
 TEST(RoomPlacement, WallsFaceInOnTheSideOfTheRoomWhateverTheirNormals) {
     struct Case {
         const char* room;
@@ -273,6 +351,8 @@ TEST(RoomPlacement, WallsFaceInOnTheSideOfTheRoomWhateverTheirNormals) {
         {"triangulated", TriangulatedRoom(), P(4, 3, 1.5)},
         {"box with a panel", Join(Box(0, 0, 0, 6, 4, 3), {{P(2, 1, 1), P(3, 1, 1), P(3, 1, 2), P(2, 1, 2)}}),
          P(4, 3, 1.5)},
+        {"box with a column", Join(Box(0, 0, 0, 6, 4, 3), Box(4, 1, 0, 5, 2, 2)), P(1.5, 2, 1.5)},
+        {"two rooms", Join(Box(0, 0, 0, 5, 4, 3), Box(5, 0, 0, 10, 4, 3)), P(1.5, 2, 1.5)},
     };
     for (const Case& c : cases) {
         for (int flip : {0, 2, 3}) {
@@ -290,8 +370,12 @@ TEST(RoomPlacement, WallsFaceInOnTheSideOfTheRoomWhateverTheirNormals) {
                                                       centre.z + d * pl.normal.z);
                 const TPoint3D back = TPoint3D::Make(centre.x - d * pl.normal.x, centre.y - d * pl.normal.y,
                                                      centre.z - d * pl.normal.z);
-                const bool frontIn = room.PlaceOf(front) == Placement::Inside;
-                const bool backIn = room.PlaceOf(back) == Placement::Inside;
+                const Placement frontAt = room.PlaceOf(front), backAt = room.PlaceOf(back);
+                // A plane that does not face the room faces the closed space
+                // it bounds.
+                const Placement in = frontAt == Placement::Inside || backAt == Placement::Inside ? Placement::Inside
+                                                                                                 : Placement::Apart;
+                const bool frontIn = frontAt == in, backIn = backAt == in;
                 EXPECT_EQ((inner[i] & TRoom::kFrontSide) != 0, frontIn) << c.room << " flip " << flip << " plane " << i;
                 EXPECT_EQ((inner[i] & TRoom::kBackSide) != 0, backIn) << c.room << " flip " << flip << " plane " << i;
             }

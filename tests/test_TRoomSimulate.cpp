@@ -347,9 +347,10 @@ TEST(Simulation, EarlyHitLinesPairWithEarlyRayLines) {
 
 TEST(Simulation, ScatteredEnergyStaysInTheRoomItWasReflectedIn) {
     // A 10 x 4 x 3 m box split at x = 5 by a single partition plane: two
-    // sealed rooms. Receiver 0 shares the source's half, receiver 1 is in
-    // the other half and must receive nothing, whether diffuse processing
-    // is on or off. From (2, 2, 1.5) the geodesic ray (2, 0, 1)/sqrt(5) of
+    // sealed rooms. Receiver 0 shares the first source's half, receiver 1 is
+    // in the other half and must receive nothing of it, whether diffuse
+    // processing is on or off (the second half has a source of its own, or
+    // its receiver would be refused). From (2, 2, 1.5) the geodesic ray (2, 0, 1)/sqrt(5) of
     // 20 000 rays meets the edge where the partition meets the ceiling
     // exactly, and the partition may face either way.
     const struct {
@@ -371,8 +372,8 @@ TEST(Simulation, ScatteredEnergyStaysInTheRoomItWasReflectedIn) {
             s.X = 10;
             s.Y = 4;
             s.Z = 3;
-            s.sources = {c.source};
-            s.rays = {c.rays};
+            s.sources = {c.source, P(8.5, 3, 1.5)};
+            s.rays = {c.rays, 1002};
             s.receivers = {P(3.5, 1, 1), P(7.5, 2, 1.5)};
             s.maxTime = 0.2f;
             TRoom room;

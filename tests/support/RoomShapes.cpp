@@ -105,6 +105,30 @@ std::vector<Poly> PanelledBox(double X, double Y, double Z, double step) {
     return planes;
 }
 
+std::vector<Poly> GrownBox(double X, double Y, double Z, double past) {
+    const double e = past;
+    return {{P(-e, -e, 0), P(-e, Y + e, 0), P(X + e, Y + e, 0), P(X + e, -e, 0)},
+            {P(-e, -e, Z), P(X + e, -e, Z), P(X + e, Y + e, Z), P(-e, Y + e, Z)},
+            {P(-e, 0, -e), P(X + e, 0, -e), P(X + e, 0, Z + e), P(-e, 0, Z + e)},
+            {P(-e, Y, -e), P(-e, Y, Z + e), P(X + e, Y, Z + e), P(X + e, Y, -e)},
+            {P(0, -e, -e), P(0, -e, Z + e), P(0, Y + e, Z + e), P(0, Y + e, -e)},
+            {P(X, -e, -e), P(X, Y + e, -e), P(X, Y + e, Z + e), P(X, -e, Z + e)}};
+}
+
+std::vector<Poly> PinwheelCeilingBox(double X, double Y, double Z, double hole, bool filled) {
+    const double x0 = X / 2 - hole / 2, x1 = X / 2 + hole / 2, y0 = Y / 2 - hole / 2, y1 = Y / 2 + hole / 2;
+    auto panel = [Z](double a0, double b0, double a1, double b1) {
+        return Poly{P(a0, b0, Z), P(a1, b0, Z), P(a1, b1, Z), P(a0, b1, Z)};
+    };
+    std::vector<Poly> planes = Without(Box(0, 0, 0, X, Y, Z), {1});
+    planes.push_back(panel(0, 0, x1, y0));
+    planes.push_back(panel(x1, 0, X, y1));
+    planes.push_back(panel(x0, y1, X, Y));
+    planes.push_back(panel(0, y0, x0, Y));
+    if (filled) planes.push_back(panel(x0, y0, x1, y1));
+    return planes;
+}
+
 const Outline kUOutline = {{0, 0}, {12, 0}, {12, 10}, {8, 10}, {8, 3}, {4, 3}, {4, 10}, {0, 10}};
 const Outline kCombOutline = {{0, 0}, {20, 0}, {20, 12}, {16, 12}, {16, 4}, {12, 4}, {12, 12},
                               {8, 12}, {8, 4},  {4, 4},  {4, 12},  {0, 12}};

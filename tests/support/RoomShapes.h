@@ -38,6 +38,15 @@ std::vector<Poly> TriangulatedRoom();
 // last of a row smaller).
 std::vector<Poly> PanelledBox(double X, double Y, double Z, double step);
 
+// The six faces of the box [0, X] x [0, Y] x [0, Z], each drawn `past`
+// beyond every edge it meets (floor, ceiling, y = 0, y = Y, x = 0, x = X).
+std::vector<Poly> GrownBox(double X, double Y, double Z, double past);
+// The box whose ceiling is four panels laid like a pinwheel around a square
+// hole of side `hole` at its centre: each panel's edge runs along one side
+// of the hole and on along the next panel, so no edge lies wholly in it.
+// With `filled`, a fifth panel fills the hole.
+std::vector<Poly> PinwheelCeilingBox(double X, double Y, double Z, double hole, bool filled);
+
 // Fills an empty room with the material and plane layer of BuildShoeBox and
 // these planes on it, every `flip`-th one drawn the other way round (0:
 // none), and a source at s.
