@@ -512,6 +512,10 @@ public:
     std::string LeakNotice() const;
     unsigned long long TracedRays = 0;  // rays traced by the last run
     unsigned long long LeftRays = 0;    // of them, rays that met no plane
+    unsigned long long AimedRays = 0;   // of them, rays aimed at the receivers
+    // Per source traced, the count of its ray pattern (its ray count): the
+    // traced rays are these and the aimed ones.
+    std::vector<unsigned int> PatternRays;
 
     double CalculateArea();
     double CalculateVolumeGeometry();
@@ -862,6 +866,9 @@ public:
     // project made them (", with 2 sources and 3 receivers" when only the
     // counts differ).
     ResultsOrigin SavedResultsOrigin(std::string* maker = nullptr) const;
+    // The project file that the record of the saved results names, or
+    // nothing without a readable record.
+    std::string SavedResultsProject() const;
 
     // What results are computed from: a hash (hex) of each part of the loaded
     // room that changes them, in the order of FingerprintParts.

@@ -596,6 +596,12 @@ TRoom::ResultsOrigin TRoom::SavedResultsOrigin(std::string* maker) const {
     return ResultsOrigin::OtherProject;
 }
 
+std::string TRoom::SavedResultsProject() const {
+    RecordFields rec;
+    std::string why;
+    return Usable(LoadRecord(ResultRecordFile(), rec, why)) ? rec.project : std::string();
+}
+
 bool TRoom::SavedResultsChanges(std::vector<std::string>& changed, std::string& computed) const {
     changed.clear();
     computed.clear();

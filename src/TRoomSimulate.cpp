@@ -651,7 +651,8 @@ void TRoom::Trace(bool planeWave) {
     printf(DiffuseProcessing ? "Starting Ray-tracing (Specular + Diffusion):\n" : "Starting Ray-tracing (Only Specular):\n");
 
     NumLostRays = 0;
-    TracedRays = LeftRays = 0;
+    TracedRays = LeftRays = AimedRays = 0;
+    PatternRays.clear();
     TraceProgress progress;
     if (SaveLostRays) {
         LostFileName = RunFilePath("LostRays.txt");
@@ -677,6 +678,8 @@ void TRoom::Trace(bool planeWave) {
         PrintProgress("     \n", 100.0f, S, NumSources, NumRays + NumReceivers, progress.lost, MeanFreePath,
                       progress.M0, progress.D);
         TracedRays += progress.rays;
+        AimedRays += launch.E;
+        PatternRays.push_back(NumRays);
         LeftRays = progress.lost;
         fflush(stdout);
     }
