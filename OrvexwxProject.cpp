@@ -36,7 +36,15 @@ const wxString kProjectWildcard = wxT("TXT files (*.txt)|*.txt");
 // The sections that a project file is made of.
 const char* const kProjectSections[] = {"ENVIRONMENT", "SIMULATION", "LAYERS::SOURCE", "SOURCES",
                                         "LAYERS::RECEIVER", "RECEIVERS", "MATERIALS", "LAYERS::PLANE", "PLANES"};
+
+// A line of the status bar after what was said before it: one full stop
+// between the two.
+wxString AfterStatus(const wxString& before, const wxString& text) {
+    if (before.empty()) return text;
+    if (text.empty()) return before;
+    return before + (before.EndsWith(wxT(".")) ? wxT(" ") : wxT(". ")) + text;
 }
+}  // namespace
 
 bool OrvexwxFrame::ConfirmDiscardChanges() {
     if (ProjectStatus != 2) return true;
@@ -85,6 +93,7 @@ void OrvexwxFrame::OnNewProject(wxCommandEvent&) {
     }
     AdjustTitle();
     RefreshTables();
+    ScrollTablesHome();
 }
 
 void OrvexwxFrame::OnOpenFile(wxCommandEvent&) {
@@ -181,6 +190,11 @@ bool OrvexwxFrame::SaveRoom(const char* file) {
     // The file holds what the fields show: a field whose value the room
     // cannot take stops the save (the project stays changed).
     if (!TakeSettingsOrTell()) return false;
+    // The project file before the save: saved under another name or in
+    // another folder, the project is another one, whose folder may hold
+    // other results than those on display.
+    const std::string formerName = sala->ProjectName;
+    const std::string formerFolder = sala->ProjectFolder.empty() ? std::string(".") : sala->ProjectFolder;
     bool saved = false;
     int reason = 0;  // errno of the step that failed
     std::string temp = std::string(file) + ".XXXXXX";
@@ -225,7 +239,24 @@ bool OrvexwxFrame::SaveRoom(const char* file) {
                      wxOK | wxCENTRE, nullptr);
         ProjectStatus = 1;
         const wxString told = ShowRayCountInUse(true);
-        if (HoldsProjectResults()) ShowIfResultsOutOfDate(told);
+        std::error_code ec;
+        const bool sameFile =
+            sala->ProjectName == formerName &&
+            std::filesystem::equivalent(formerFolder, sala->ProjectFolder.empty() ? "." : sala->ProjectFolder, ec);
+        if (!sameFile) {
+            // The results on display are those of the former file: the
+            // folder's saved results are shown as opening the saved file
+            // shows them (this project's, or none with a word on whose they
+            // are).
+            if (sala->ResultsCreated) sala->ClearResults();
+            if (sala->LostRaysCreated) sala->DeleteLostRays();
+            CBView7->SetValue(false);
+            MyGLCanvas->view.DrawLostRays = 0;
+            ShowReport(wxEmptyString);
+            ShowSavedResults(told);
+        } else if (HoldsProjectResults()) {
+            ShowIfResultsOutOfDate(told);
+        }
     } else {
         wxLogError(wxT("Error: File '%s' could not be saved: %s"), EngineText(file),
                    EngineText(std::strerror(reason)));
@@ -265,6 +296,7 @@ bool OrvexwxFrame::LoadRoom(const char* file) {
     ShowReport(wxEmptyString);
     FillEnvironmentFields();
     RefreshTables();
+    ScrollTablesHome();
     if (sala->NumReceiverLayers > 0) {
         BtnAddReceiver->Enable();
         BtnDelReceiver->Enable();
@@ -305,7 +337,7 @@ void OrvexwxFrame::ShowSavedResults(const wxString& before) {
     ClearPlots();
     // What the status bar says follows what the caller has told.
     auto tell = [this, &before](const wxString& text) {
-        const wxString said = before.empty() ? text : text.empty() ? before : before + wxT(". ") + text;
+        const wxString said = AfterStatus(before, text);
         ShowStatus(said);
         return said;
     };
@@ -320,12 +352,11 @@ void OrvexwxFrame::ShowSavedResults(const wxString& before) {
         return;
     }
     const std::vector<std::string> missing = sala->MissingSavedResults();
-    if (!missing.empty()) {
+    const size_t pairs = (size_t)sala->NumSources * sala->NumReceivers;
+    if (missing.size() == pairs) {
         // A project never run has none of its files: nothing to tell. A
-        // record of this project's results, or some files without the
-        // others, mean that results were lost.
-        if (origin == TRoom::ResultsOrigin::ThisProject ||
-            missing.size() < (size_t)sala->NumSources * sala->NumReceivers) {
+        // record of this project's results means that they were lost.
+        if (origin == TRoom::ResultsOrigin::ThisProject) {
             tell(FirstOf(_("The saved results are not shown: a response file is missing, "), missing));
             ShowReport(ListOf(_("The saved results of the project folder are not shown: these response files are "
                                 "missing."),
@@ -336,21 +367,25 @@ void OrvexwxFrame::ShowSavedResults(const wxString& before) {
     }
     // Results without a whole record (an older version's, or a commit that
     // was cut short) are shown, and the status bar says that nothing tells
-    // what they were computed from.
+    // what they were computed from. A pair whose response is missing or
+    // cannot be read whole is named and not shown; the others are.
     try {
         std::vector<std::string> damaged;
         if (sala->LoadResults(&damaged) >= 0) {
-            ResultsFromThisProject = true;
-            ShowRunResults();
-            if (!damaged.empty()) {
-                const wxString said =
-                    tell(FirstOf(_("A saved response cannot be read, its pair is not shown: "), damaged));
+            const wxString said =
+                damaged.empty() ? before
+                                : tell(FirstOf(_("A saved response cannot be read, its pair is not shown: "), damaged));
+            if (!damaged.empty())
                 ShowReport(ListOf(_("These saved responses cannot be read; their pairs are not shown:"), damaged),
                            true);
-                ShowIfResultsOutOfDate(said);
-            } else {
-                ShowIfResultsOutOfDate(before);
+            if (damaged.size() == pairs) {
+                // Nothing to show.
+                sala->ClearResults();
+                return;
             }
+            ResultsFromThisProject = true;
+            ShowRunResults();
+            ShowIfResultsOutOfDate(said);
         }
     } catch (const std::exception& e) {
         sala->ClearResults();
@@ -374,7 +409,7 @@ void OrvexwxFrame::ShowIfResultsOutOfDate(const wxString& before) {
             _("The results are out of date: they were computed on %s, and the project changed since then (%s)."),
             EngineText(computed), EngineText(parts));
     }
-    ShowStatus(before.empty() ? outOfDate : before + wxT(". ") + outOfDate);
+    ShowStatus(AfterStatus(before, outOfDate));
 }
 
 // A hand-over file lives in a private folder that goes with the dialog's
@@ -398,8 +433,10 @@ void OrvexwxFrame::OnImportClicked(wxCommandEvent&) {
     } else {
         // The result matrix was made for the old source and receiver
         // counts: it goes before the room grows.
-        if (sala->ResultsCreated) sala->ClearResults();
-        ClearPlots();
+        if (sala->ResultsCreated)
+            PutResultsAside();
+        else
+            ClearPlots();
         try {
             sala->Load(file, TRoom::LoadParts::AppendImported);
         } catch (const TLoadError&) {
