@@ -44,6 +44,13 @@ wxString AfterStatus(const wxString& before, const wxString& text) {
     if (text.empty()) return before;
     return before + (before.EndsWith(wxT(".")) ? wxT(" ") : wxT(". ")) + text;
 }
+
+// What the status bar says of the results of another project in the
+// project folder, named by their record.
+wxString OtherProjectsResults(const std::string& maker) {
+    return wxString::Format(_("The project folder holds the results of another project (%s): they are not shown."),
+                            EngineText(maker));
+}
 }  // namespace
 
 bool OrvexwxFrame::ConfirmDiscardChanges() {
@@ -256,6 +263,12 @@ bool OrvexwxFrame::SaveRoom(const char* file) {
             ShowSavedResults(told);
         } else if (HoldsProjectResults()) {
             ShowIfResultsOutOfDate(told);
+        } else {
+            // Saved again: the folder's results of another project are
+            // still not this one's.
+            std::string maker;
+            if (sala->SavedResultsOrigin(&maker) == TRoom::ResultsOrigin::OtherProject)
+                ShowStatus(AfterStatus(told, OtherProjectsResults(maker)));
         }
     } else {
         wxLogError(wxT("Error: File '%s' could not be saved: %s"), EngineText(file),
@@ -346,9 +359,7 @@ void OrvexwxFrame::ShowSavedResults(const wxString& before) {
     std::string maker;
     const TRoom::ResultsOrigin origin = sala->SavedResultsOrigin(&maker);
     if (origin == TRoom::ResultsOrigin::OtherProject) {
-        tell(wxString::Format(_("The project folder holds the results of another project (%s): they are not "
-                                "shown."),
-                              EngineText(maker)));
+        tell(OtherProjectsResults(maker));
         return;
     }
     const std::vector<std::string> missing = sala->MissingSavedResults();

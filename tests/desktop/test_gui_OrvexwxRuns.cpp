@@ -1394,6 +1394,12 @@ TEST_F(ResultsWindow, SaveAsShowsOnlyTheSavedProjectsResultsAndStartAsksBeforeRe
     // results.
     Open(dir.Path() + "/hall2.txt");
     ASSERT_EQ(win->StatusBar1->GetStatusText(), wxString::FromUTF8(other));
+    {
+        CommandDialogs save;  // saved again under its own name
+        save.paths.push_back(dir.Path() + "/hall2.txt");
+        Choose("File", "Save");
+    }
+    EXPECT_EQ(win->StatusBar1->GetStatusText(), wxString::FromUTF8(other)) << "still another project's results";
     const auto before = FolderSnapshot(dir.Path());
     const std::string question =
         "The project folder holds the results of another project (hall.txt).\nThe simulation of hall2.txt replaces "
