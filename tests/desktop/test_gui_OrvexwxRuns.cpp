@@ -1390,8 +1390,31 @@ TEST_F(ResultsWindow, SaveAsShowsOnlyTheSavedProjectsResultsAndStartAsksBeforeRe
         }
     }
 
-    // hall2.txt, opened again: Start asks before it replaces hall.txt's
-    // results.
+    const std::string question =
+        "The project folder holds the results of another project (hall.txt).\nThe simulation of hall2.txt replaces "
+        "them. Start the simulation?";
+    // Start straight after Save As asks before it replaces hall.txt's
+    // results; No runs nothing.
+    Open(hall);
+    {
+        CommandDialogs save;
+        save.paths.push_back(dir.Path() + "/hall2.txt");
+        Choose("File", "Save");
+    }
+    ASSERT_EQ(win->GetTitle(), wxT("ORVEX - hall2.txt"));
+    auto before = FolderSnapshot(dir.Path());
+    {
+        CommandDialogs no;
+        no.answer = wxID_NO;
+        Press();
+        ASSERT_EQ(no.seen.size(), 1u);
+        EXPECT_EQ(no.seen[0], question);
+    }
+    EXPECT_EQ(win->RunState, OrvexwxFrame::RunIdle);
+    EXPECT_EQ(FolderSnapshot(dir.Path()), before) << "No changed the folder";
+
+    // So it does for hall2.txt opened again, and saved again under its own
+    // name.
     Open(dir.Path() + "/hall2.txt");
     ASSERT_EQ(win->StatusBar1->GetStatusText(), wxString::FromUTF8(other));
     {
@@ -1400,10 +1423,7 @@ TEST_F(ResultsWindow, SaveAsShowsOnlyTheSavedProjectsResultsAndStartAsksBeforeRe
         Choose("File", "Save");
     }
     EXPECT_EQ(win->StatusBar1->GetStatusText(), wxString::FromUTF8(other)) << "still another project's results";
-    const auto before = FolderSnapshot(dir.Path());
-    const std::string question =
-        "The project folder holds the results of another project (hall.txt).\nThe simulation of hall2.txt replaces "
-        "them. Start the simulation?";
+    before = FolderSnapshot(dir.Path());
     {
         CommandDialogs no;
         no.answer = wxID_NO;
