@@ -204,8 +204,7 @@ bool OrvexwxFrame::AskEraseResults(const wxString& question) {
                         _("Question"), wxOK | wxCANCEL | wxICON_QUESTION);
     if (ask.ShowModal() != wxID_OK) return false;
     // The plots show no curves of results that are gone.
-    sala->ClearResults();
-    ClearPlots();
+    PutResultsAside();
     return true;
 }
 

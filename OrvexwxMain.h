@@ -96,6 +96,9 @@ public:
     // True when the project file was replaced by the room's new text.
     bool SaveRoom(const char* file);
     void RefreshTables();
+    // The six tables show their first row and column (a project that
+    // replaces another starts there).
+    void ScrollTablesHome();
     void ShowRoomInfo();
 
     // ------------------------------------------------------------ simulation
@@ -286,6 +289,9 @@ public:
     void OnSRPlotParamCtrLeftClick(wxGridEvent& event);
     // Removes the curves of both canvases (their results are gone).
     void ClearPlots();
+    // The room's results go and the plots are emptied; when they were on
+    // display the status bar says so (nothing it said of them stays).
+    void PutResultsAside();
 
     // ------------------------------------------------------------ window identifiers
     static const long ID_CHECKBOX1, ID_CHECKBOX2, ID_CHECKBOX3, ID_CHECKBOX4, ID_CHECKBOX5;

@@ -29,6 +29,9 @@ wxColour CanvasColour(const GL_Plot2D* canvas, int curve) {
 // Curves collected first and handed to the canvas at once, which then fits
 // its view to all of them (adding them one by one would copy every earlier
 // curve again at each addition).
+// A pair whose response could not be read whole gets a curve without points:
+// it keeps the place of its curves, draws nothing and takes no part in the
+// fit.
 class CurveList {
 public:
     void Add(const float* x, const float* y, unsigned L) { owned_.emplace_back(new TGraph(x, y, L)); }
@@ -36,10 +39,16 @@ public:
         owned_.emplace_back(new TGraph());
         owned_.back()->SetData(points.data(), (int)points.size());
     }
+    void AddEmpty() { owned_.emplace_back(new TGraph()); }
+    // Nothing is installed when no curve has a point.
     void InstallOn(GL_Plot2D* canvas) {
         std::vector<TGraph*> list;
-        for (auto& g : owned_) list.push_back(g.get());
-        if (!list.empty()) canvas->CreateGraphs(list.data(), (unsigned)list.size());
+        bool points = false;
+        for (auto& g : owned_) {
+            list.push_back(g.get());
+            points = points || g->Length > 0;
+        }
+        if (points) canvas->CreateGraphs(list.data(), (unsigned)list.size());
     }
 
 private:
@@ -137,6 +146,18 @@ void OrvexwxFrame::ClearPlots() {
     FillSRPlotParamCtrGrid();
 }
 
+void OrvexwxFrame::PutResultsAside() {
+    // Results on display: what the status bar said of them (out of date, a
+    // pair not shown) is said of results that are gone.
+    const bool shown = HoldsProjectResults();
+    sala->ClearResults();
+    ClearPlots();
+    ResultsFromThisProject = false;
+    if (shown)
+        ShowStatus(_("The results were put aside: Start Simulation computes them anew (the result files stay in the "
+                     "project folder until then)."));
+}
+
 void OrvexwxFrame::DrawCurves() {
     if (My2DPlot->getNumGraphs() > 0) My2DPlot->DeleteGraphs();
     const int view = ChosenView(graphChoice, LinScale);
@@ -145,6 +166,10 @@ void OrvexwxFrame::DrawCurves() {
         const unsigned L = sala->MaxLength;
         CurveList curves;
         ForEachCurve([&](unsigned, unsigned, unsigned c, const TResult& pair) {
+            if (!pair.ResponsesReady) {
+                curves.AddEmpty();
+                return;
+            }
             const std::vector<float> v = PairSamples(pair, c, L);
             curves.Add(ResponseViewPoints(view, v.data(), L, sala->FSample));
         });
@@ -165,6 +190,11 @@ void OrvexwxFrame::PlotParameter(int p) {
         for (unsigned b = 0; b < B; b++) x[b] = (float)(b + 1);
         CurveList curves;
         ForEachCurve([&](unsigned, unsigned, unsigned, const TResult& pair) {
+            // A pair without a response has no parameters.
+            if (!pair.ResponsesReady) {
+                curves.AddEmpty();
+                return;
+            }
             for (unsigned b = 0; b < B; b++) y[b] = b < pair.Param.size() ? ResultParameter(pair.Param[b], p) : 0.0f;
             curves.Add(x.data(), y.data(), B);
         });
@@ -187,6 +217,10 @@ void OrvexwxFrame::ShowResponseView(int view) {
     unsigned g = 0;
     ForEachCurve([&](unsigned, unsigned, unsigned c, const TResult& pair) {
         if (g >= My2DPlot->getNumGraphs()) return;
+        if (!pair.ResponsesReady) {  // its curve stays without points
+            g++;
+            return;
+        }
         const std::vector<float> v = PairSamples(pair, c, sala->MaxLength);
         const std::vector<TPoint3D> points = ResponseViewPoints(view, v.data(), sala->MaxLength, sala->FSample);
         if (points.empty()) {  // no spectrum for this response: the curve stays
@@ -263,6 +297,8 @@ void OrvexwxFrame::TogglePairCurves(wxGrid* grid, GL_Plot2D* canvas, wxGridEvent
     const std::vector<unsigned> channels = ReceiverChannels();
     const int first = PairFirstCurve(channels, (unsigned)s, (unsigned)r);
     if (first < 0 || (unsigned)first >= canvas->getNumGraphs()) return;
+    // A pair without a readable response has nothing to show or hide.
+    if (PlottedResultsReadable(canvas) && !sala->spcresult[r][s]->ResponsesReady) return;
     // An empty cell (just rebuilt) counts as shown.
     const wxString text = grid->GetCellValue(s, r);
     const long oldState = text.IsEmpty() ? 1 : std::strtol(text.mb_str(), nullptr, 10);

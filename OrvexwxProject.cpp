@@ -36,7 +36,22 @@ const wxString kProjectWildcard = wxT("TXT files (*.txt)|*.txt");
 // The sections that a project file is made of.
 const char* const kProjectSections[] = {"ENVIRONMENT", "SIMULATION", "LAYERS::SOURCE", "SOURCES",
                                         "LAYERS::RECEIVER", "RECEIVERS", "MATERIALS", "LAYERS::PLANE", "PLANES"};
+
+// A line of the status bar after what was said before it: one full stop
+// between the two.
+wxString AfterStatus(const wxString& before, const wxString& text) {
+    if (before.empty()) return text;
+    if (text.empty()) return before;
+    return before + (before.EndsWith(wxT(".")) ? wxT(" ") : wxT(". ")) + text;
 }
+
+// What the status bar says of the results of another project in the
+// project folder, named by their record.
+wxString OtherProjectsResults(const std::string& maker) {
+    return wxString::Format(_("The project folder holds the results of another project (%s): they are not shown."),
+                            EngineText(maker));
+}
+}  // namespace
 
 bool OrvexwxFrame::ConfirmDiscardChanges() {
     if (ProjectStatus != 2) return true;
@@ -85,6 +100,7 @@ void OrvexwxFrame::OnNewProject(wxCommandEvent&) {
     }
     AdjustTitle();
     RefreshTables();
+    ScrollTablesHome();
 }
 
 void OrvexwxFrame::OnOpenFile(wxCommandEvent&) {
@@ -181,6 +197,11 @@ bool OrvexwxFrame::SaveRoom(const char* file) {
     // The file holds what the fields show: a field whose value the room
     // cannot take stops the save (the project stays changed).
     if (!TakeSettingsOrTell()) return false;
+    // The project file before the save: saved under another name or in
+    // another folder, the project is another one, whose folder may hold
+    // other results than those on display.
+    const std::string formerName = sala->ProjectName;
+    const std::string formerFolder = sala->ProjectFolder.empty() ? std::string(".") : sala->ProjectFolder;
     bool saved = false;
     int reason = 0;  // errno of the step that failed
     std::string temp = std::string(file) + ".XXXXXX";
@@ -225,7 +246,30 @@ bool OrvexwxFrame::SaveRoom(const char* file) {
                      wxOK | wxCENTRE, nullptr);
         ProjectStatus = 1;
         const wxString told = ShowRayCountInUse(true);
-        if (HoldsProjectResults()) ShowIfResultsOutOfDate(told);
+        std::error_code ec;
+        const bool sameFile =
+            sala->ProjectName == formerName &&
+            std::filesystem::equivalent(formerFolder, sala->ProjectFolder.empty() ? "." : sala->ProjectFolder, ec);
+        if (!sameFile) {
+            // The results on display are those of the former file: the
+            // folder's saved results are shown as opening the saved file
+            // shows them (this project's, or none with a word on whose they
+            // are).
+            if (sala->ResultsCreated) sala->ClearResults();
+            if (sala->LostRaysCreated) sala->DeleteLostRays();
+            CBView7->SetValue(false);
+            MyGLCanvas->view.DrawLostRays = 0;
+            ShowReport(wxEmptyString);
+            ShowSavedResults(told);
+        } else if (HoldsProjectResults()) {
+            ShowIfResultsOutOfDate(told);
+        } else {
+            // Saved again: the folder's results of another project are
+            // still not this one's.
+            std::string maker;
+            if (sala->SavedResultsOrigin(&maker) == TRoom::ResultsOrigin::OtherProject)
+                ShowStatus(AfterStatus(told, OtherProjectsResults(maker)));
+        }
     } else {
         wxLogError(wxT("Error: File '%s' could not be saved: %s"), EngineText(file),
                    EngineText(std::strerror(reason)));
@@ -265,6 +309,7 @@ bool OrvexwxFrame::LoadRoom(const char* file) {
     ShowReport(wxEmptyString);
     FillEnvironmentFields();
     RefreshTables();
+    ScrollTablesHome();
     if (sala->NumReceiverLayers > 0) {
         BtnAddReceiver->Enable();
         BtnDelReceiver->Enable();
@@ -309,11 +354,6 @@ TRoom::RunRemarks SavedRunRemarks(const TRoom& room) {
         return TRoom::RunRemarks();
     return record.remarks;
 }
-// Two things told one after the other in one line.
-wxString Joined(const wxString& first, const wxString& then) {
-    if (first.empty() || then.empty()) return first + then;
-    return first + (first.EndsWith(wxT(".")) ? wxT(" ") : wxT(". ")) + then;
-}
 }  // namespace
 
 void OrvexwxFrame::ShowSavedResults(const wxString& before) {
@@ -323,7 +363,7 @@ void OrvexwxFrame::ShowSavedResults(const wxString& before) {
     ClearPlots();
     // What the status bar says follows what the caller has told.
     auto tell = [this, &before](const wxString& text) {
-        const wxString said = before.empty() ? text : text.empty() ? before : before + wxT(". ") + text;
+        const wxString said = AfterStatus(before, text);
         ShowStatus(said);
         return said;
     };
@@ -332,18 +372,15 @@ void OrvexwxFrame::ShowSavedResults(const wxString& before) {
     std::string maker;
     const TRoom::ResultsOrigin origin = sala->SavedResultsOrigin(&maker);
     if (origin == TRoom::ResultsOrigin::OtherProject) {
-        tell(wxString::Format(_("The project folder holds the results of another project (%s): they are not "
-                                "shown."),
-                              EngineText(maker)));
+        tell(OtherProjectsResults(maker));
         return;
     }
     const std::vector<std::string> missing = sala->MissingSavedResults();
-    if (!missing.empty()) {
+    const size_t pairs = (size_t)sala->NumSources * sala->NumReceivers;
+    if (missing.size() == pairs) {
         // A project never run has none of its files: nothing to tell. A
-        // record of this project's results, or some files without the
-        // others, mean that results were lost.
-        if (origin == TRoom::ResultsOrigin::ThisProject ||
-            missing.size() < (size_t)sala->NumSources * sala->NumReceivers) {
+        // record of this project's results means that they were lost.
+        if (origin == TRoom::ResultsOrigin::ThisProject) {
             tell(FirstOf(_("The saved results are not shown: a response file is missing, "), missing));
             ShowReport(ListOf(_("The saved results of the project folder are not shown: these response files are "
                                 "missing."),
@@ -354,22 +391,26 @@ void OrvexwxFrame::ShowSavedResults(const wxString& before) {
     }
     // Results without a whole record (an older version's, or a commit that
     // was cut short) are shown, and the status bar says that nothing tells
-    // what they were computed from.
+    // what they were computed from. A pair whose response is missing or
+    // cannot be read whole is named and not shown; the others are.
     try {
         std::vector<std::string> damaged;
         if (sala->LoadResults(&damaged) >= 0) {
+            const wxString said =
+                damaged.empty() ? before
+                                : tell(FirstOf(_("A saved response cannot be read, its pair is not shown: "), damaged));
+            if (!damaged.empty())
+                ShowReport(ListOf(_("These saved responses cannot be read; their pairs are not shown:"), damaged),
+                           true);
+            if (damaged.size() == pairs) {
+                // Nothing to show.
+                sala->ClearResults();
+                return;
+            }
             ResultsFromThisProject = true;
             ShowRunResults();
             ShowSavedRunRemarks();
-            if (!damaged.empty()) {
-                const wxString said =
-                    tell(FirstOf(_("A saved response cannot be read, its pair is not shown: "), damaged));
-                ShowReport(ListOf(_("These saved responses cannot be read; their pairs are not shown:"), damaged),
-                           true);
-                ShowIfResultsOutOfDate(said);
-            } else {
-                ShowIfResultsOutOfDate(before);
-            }
+            ShowIfResultsOutOfDate(said);
         }
     } catch (const std::exception& e) {
         sala->ClearResults();
@@ -394,7 +435,7 @@ void OrvexwxFrame::ShowIfResultsOutOfDate(const wxString& before) {
     const std::vector<std::string> lines = TRoom::RemarkLines(remarks);
     wxString said = before;
     if (!lines.empty())
-        said = Joined(said, remarks.Stopped() ? LineOf(lines.front())
+        said = AfterStatus(said, remarks.Stopped() ? LineOf(lines.front())
                                               : _("The saved results carry remarks of their run: ") +
                                                     LineOf(lines.front()));
     std::vector<std::string> changed;
@@ -410,7 +451,7 @@ void OrvexwxFrame::ShowIfResultsOutOfDate(const wxString& before) {
             EngineText(computed), EngineText(parts));
     }
     if (said == before && outOfDate.empty()) return;
-    ShowStatus(Joined(said, outOfDate));
+    ShowStatus(AfterStatus(said, outOfDate));
 }
 
 // A hand-over file lives in a private folder that goes with the dialog's
@@ -434,8 +475,10 @@ void OrvexwxFrame::OnImportClicked(wxCommandEvent&) {
     } else {
         // The result matrix was made for the old source and receiver
         // counts: it goes before the room grows.
-        if (sala->ResultsCreated) sala->ClearResults();
-        ClearPlots();
+        if (sala->ResultsCreated)
+            PutResultsAside();
+        else
+            ClearPlots();
         try {
             sala->Load(file, TRoom::LoadParts::AppendImported);
         } catch (const TLoadError&) {

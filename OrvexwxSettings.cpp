@@ -9,6 +9,7 @@
 
 #include <wx/msgdlg.h>
 
+#include "GeodesicCount.h"
 #include "OrvexwxMain.h"
 #include "TRoom.h"
 #include "TSource.h"
@@ -81,7 +82,8 @@ wxString SettingRefusal(const TRoom& room, int s, double v) {
             if (!(v <= FLT_MAX && TRoom::SampleRateSupported((float)v))) return wxT("the rate must be 44100 or 48000 Hz");
             return wxEmptyString;
         case kRays:
-            if (!(v >= 0.0 && v < 4294967296.0)) return wxT("the count must be from 0 to 4294967295");
+            // A project file holds a positive count for every source.
+            if (!(v >= 1.0 && v < 4294967296.0)) return wxT("the count must be from 1 to 4294967295");
             return wxEmptyString;
         case kDecay:
             if (std::fabs(v) > FLT_MAX) return wxT("the value is out of range");
@@ -200,9 +202,7 @@ bool OrvexwxFrame::SetDuration(float seconds) {
                 _("Question"), wxOK | wxCANCEL | wxICON_QUESTION);
             if (ask.ShowModal() != wxID_OK) return false;
         }
-        sala->ClearResults();
-        ClearPlots();
-        ResultsFromThisProject = false;
+        PutResultsAside();
     }
     return sala->SetMaxTime(seconds) >= 0.0f;
 }
@@ -498,7 +498,9 @@ void OrvexwxFrame::FillEnvironmentFields() {
 
 wxString OrvexwxFrame::ShowRayCountInUse(bool tell) {
     if (sala == nullptr || sala->NumSources == 0) return wxEmptyString;
-    // The sources trace the nearest count of the ray pattern.
+    // The sources trace a count of the ray pattern: the typed count rounded
+    // by its square root, which is mostly the nearest one.
+    const unsigned typed = sala->GetNumRays();
     const unsigned used = sala->source[0]->GetNumRays();
     sala->SetNumRays(used);
     const wxString shown = input_numrays->GetValue();
@@ -506,8 +508,14 @@ wxString OrvexwxFrame::ShowRayCountInUse(bool tell) {
     if (shown == text) return wxEmptyString;
     input_numrays->ChangeValue(text);
     if (!tell) return wxEmptyString;
+    const unsigned nearest = NearestGeodesicCount(typed);
     const wxString told =
-        wxString::Format(_("Number of Rays: %s is traced as %u, the nearest count of the ray pattern"), shown, used);
+        nearest == used
+            ? wxString::Format(_("Number of Rays: %s is traced as %u, the nearest count of the ray pattern"), shown,
+                               used)
+            : wxString::Format(_("Number of Rays: %s is traced as %u, the count of the ray pattern it rounds to "
+                                 "(the nearest count of the pattern is %u)"),
+                               shown, used, nearest);
     ShowStatus(told);
     return told;
 }

@@ -83,7 +83,7 @@ wxString RunRemarks(const TRoom& room, bool completed) {
         if (!text.empty()) remarks += (remarks.empty() ? wxT("") : wxT("\n")) + text;
     };
     if (completed)
-        for (const std::string& line : TRoom::RemarkLines(room.LastRunRemarks())) add(line);
+        for (const std::string& line : TRoom::RemarkLines(room.LastRunRemarks(), room.TracedRaysMade())) add(line);
     for (const std::string& line : RunWarnings::Instance().End()) add(line);
     return remarks;
 }
@@ -141,8 +141,8 @@ void OrvexwxFrame::EnableStart() {
 
 bool OrvexwxFrame::RefuseWhileRunning() {
     if (!SimulationActive() && RunState == RunIdle) return false;
-    wxMessageBox(_("The simulation is running: stop it before changing the project."), _("Question"),
-                 wxOK | wxCENTRE, this);
+    wxMessageBox(_("The simulation is running: stop it before changing the project."), _("Simulation running"),
+                 wxOK | wxICON_INFORMATION | wxCENTRE, this);
     return true;
 }
 
@@ -181,6 +181,17 @@ void OrvexwxFrame::OnButton1Click(wxCommandEvent&) {
     }
     sala->ShowInfo();
     if (!MyGLCanvas->view.DrawRoom || sala->NumSources == 0 || sala->NumReceivers == 0) return;
+    // A run replaces the saved results of the project folder whole: those
+    // of another project file only when the user says so.
+    const std::string other = sala->SavedResultsProject();
+    if (!other.empty() && other != sala->ProjectName) {
+        wxMessageDialog ask(this,
+                            wxString::Format(_("The project folder holds the results of another project (%s).\nThe "
+                                               "simulation of %s replaces them. Start the simulation?"),
+                                             EngineText(other), EngineText(sala->ProjectName)),
+                            _("Question"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+        if (ask.ShowModal() != wxID_YES) return;
+    }
 
     GiveSourcesTheRayCount();
     // What was said of the last run or of the saved results goes.

@@ -117,3 +117,8 @@ void OrvexwxFrame::FillReceiverGrid() {
     FillCells(ReceiverGrid, *sala, ModelTable::Receivers, n, {{5, &types}});
     FillSRPlotCtrGrid();
 }
+
+void OrvexwxFrame::ScrollTablesHome() {
+    for (wxGrid* grid : {MaterialGrid, PlaneLayerGrid, SrcLayerGrid, SourceGrid, RecLayerGrid, ReceiverGrid})
+        grid->Scroll(0, 0);
+}

@@ -64,6 +64,9 @@ public:
     // Ticks, labels and units of the axes as the last frame drew them.
     const PlotTickSet& GetXTicks() const { return xTicks_; }
     const PlotTickSet& GetYTicks() const { return yTicks_; }
+    // The vertices that the last frame drew a curve with: 0 for a hidden
+    // curve or one without points.
+    size_t DrawnVertices(unsigned int curve) const { return curve < drawnVertices_.size() ? drawnVertices_[curve] : 0; }
 
     // View
     TPoint3D GetXRange() const;
@@ -137,6 +140,7 @@ private:
     // Vertices of the curve being drawn, kept between frames.
     std::vector<PlotVertex> strip_;
     std::vector<size_t> stripEnds_;
+    std::vector<size_t> drawnVertices_;  // per curve, in the last frame
 
     wxDECLARE_EVENT_TABLE();
 };

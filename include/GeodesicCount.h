@@ -13,4 +13,9 @@ inline unsigned int GeodesicCount(unsigned int k) { return 10u * k * k + 2u; }
 // The frequency a requested ray count rounds to (0 below 12).
 unsigned int GeodesicFrequency(unsigned int requested);
 
+// The count of a geodesic set (12 at least) nearest to a requested count;
+// of two as near, the smaller. Near the middle between two counts the
+// rounding above gives the other one (30 rounds to 12, 42 is nearer).
+unsigned int NearestGeodesicCount(unsigned int requested);
+
 #endif

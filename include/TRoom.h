@@ -539,13 +539,21 @@ public:
     // at least kFewLostRays, left the room, or nothing.
     static const unsigned int kFewLostRays;
     std::string LeakNotice() const;
-    // The same line for `lost` of `traced` rays.
-    static std::string LeakNoticeOf(unsigned long long lost, unsigned long long traced);
+    // The same line for `lost` of `traced` rays; which (from
+    // TracedRaysMade) says what the rays traced are made of.
+    static std::string LeakNoticeOf(unsigned long long lost, unsigned long long traced, const std::string& which = "");
+    // Of a whole last run, the rays of the ray patterns and those aimed at
+    // the receivers, as the leak line tells them ("" when unknown).
+    std::string TracedRaysMade() const;
     unsigned long long TracedRays = 0;  // rays traced by the last run
     unsigned long long LeftRays = 0;    // of them, rays that met no plane
     // Rays the last run was to trace: every source's aimed and geodesic
     // rays. More than TracedRays when a stop ended its tracing early.
     unsigned long long PlannedRays = 0;
+    unsigned long long AimedRays = 0;   // of the traced, rays aimed at the receivers
+    // Per source traced, the count of its ray pattern (its ray count): the
+    // traced rays of a whole run are these and the aimed ones.
+    std::vector<unsigned int> PatternRays;
 
     double CalculateArea();
     double CalculateVolumeGeometry();
@@ -981,6 +989,9 @@ public:
     // project made them (", with 2 sources and 3 receivers" when only the
     // counts differ).
     ResultsOrigin SavedResultsOrigin(std::string* maker = nullptr) const;
+    // The project file that the record of the saved results names, or
+    // nothing without a readable record.
+    std::string SavedResultsProject() const;
 
     // What results are computed from: a hash (hex) of each part of the loaded
     // room that changes them, in the order of FingerprintParts.
@@ -1006,7 +1017,7 @@ public:
     RunRemarks LastRunRemarks() const;
     // The remarks for the user, a line each ending in "\n", the stop first;
     // none for a run without remarks or remarks unknown.
-    static std::vector<std::string> RemarkLines(const RunRemarks& remarks);
+    static std::vector<std::string> RemarkLines(const RunRemarks& remarks, const std::string& tracedMade = "");
     // The line that says that the results are partial, or nothing.
     static std::string StopNotice(const RunRemarks& remarks);
     // The saved results' record as far as it goes beyond the origin: when

@@ -319,11 +319,13 @@ void GL_Plot2D::drawPlots() {
 
     // Each curve as one line strip per run of drawable points, reduced to
     // what the pixel columns of the plot area can show.
+    drawnVertices_.assign(NumGraphs, 0);
     for (unsigned int g = 0; g < NumGraphs; g++) {
         const TGraph* gr = graph[g];
         if (!gr->viewState) continue;
         glColor3f(gr->color[0], gr->color[1], gr->color[2]);
         PlotColumnStrips(gr->data, gr->Length, XAxis, YAxis, Crop_min, Crop_max, width, height, strip_, stripEnds_);
+        drawnVertices_[g] = strip_.size();
         size_t begin = 0;
         for (size_t end : stripEnds_) {
             glBegin(GL_LINE_STRIP);

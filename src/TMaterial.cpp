@@ -59,14 +59,9 @@ TMaterial::~TMaterial() {
 
 void TMaterial::WriteOnFile(FILE* fid) const {
     fprintf(fid, "%s ", nome.c_str());
-    for (unsigned int b = 0; b < NumBands; b++) {
-        const float a = abs[b];
-        const std::string text = ConfigNumberText(ConfigFormat("%1.2f", a), a, [a](const std::string& t) {
-            float v;
-            return ConfigParse(t, v) && AbsorptionFromFile(v) == a;
-        });
-        fprintf(fid, "%s ", text.c_str());
-    }
+    // Each coefficient as the room holds it: 0.999 is written so, not as the
+    // 1.00 that a reader would take as 0.999 too.
+    for (unsigned int b = 0; b < NumBands; b++) fprintf(fid, "%s ", ConfigFloatText("%1.2f", abs[b]).c_str());
     fprintf(fid, "%s", ConfigFloatText("%1.2f", NumBands > 0 ? dif[0] : 0.0f).c_str());
     fprintf(fid, "\n");
 }

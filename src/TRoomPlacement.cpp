@@ -236,15 +236,37 @@ bool TRoom::CheckPlacements() {
     return false;
 }
 
-std::string TRoom::LeakNotice() const { return LeakNoticeOf(LeftRays, TracedRays); }
+std::string TRoom::LeakNotice() const { return LeakNoticeOf(LeftRays, TracedRays, TracedRaysMade()); }
 
-std::string TRoom::LeakNoticeOf(unsigned long long lost, unsigned long long traced) {
+std::string TRoom::TracedRaysMade() const {
+    // The rays traced are more than a source's ray count says: those aimed
+    // at the receivers come with them, and the note says so.
+    std::string which;
+    if (AimedRays > 0 && !PatternRays.empty() && TracedRays == PlannedRays) {
+        unsigned long long pattern = 0;
+        bool same = true;
+        for (unsigned int n : PatternRays) {
+            pattern += n;
+            same = same && n == PatternRays.front();
+        }
+        if (PatternRays.size() == 1)
+            which = Text(", the %u of the ray pattern and %llu aimed at the receivers", PatternRays.front(), AimedRays);
+        else if (same)
+            which = Text("; %u of the ray pattern from each of %u sources and %llu aimed at the receivers",
+                         PatternRays.front(), (unsigned int)PatternRays.size(), AimedRays);
+        else
+            which = Text("; %llu of the sources' ray patterns and %llu aimed at the receivers", pattern, AimedRays);
+    }
+    return which;
+}
+
+std::string TRoom::LeakNoticeOf(unsigned long long lost, unsigned long long traced, const std::string& which) {
     // A few rays that met an edge or a corner exactly can be lost in a
     // closed room: at small ray counts they alone would pass 1 %.
     if (traced == 0 || lost * 100 <= traced || lost < kFewLostRays) return std::string();
-    return Text("%llu of %llu rays (%1.1f %%) left the room: the room is not closed (planes are missing or not "
-                     "planar).\n",
-                     lost, traced, 100.0 * (double)lost / (double)traced);
+    return Text("%llu of %llu rays (%1.1f %%%s) left the room: the room is not closed (planes are missing or not "
+                "planar).\n",
+                lost, traced, 100.0 * (double)lost / (double)traced, which.c_str());
 }
 
 TPoint3D TRoom::FreePosition(const TPoint3D& from, double radius) const {

@@ -741,6 +741,11 @@ int TRoom::LoadResults(std::vector<std::string>* problems) {
             if (fs::is_directory(file, ec)) {
                 pair->ResponsesReady = false;
                 problem = "a folder stands in the place of the file";
+            } else if (!fs::exists(file, ec) && !ec) {
+                // Named as the others are, not reported as a file that cannot
+                // be opened.
+                pair->ResponsesReady = false;
+                problem = "the file is missing";
             } else if (ReadPairResponse(pair, file, &problem, false)) {
                 // A pair without a direct sound is measured from the first
                 // arrival that its table gives, as the run measured it; a

@@ -428,10 +428,10 @@ std::string TRoom::StopNotice(const RunRemarks& r) {
     return text;
 }
 
-std::vector<std::string> TRoom::RemarkLines(const RunRemarks& r) {
+std::vector<std::string> TRoom::RemarkLines(const RunRemarks& r, const std::string& tracedMade) {
     std::vector<std::string> lines;
     if (!r.known) return lines;
-    for (const std::string& line : {StopNotice(r), LeakNoticeOf(r.lost, r.traced),
+    for (const std::string& line : {StopNotice(r), LeakNoticeOf(r.lost, r.traced, tracedMade),
                                     r.volumeTrusted ? std::string() : UntrustedVolumeNotice()})
         if (!line.empty()) lines.push_back(line);
     return lines;
@@ -789,6 +789,12 @@ TRoom::ResultsOrigin TRoom::SavedResultsOrigin(std::string* maker) const {
                       " receiver(s)";
     }
     return ResultsOrigin::OtherProject;
+}
+
+std::string TRoom::SavedResultsProject() const {
+    RecordFields rec;
+    std::string why;
+    return Usable(LoadRecord(ResultRecordFile(), rec, why)) ? rec.project : std::string();
 }
 
 bool TRoom::SavedResultsChanges(std::vector<std::string>& changed, std::string& computed) const {

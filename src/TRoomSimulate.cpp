@@ -746,7 +746,8 @@ void TRoom::Trace(bool planeWave) {
     printf(DiffuseProcessing ? "Starting Ray-tracing (Specular + Diffusion):\n" : "Starting Ray-tracing (Only Specular):\n");
 
     NumLostRays = 0;
-    TracedRays = LeftRays = PlannedRays = 0;
+    TracedRays = LeftRays = PlannedRays = AimedRays = 0;
+    PatternRays.clear();
     ClearWriteStop();
     {
         std::vector<TVector> aimed(NumReceivers);
@@ -782,6 +783,8 @@ void TRoom::Trace(bool planeWave) {
                       whole ? NumRays + NumReceivers : progress.done, progress.lost, MeanFreePath, progress.M0,
                       progress.D);
         TracedRays += progress.done;
+        AimedRays += launch.E;
+        PatternRays.push_back(NumRays);
         LeftRays = progress.lost;
         fflush(stdout);
     }

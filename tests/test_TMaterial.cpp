@@ -17,6 +17,9 @@ TEST(TMaterial, ConfigurationLines) {
         {std::make_unique<TMaterial>("DEFAULT_MAT", 9u, abs, 0.05f),
          "DEFAULT_MAT 0.50 0.55 0.60 0.65 0.70 0.75 0.80 0.82 0.85 0.05\n"},
         {std::make_unique<TMaterial>("FLAT", 3u, 0.125f, 0.5f), "FLAT 0.125 0.125 0.125 0.50\n"},
+        // What 1 and more are taken as, written as it is.
+        {std::make_unique<TMaterial>("HEAVY", 3u, TMaterial::AbsorptionFromFile(1.5f), 0.5f),
+         "HEAVY 0.999 0.999 0.999 0.50\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(WrittenText(*c.mat), c.line);
 }

@@ -954,6 +954,25 @@ TEST_F(LoadTest, ShoeboxExampleLoadsCleanly) {
     for (unsigned p = 0; p < room.NumPlanes; p++) EXPECT_EQ(room.plane[p]->NumTriang, 2u) << p;
 }
 
+// The hall's note at the top of its file counts the planes that the file
+// holds (the README repeats it).
+TEST_F(LoadTest, HallExampleHoldsThePlanesItsNoteCounts) {
+    const std::string file = std::string(ORVEX_SOURCE_DIR) + "/examples/hall/hall.txt";
+    const std::string text = ReadTextFile(file);
+    const size_t end = text.find(" planes");
+    const size_t begin = text.rfind(" of ", end);
+    ASSERT_TRUE(end < text.find('\n') && begin != std::string::npos) << text.substr(0, text.find('\n'));
+    const unsigned counted = (unsigned)std::stoul(text.substr(begin + 4, end - begin - 4));
+    testing::internal::CaptureStdout();
+    LoadWholeProject(room, file);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(log.Messages().empty());
+    EXPECT_EQ(room.NumPlanes, counted);
+    EXPECT_EQ(room.NumReceivers, 3u);
+    const std::string readme = ReadTextFile(std::string(ORVEX_SOURCE_DIR) + "/README.md");
+    EXPECT_NE(readme.find("`examples/hall` (" + std::to_string(counted) + " planes,"), std::string::npos);
+}
+
 TEST_F(LoadTest, FrontBackReadingAddsEveryPlaneFacingTheOtherWay) {
     std::string file = Write(ReadTextFile(kFull));
     testing::internal::CaptureStdout();

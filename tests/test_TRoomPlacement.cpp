@@ -202,6 +202,8 @@ TEST(RoomPlacement, ALeakIsToldAboveOnePercentOfTheRaysAndTenRays) {
     struct Case {
         unsigned long long traced, left;
         const char* notice;  // nullptr: none
+        unsigned long long aimed = 0;
+        std::vector<unsigned int> patterns = {};
     } cases[] = {
         {0, 0, nullptr},
         {20254, 0, nullptr},
@@ -213,11 +215,24 @@ TEST(RoomPlacement, ALeakIsToldAboveOnePercentOfTheRaysAndTenRays) {
         {164, 10, "10 of 164 rays (6.1 %) left the room"},
         {20254, 20029, "20029 of 20254 rays (98.9 %) left the room"},
         {8000000000ULL, 4000000000ULL, "4000000000 of 8000000000 rays (50.0 %)"},
+        // The count of the ray pattern (a source's Number of Rays) is told
+        // beside the rays aimed at the receivers.
+        {494, 494,
+         "494 of 494 rays (100.0 %, the 492 of the ray pattern and 2 aimed at the receivers) left the room: the room "
+         "is not closed (planes are missing or not planar).\n",
+         2, {492}},
+        {40510, 20000, "20000 of 40510 rays (49.4 %; 20252 of the ray pattern from each of 2 sources and 6 aimed at "
+                       "the receivers) left the room",
+         6, {20252, 20252}},
+        {20302, 20000, "20000 of 20302 rays (98.5 %; 20294 of the sources' ray patterns and 8 aimed at the receivers)",
+         8, {20252, 42}},
     };
     for (const Case& c : cases) {
         TRoom room;
-        room.TracedRays = c.traced;
+        room.TracedRays = room.PlannedRays = c.traced;
         room.LeftRays = c.left;
+        room.AimedRays = c.aimed;
+        room.PatternRays = c.patterns;
         const std::string notice = room.LeakNotice();
         if (c.notice)
             EXPECT_EQ(notice.find(c.notice), 0u) << notice;

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "GeodesicCount.h"
 #include "ProjectFiles.h"
 #include "TRoom.h"
 
@@ -31,6 +32,27 @@ TEST(RayDirections, CountRoundingFollowsTheGeodesicRule) {
         {65, 42}, {1002, 1002}, {100, 92}, {12, 12}, {42, 42}, {20000, 20252}, {10002, 10242}, {71, 42}, {72, 92},
         {12, 12}, {11, 2}};
     for (const auto& c : cases) EXPECT_EQ(TRoom::RoundRayCount(c.first), c.second) << c.first;
+}
+
+// The nearest count of the ray pattern, as the window names it: against
+// every count of the pattern, also where the rounding by the square root
+// gives the other neighbour (28 to 31 round to 12; 42 is nearer).
+TEST(RayDirections, NearestGeodesicCountIsTheNearestOfAllCounts) {
+    std::vector<unsigned> counts = {0u, 1u, 4294967295u, 4294841762u, 4294900000u};
+    for (unsigned n = 0; n < 30000; n++) counts.push_back(n);
+    for (unsigned n : counts) {
+        unsigned long long best = 12;
+        for (unsigned long long k = 1; 10 * k * k + 2 <= 0xFFFFFFFFull; k++) {
+            const unsigned long long c = 10 * k * k + 2;
+            const unsigned long long d = c > n ? c - n : n - c, bd = best > n ? best - n : n - best;
+            if (d < bd) best = c;
+            if (c > n) break;  // farther counts only grow apart
+        }
+        ASSERT_EQ(NearestGeodesicCount(n), best) << n;
+    }
+    EXPECT_EQ(NearestGeodesicCount(30), 42u);
+    EXPECT_EQ(TRoom::RoundRayCount(30), 12u);
+    EXPECT_EQ(NearestGeodesicCount(20000), 20252u);
 }
 
 TEST(RayDirections, GeodesicSetsAreDistinctUnitVectorsCoveringTheSphere) {

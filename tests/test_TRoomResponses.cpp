@@ -184,7 +184,7 @@ TEST(RoomResults, SavedResponsesAreCheckedAndReloadedWithoutTouchingRayFiles) {
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(room.spcresult[0][0]->ResponsesReady);
     EXPECT_FALSE(room.spcresult[0][1]->ResponsesReady);
-    EXPECT_EQ(problems, std::vector<std::string>{"S002-R001.txt (source 2, receiver 1): cannot be opened"});
+    EXPECT_EQ(problems, std::vector<std::string>{"S002-R001.txt (source 2, receiver 1): the file is missing"});
     EXPECT_FLOAT_EQ(room.spcresult[0][0]->globalIR[0][10], 0.5f);
     EXPECT_EQ(room.spcresult[0][0]->GetDirectSoundIndex(), 10u) << "measured from the response's onset";
     EXPECT_EQ(ReadTextFile(dir.File("RAYS-S001-R001.txt")), "kept\n");

@@ -289,7 +289,9 @@ TEST_F(OrvexProject, RoomsThatCannotBeRealAreRefusedOrFlagged) {
         {"receiver on the source", "4.0 1.0 1.2 0.3", "1.5 2.0 1.5 0.3", 1, true,
          "Source 1 at (1.50, 2.00, 1.50) lies inside the sphere of receiver 1", false},
         {"ceiling left out", "4 0 0 3 0 4 3 6 4 3 6 0 3 WALLS\n", "", 0, false,
-         "rays (96.4 %) left the room: the room is not closed", true},
+         "rays (96.4 %, the 1962 of the ray pattern and 2 aimed at the receivers) left the room: the room is not "
+         "closed",
+         true},
         {"floor corner not planar", "6 4 0 0 4 0 FLOOR", "6 4 0.5 0 4 0 FLOOR", 0, false,
          "left the room: the room is not closed (planes are missing or not planar).", true},
         {"source level 1e30", " 2000 0 0 90 ", " 2000 0 0 1e30 ", 1, true,

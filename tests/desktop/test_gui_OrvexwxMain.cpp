@@ -23,6 +23,7 @@
 #include "ImportDialog.h"
 #include "MainWindowTest.h"
 #include "CapturedErrors.h"
+#include "CommandDialogs.h"
 #include "OrvexwxErrors.h"
 #include "OrvexwxMain.h"
 #include "ProjectFiles.h"
@@ -811,52 +812,6 @@ TEST_F(MainWindow, ErrorMessagesOfAnotherThreadAreShownByTheGuiThread) {
 
 namespace {
 
-// Answers the modal dialogs that the menu commands open: a file dialog takes
-// the next queued path and OK (Cancel when none is queued), a message box the
-// chosen button; the import dialog and the room designer run their own modal
-// loop with fill run inside it, and are cancelled when fill leaves them open.
-class CommandDialogs : public wxModalDialogHook {
-public:
-    std::deque<std::string> paths;
-    std::vector<std::string> seen;  // file dialog titles, message texts, "import", "designer"
-    int answer = wxID_OK;
-    std::function<void(wxDialog*)> fill;
-    CommandDialogs() { Register(); }
-    ~CommandDialogs() override { Unregister(); }
-
-protected:
-    int Enter(wxDialog* dialog) override {
-        if (auto* file = dynamic_cast<wxFileDialog*>(dialog)) {
-            seen.push_back(file->GetMessage().ToStdString());
-            if (paths.empty()) return wxID_CANCEL;
-            file->SetPath(wxString::FromUTF8(paths.front().c_str()));
-            paths.pop_front();
-            // The toolkit's chooser takes a file to open once it has read
-            // the file's folder, in its event loop.
-            for (int i = 0; i < 400 && file->GetPath().empty(); i++) {
-                GuiPump(1);
-                wxMilliSleep(5);
-            }
-            return wxID_OK;
-        }
-        if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
-            seen.push_back(box->GetMessage().ToStdString());
-            return answer;
-        }
-        seen.push_back(dynamic_cast<ImportDialog*>(dialog) ? "import"
-                       : dynamic_cast<RoomDesigner*>(dialog) ? "designer"
-                                                             : dialog->GetTitle().ToStdString());
-        if (!fill) return wxID_CANCEL;
-        std::function<void(wxDialog*)> action = fill;
-        dialog->CallAfter([dialog, action] {
-            action(dialog);
-            if (dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
-        });
-        return wxID_NONE;  // the dialog's own modal loop runs
-    }
-    void Exit(wxDialog*) override {}
-};
-
 using Table = std::vector<std::vector<std::string>>;
 
 // The cell texts of the six model tables, in the order materials, plane
@@ -878,18 +833,7 @@ std::vector<std::string> Column(const Table& t, size_t c) {
     return out;
 }
 
-class MenuCommands : public MainWindow {
-protected:
-    // Chooses a menu item as the user does: its command event reaches the frame.
-    void Choose(const char* menu, const char* item) {
-        const int id = win->GetMenuBar()->FindMenuItem(menu, item);
-        ASSERT_NE(id, wxNOT_FOUND) << menu << " / " << item;
-        wxCommandEvent ev(wxEVT_MENU, id);
-        ev.SetEventObject(win);
-        win->GetEventHandler()->ProcessEvent(ev);
-        GuiPump(2);
-    }
-};
+class MenuCommands : public MainWindow {};
 
 const std::string kDrawing = std::string(ORVEX_TEST_DATA) + "/import/small.dxf";
 

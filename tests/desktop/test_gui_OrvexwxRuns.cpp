@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 
 #include "BoxProject.h"
 #include "CapturedErrors.h"
+#include "CommandDialogs.h"
 #include "DAFFWriter.h"
 #include "DialogCatcher.h"
 #include "FolderState.h"
@@ -592,7 +594,7 @@ TEST_F(RunWindow, SaveStopsAtARefusedSetting) {
     EXPECT_FALSE(win->SaveRoom(path.c_str()));
     ASSERT_EQ(catcher.seen.size(), 1u);
     EXPECT_EQ(catcher.seen[0].message,
-              "Number of Rays: \"-5\" is refused (the count must be from 0 to 4294967295); the room keeps 92, which "
+              "Number of Rays: \"-5\" is refused (the count must be from 1 to 4294967295); the room keeps 92, which "
               "the field shows again");
     EXPECT_EQ(TestTempDir::Read(path), before);
 }
@@ -692,12 +694,15 @@ TEST_F(RunWindow, AnotherProjectsResultsAreNotShownAndAStoppedRunKeepsThem) {
     UseRayCount(wxT("20000"));
     GuiPump(2);
     const auto mod2Results = FolderSnapshot(dir.Path());
+    DialogAnswers replace;  // the question whether to replace mod2's results
+    replace.answer = wxID_YES;
     Press();
     ASSERT_EQ(win->RunState, OrvexwxFrame::RunRunning);
+    ASSERT_EQ(replace.messages.size(), 1u);
     PressStop();
     ASSERT_TRUE(PumpUntilIdle());
     EXPECT_EQ(win->StatusBar1->GetStatusText(),
-              kStoppedText + wxT(". The project folder holds the results of another project (mod2.txt): they are "
+              kStoppedText + wxT(" The project folder holds the results of another project (mod2.txt): they are "
                                  "not shown."));
     EXPECT_EQ(FolderSnapshot(dir.Path()), mod2Results) << "the stopped run changed the folder";
 
@@ -891,6 +896,15 @@ TEST_F(RunWindow, ARoomThatLetsRaysOutIsToldAtTheEnd) {
     const wxString status = win->StatusBar1->GetStatusText();
     EXPECT_TRUE(status.StartsWith(wxT("Simulation finished, with remarks: "))) << status;
     EXPECT_NE(status.Find(wxT("left the room")), wxNOT_FOUND) << status;
+    // The remark's count is the field's, with the rays aimed at the two
+    // receivers said to come with it.
+    ASSERT_EQ(win->input_numrays->GetValue(), wxT("492"));
+    const wxString counted = wxT(" of 494 rays (");
+    const wxString which = wxT(", the 492 of the ray pattern and 2 aimed at the receivers) left the room");
+    for (const wxString& shown : {report, status}) {
+        EXPECT_NE(shown.Find(counted), wxNOT_FOUND) << shown;
+        EXPECT_NE(shown.Find(which), wxNOT_FOUND) << shown;
+    }
     ASSERT_NE(win->StatusBar1->GetToolTip(), nullptr);
     EXPECT_EQ(win->StatusBar1->GetToolTip()->GetTip(), status);
     EXPECT_TRUE(win->textinfo->GetValue().StartsWith(wxT("Simulation finished\n")));
@@ -904,6 +918,8 @@ TEST_F(RunWindow, ARoomThatLetsRaysOutIsToldAtTheEnd) {
     // The closed box says nothing more.
     win->LoadRoom(dir.File("box.txt", BoxProject()).c_str());
     UseRayCount(wxT("100"));
+    DialogAnswers replace;  // the results of shoebox.txt in the folder go
+    replace.answer = wxID_YES;
     Press();
     ASSERT_TRUE(PumpUntilIdle());
     EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT("Simulation finished"));
@@ -1117,6 +1133,7 @@ TEST_F(RunWindow, RefusedStartAndStopShowTheSavedResultsWithTheirRemark) {
     const unsigned curves = win->My2DPlot->getNumGraphs();
     ASSERT_GT(curves, 0u);
     const wxColour shown = win->SRPlotGrid->GetCellBackgroundColour(0, 0);
+    // One full stop between the outcome and the remark.
     const wxString outOfDate = wxT(" The results are out of date: they were computed on ");
 
     // Still current: the outcome alone.
@@ -1157,8 +1174,7 @@ TEST_F(RunWindow, RefusedStartAndStopShowTheSavedResultsWithTheirRemark) {
 
 // Saved responses that are missing or cannot be read are named with their
 // pair: in the status bar and in the report pane, in view at 1024 x 700.
-// A folder in the place of one pair's file shows the other pair; a missing
-// file shows none (as the results are then incomplete).
+// The other pair is shown; with no pair readable nothing is.
 TEST_F(RunWindow, MissingOrDamagedSavedResultsAreNamed) {
     const std::string project = dir.File("two.txt", BoxProject("LISTENER OMNI\n", kTwoReceivers));
     ResizeTo(wxSize(1024, 700));
@@ -1195,16 +1211,29 @@ TEST_F(RunWindow, MissingOrDamagedSavedResultsAreNamed) {
                                       "1, receiver 1): line 3: the file ends after 2 of ")))
         << status;
 
+    // And the other one missing: no pair to show, both named.
     std::filesystem::remove(second);
     ASSERT_TRUE(win->LoadRoom(project.c_str()));
-    EXPECT_EQ(win->StatusBar1->GetStatusText(),
-              wxT("The saved results are not shown: a response file is missing, S001-R002.txt (source 1, receiver 2)"));
-    EXPECT_NE(win->ReportText->GetValue().Find(wxT("S001-R002.txt (source 1, receiver 2)")), wxNOT_FOUND);
+    status = win->StatusBar1->GetStatusText();
+    EXPECT_TRUE(status.StartsWith(wxT("A saved response cannot be read, its pair is not shown: S001-R001.txt")))
+        << status;
+    EXPECT_TRUE(status.EndsWith(wxT(" (and 1 more)"))) << status;
+    EXPECT_NE(win->ReportText->GetValue().Find(wxT("S001-R002.txt (source 1, receiver 2): the file is missing")),
+              wxNOT_FOUND);
     ExpectInView(win->ReportText, win, "report");
+    EXPECT_EQ(win->My2DPlot->getNumGraphs(), 0u);
+    EXPECT_FALSE(win->sala->ResultsCreated);
+
+    // Every response file gone, while the record says that they were
+    // this project's.
+    std::filesystem::remove(first);
+    ASSERT_TRUE(win->LoadRoom(project.c_str()));
+    EXPECT_EQ(win->StatusBar1->GetStatusText(),
+              wxT("The saved results are not shown: a response file is missing, S001-R001.txt (source 1, receiver 1) "
+                  "(and 1 more)"));
     EXPECT_EQ(win->My2DPlot->getNumGraphs(), 0u);
 
     // A project that was never run says nothing.
-    std::filesystem::remove(first);
     std::filesystem::remove(dir.Path() + "/RESULTS-INFO.txt");
     ASSERT_TRUE(win->LoadRoom(project.c_str()));
     EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT(""));
@@ -1277,6 +1306,278 @@ TEST_F(RunWindow, StartSaysWhyItIsDisabled) {
             ASSERT_NE(tip, nullptr) << c.why;
             EXPECT_TRUE(tip->GetTip().StartsWith(wxString::FromUTF8(c.why))) << tip->GetTip();
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+class ResultsWindow : public RunWindow {
+protected:
+    // The vertices that each curve of a canvas was drawn with, in a frame of
+    // its page (1 responses, 2 parameters) brought to the front.
+    std::vector<size_t> Drawn(GL_Plot2D* canvas, int page) {
+        win->Notebook2->ChangeSelection(page);
+        GuiPump(3);
+        EXPECT_TRUE(canvas->RenderFrame()) << "page " << page << " not on screen";
+        std::vector<size_t> n;
+        for (unsigned g = 0; g < canvas->getNumGraphs(); g++) n.push_back(canvas->DrawnVertices(g));
+        return n;
+    }
+    static void Select(wxChoice* choice, int item) {
+        choice->SetSelection(item);
+        wxCommandEvent ev(wxEVT_CHOICE, choice->GetId());
+        ev.SetEventObject(choice);
+        ev.SetInt(item);
+        choice->GetEventHandler()->ProcessEvent(ev);
+    }
+    static void ClickCell(wxGrid* grid, int row, int col) {
+        wxGridEvent ev(grid->GetId(), wxEVT_GRID_CELL_LEFT_CLICK, grid, row, col);
+        grid->GetEventHandler()->ProcessEvent(ev);
+    }
+    void Open(const std::string& project) {
+        CommandDialogs dialogs;
+        dialogs.paths.push_back(project);
+        Choose("File", "Open");
+    }
+};
+
+// A saved response cut short (to its first third: the direct sound stands
+// in it), missing, or a folder in its place: its pair draws nothing in any
+// view of either page and takes no part in the scale, its cell cannot be
+// clicked into showing, and the intact pair is drawn. At 1024 x 700.
+TEST_F(ResultsWindow, AnUnreadableResponseIsDrawnInNoViewAndHidesOnlyItsPair) {
+    const std::string project = dir.File("two.txt", BoxProject("LISTENER OMNI\n", kTwoReceivers));
+    ResizeTo(wxSize(1024, 700));
+    Open(project);
+    UseRayCount(wxT("100"));
+    Press();
+    ASSERT_TRUE(PumpUntilIdle());
+    const std::string first = dir.Path() + "/S001-R001.txt";
+    const std::string whole = ReadTextFile(first);
+    ASSERT_GT(whole.size(), 3000u);
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        const char* why;  // what the status bar says of the pair
+    } cases[] = {
+        {"cut", [&] { WriteTextFile(first, whole.substr(0, whole.size() / 3)); }, ": line "},
+        {"missing", [&] { std::filesystem::remove(first); }, ": the file is missing"},
+        {"folder", [&] { std::filesystem::create_directory(first); }, ": a folder stands in the place of the file"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(first);
+        c.make();
+        CapturedErrors errors;
+        Select(win->graphChoice, 0);
+        Select(win->graphChoiceParam, 0);
+        Open(project);
+        EXPECT_EQ(errors.Count(), 0) << c.what << ": " << errors.Last();
+        const wxString status = win->StatusBar1->GetStatusText();
+        EXPECT_TRUE(status.StartsWith(wxT("A saved response cannot be read, its pair is not shown: S001-R001.txt "
+                                          "(source 1, receiver 1)") +
+                                      wxString::FromUTF8(c.why)))
+            << c.what << ": " << status;
+        EXPECT_TRUE(win->StatusBar1->IsShownOnScreen());
+        ASSERT_EQ(win->My2DPlot->getNumGraphs(), 2u) << c.what;
+        EXPECT_EQ(win->SRPlotGrid->GetCellBackgroundColour(0, 0), wxColour(100, 100, 100)) << c.what;
+        EXPECT_NE(win->SRPlotGrid->GetCellBackgroundColour(0, 1), wxColour(100, 100, 100)) << c.what;
+
+        // Every view of the responses: the second pair alone, and alone
+        // setting the scale.
+        for (int view = 0; view <= 4; view++) {
+            Select(win->graphChoice, view);
+            const std::vector<size_t> drawn = Drawn(win->My2DPlot, 1);
+            ASSERT_EQ(drawn.size(), 2u);
+            EXPECT_EQ(drawn[0], 0u) << c.what << ", view " << view;
+            EXPECT_GT(drawn[1], 0u) << c.what << ", view " << view;
+            const TGraph* intact = win->My2DPlot->graph[1];
+            EXPECT_EQ((float)win->My2DPlot->MaxData.y, (float)intact->DataMax.y) << c.what << ", view " << view;
+            if (view != 2 && view != 3) {  // the decays reach minus infinity
+                EXPECT_EQ((float)win->My2DPlot->MinData.y, (float)intact->DataMin.y) << c.what << ", view " << view;
+            }
+            if (view == 0) {
+                EXPECT_TRUE(GuiSaveWindowPicture(
+                    win, std::string(ORVEX_BINARY_DIR) + "/unreadable_response_" + c.what + "_1024x700.png"));
+            }
+        }
+        // Every parameter.
+        for (int p = 0; p < 9; p++) {
+            Select(win->graphChoiceParam, p);
+            const std::vector<size_t> drawn = Drawn(win->PlotParam, 2);
+            ASSERT_EQ(drawn.size(), 2u);
+            EXPECT_EQ(drawn[0], 0u) << c.what << ", parameter " << p;
+            EXPECT_GT(drawn[1], 0u) << c.what << ", parameter " << p;
+        }
+        EXPECT_EQ(win->SRPlotParamGrid->GetCellBackgroundColour(0, 0), wxColour(100, 100, 100)) << c.what;
+
+        // A click on the unreadable pair's cell shows nothing; the intact
+        // pair's cell hides and shows its curve.
+        ClickCell(win->SRPlotGrid, 0, 0);
+        EXPECT_EQ(win->SRPlotGrid->GetCellBackgroundColour(0, 0), wxColour(100, 100, 100)) << c.what;
+        EXPECT_EQ(Drawn(win->My2DPlot, 1)[0], 0u) << c.what;
+        ClickCell(win->SRPlotGrid, 0, 1);
+        EXPECT_EQ(Drawn(win->My2DPlot, 1)[1], 0u) << c.what;
+        ClickCell(win->SRPlotGrid, 0, 1);
+        EXPECT_GT(Drawn(win->My2DPlot, 1)[1], 0u) << c.what;
+    }
+}
+
+// Save As names another project file, while the results on display are the
+// former file's. In the same folder they are hidden and the status bar says
+// whose they are, as opening the saved file says; in an empty folder nothing
+// is shown or said; in a folder whose results' record names the saved file,
+// those are shown. A Start over another project's results asks first, naming
+// it: No leaves the folder as it was, Yes runs and replaces them.
+TEST_F(ResultsWindow, SaveAsShowsOnlyTheSavedProjectsResultsAndStartAsksBeforeReplacingOthers) {
+    ResizeTo(wxSize(1024, 700));
+    const std::string hall = dir.File("hall.txt", BoxProject("LISTENER OMNI\n", kTwoReceivers));
+    Open(hall);
+    UseRayCount(wxT("100"));
+    Press();
+    ASSERT_TRUE(PumpUntilIdle());
+    TestTempDir empty, copy;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+        if (e.is_regular_file()) std::filesystem::copy_file(e.path(), copy.Path() + "/" + e.path().filename().string());
+    const std::string other =
+        "The project folder holds the results of another project (hall.txt): they are not shown.";
+    const struct {
+        const char* what;
+        std::string path;
+        size_t curves;
+        std::string status;
+    } cases[] = {
+        {"the same folder, another name", dir.Path() + "/hall2.txt", 0, other},
+        {"an empty folder", empty.Path() + "/hall.txt", 0, ""},
+        {"a folder with the results of hall.txt", copy.Path() + "/hall.txt", 2, ""},
+    };
+    for (const auto& c : cases) {
+        Open(hall);
+        ASSERT_EQ(win->My2DPlot->getNumGraphs(), 2u) << c.what;
+        ASSERT_EQ(win->StatusBar1->GetStatusText(), wxT("")) << c.what;
+        {
+            CommandDialogs save;
+            save.paths.push_back(c.path);
+            Choose("File", "Save");
+        }
+        ASSERT_EQ(win->ProjectStatus, 1) << c.what;
+        EXPECT_EQ(win->GetTitle(), wxT("ORVEX - ") + wxString::FromUTF8(std::filesystem::path(c.path).filename().c_str()));
+        EXPECT_EQ(win->StatusBar1->GetStatusText(), wxString::FromUTF8(c.status)) << c.what;
+        EXPECT_TRUE(win->StatusBar1->IsShownOnScreen());
+        const std::vector<size_t> drawn = Drawn(win->My2DPlot, 1);
+        EXPECT_EQ(drawn.size(), c.curves) << c.what;
+        for (size_t n : drawn) EXPECT_GT(n, 0u) << c.what;
+        EXPECT_EQ(win->PlotParam->getNumGraphs(), c.curves) << c.what;
+        EXPECT_EQ(win->SRPlotGrid->GetCellBackgroundColour(0, 0) == wxColour(100, 100, 100), c.curves == 0) << c.what;
+        if (c.curves == 0 && !c.status.empty()) {
+            EXPECT_TRUE(GuiSaveWindowPicture(win, ORVEX_BINARY_DIR "/save_as_another_projects_results_1024x700.png"));
+        }
+    }
+
+    const std::string question =
+        "The project folder holds the results of another project (hall.txt).\nThe simulation of hall2.txt replaces "
+        "them. Start the simulation?";
+    // Start straight after Save As asks before it replaces hall.txt's
+    // results; No runs nothing.
+    Open(hall);
+    {
+        CommandDialogs save;
+        save.paths.push_back(dir.Path() + "/hall2.txt");
+        Choose("File", "Save");
+    }
+    ASSERT_EQ(win->GetTitle(), wxT("ORVEX - hall2.txt"));
+    auto before = FolderSnapshot(dir.Path());
+    {
+        CommandDialogs no;
+        no.answer = wxID_NO;
+        Press();
+        ASSERT_EQ(no.seen.size(), 1u);
+        EXPECT_EQ(no.seen[0], question);
+    }
+    EXPECT_EQ(win->RunState, OrvexwxFrame::RunIdle);
+    EXPECT_EQ(FolderSnapshot(dir.Path()), before) << "No changed the folder";
+
+    // So it does for hall2.txt opened again, and saved again under its own
+    // name.
+    Open(dir.Path() + "/hall2.txt");
+    ASSERT_EQ(win->StatusBar1->GetStatusText(), wxString::FromUTF8(other));
+    {
+        CommandDialogs save;  // saved again under its own name
+        save.paths.push_back(dir.Path() + "/hall2.txt");
+        Choose("File", "Save");
+    }
+    EXPECT_EQ(win->StatusBar1->GetStatusText(), wxString::FromUTF8(other)) << "still another project's results";
+    before = FolderSnapshot(dir.Path());
+    {
+        CommandDialogs no;
+        no.answer = wxID_NO;
+        Press();
+        ASSERT_EQ(no.seen.size(), 1u);
+        EXPECT_EQ(no.seen[0], question);
+    }
+    EXPECT_EQ(win->RunState, OrvexwxFrame::RunIdle);
+    EXPECT_EQ(FolderSnapshot(dir.Path()), before) << "No changed the folder";
+    EXPECT_EQ(win->StatusBar1->GetStatusText(), wxString::FromUTF8(other));
+    {
+        CommandDialogs yes;
+        yes.answer = wxID_YES;
+        Press();
+        ASSERT_EQ(yes.seen.size(), 1u);
+        ASSERT_EQ(win->RunState, OrvexwxFrame::RunRunning);
+    }
+    ASSERT_TRUE(PumpUntilIdle());
+    EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT("Simulation finished"));
+    EXPECT_EQ(ReadTextFile(dir.Path() + "/RESULTS-INFO.txt").rfind("RESULTS OF A PROJECT\nPROJECT = hall2.txt\n", 0),
+              0u);
+    EXPECT_EQ(Drawn(win->My2DPlot, 1).size(), 2u);
+    // Its own results are replaced without a question.
+    CommandDialogs none;
+    Press();
+    EXPECT_TRUE(none.seen.empty());
+    ASSERT_TRUE(PumpUntilIdle());
+}
+
+
+// Results on display whose remark the status bar shows (out of date), put
+// aside by an edit that erases them: the status bar says so, and no more
+// that they are out of date.
+TEST_F(ResultsWindow, ResultsPutAsideTakeTheirRemarkAway) {
+    const std::string project = dir.File("two.txt", BoxProject("LISTENER OMNI\n", kTwoReceivers));
+    Open(project);
+    UseRayCount(wxT("100"));
+    Press();
+    ASSERT_TRUE(PumpUntilIdle());
+    std::string text = ReadTextFile(project);
+    const size_t at = text.find("PLASTER 0.30 0.30 0.30");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 22, "PLASTER 0.30 0.30 0.20");
+    WriteTextFile(project, text);
+    const struct {
+        const char* what;
+        wxButton* OrvexwxFrame::*button;
+        wxGrid* OrvexwxFrame::*table;
+    } cases[] = {
+        {"Del Source", &OrvexwxFrame::BtnDelSource, &OrvexwxFrame::SourceGrid},
+        {"Add Source", &OrvexwxFrame::BtnAddSource, nullptr},
+        {"Del Receiver", &OrvexwxFrame::BtnDelReceiver, &OrvexwxFrame::ReceiverGrid},
+        {"Add Receiver", &OrvexwxFrame::BtnAddReceiver, nullptr},
+    };
+    for (const auto& c : cases) {
+        CommandDialogs dialogs;  // OK to every question; the changes are not saved
+        dialogs.paths.push_back(project);
+        Choose("File", "Open");
+        ASSERT_TRUE(win->StatusBar1->GetStatusText().StartsWith(wxT("The results are out of date:"))) << c.what;
+        ASSERT_EQ(win->My2DPlot->getNumGraphs(), 2u);
+        if (c.table) (win->*c.table)->SetGridCursor(0, 0);
+        Click(win->*c.button);
+        EXPECT_EQ(win->StatusBar1->GetStatusText(),
+                  wxT("The results were put aside: Start Simulation computes them anew (the result files stay in the "
+                      "project folder until then)."))
+            << c.what;
+        EXPECT_TRUE(win->StatusBar1->IsShownOnScreen());
+        EXPECT_EQ(win->My2DPlot->getNumGraphs(), 0u) << c.what;
+        EXPECT_FALSE(win->sala->ResultsCreated) << c.what;
     }
 }
 

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandDialogs.h"
 #include "DialogCatcher.h"
 #include "EditProject.h"
 #include "MainWindowTest.h"
@@ -82,7 +83,9 @@ TEST_F(SettingsWindow, TypedTextsAreWrittenIntoTheirOwnSettingOnly) {
         {win->input_stopdecay, "0", Decay, -45.5, "Energy Decay (dB)"},
         {win->input_stopdecay, "-30", Decay, -30.0, nullptr},
         {win->input_numrays, "5000", Rays, 5000.0, nullptr},
-        {win->input_numrays, "0", Rays, 20000.0, nullptr},  // stored as 0, read back as the default
+        // A project file holds a positive count.
+        {win->input_numrays, "0", Rays, 5000.0, "Number of Rays"},
+        {win->input_numrays, "0.9", Rays, 5000.0, "Number of Rays"},
         {win->input_numrays, "2.9", Rays, 2.0, nullptr},
         {win->input_numrays, "-", Rays, 2.0, nullptr},
         {win->input_numrays, "-1", Rays, 2.0, "Number of Rays"},
@@ -344,6 +347,62 @@ TEST_F(SettingsWindow, TheTypedRayCountIsSavedAndGivenToNewSources) {
     EXPECT_EQ(win->ProjectStatus, 1);
 }
 
+// "Number of Rays" takes what a project file holds: 0 is refused where the
+// user looks, leaves the project unchanged and stops Save with its box. A
+// typed count is traced as the count of the ray pattern it rounds to, which
+// the status bar names at Save, with the nearest count of the pattern when
+// that is another one.
+TEST_F(SettingsWindow, TheRayCountIsPositiveAndItsRoundingIsToldTruly) {
+    Load();
+    ResizeTo(wxSize(1024, 700));
+    const std::string path = dir.Path() + "/hall.txt";
+    ASSERT_EQ(win->input_numrays->GetValue(), wxT("20252"));
+    TypeKeys(win->input_numrays, "0");
+    EXPECT_EQ(Status(),
+              "Number of Rays: \"0\" is refused (the count must be from 1 to 4294967295); the room keeps 20252 (the "
+              "field shows it again when left)");
+    EXPECT_EQ(win->ProjectStatus, 1);
+    EXPECT_EQ(win->sala->source[0]->GetNumRays(), 20252u);
+    const std::string before = TestTempDir::Read(path);
+    {
+        CommandDialogs dialogs;
+        dialogs.paths.push_back(path);
+        Choose("File", "Save");
+        ASSERT_EQ(dialogs.seen.size(), 1u) << "the box, and no save dialog";
+        EXPECT_EQ(dialogs.seen[0],
+                  "Number of Rays: \"0\" is refused (the count must be from 1 to 4294967295); the room keeps 20252, "
+                  "which the field shows again");
+    }
+    EXPECT_EQ(TestTempDir::Read(path), before);
+    EXPECT_EQ(win->input_numrays->GetValue(), wxT("20252"));
+
+    const struct {
+        const char* typed;
+        const char* traced;
+        const char* told;  // nullptr: not looked at
+    } cases[] = {
+        {"300000", "299292", "Number of Rays: 300000 is traced as 299292, the nearest count of the ray pattern"},
+        {"5", "12", "Number of Rays: 5 is traced as 12, the nearest count of the ray pattern"},
+        {"30", "12",
+         "Number of Rays: 30 is traced as 12, the count of the ray pattern it rounds to (the nearest count of the "
+         "pattern is 42)"},
+        {"42", "42", nullptr},
+    };
+    for (const auto& c : cases) {
+        TypeKeys(win->input_numrays, c.typed);
+        CommandDialogs dialogs;
+        dialogs.paths.push_back(path);
+        Choose("File", "Save");
+        EXPECT_EQ(win->ProjectStatus, 1) << c.typed;
+        EXPECT_EQ(win->input_numrays->GetValue(), wxString::FromUTF8(c.traced)) << c.typed;
+        if (c.told) {
+            EXPECT_EQ(Status(), c.told) << c.typed;
+        }
+        EXPECT_TRUE(win->StatusBar1->IsShownOnScreen());
+        EXPECT_NE(TestTempDir::Read(path).find(std::string(" ") + c.traced + " "), std::string::npos) << c.typed;
+    }
+}
+
 // Text that is not a number is refused where the user looks (as other
 // refused values are) and, once the field is left, the field shows what the
 // room holds; Start and Save refuse it with their box.
@@ -398,7 +457,7 @@ TEST_F(SettingsWindow, ARefusedTextLeavesTheValueFromBeforeTheEdit) {
          "Humidity (%): \"300\" is refused (the humidity must be from 0 to 100 %); the room keeps 50.0 (the field "
          "shows it again when left)"},
         {win->input_numrays, "1e10", Rays, (double)rays, nullptr,
-         "Number of Rays: \"1e10\" is refused (the count must be from 0 to 4294967295); the room keeps "},
+         "Number of Rays: \"1e10\" is refused (the count must be from 1 to 4294967295); the room keeps "},
         {win->input_temperature, "-300", Temperature, 20.0, "20.0", "Temperature (C): \"-300\" is refused"},
         {win->input_irduration, "10000000", Duration, 1.0, "1.0", "IR Duration (s): \"10000000\" is refused"},
     };

@@ -3,6 +3,7 @@
 #include <wx/colordlg.h>
 
 #include "CapturedErrors.h"
+#include "CommandDialogs.h"
 #include "DialogCatcher.h"
 #include "DialogTest.h"
 #include "EditProject.h"
@@ -48,7 +49,7 @@ TEST_F(TableWindow, CellEditsReachTheRoomAndRefusedTextsGiveTheOldTextBack) {
         const char* shown;    // cell text afterwards: what the room holds
         const char* message;  // the window's message, if any
     } cases[] = {
-        {win->MaterialGrid, 0, 1, "1.5", true, "1.00", ""},  // taken as 0.999, as a project file gives it
+        {win->MaterialGrid, 0, 1, "1.5", true, "0.999", ""},  // taken as 0.999, as a project file gives it
         {win->MaterialGrid, 1, 0, "PLASTER", false, "CARPET", "Duplicated material: PLASTER"},
         {win->SrcLayerGrid, 0, 0, "HORN", false, "SPEAKER", "Duplicated source type: HORN"},
         {win->SrcLayerGrid, 0, 3, "3", true, "3.00", ""},
@@ -196,9 +197,12 @@ TEST_F(TableWindow, LimitedValuesAreToldInTheStatusBar) {
         {win->ReceiverGrid, 3, "0.1", "0.20", "Receiver radius 0.1 was limited to 0.20 (from 0.20 to 0.90 m)"},
         {win->ReceiverGrid, 3, "2", "0.90", "Receiver radius 2 was limited to 0.90 (from 0.20 to 0.90 m)"},
         {win->ReceiverGrid, 3, "0.5", "0.50", ""},
-        {win->MaterialGrid, 1, "1.5", "1.00",
+        {win->MaterialGrid, 1, "1.5", "0.999",
          "Absorption coefficient 1.5 was limited to 0.999 (1.0 and more are taken as 0.999)"},
-        {win->MaterialGrid, 2, "1", "1.00", "Absorption coefficient 1 was limited to 0.999 (1.0 and more are taken as 0.999)"},
+        {win->MaterialGrid, 2, "1", "0.999", "Absorption coefficient 1 was limited to 0.999 (1.0 and more are taken as 0.999)"},
+        {win->MaterialGrid, 3, "0.999", "0.999", ""},
+        {win->MaterialGrid, 4, "0.996", "0.996", ""},
+        {win->MaterialGrid, 5, "0.994", "0.99", ""},
         {win->MaterialGrid, 1, "0.25", "0.25", ""},
     };
     for (const Case& c : cases) {
@@ -207,6 +211,11 @@ TEST_F(TableWindow, LimitedValuesAreToldInTheStatusBar) {
         EXPECT_EQ(win->StatusBar1->GetStatusText(), wxString(c.told)) << c.text;
     }
     EXPECT_TRUE(catcher.seen.empty());
+    // The file says what the cells say.
+    const std::string file = dir.Path() + "/hall.txt";
+    ASSERT_TRUE(win->SaveRoom(file.c_str()));
+    EXPECT_NE(TestTempDir::Read(file).find("\nPLASTER 0.25 0.999 0.999 0.996 0.994 "), std::string::npos)
+        << TestTempDir::Read(file);
 }
 
 // The room's error box says why an element in use stays; the window adds no
@@ -352,10 +361,49 @@ TEST_F(TableWindow, NothingChangesWhileARunIsOn) {
     EXPECT_FALSE(Edit(win->MaterialGrid, 0, 1, "0.5"));
     EXPECT_EQ(win->MaterialGrid->GetCellValue(0, 1), wxT("0.10"));
     EXPECT_EQ(catcher.seen.size(), 3u) << "each refusal is told";
+    // Told, not asked: the box is no question.
+    for (const DialogCatcher::Seen& seen : catcher.seen) {
+        EXPECT_EQ(seen.title, "Simulation running");
+        EXPECT_EQ(seen.message, "The simulation is running: stop it before changing the project.");
+    }
     EXPECT_EQ(room->NumMaterials, 2u);
     EXPECT_EQ(room->NumSources, 1u);
     EXPECT_FLOAT_EQ(room->material[0]->abs[0], 0.10f);
     room->IsRunning = false;
+}
+
+}  // namespace
+
+namespace {
+
+// A project opened after another shows its tables from their first column,
+// whatever sideways scroll the last one's had: the names stand whole at
+// 1024 x 700.
+TEST_F(TableWindow, AnOpenedProjectShowsItsTablesFromTheFirstColumn) {
+    ResizeTo(wxSize(1024, 700));
+    Load();
+    win->Notebook1->ChangeSelection(1);  // "Geometry"
+    GuiPump(3);
+    wxGrid* const tables[] = {win->MaterialGrid, win->PlaneLayerGrid, win->SrcLayerGrid,
+                              win->SourceGrid,   win->RecLayerGrid,   win->ReceiverGrid};
+    for (wxGrid* g : tables) g->Scroll(1000, 0);
+    ASSERT_GT(win->MaterialGrid->GetViewStart().x, 0) << "the material table is wider than its place";
+    const std::string other = dir.File("other.txt", kEditProject);
+    {
+        CommandDialogs dialogs;
+        dialogs.paths.push_back(other);
+        Choose("File", "Open");
+    }
+    ASSERT_EQ(win->GetTitle(), wxT("ORVEX - other.txt"));
+    GuiPump(3);
+    for (wxGrid* g : tables) EXPECT_EQ(g->GetViewStart(), wxPoint(0, 0)) << g->GetName();
+    // The first name's cell begins inside the table's visible part.
+    const wxRect cell = win->MaterialGrid->CellToRect(0, 0);
+    const wxPoint at = win->MaterialGrid->CalcScrolledPosition(cell.GetTopLeft());
+    EXPECT_GE(at.x, 0);
+    EXPECT_LE(at.x + cell.width, win->MaterialGrid->GetGridWindow()->GetClientSize().x);
+    EXPECT_TRUE(win->MaterialGrid->IsShownOnScreen());
+    EXPECT_TRUE(GuiSaveWindowPicture(win, ORVEX_BINARY_DIR "/tables_from_the_first_column_1024x700.png"));
 }
 
 }  // namespace

@@ -49,6 +49,15 @@ protected:
         }
         win->Layout();
     }
+    // Chooses a menu item as the user does: its command event reaches the frame.
+    void Choose(const char* menu, const char* item) {
+        const int id = win->GetMenuBar()->FindMenuItem(menu, item);
+        ASSERT_NE(id, wxNOT_FOUND) << menu << " / " << item;
+        wxCommandEvent ev(wxEVT_MENU, id);
+        ev.SetEventObject(win);
+        win->GetEventHandler()->ProcessEvent(ev);
+        GuiPump(2);
+    }
     // Types a ray count, which is the project's: a count that changes the
     // sources' is saved at once, as Start would have it saved first.
     void UseRayCount(const wxString& count) {
