@@ -1,5 +1,6 @@
 // The main window on small screens: every control of every page can be
-// brought into view, and the 3-D view opens with the whole room in it.
+// brought into view, the 3-D view opens with the whole room in it, and
+// what it draws (names, the active plane) can be seen.
 
 #include <cmath>
 #include <string>
@@ -14,6 +15,7 @@
 #include "GLPlot2D.h"
 #include "MainWindowTest.h"
 #include "ViewMath.h"
+#include "ViewPixels.h"
 
 namespace {
 
@@ -366,6 +368,115 @@ TEST_F(WindowLayout, HallViewPictureOnOpening) {
     ASSERT_TRUE(win->LoadRoom(dir.File("hall.txt", hall).c_str()));
     EXPECT_NEAR(win->MyGLCanvas->view.d, ViewRoomDistance(win->sala->GetMaxRoomLength()), 1e-9);
     EXPECT_TRUE(GuiSaveWindowPicture(win, ORVEX_BINARY_DIR "/hall_view_on_opening.png"));
+}
+
+
+// The 3-D view of the main window at 1024 x 700, switched as the user does
+// it, read back from the frame it renders.
+class ViewAt1024x700 : public WindowLayout {
+protected:
+    void Open(const std::string& project) {
+        Resize(wxSize(1024, 700));
+        win->Notebook2->SetSelection(0);
+        ASSERT_TRUE(win->LoadRoom(project.c_str()));
+        GuiPump(3);
+        canvas = win->MyGLCanvas;
+        ASSERT_TRUE(canvas->IsShownOnScreen());
+        ASSERT_TRUE(VisibleArea(canvas).Contains(wxRect(canvas->ClientToScreen(wxPoint(0, 0)), canvas->GetClientSize())));
+    }
+    void Tick(wxCheckBox* box, bool on) {
+        box->SetValue(on);
+        wxCommandEvent e(wxEVT_CHECKBOX, box->GetId());
+        e.SetEventObject(box);
+        e.SetInt(on ? 1 : 0);
+        box->GetEventHandler()->ProcessEvent(e);
+    }
+    void Press(wxButton* button) {
+        wxCommandEvent e(wxEVT_BUTTON, button->GetId());
+        e.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(e);
+    }
+    void ChoosePlane(int id) {
+        win->SpinPlaneId->SetValue(id);
+        wxSpinEvent e(wxEVT_SPINCTRL, win->SpinPlaneId->GetId());
+        e.SetEventObject(win->SpinPlaneId);
+        e.SetPosition(id);
+        win->SpinPlaneId->GetEventHandler()->ProcessEvent(e);
+    }
+    GuiPixels Frame() {
+        EXPECT_TRUE(canvas->RenderFrame());
+        const wxSize s = canvas->GetClientSize();
+        return GuiReadBackBuffer(s.x, s.y);
+    }
+    wxPoint Pixel(const TPoint3D& p) const { return ViewPixelOf(p.x, p.y, p.z, canvas->GetClientSize().y); }
+    void ExpectNamesReadable(const GuiPixels& px, const std::string& what) {
+        ::ExpectNamesReadable(px, *canvas, win->sala->NumSources + win->sala->NumReceivers, what);
+    }
+    GL_Window* canvas = nullptr;
+};
+
+// The names of the hall's source and receivers, switched on in the view
+// options: the source stands behind the stage reflector and the last
+// receiver behind the balcony front, yet every name is drawn over the model.
+// In a box room where Add Source and Add Receiver put a source and a
+// receiver side by side, their names stand apart.
+TEST_F(ViewAt1024x700, NamesAreDrawnOverTheModelAndApart) {
+    Open(dir.File("hall.txt", TestTempDir::Read(ORVEX_SOURCE_DIR "/examples/hall/hall.txt")));
+    Tick(win->CBView5, true);
+    Tick(win->CBView6, true);
+    ExpectNamesReadable(Frame(), "hall");
+    EXPECT_TRUE(GuiSaveWindowPicture(win, ORVEX_BINARY_DIR "/hall_names_1024x700.png"));
+
+    Open(dir.File("box.txt", BoxRoom(16, 10, 5)));
+    Tick(win->CBView5, true);
+    Tick(win->CBView6, true);
+    Press(win->BtnAddSource);
+    Press(win->BtnAddReceiver);
+    ASSERT_EQ(win->sala->NumSources, 2u);
+    ASSERT_EQ(win->sala->NumReceivers, 2u);
+    const TPoint3D s = win->sala->source[1]->Position, r = win->sala->receiver[1]->Position;
+    GuiPixels px = Frame();
+    // Side by side on the screen: their markers closer than a name is wide.
+    const wxPoint a = Pixel(s), b = Pixel(r);
+    EXPECT_LT(std::hypot(a.x - b.x, a.y - b.y), canvas->drawnLabels[1].width) << a.x << "," << a.y << " " << b.x
+                                                                               << "," << b.y;
+    ExpectNamesReadable(px, "box");
+    // A name switched off is not drawn; the other stays.
+    Tick(win->CBView5, false);
+    px = Frame();
+    ASSERT_EQ(canvas->drawnLabels.size(), 2u);
+    EXPECT_EQ(canvas->labels[0].text, "R01");
+    EXPECT_TRUE(Readable(px, canvas->drawnLabels[1]));
+}
+
+// The active plane of the hall, chosen in the plane browser: the floor and
+// the ceiling are tinted where they lie, and under the ceiling the source
+// and the receivers, and their names, stay in view.
+TEST_F(ViewAt1024x700, TheActivePlaneIsSeenThrough) {
+    Open(dir.File("hall.txt", TestTempDir::Read(ORVEX_SOURCE_DIR "/examples/hall/hall.txt")));
+    Tick(win->CBView5, true);
+    Tick(win->CBView6, true);
+    Tick(win->CBView3, true);
+    struct Case {
+        int plane;
+        const char* what;
+        float z;
+    } cases[] = {{1, "floor", 0.0f}, {2, "ceiling", 12.0f}};
+    for (const Case& c : cases) {
+        ChoosePlane(c.plane);
+        ASSERT_EQ(canvas->view.activeplane, c.plane - 1) << c.what;
+        const GuiPixels px = Frame();
+        // Near its four corners.
+        for (const TPoint3D& p : {TPoint3D(2, 2, c.z), TPoint3D(30, 2, c.z), TPoint3D(30, 18, c.z),
+                                  TPoint3D(2, 18, c.z)})
+            EXPECT_TRUE(TintedNear(px, Pixel(p))) << c.what << " near " << p.x << "," << p.y;
+        for (unsigned k = 0; k < win->sala->NumSources; k++)
+            EXPECT_TRUE(Dominant(px, Pixel(win->sala->source[k]->Position), Red)) << c.what;
+        for (unsigned k = 0; k < win->sala->NumReceivers; k++)
+            EXPECT_TRUE(Dominant(px, Pixel(win->sala->receiver[k]->Position), Green)) << c.what << " R" << k + 1;
+        ExpectNamesReadable(px, c.what);
+        EXPECT_TRUE(GuiSaveWindowPicture(win, std::string(ORVEX_BINARY_DIR "/hall_active_") + c.what + "_1024x700.png"));
+    }
 }
 
 }  // namespace
