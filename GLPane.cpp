@@ -9,6 +9,7 @@
 #include "GLCanvasSupport.h"
 #include "MathFunctions.h"
 #include "TRoom.h"
+#include "ViewDrawing.h"
 #include "ViewMath.h"
 
 namespace {
@@ -168,6 +169,7 @@ bool GL_Window::RenderFrame() {
     if (TRoom* room = RoomToDraw()) {
         glClearColor(1.0f, 1.0f, 1.0f, 0.0f);
         glViewport(0, 0, view.width, view.height);
+        labels.clear();
         if (room->NumPlanes > 0) {
             drawPlanes();
             drawContours();
@@ -177,6 +179,12 @@ bool GL_Window::RenderFrame() {
         drawReceivers();
         drawAxes();
         drawLostRays();
+        // Over what lies behind it, and the names over everything.
+        drawActivePlane();
+        drawnLabels = ViewDrawLabels(labels, LabelFont());
+    } else {
+        labels.clear();
+        drawnLabels.clear();
     }
     glFlush();
     return true;
@@ -334,60 +342,25 @@ void GL_Window::drawPlanes() {
     TRoom* room = RoomToDraw();
     if (room == nullptr || room->NumPlanes == 0) return;
     glLineWidth(1.0f);
-    if (!view.pintura) return;
-    if (!view.ViewSinglePlane) {
-        const std::vector<unsigned char> inner = room->InnerSides();
-        for (unsigned p = 0; p < room->NumPlanes; p++) {
-            const TPlane* pl = room->plane[p];
-            if (pl->LayerID < 0 || (unsigned)pl->LayerID >= room->NumPlaneLayers) continue;
-            Color(ViewPlaneFillColor(room->planeLayer[pl->LayerID].cor));
-            // Each side is lit by the normal it faces; a wall of the room
-            // shows its inner side only, whichever way its normal faces.
-            const ViewSides sides = ViewFilledSides(inner[p]);
-            for (int side = 0; side < 2; side++) {
-                const bool back = side == 1;
-                if (!(back ? sides.back : sides.front)) continue;
-                const double k = back ? -1.0 : 1.0;
-                glNormal3d(k * pl->normal.x, k * pl->normal.y, k * pl->normal.z);
-                glBegin(GL_TRIANGLES);
-                for (unsigned t = 0; t < pl->NumTriang; t++) {
-                    const TTriangle& tri = pl->triangulo[t];
-                    Vertex(back ? tri.p2 : tri.p0);
-                    Vertex(tri.p1);
-                    Vertex(back ? tri.p0 : tri.p2);
-                }
-                glEnd();
-            }
-        }
-        return;
+    // In the single-plane mode the active plane alone is filled, over the
+    // rest of the scene (drawActivePlane).
+    if (!view.pintura || view.ViewSinglePlane) return;
+    const std::vector<unsigned char> inner = room->InnerSides();
+    for (unsigned p = 0; p < room->NumPlanes; p++) {
+        const TPlane* pl = room->plane[p];
+        if (pl->LayerID < 0 || (unsigned)pl->LayerID >= room->NumPlaneLayers) continue;
+        // A wall of the room shows its inner side only, whichever way its
+        // normal faces.
+        const ViewColor colour = ViewPlaneFillColor(room->planeLayer[pl->LayerID].cor);
+        ViewFillPlane(*pl, ViewFilledSides(inner[p]), &colour, 1, 1.0f);
     }
+}
+
+void GL_Window::drawActivePlane() {
+    TRoom* room = RoomToDraw();
+    if (room == nullptr || !view.pintura || !view.ViewSinglePlane) return;
     if (view.activeplane < 0 || (unsigned)view.activeplane >= room->NumPlanes) return;
-    const TPlane* pl = room->plane[view.activeplane];
-    const int layer = pl->LayerID;
-    if (layer < 0 || layer >= NumColors) return;  // a colour table older than the layers
-    const float* c = colors[layer];
-    glNormal3d(pl->normal.x, pl->normal.y, pl->normal.z);
-    for (unsigned t = 0; t < pl->NumTriang; t++) {
-        float k = view.ViewTriangles ? ViewTriangleShade(t, pl->NumTriang) : 1.0f;
-        glColor3f(c[0] * k, c[1] * k, c[2] * k);
-        glBegin(GL_POLYGON);
-        Vertex(pl->triangulo[t].p0);
-        Vertex(pl->triangulo[t].p1);
-        Vertex(pl->triangulo[t].p2);
-        glEnd();
-    }
-    if (pl->NumTriang > 0) {
-        TTriangle first = pl->triangulo[0];
-        TPoint3D a = first.Center();
-        TPoint3D b(float(a.x + pl->normal.x), float(a.y + pl->normal.y), float(a.z + pl->normal.z));
-        glColor3f(1.0f, 0.0f, 0.0f);
-        glLineWidth(3.0f);
-        glBegin(GL_LINES);
-        Vertex(a);
-        Vertex(b);
-        glEnd();
-        glLineWidth(1.0f);
-    }
+    ViewDrawActivePlane(*room->plane[view.activeplane], view.ViewTriangles != 0);
 }
 
 void GL_Window::drawContours() {
@@ -425,10 +398,9 @@ void GL_Window::drawTriangles() {
 
 namespace {
 
-// A sphere with its aiming line and, when wanted, its label above it.
+// A sphere with its aiming line.
 template <typename Draw>
-void DrawMarker(const TPoint3D& at, double azimDeg, double elevDeg, Draw sphere, const char* label, double labelZ,
-                GL_Window* w) {
+void DrawMarker(const TPoint3D& at, double azimDeg, double elevDeg, Draw sphere) {
     glPushMatrix();
     glTranslated(at.x, at.y, at.z);
     sphere();
@@ -440,29 +412,30 @@ void DrawMarker(const TPoint3D& at, double azimDeg, double elevDeg, Draw sphere,
     glVertex3d(dir.x, dir.y, dir.z);
     glEnd();
     glLineWidth(1.0f);
-    if (label != nullptr) {
-        glColor3f(0.0f, 0.0f, 0.0f);
-        w->drawBitmapText(label, 0.0f, 0.0f, (float)labelZ);
-    }
     glPopMatrix();
 }
 
+int LabelWidth(const char* text) { return OrvexBitmapTextWidth(OrvexFont::TimesRoman24, text); }
+void LabelText(const char* text) { OrvexBitmapText(OrvexFont::TimesRoman24, text); }
+
 }  // namespace
+
+ViewFont GL_Window::LabelFont() { return ViewFont{LabelWidth, LabelText, kTimesRoman24CapHeight}; }
 
 void GL_Window::drawSources() {
     TRoom* room = RoomToDraw();
     if (room == nullptr || !view.drawSources) return;
     char label[32];
+    const double radius = 0.2;
     for (unsigned i = 0; i < room->NumSources; i++) {
         const TSource* s = room->source[i];
+        DrawMarker(s->Position, s->AzimRotation, s->ElevRotation, [this, radius] {
+            glColor3f(1.0f, 0.0f, 0.0f);
+            drawSphere(radius, 20, 20);
+        });
+        if (!view.drawSourceIDs) continue;
         std::snprintf(label, sizeof label, "S%.2u", i + 1);
-        DrawMarker(
-            s->Position, s->AzimRotation, s->ElevRotation,
-            [this] {
-                glColor3f(1.0f, 0.0f, 0.0f);
-                drawSphere(0.2, 20, 20);
-            },
-            view.drawSourceIDs ? label : nullptr, 0.3, this);
+        labels.push_back(ViewLabel{s->Position, radius, label, ViewColor{0.8f, 0.0f, 0.0f}});
     }
 }
 
@@ -472,14 +445,13 @@ void GL_Window::drawReceivers() {
     char label[32];
     for (unsigned i = 0; i < room->NumReceivers; i++) {
         const TReceiver* r = room->receiver[i];
+        DrawMarker(r->Position, r->AzimRotation, r->ElevRotation, [this, r] {
+            glColor3f(0.0f, 1.0f, 0.0f);
+            drawSphere(r->Radius, 20, 20);
+        });
+        if (!view.drawReceiverIDs) continue;
         std::snprintf(label, sizeof label, "R%.2u", i + 1);
-        DrawMarker(
-            r->Position, r->AzimRotation, r->ElevRotation,
-            [this, r] {
-                glColor3f(0.0f, 1.0f, 0.0f);
-                drawSphere(r->Radius, 20, 20);
-            },
-            view.drawReceiverIDs ? label : nullptr, r->Radius, this);
+        labels.push_back(ViewLabel{r->Position, r->Radius, label, ViewColor{0.0f, 0.6f, 0.0f}});
     }
 }
 

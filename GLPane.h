@@ -4,8 +4,11 @@
 #include <wx/glcanvas.h>
 #include <wx/wx.h>
 
+#include <vector>
+
 #include "TPoint3D.h"
 #include "TVector.h"
+#include "ViewDrawing.h"
 
 class TRoom;
 
@@ -66,6 +69,10 @@ public:
     float** colors;
     int NumColors;
     int wID;
+    // The names of the sources and receivers of the last frame, and where
+    // they were drawn (in the same order).
+    std::vector<ViewLabel> labels;
+    std::vector<ViewDrawnLabel> drawnLabels;
 
     GL_Window(float c, wxWindow* parent, const wxGLAttributes& attributes, int id = wxID_ANY,
               const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize, long style = 0,
@@ -97,6 +104,9 @@ public:
     void prepare2DViewport(int topleft_x, int topleft_y, int bottomrigth_x, int bottomrigth_y);
 
     void drawPlanes();
+    // The active plane in the single-plane mode, see-through, once the rest
+    // of the scene is drawn.
+    void drawActivePlane();
     void drawContours();
     void drawTriangles();
     void drawSources();
@@ -126,6 +136,8 @@ public:
     void OnIdle(wxIdleEvent& event);
 
 private:
+    // The font of the names: GLUT's 24-point Times Roman.
+    static ViewFont LabelFont();
     // The room when it is to be drawn: DrawRoom on and a room attached.
     TRoom* RoomToDraw() const { return view.DrawRoom ? sala : nullptr; }
 

@@ -13,6 +13,7 @@
 #include <wx/notebook.h>
 #include <wx/panel.h>
 #include <wx/spinctrl.h>
+#include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
@@ -144,6 +145,10 @@ public:
     // cannot be shown). Shown with text, hidden with ""; with append, text
     // follows what the pane shows.
     void ShowReport(const wxString& text, bool append = false);
+    // Folds the report pane to one line that begins its text, or unfolds it
+    // to show several lines of it; the pane keeps the state for the next
+    // report.
+    void FoldReport(bool fold);
     // The status bar says so, after what `before` says, when the saved
     // results carry remarks of the run that computed them (first that they
     // are partial, the run having been stopped; else the first remark), when
@@ -323,6 +328,9 @@ public:
     wxPanel* ReportPane;
     wxTextCtrl* ReportText;
     wxButton* BtnCloseReport;
+    wxStaticText* ReportSummary;  // the folded pane's line
+    wxButton* BtnFoldReport;
+    bool ReportFolded = false;
     wxGauge* progress;
     wxTextCtrl* textinfo;
     wxSpinCtrl *SpinPlaneId, *ListVertex;

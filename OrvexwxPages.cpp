@@ -7,6 +7,7 @@
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
+#include <wx/statline.h>
 #include <wx/stattext.h>
 
 #include "GLCanvasSupport.h"
@@ -20,6 +21,12 @@ const int kStd = wxALL | wxEXPAND;  // with proportion 1 and a border of 10
 // Least width and height of a notebook and of a canvas: below their first
 // sizes, so that the boxes under a canvas stay on a small screen.
 const int kMinPart = 120;
+// Height of the report pane's text when it is not folded: four lines.
+const int kReportHeight = 80;
+// Least height of a plot page's table of pairs: its labels and three rows.
+const int kPairTableHeight = 100;
+wxString FoldLabel() { return _("Show less"); }
+wxString UnfoldLabel() { return _("Show more"); }
 
 // Label of octave band i: 63, 125, ..., 1k, ..., 16k.
 wxString BandLabel(int i) {
@@ -39,8 +46,8 @@ wxPanel* NewPage(wxNotebook* book) {
 // brought into view when they take the focus.
 class ScrolledPage : public wxScrolledWindow {
 public:
-    explicit ScrolledPage(wxWindow* parent)
-        : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+    explicit ScrolledPage(wxWindow* parent, const wxSize& size = wxDefaultSize)
+        : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, size,
                            wxTAB_TRAVERSAL | wxNO_BORDER | wxHSCROLL | wxVSCROLL) {}
 
 protected:
@@ -51,10 +58,12 @@ protected:
     }
 };
 
-// A page of the left notebook: on a small screen it scrolls, so that every
-// box and control stays reachable; its sizer gives the scrolled size.
-wxPanel* NewScrolledPage(wxNotebook* book) {
-    wxScrolledWindow* page = new ScrolledPage(book);
+// A page of the left notebook, or the part of one that scrolls: on a small
+// screen it scrolls, so that every box and control stays reachable; its
+// sizer gives the scrolled size. A part of a page is given a first size
+// that holds its scroll bars until the page lays it out.
+wxPanel* NewScrolledPage(wxWindow* parent, const wxSize& size = wxDefaultSize) {
+    wxScrolledWindow* page = new ScrolledPage(parent, size);
     page->SetScrollRate(10, 10);
     return page;
 }
@@ -164,28 +173,67 @@ void OrvexwxFrame::BuildPages() {
 
 void OrvexwxFrame::BuildReportPane() {
     // Under both notebooks, whatever page is in front; hidden until there
-    // is something to tell.
+    // is something to tell. Folded, it takes one line from the pages.
     ReportPane = new wxPanel(this, wxID_ANY);
     ReportPane->SetBackgroundColour(wxColour(255, 244, 200));
     wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
-    ReportText = new wxTextCtrl(ReportPane, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(-1, 80),
+    ReportText = new wxTextCtrl(ReportPane, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(-1, kReportHeight),
                                 wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP, wxDefaultValidator,
                                 wxT("ID_REPORT"));
+    ReportSummary = new wxStaticText(ReportPane, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                     wxST_ELLIPSIZE_END | wxST_NO_AUTORESIZE, wxT("ID_REPORT_LINE"));
+    ReportSummary->SetMinSize(wxSize(kMinPart, -1));
+    // The report's lines run on in one line, cut at the pane's width; the
+    // tooltip holds them whole.
+    ReportSummary->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+        const wxString text = ReportText->GetValue();
+        wxString line = text;
+        line.Replace(wxT("\n"), wxT("  "));
+        event.SetText(line);
+        if (ReportSummary->GetToolTipText() != text) ReportSummary->SetToolTip(text);
+    });
+    ReportSummary->Hide();
+    BtnFoldReport = new wxButton(ReportPane, wxID_ANY, FoldLabel());
+    // As wide with either label: the Close button does not move.
+    int width = 0;
+    for (const wxString& label : {FoldLabel(), UnfoldLabel()}) {
+        BtnFoldReport->SetLabel(label);
+        width = std::max(width, BtnFoldReport->GetBestSize().x);
+    }
+    BtnFoldReport->SetLabel(FoldLabel());
+    BtnFoldReport->SetMinSize(wxSize(width, -1));
+    BtnFoldReport->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { FoldReport(!ReportFolded); });
     BtnCloseReport = new wxButton(ReportPane, wxID_ANY, _("Close"));
     BtnCloseReport->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ShowReport(wxEmptyString); });
     row->Add(ReportText, 1, wxALL | wxEXPAND, 5);
+    row->Add(ReportSummary, 1, wxALL | wxALIGN_CENTER_VERTICAL, 5);
+    row->Add(BtnFoldReport, 0, wxTOP | wxBOTTOM | wxALIGN_TOP, 5);
     row->Add(BtnCloseReport, 0, wxALL | wxALIGN_TOP, 5);
     ReportPane->SetSizer(row);
     ReportPane->Hide();
 }
 
+void OrvexwxFrame::FoldReport(bool fold) {
+    ReportFolded = fold;
+    BtnFoldReport->SetLabel(fold ? UnfoldLabel() : FoldLabel());
+    ReportText->Show(!fold);
+    ReportSummary->Show(fold);
+    if (fold) ReportSummary->UpdateWindowUI();
+    ReportText->ShowPosition(0);
+    Layout();
+}
+
 wxPanel* OrvexwxFrame::BuildSimulationPage(wxNotebook* book) {
-    wxPanel* page = NewScrolledPage(book);
-    // The four boxes one below the other: narrow enough for a small screen,
-    // where the page scrolls down to the run controls.
+    // The setting boxes scroll on a small screen; Start, Stop and the gauge
+    // stay under them in view, whatever the window's height and whether
+    // the report pane takes part of it.
+    wxPanel* page = NewPage(book);
+    wxPanel* settings = NewScrolledPage(page, wxSize(kMinPart, kMinPart));
+    settings->SetMinSize(wxSize(kMinPart, kMinPart));
+    // The three boxes one below the other: narrow enough for a small screen.
     wxBoxSizer* grid = new wxBoxSizer(wxVERTICAL);
 
-    wxStaticBoxSizer* env = new wxStaticBoxSizer(wxVERTICAL, page, _("Environment Setup"));
+    wxStaticBoxSizer* env = new wxStaticBoxSizer(wxVERTICAL, settings, _("Environment Setup"));
     wxFlexGridSizer* envGrid = new wxFlexGridSizer(4, 2, 5, 5);
     input_temperature = SettingRow(env->GetStaticBox(), envGrid, _("Temperature (C)"), ID_TEXT_TEMPERATURE, wxT("21.0"), wxT("ID_TEXT_TEMPERATURE"));
     input_pressure = SettingRow(env->GetStaticBox(), envGrid, _("Pressure (atm)"), ID_TEXT_PRESSURE, wxT("1.0"), wxT("ID_TEXT_PRESSURE"));
@@ -194,7 +242,7 @@ wxPanel* OrvexwxFrame::BuildSimulationPage(wxNotebook* book) {
     envGrid->AddGrowableCol(1);
     env->Add(envGrid, 1, wxEXPAND, 0);
 
-    wxStaticBoxSizer* stop = new wxStaticBoxSizer(wxVERTICAL, page, _("Raytracing Stop Criteria"));
+    wxStaticBoxSizer* stop = new wxStaticBoxSizer(wxVERTICAL, settings, _("Raytracing Stop Criteria"));
     wxFlexGridSizer* stopGrid = new wxFlexGridSizer(5, 2, 3, 3);
     input_irduration = SettingRow(stop->GetStaticBox(), stopGrid, _("IR Duration (s)"), ID_TEXT_IR_DUR, wxT("3.0"), wxT("ID_TEXT_IR_DUR"));
     input_maxreflex = SettingRow(stop->GetStaticBox(), stopGrid, _("Max. Reflections"), ID_TEXT_MAX_REF, wxT("50"), wxT("ID_TEXT_MAX_REF"));
@@ -203,7 +251,7 @@ wxPanel* OrvexwxFrame::BuildSimulationPage(wxNotebook* book) {
     stopGrid->AddGrowableCol(1);
     stop->Add(stopGrid, 1, wxEXPAND, 0);
 
-    wxStaticBoxSizer* options = new wxStaticBoxSizer(wxVERTICAL, page, _("General Options"));
+    wxStaticBoxSizer* options = new wxStaticBoxSizer(wxVERTICAL, settings, _("General Options"));
     wxFlexGridSizer* optGrid = new wxFlexGridSizer(5, 1, 3, 3);
     wxWindow* ob = options->GetStaticBox();
     CheckBox1 = Option(ob, optGrid, ID_CHECKBOX1, _("Diffuse processing (slow)"), false);
@@ -212,6 +260,11 @@ wxPanel* OrvexwxFrame::BuildSimulationPage(wxNotebook* book) {
     CheckBox4 = Option(ob, optGrid, ID_CHECKBOX4, _("Save diffuse rays"), false);
     CheckBox5 = Option(ob, optGrid, ID_CHECKBOX5, _("Auralization"), false);
     options->Add(optGrid, 1, kStd, 10);
+
+    grid->Add(env, 0, wxLEFT | wxRIGHT | wxTOP, 15);
+    grid->Add(stop, 0, wxLEFT | wxRIGHT | wxTOP, 15);
+    grid->Add(options, 0, wxALL, 15);
+    settings->SetSizer(grid);
 
     wxBoxSizer* run = new wxBoxSizer(wxVERTICAL);
     Button1 = new wxButton(page, ID_BUTTON1, _("Start Simulation"), wxDefaultPosition, wxSize(-1, 40), 0,
@@ -230,14 +283,14 @@ wxPanel* OrvexwxFrame::BuildSimulationPage(wxNotebook* book) {
     buttons->Add(Button1, 0, wxRIGHT, 5);
     buttons->Add(BtnStop, 0, 0, 0);
     run->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL, 0);
-    run->Add(progress, 0, wxALIGN_CENTER_HORIZONTAL, 0);
+    run->Add(progress, 0, wxALIGN_CENTER_HORIZONTAL | wxTOP, 5);
     run->Add(textinfo, 0, wxALIGN_CENTER_HORIZONTAL, 0);
 
-    grid->Add(env, 0, wxLEFT | wxRIGHT | wxTOP, 15);
-    grid->Add(stop, 0, wxLEFT | wxRIGHT | wxTOP, 15);
-    grid->Add(options, 0, wxLEFT | wxRIGHT | wxTOP, 15);
-    grid->Add(run, 0, wxALL, 15);
-    page->SetSizer(grid);
+    wxBoxSizer* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(settings, 1, wxEXPAND, 0);
+    column->Add(new wxStaticLine(page), 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
+    column->Add(run, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 10);
+    page->SetSizer(column);
     return page;
 }
 
@@ -422,7 +475,9 @@ wxPanel* OrvexwxFrame::BuildPlotPage(wxNotebook* book, int rightWidth, int canva
                                       wxDefaultPosition, wxSize(rightWidth, canvasHeight), wxSUNKEN_BORDER,
                                       parameters ? wxT("ParamPlot") : wxT("ResponsePlot"));
     canvas->SetMinSize(wxSize(kMinPart, kMinPart));
-    box->Add(canvas, 1, wxEXPAND, 0);
+    // The plot takes three parts of the height and the pairs' table one,
+    // which shrinks to a few rows on a small screen (it scrolls).
+    box->Add(canvas, 3, wxEXPAND, 0);
 
     wxStaticBoxSizer* selection = new wxStaticBoxSizer(wxVERTICAL, page, _("Result Selection"));
     wxWindow* sb = selection->GetStaticBox();
@@ -444,14 +499,14 @@ wxPanel* OrvexwxFrame::BuildPlotPage(wxNotebook* book, int rightWidth, int canva
     selection->Add(choice, 0, wxALL, 2);
     wxGrid* pairs = new wxGrid(sb, parameters ? ID_SRPLOTCTRPARAM : ID_SRPLOTCTR, wxDefaultPosition,
                                wxSize(rightWidth - 20, 240), wxFULL_REPAINT_ON_RESIZE);
-    pairs->SetMinSize(wxSize(kMinPart, 240));
+    pairs->SetMinSize(wxSize(kMinPart, kPairTableHeight));
     pairs->CreateGrid(0, 1);
     pairs->SetRowLabelSize(30);
     pairs->SetColLabelSize(20);
     pairs->SetDefaultCellAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
     // Inside the box's frame, which takes a pixel at each side and below.
     selection->Add(pairs, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 2);
-    box->Add(selection, 0, wxEXPAND, 0);
+    box->Add(selection, 1, wxEXPAND, 0);
     page->SetSizer(box);
 
     if (parameters) {

@@ -82,6 +82,24 @@ struct ViewSides {
     bool front, back;
 };
 ViewSides ViewFilledSides(unsigned char innerSides);
+// A name to be placed on the view beside its marker: the marker's centre in
+// window pixels (from the top left), its radius there, and the size of the
+// name's box.
+struct ViewLabelSpot {
+    double x, y;
+    double radius;
+    int width, height;
+};
+// Top left corner of a placed name's box, window pixels from the top left.
+struct ViewLabelPlace {
+    int x, y;
+};
+// Places the names in the order given, one per spot: each beside its marker,
+// above and to the right of it where there is room, else at another side or
+// farther out; wholly inside a view of width x height (at its top left when
+// larger than the view); apart from the names placed before it, and off the
+// other markers where it can be.
+std::vector<ViewLabelPlace> ViewPlaceLabels(const std::vector<ViewLabelSpot>& spots, int width, int height);
 // Colour of a lost ray with k reflections when the largest count is K:
 // (1 - 0.2*k/K, k AND 1, k AND 3); with K of 0 the first part is 1.
 ViewColor ViewLostRayColor(unsigned k, int K);

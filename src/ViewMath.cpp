@@ -1,6 +1,8 @@
 #include "ViewMath.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 const double kViewDefaultAlpha = 225.0 * M_PI / 180.0;
 const double kViewDefaultBeta = 40.0 * M_PI / 180.0;
@@ -103,4 +105,123 @@ ViewSides ViewFilledSides(unsigned char innerSides) {
 ViewColor ViewLostRayColor(unsigned k, int K) {
     float red = K > 0 ? 1.0f - 0.2f * (float)k / (float)K : 1.0f;
     return ViewColor{red, (float)(k & 1u), (float)(k & 3u)};
+}
+
+namespace {
+
+struct LabelBox {
+    double x0, y0, x1, y1;
+};
+
+double Overlap(const LabelBox& a, const LabelBox& b) {
+    const double w = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+    const double h = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+    return w > 0.0 && h > 0.0 ? w * h : 0.0;
+}
+
+// Boxes filed by the cells of a grid over the view, so that the boxes near
+// a place are found without looking at all of them (a view may show
+// hundreds of receivers). A box beyond the view is filed in the edge cells.
+class BoxGrid {
+public:
+    BoxGrid(int width, int height)
+        : nx_(std::max(1, width / kCell + 1)), ny_(std::max(1, height / kCell + 1)), cells_((size_t)nx_ * ny_) {}
+
+    void Add(const LabelBox& b) {
+        const int id = (int)boxes_.size();
+        boxes_.push_back(b);
+        seen_.push_back(0);
+        ForCells(b, [&](std::vector<int>& cell) { cell.push_back(id); });
+    }
+    // The sum of the overlaps of q with the boxes filed, each counted once.
+    double Overlaps(const LabelBox& q) {
+        query_++;
+        double sum = 0.0;
+        ForCells(q, [&](const std::vector<int>& cell) {
+            for (int id : cell) {
+                if (seen_[id] == query_) continue;
+                seen_[id] = query_;
+                sum += Overlap(q, boxes_[id]);
+            }
+        });
+        return sum;
+    }
+
+private:
+    static const int kCell = 64;
+    int Clamp(double v, int n) const { return v < 0.0 ? 0 : v >= n ? n - 1 : (int)v; }
+    template <typename F>
+    void ForCells(const LabelBox& b, F f) {
+        const int i0 = Clamp(b.x0 / kCell, nx_), i1 = Clamp(b.x1 / kCell, nx_);
+        const int j0 = Clamp(b.y0 / kCell, ny_), j1 = Clamp(b.y1 / kCell, ny_);
+        for (int j = j0; j <= j1; j++)
+            for (int i = i0; i <= i1; i++) f(cells_[(size_t)j * nx_ + i]);
+    }
+    int nx_, ny_;
+    std::vector<std::vector<int>> cells_;
+    std::vector<LabelBox> boxes_;
+    std::vector<unsigned> seen_;
+    unsigned query_ = 0;
+};
+
+// Where a name may stand around its marker, in the order they are tried:
+// above right, above left, below right, below left, right, left, above,
+// below. x and y give the side (-1 left or above, 0 centred, 1 right or
+// below).
+const int kSides[8][2] = {{1, -1}, {-1, -1}, {1, 1}, {-1, 1}, {1, 0}, {-1, 0}, {0, -1}, {0, 1}};
+// Rings of places, each one name farther out than the one before.
+const int kRings = 6;
+// Pixels between a name and its marker or another name.
+const double kLabelGap = 3.0;
+
+}  // namespace
+
+std::vector<ViewLabelPlace> ViewPlaceLabels(const std::vector<ViewLabelSpot>& spots, int width, int height) {
+    std::vector<ViewLabelPlace> places;
+    places.reserve(spots.size());
+    BoxGrid taken(width, height), markers(width, height);
+    // A marker is kept clear as far as the square inside its circle.
+    for (const ViewLabelSpot& s : spots) {
+        const double half = 0.7 * std::max(0.0, s.radius);
+        markers.Add(LabelBox{s.x - half, s.y - half, s.x + half, s.y + half});
+    }
+    for (const ViewLabelSpot& s : spots) {
+        const double w = std::max(0, s.width), h = std::max(0, s.height);
+        const double r = std::max(0.0, s.radius);
+        // A diagonal place touches the marker's circle at its corner.
+        const double diag = 0.7 * r + kLabelGap, straight = r + kLabelGap;
+        LabelBox best{0.0, 0.0, w, h};
+        double bestScore = std::numeric_limits<double>::infinity();
+        for (int ring = 0; ring < kRings && bestScore > 0.0; ring++) {
+            for (const int* side : kSides) {
+                const int sx = side[0], sy = side[1];
+                const double off = sx != 0 && sy != 0 ? diag : straight;
+                double x = sx > 0 ? s.x + off : sx < 0 ? s.x - off - w : s.x - w / 2;
+                double y = sy > 0 ? s.y + off : sy < 0 ? s.y - off - h : s.y - h / 2;
+                // Farther rings stack the names over or under each other,
+                // or set them aside for a name straight beside its marker.
+                if (sy != 0)
+                    y += sy * ring * (h + kLabelGap);
+                else
+                    x += sx * ring * (w + kLabelGap);
+                // Inside the view: the last pixel column and row included.
+                x = std::max(0.0, std::min(x, width - w));
+                y = std::max(0.0, std::min(y, height - h));
+                x = std::round(x);
+                y = std::round(y);
+                const LabelBox box{x, y, x + w, y + h};
+                const LabelBox apart{x - kLabelGap, y - kLabelGap, x + w + kLabelGap, y + h + kLabelGap};
+                // Names over names weigh far more than names over markers.
+                const double score = 1000.0 * taken.Overlaps(apart) + markers.Overlaps(box);
+                if (score < bestScore) {
+                    bestScore = score;
+                    best = box;
+                    if (score == 0.0) break;
+                }
+            }
+        }
+        taken.Add(best);
+        places.push_back(ViewLabelPlace{(int)best.x0, (int)best.y0});
+    }
+    return places;
 }

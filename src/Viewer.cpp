@@ -10,6 +10,7 @@
 
 #include "MathFunctions.h"
 #include "TRoom.h"
+#include "ViewDrawing.h"
 #include "ViewMath.h"
 
 ViewerState viewer;
@@ -31,56 +32,17 @@ const float kNoLayerColor[3] = {0.5f, 0.5f, 0.5f};
 
 void Vertex(const TPoint3D& p) { glVertex3d(p.x, p.y, p.z); }
 
-void LayerColor(int layer) {
-    if (layer >= 0 && (size_t)layer < viewer.colors.size())
-        glColor3fv(viewer.colors[layer].data());
-    else
-        glColor3fv(kNoLayerColor);
+ViewColor LayerColor(int layer) {
+    const float* c = layer >= 0 && (size_t)layer < viewer.colors.size() ? viewer.colors[layer].data() : kNoLayerColor;
+    return ViewColor{c[0], c[1], c[2]};
 }
 
-void FillPlane(const TPlane& pl, unsigned char innerSides, bool colourPerTriangle) {
+void FillPlane(const TPlane& pl, unsigned char innerSides) {
     // The side that faces into the room, whichever way the plane's normal
-    // faces; the normal of that side, so that the light shades each plane by
-    // the way it faces (planes of one colour would otherwise all look alike).
-    const ViewSides sides = ViewFilledSides(innerSides);
-    for (int side = 0; side < 2; side++) {
-        const bool back = side == 1;
-        if (!(back ? sides.back : sides.front)) continue;
-        const double k = back ? -1.0 : 1.0;
-        glNormal3d(k * pl.normal.x, k * pl.normal.y, k * pl.normal.z);
-        for (unsigned t = 0; t < pl.NumTriang; t++) {
-            if (colourPerTriangle && !viewer.colors.empty())
-                LayerColor((int)(t % viewer.colors.size()));
-            else
-                LayerColor(pl.LayerID);
-            const TTriangle& tri = pl.triangulo[t];
-            glBegin(GL_POLYGON);
-            Vertex(back ? tri.p2 : tri.p0);
-            Vertex(tri.p1);
-            Vertex(back ? tri.p0 : tri.p2);
-            glEnd();
-        }
-    }
-}
-
-void DrawNormal(TPlane& pl) {
-    // A plane without triangles has no centre to start the line from.
-    if (pl.NumTriang == 0) return;
-    TPoint3D from = pl.triangulo[0].Center();
-    float nx = (float)pl.normal.x, ny = (float)pl.normal.y, nz = (float)pl.normal.z;
-    float len = sqrtf(nx * nx + ny * ny + nz * nz);
-    if (len > 0.0f) {
-        nx /= len;
-        ny /= len;
-        nz /= len;
-    }
-    glColor3f(1.0f, 0.0f, 0.0f);
-    glLineWidth(3.0f);
-    glBegin(GL_LINES);
-    Vertex(from);
-    glVertex3d(from.x + nx, from.y + ny, from.z + nz);
-    glEnd();
-    glLineWidth(1.0f);
+    // faces, lit by the normal of that side (planes of one colour would
+    // otherwise all look alike).
+    const ViewColor colour = LayerColor(pl.LayerID);
+    ViewFillPlane(pl, ViewFilledSides(innerSides), &colour, 1, 1.0f);
 }
 
 void TriangleOutlines(const TPlane& pl) {
@@ -102,20 +64,25 @@ void DirectionLine(double azimDeg, double elevDeg) {
     glLineWidth(1.0f);
 }
 
-// Text in the 24-point Times Roman bitmap font at the raster position (x, y, z).
-void drawBitmapText(const char* texto, float x, float y, float z) {
-    glRasterPos3f(x, y, z);
-    for (const char* c = texto; *c; c++) glutBitmapCharacter(GLUT_BITMAP_TIMES_ROMAN_24, *c);
+int LabelWidth(const char* text) {
+    return glutBitmapLength(GLUT_BITMAP_TIMES_ROMAN_24, reinterpret_cast<const unsigned char*>(text));
 }
 
-void Marker(const TPoint3D& at, double radius, double azim, double elev, const char* label, double labelLift) {
+// Text in the 24-point Times Roman bitmap font at the current raster position.
+void LabelText(const char* text) {
+    for (const char* c = text; *c; c++) glutBitmapCharacter(GLUT_BITMAP_TIMES_ROMAN_24, *c);
+}
+
+// A sphere with its aiming line; its name is drawn with the others at the
+// end of the frame.
+void Marker(const TPoint3D& at, double radius, double azim, double elev, const char* label, ViewColor frame,
+            std::vector<ViewLabel>& labels) {
     glPushMatrix();
     glTranslated(at.x, at.y, at.z);
     glutSolidSphere(radius, 20, 20);
     DirectionLine(azim, elev);
-    glColor3f(0.0f, 0.0f, 0.0f);
-    drawBitmapText(label, (float)(at.x / viewer.d), (float)(at.y / viewer.d), (float)(at.z / viewer.d + labelLift));
     glPopMatrix();
+    labels.push_back(ViewLabel{at, radius, label, frame});
 }
 
 void DrawLostRaySet(const TRoom& room) {
@@ -226,14 +193,9 @@ void display() {
 
     const bool single = viewer.ViewSinglePlane && room.NumPlanes > 0;
     const unsigned active = single ? (unsigned)viewer.activeplane : 0u;
-    if (viewer.pintura) {
+    if (viewer.pintura && !viewer.ViewSinglePlane) {
         const std::vector<unsigned char> inner = room.InnerSides();
-        if (!viewer.ViewSinglePlane) {
-            for (unsigned k = 0; k < room.NumPlanes; k++) FillPlane(*room.plane[k], inner[k], false);
-        } else if (single) {
-            FillPlane(*room.plane[active], inner[active], viewer.ViewTriangles != 0);
-            DrawNormal(*room.plane[active]);
-        }
+        for (unsigned k = 0; k < room.NumPlanes; k++) FillPlane(*room.plane[k], inner[k]);
     }
     if (viewer.ViewTriangles) {
         if (!viewer.ViewSinglePlane) {
@@ -254,20 +216,27 @@ void display() {
     }
 
     char label[32];
+    std::vector<ViewLabel> labels;
     for (unsigned k = 0; k < room.NumReceivers; k++) {
         const TReceiver& rec = *room.receiver[k];
         glColor3f(0.0f, 1.0f, 0.0f);
         snprintf(label, sizeof label, "R%.2d", k + 1);
-        Marker(rec.Position, rec.Radius, rec.AzimRotation, rec.ElevRotation, label, rec.Radius);
+        Marker(rec.Position, rec.Radius, rec.AzimRotation, rec.ElevRotation, label, ViewColor{0.0f, 0.6f, 0.0f},
+               labels);
     }
     for (unsigned k = 0; k < room.NumSources; k++) {
         const TSource& src = *room.source[k];
         glColor3f(1.0f, 0.0f, 0.0f);
         snprintf(label, sizeof label, "S%.2d", k + 1);
-        Marker(src.Position, 0.1, src.AzimRotation, src.ElevRotation, label, 0.3);
+        Marker(src.Position, 0.1, src.AzimRotation, src.ElevRotation, label, ViewColor{0.8f, 0.0f, 0.0f}, labels);
     }
     if (viewer.RaysLoad && viewer.DrawLostRays) DrawLostRaySet(room);
     Axes();
+    // The active plane over what lies behind it, and the names over
+    // everything.
+    if (viewer.pintura && single)
+        ViewDrawActivePlane(*room.plane[active], viewer.ViewTriangles != 0);
+    ViewDrawLabels(labels, ViewFont{LabelWidth, LabelText, kTimesRoman24CapHeight});
     glutSwapBuffers();
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "ViewMath.h"
 
@@ -151,6 +153,74 @@ TEST(ViewMath, TriangleShadesAndLostRayColours) {
         EXPECT_FLOAT_EQ(v.b, c.b);
         EXPECT_TRUE(std::isfinite(v.r));
     }
+}
+
+// Names of sources and receivers placed on a 640 x 480 view: every box
+// wholly inside the view and apart from every other box (a few pixels
+// between them), whether the markers lie apart, at one point or at the
+// view's edges and corners.
+TEST(ViewMath, NamesStayInsideTheViewAndApart) {
+    const int W = 640, H = 480;
+    auto spot = [](double x, double y, double r = 8.0) { return ViewLabelSpot{x, y, r, 44, 23}; };
+    struct Case {
+        const char* what;
+        std::vector<ViewLabelSpot> spots;
+    } cases[] = {
+        {"one marker", {spot(300, 200)}},
+        {"a source and a receiver at one point", {spot(300, 200, 4), spot(300, 200, 10)}},
+        {"six at one point", {spot(300, 200), spot(300, 200), spot(300, 200), spot(300, 200), spot(300, 200),
+                              spot(300, 200)}},
+        {"two a few pixels apart", {spot(300, 200), spot(306, 203)}},
+        {"corners", {spot(0, 0), spot(W, 0), spot(0, H), spot(W, H), spot(W - 2, H - 2), spot(1, 1)}},
+        {"edges", {spot(W / 2, 0), spot(W / 2, H), spot(0, H / 2), spot(W, H / 2), spot(W - 5, 100)}},
+        {"a row", {}},
+        {"a large marker at the top", {spot(320, 5, 60)}},
+    };
+    for (int i = 0; i < 12; i++) cases[6].spots.push_back(spot(100 + 12 * i, 240));
+    for (const Case& c : cases) {
+        const std::vector<ViewLabelPlace> p = ViewPlaceLabels(c.spots, W, H);
+        ASSERT_EQ(p.size(), c.spots.size()) << c.what;
+        for (size_t i = 0; i < p.size(); i++) {
+            const ViewLabelSpot& s = c.spots[i];
+            EXPECT_GE(p[i].x, 0) << c.what << " " << i;
+            EXPECT_GE(p[i].y, 0) << c.what << " " << i;
+            EXPECT_LE(p[i].x + s.width, W) << c.what << " " << i;
+            EXPECT_LE(p[i].y + s.height, H) << c.what << " " << i;
+            for (size_t j = 0; j < i; j++) {
+                const ViewLabelSpot& t = c.spots[j];
+                const bool apart = p[i].x >= p[j].x + t.width + 2 || p[j].x >= p[i].x + s.width + 2 ||
+                                   p[i].y >= p[j].y + t.height + 2 || p[j].y >= p[i].y + s.height + 2;
+                EXPECT_TRUE(apart) << c.what << ": names " << j << " and " << i << " at " << p[j].x << "," << p[j].y
+                                   << " and " << p[i].x << "," << p[i].y;
+            }
+        }
+    }
+}
+
+// Where there is room a name stands above and to the right of its marker,
+// clear of it; a name that meets another marker there goes to another side;
+// a name wider than the view starts at its left edge.
+TEST(ViewMath, NamesStandBesideTheirMarkers) {
+    const std::vector<ViewLabelPlace> one = ViewPlaceLabels({ViewLabelSpot{300, 200, 10, 44, 23}}, 640, 480);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_GE(one[0].x, 300 + 7);
+    EXPECT_LE(one[0].x, 300 + 15);
+    EXPECT_LE(one[0].y + 23, 200 - 7);
+    EXPECT_GE(one[0].y + 23, 200 - 15);
+
+    // A receiver above and to the right of a source: the source's name goes
+    // elsewhere and covers neither marker.
+    const std::vector<ViewLabelSpot> pair = {ViewLabelSpot{300, 200, 4, 44, 23}, ViewLabelSpot{325, 180, 10, 44, 23}};
+    const std::vector<ViewLabelPlace> p = ViewPlaceLabels(pair, 640, 480);
+    for (size_t i = 0; i < 2; i++)
+        for (const ViewLabelSpot& m : pair) {
+            const bool covers = m.x >= p[i].x && m.x <= p[i].x + 44 && m.y >= p[i].y && m.y <= p[i].y + 23;
+            EXPECT_FALSE(covers) << "name " << i << " covers the marker at " << m.x << "," << m.y;
+        }
+
+    const std::vector<ViewLabelPlace> wide = ViewPlaceLabels({ViewLabelSpot{50, 50, 5, 800, 23}}, 640, 480);
+    EXPECT_EQ(wide[0].x, 0);
+    EXPECT_TRUE(ViewPlaceLabels({}, 640, 480).empty());
 }
 
 }  // namespace

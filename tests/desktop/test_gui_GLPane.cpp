@@ -14,22 +14,29 @@
 #include "GuiTest.h"
 #include "TRoom.h"
 #include "ViewMath.h"
+#include "ViewPixels.h"
 
 namespace {
 
 const int kW = 480, kH = 360;
 
+// A 10 m x 10 m square at height z over the floor's outline, on a new layer
+// of the given colour.
+void AddSquare(TRoom& room, const char* layer, int r, int g, int b, float z) {
+    TPlaneLayer l(layer);
+    l.SetColor(r, g, b);
+    room.AddPlaneLayer(l);
+    TPoint3D v[4] = {TPoint3D(0, 0, z), TPoint3D(10, 0, z), TPoint3D(10, 10, z), TPoint3D(0, 10, z)};
+    TPlane square(4, v);
+    square.LayerID = (int)room.NumPlaneLayers - 1;
+    room.AddPlane(&square);
+}
+
 // A known room: a 10 m x 10 m floor in blue, a red source above its middle
 // and a green receiver in a corner.
 std::unique_ptr<TRoom> KnownRoom() {
     auto room = std::make_unique<TRoom>();
-    TPlaneLayer floorLayer("FLOOR");
-    floorLayer.SetColor(0, 0, 255);
-    room->AddPlaneLayer(floorLayer);
-    TPoint3D v[4] = {TPoint3D(0, 0, 0), TPoint3D(10, 0, 0), TPoint3D(10, 10, 0), TPoint3D(0, 10, 0)};
-    TPlane floor(4, v);
-    floor.LayerID = 0;
-    room->AddPlane(&floor);
+    AddSquare(*room, "FLOOR", 0, 0, 255, 0.0f);
     TSource src(TPoint3D(5, 5, 1), 1.0f, 0, 100, 0.0, 0.0, 9, "NONE");
     room->AddSource(&src);
     TReceiver rec(TPoint3D(2, 8, 1.5f), 0.5, 0.0, 0);
@@ -60,31 +67,8 @@ protected:
         return GuiReadBackBuffer(s.x, s.y);
     }
     // Window pixel (origin top left) of a world point in the frame just rendered.
-    wxPoint Project(double x, double y, double z) {
-        GLdouble mv[16], pr[16], wx, wy, wz;
-        GLint vp[4];
-        glGetDoublev(GL_MODELVIEW_MATRIX, mv);
-        glGetDoublev(GL_PROJECTION_MATRIX, pr);
-        glGetIntegerv(GL_VIEWPORT, vp);
-        gluProject(x, y, z, mv, pr, vp, &wx, &wy, &wz);
-        return wxPoint((int)wx, pane->GetClientSize().y - 1 - (int)wy);
-    }
+    wxPoint Project(double x, double y, double z) { return ViewPixelOf(x, y, z, pane->GetClientSize().y); }
 };
-
-enum Hue { Red, Green, Blue };
-// Some pixel within 3 pixels of the point is clearly of that hue: its channel
-// leads the other two (a marker's aiming line may cover the very centre).
-bool Dominant(const GuiPixels& px, wxPoint at, Hue h) {
-    for (int dy = -3; dy <= 3; dy++)
-        for (int dx = -3; dx <= 3; dx++) {
-            int x = at.x + dx, y = at.y + dy;
-            if (x < 0 || y < 0 || x >= px.width || y >= px.height) continue;
-            const unsigned char* p = px.AtView(x, y);
-            int c = p[h], o1 = p[(h + 1) % 3], o2 = p[(h + 2) % 3];
-            if (c > 80 && c - o1 > 60 && c - o2 > 60) return true;
-        }
-    return false;
-}
 
 TEST_F(RoomView, DrawsAKnownRoom) {
     pane->SetRoom(room.get());
@@ -123,7 +107,7 @@ TEST_F(RoomView, InnerPlanesShowFromBelowOuterPlanesDoNot) {
 // The examples' rooms seen from the default camera, with their planes as
 // the files give them and all turned over: the hall's face out of the room,
 // the shoebox's into it. Every source and receiver inside shows, whichever
-// way the walls face, and so does a wall behind them.
+// way the walls face, and so does a wall behind them; so do their names.
 class ExampleRoomView : public RoomView, public ::testing::WithParamInterface<std::tuple<const char*, bool>> {};
 
 TEST_P(ExampleRoomView, TheInsideShowsWhicheverWayThePlanesFace) {
@@ -154,6 +138,14 @@ TEST_P(ExampleRoomView, TheInsideShowsWhicheverWayThePlanesFace) {
     }
     const std::string picture = std::string(ORVEX_BINARY_DIR "/view_") + name + (turned ? "_turned" : "") + ".ppm";
     EXPECT_TRUE(GuiSavePpm(px, picture.c_str()));
+    // With their names (the hall's source and last receiver stand behind
+    // the stage reflector and the balcony front): every name drawn whole
+    // over the model, inside the view and apart from the others.
+    pane->view.drawSourceIDs = pane->view.drawReceiverIDs = true;
+    px = Render();
+    ExpectNamesReadable(px, *pane, room->NumSources + room->NumReceivers, name);
+    const std::string named = std::string(ORVEX_BINARY_DIR "/view_") + name + (turned ? "_turned" : "") + "_names.ppm";
+    EXPECT_TRUE(GuiSavePpm(px, named.c_str()));
     EXPECT_EQ(GuiAssertionCount(), 0);
 }
 
@@ -167,9 +159,15 @@ TEST_F(RoomView, SinglePlaneModeAndAStaleColourTableDrawSafely) {
     pane->SetRoom(room.get());
     pane->view.DrawRoom = true;
     pane->view.ViewSinglePlane = 1;
-    pane->view.ViewTriangles = 1;
     GuiPixels px = Render();
-    EXPECT_TRUE(Dominant(px, Project(8, 2, 0), Blue));
+    EXPECT_TRUE(Tinted(px, Project(8, 2, 0)));
+    // Triangles shaded darker, still orange over the white.
+    pane->view.ViewTriangles = 1;
+    px = Render();
+    const wxPoint at = Project(7, 1, 0);  // off the triangles' outlines
+    const unsigned char* p = px.AtView(at.x, at.y);
+    EXPECT_GT(p[0] - p[2], 20) << (int)p[0] << " " << (int)p[1] << " " << (int)p[2];
+    EXPECT_LT(p[1], 240);
     // A plane on a layer that the colour table does not know yet, and an
     // active plane past the last one, are passed over.
     TPlaneLayer wall("WALL");
@@ -183,6 +181,102 @@ TEST_F(RoomView, SinglePlaneModeAndAStaleColourTableDrawSafely) {
     Render();
     pane->SetRoom(nullptr);
     Render();
+    EXPECT_EQ(GuiAssertionCount(), 0);
+}
+
+// A yellow panel 2 m above the floor hides the source and a receiver put at
+// the source's place from the default camera. Their names are drawn over
+// the panel, each in its own box, apart from each other and inside the view;
+// a name switched off is not drawn.
+TEST_F(RoomView, NamesShowOverPlanesInFrontAndApartAtOnePlace) {
+    AddSquare(*room, "PANEL", 255, 255, 0, 2.0f);
+    room->receiver[0]->Position = room->source[0]->Position;
+    pane->SetRoom(room.get());
+    pane->view.DrawRoom = true;
+    GuiPixels px = Render();
+    // The panel hides both markers.
+    const wxPoint at = Project(5, 5, 1);
+    EXPECT_FALSE(Dominant(px, at, Red));
+    EXPECT_FALSE(Dominant(px, at, Green));
+    ASSERT_EQ(pane->labels.size(), 2u);
+    EXPECT_EQ(pane->labels[0].text, "S01");
+    EXPECT_EQ(pane->labels[1].text, "R01");
+    // Dark on a light box over the yellow panel, beside the markers, apart.
+    ExpectNamesReadable(px, *pane, 2, "panel");
+    // Without the sources' names only the receiver's is drawn.
+    pane->view.drawSourceIDs = false;
+    px = Render();
+    ASSERT_EQ(pane->labels.size(), 1u);
+    EXPECT_EQ(pane->labels[0].text, "R01");
+    EXPECT_TRUE(pane->drawnLabels[0].shown);
+    EXPECT_EQ(GuiAssertionCount(), 0);
+}
+
+// As the eye comes closer, the receiver in the corner of the floor reaches
+// the edge of the view and passes it: its name stays whole inside the view
+// while the receiver is in it, and is not drawn once it has left.
+TEST_F(RoomView, NamesAtTheEdgeOfTheViewAreNotCut) {
+    pane->SetRoom(room.get());
+    pane->view.DrawRoom = true;
+    pane->view.drawSourceIDs = false;
+    const wxSize size = pane->GetClientSize();
+    bool nearEdge = false, left = false;
+    for (double d = pane->view.d; d > 2.0 && !left; d -= 0.25) {
+        pane->view.d = d;
+        const GuiPixels px = Render();
+        const wxPoint at = Project(2, 8, 1.5);
+        ASSERT_EQ(pane->drawnLabels.size(), 1u);
+        const ViewDrawnLabel& l = pane->drawnLabels[0];
+        const bool inView = at.x >= 0 && at.y >= 0 && at.x < size.x && at.y < size.y;
+        if (!inView) {
+            left = true;
+            EXPECT_FALSE(l.shown) << d;
+            continue;
+        }
+        ASSERT_TRUE(l.shown) << d;
+        EXPECT_TRUE(wxRect(size).Contains(wxRect(l.x, l.y, l.width, l.height))) << d << ": " << l.x << "," << l.y;
+        EXPECT_GE(InkIn(px, l).dark, 25) << d;
+        if (at.x < l.width || at.y < l.height || at.x > size.x - l.width || at.y > size.y - l.height) nearEdge = true;
+    }
+    EXPECT_TRUE(nearEdge);
+    EXPECT_TRUE(left);
+    EXPECT_EQ(GuiAssertionCount(), 0);
+}
+
+// The active plane is seen through: the floor shows its tint from above and
+// from below, whichever way its normal faces, and a ceiling over the room
+// leaves the receiver under it in view, while the part of the ceiling with
+// nothing behind it is tinted.
+TEST_F(RoomView, TheActivePlaneIsSeenThroughFromEitherSide) {
+    AddSquare(*room, "CEILING", 0, 0, 255, 3.0f);
+    pane->SetRoom(room.get());
+    pane->view.DrawRoom = true;
+    pane->view.ViewSinglePlane = 1;
+    pane->view.drawSources = false;
+    pane->view.drawReceiverIDs = false;
+    struct Case {
+        int plane;
+        double beta;  // the eye above the floor, or under it
+        const char* what;
+    } cases[] = {{0, kViewDefaultBeta, "floor from above"}, {0, -0.5, "floor from below"},
+                 {1, kViewDefaultBeta, "ceiling from above"}};
+    for (const Case& c : cases) {
+        pane->view.activeplane = c.plane;
+        pane->view.beta = c.beta;
+        const GuiPixels px = Render();
+        const double z = c.plane == 0 ? 0.0 : 3.0;
+        EXPECT_TRUE(Tinted(px, Project(8, 2, z))) << c.what;
+        if (c.plane == 1) {
+            EXPECT_TRUE(Dominant(px, Project(2, 8, 1.5), Green)) << c.what;
+        }
+        // Flipped over, the plane shows the same.
+        room->plane[c.plane]->InvertSequence();
+        room->plane[c.plane]->Tecelagem();
+        EXPECT_TRUE(Tinted(Render(), Project(8, 2, z))) << c.what << ", turned over";
+        room->plane[c.plane]->InvertSequence();
+        room->plane[c.plane]->Tecelagem();
+    }
+    EXPECT_TRUE(GuiSavePpm(Render(), ORVEX_BINARY_DIR "/view_active_ceiling.ppm"));
     EXPECT_EQ(GuiAssertionCount(), 0);
 }
 

@@ -1,5 +1,6 @@
 // The main window on small screens: every control of every page can be
-// brought into view, and the 3-D view opens with the whole room in it.
+// brought into view, the 3-D view opens with the whole room in it, and
+// what it draws (names, the active plane) can be seen.
 
 #include <cmath>
 #include <string>
@@ -8,10 +9,13 @@
 #include <wx/grid.h>
 #include <wx/scrolwin.h>
 #include <wx/statbox.h>
+#include <wx/statline.h>
 
 #include "GLPane.h"
+#include "GLPlot2D.h"
 #include "MainWindowTest.h"
 #include "ViewMath.h"
+#include "ViewPixels.h"
 
 namespace {
 
@@ -47,9 +51,10 @@ protected:
         ASSERT_EQ(win->GetSize(), size);
     }
     // Every control and table below w, not looking inside tables (they
-    // scroll their cells).
+    // scroll their cells); boxes and lines only frame them.
     static void Controls(wxWindow* w, std::vector<wxWindow*>& out) {
         for (wxWindow* child : w->GetChildren()) {
+            if (dynamic_cast<wxStaticLine*>(child) != nullptr) continue;
             if (!child->IsShown() || dynamic_cast<wxStaticBox*>(child) != nullptr) {
                 if (child->IsShown()) Controls(child, out);
                 continue;
@@ -60,39 +65,53 @@ protected:
             if (dynamic_cast<wxGrid*>(child) == nullptr) Controls(child, out);
         }
     }
+    // The part of the window in which w can be seen: the frame's client
+    // area as far as each of w's parents shows it.
+    wxRect VisibleArea(wxWindow* w) const {
+        wxRect area(win->ClientToScreen(wxPoint(0, 0)), win->GetClientSize());
+        for (wxWindow* p = w->GetParent(); p != nullptr && p != win; p = p->GetParent())
+            area = area.Intersect(wxRect(p->ClientToScreen(wxPoint(0, 0)), p->GetClientSize()));
+        return area;
+    }
+    // The scrolled part of a page that holds w, if any.
+    static wxScrolledWindow* ScrolledParent(wxWindow* w) {
+        for (wxWindow* p = w->GetParent(); p != nullptr; p = p->GetParent())
+            if (auto* s = dynamic_cast<wxScrolledWindow*>(p)) return s;
+        return nullptr;
+    }
 };
 
 class SmallScreens : public WindowLayout, public ::testing::WithParamInterface<wxSize> {};
 
-// Each control, brought into view by scrolling its page, lies inside what
-// the page shows of the window (a table shows at least its first cells).
+// Each control, brought into view by scrolling the part of its page that
+// holds it, lies inside what the page shows of the window (a table shows at
+// least its first cells).
 TEST_P(SmallScreens, EveryControlOfEveryPageCanBeBroughtIntoView) {
     win->LoadRoom(dir.File("hall.txt", BoxRoom(32, 20, 12)).c_str());
     Resize(GetParam());
-    const wxRect client(win->ClientToScreen(wxPoint(0, 0)), win->GetClientSize());
     for (wxNotebook* book : {win->Notebook1, win->Notebook2}) {
         for (size_t p = 0; p < book->GetPageCount(); p++) {
             book->SetSelection(p);
             GuiPump(2);
             wxWindow* page = book->GetPage(p);
-            auto* scrolled = dynamic_cast<wxScrolledWindow*>(page);
             std::vector<wxWindow*> controls;
             Controls(page, controls);
             ASSERT_FALSE(controls.empty());
             for (wxWindow* w : controls) {
+                wxScrolledWindow* scrolled = ScrolledParent(w);
                 if (scrolled != nullptr) {
                     // Scroll so that the control's top left corner comes first.
                     int ux = 1, uy = 1, vx = 0, vy = 0;
                     scrolled->GetScrollPixelsPerUnit(&ux, &uy);
                     scrolled->GetViewStart(&vx, &vy);
-                    const wxPoint at = w->GetScreenPosition() - page->GetScreenPosition();
+                    const wxPoint at = w->GetScreenPosition() - scrolled->GetScreenPosition();
                     scrolled->Scroll(ux > 0 ? (at.x + vx * ux) / ux : 0, uy > 0 ? (at.y + vy * uy) / uy : 0);
                     GuiPump(1);
                 }
                 // Not squeezed away by its neighbours either.
                 EXPECT_GE(w->GetSize().x, 8) << book->GetPageText(p) << ": " << w->GetName() << " \"" << w->GetLabel() << "\"";
                 EXPECT_GE(w->GetSize().y, 8) << book->GetPageText(p) << ": " << w->GetName() << " \"" << w->GetLabel() << "\"";
-                const wxRect area = client.Intersect(wxRect(page->GetScreenPosition(), page->GetClientSize()));
+                const wxRect area = VisibleArea(w);
                 wxRect r = w->GetScreenRect();
                 if (dynamic_cast<wxGrid*>(w) != nullptr) r.SetSize(wxSize(std::min(r.width, 100), std::min(r.height, 60)));
                 EXPECT_TRUE(area.Contains(r)) << book->GetPageText(p) << ": " << w->GetClassInfo()->GetClassName()
@@ -100,13 +119,100 @@ TEST_P(SmallScreens, EveryControlOfEveryPageCanBeBroughtIntoView) {
                                               << "," << r.y << " " << r.width << "x" << r.height << " outside "
                                               << area.x << "," << area.y << " " << area.width << "x" << area.height;
             }
-            if (scrolled != nullptr) scrolled->Scroll(0, 0);
+            for (wxWindow* w : controls)
+                if (wxScrolledWindow* scrolled = ScrolledParent(w)) scrolled->Scroll(0, 0);
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Laptops, SmallScreens, ::testing::Values(wxSize(1024, 700), wxSize(1366, 768)),
                          [](const ::testing::TestParamInfo<wxSize>& info) {
+                             return wxString::Format("W%dxH%d", info.param.x, info.param.y).ToStdString();
+                         });
+
+// The report pane under the pages, open with a report of several lines,
+// unfolded and folded by its button: Start, Stop and the gauge stay in view
+// on the Simulation page without scrolling, the pane's text is in view, and
+// the plots and the 3-D view above it keep a useful height (at 1024 x 700,
+// at 1380 x 1000 and at the window's least size).
+class ReportPaneOpen : public WindowLayout, public ::testing::WithParamInterface<wxSize> {};
+
+TEST_P(ReportPaneOpen, RunControlsStayInViewAndThePlotsKeepTheirHeight) {
+    ASSERT_TRUE(win->LoadRoom(dir.File("box.txt", BoxRoom(4, 4, 3)).c_str()));
+    const wxSize size = GetParam() == wxDefaultSize ? win->GetMinSize() : GetParam();
+    Resize(size);
+    win->ShowReport(wxT("Simulation finished, with remarks:\n12 of 20252 rays (0.1 %) left the room: the room is "
+                        "not closed.\nThe volume from polygons cannot be trusted.\nA fourth line.\nA fifth line."));
+    // The height the plots and the view keep: 250 pixels on a screen of 700
+    // rows or more, 180 at the least size.
+    const int useful = size.y >= 700 ? 250 : 180;
+    for (bool fold : {false, true}) {
+        const std::string what = wxString::Format("%dx%d %s", size.x, size.y, fold ? "folded" : "unfolded").ToStdString();
+        if (win->ReportFolded != fold) {
+            wxCommandEvent press(wxEVT_BUTTON, win->BtnFoldReport->GetId());
+            press.SetEventObject(win->BtnFoldReport);
+            win->BtnFoldReport->GetEventHandler()->ProcessEvent(press);
+        }
+        ASSERT_EQ(win->ReportFolded, fold) << what;
+        EXPECT_EQ(win->BtnFoldReport->GetLabel(), fold ? wxT("Show more") : wxT("Show less")) << what;
+        GuiPump(3);
+        ASSERT_TRUE(win->ReportPane->IsShown()) << what;
+        // Unfolded, the report's text shows several lines; folded, one line
+        // that begins with the report's first.
+        wxWindow* text = fold ? static_cast<wxWindow*>(win->ReportSummary) : win->ReportText;
+        EXPECT_EQ(win->ReportText->IsShown(), !fold) << what;
+        EXPECT_EQ(win->ReportSummary->IsShown(), fold) << what;
+        for (wxWindow* w : {text, static_cast<wxWindow*>(win->BtnFoldReport),
+                            static_cast<wxWindow*>(win->BtnCloseReport)}) {
+            EXPECT_TRUE(w->IsShownOnScreen()) << what << " " << w->GetName();
+            EXPECT_TRUE(VisibleArea(w).Contains(w->GetScreenRect())) << what << " " << w->GetName();
+            EXPECT_GE(w->GetSize().x, 60) << what << " " << w->GetName();
+        }
+        const int lineHeight = win->ReportText->GetCharHeight();
+        if (fold) {
+            EXPECT_TRUE(win->ReportSummary->GetLabel().StartsWith(wxT("Simulation finished, with remarks:  12 of")))
+                << what << " " << win->ReportSummary->GetLabel();
+            EXPECT_LT(win->ReportPane->GetSize().y, 3 * lineHeight + 20) << what;
+        } else {
+            EXPECT_GE(win->ReportText->GetSize().y, 4 * lineHeight) << what;
+        }
+
+        win->Notebook1->SetSelection(0);
+        GuiPump(2);
+        for (wxWindow* w : {static_cast<wxWindow*>(win->Button1), static_cast<wxWindow*>(win->BtnStop),
+                            static_cast<wxWindow*>(win->progress)}) {
+            EXPECT_TRUE(w->IsShownOnScreen()) << what << " " << w->GetName();
+            const wxRect r = w->GetScreenRect();
+            EXPECT_TRUE(VisibleArea(w).Contains(r)) << what << " " << w->GetName() << " at " << r.y << ", "
+                                                   << r.height << " high";
+            EXPECT_GE(r.width, 100) << what << " " << w->GetName();
+            EXPECT_GE(r.height, 15) << what << " " << w->GetName();
+        }
+        const int pages[] = {0, 1, 2};
+        wxWindow* canvases[] = {win->MyGLCanvas, win->My2DPlot, win->PlotParam};
+        for (int p : pages) {
+            win->Notebook2->SetSelection(p);
+            GuiPump(2);
+            wxWindow* c = canvases[p];
+            EXPECT_TRUE(c->IsShownOnScreen()) << what;
+            // What the canvas draws on.
+            const wxRect drawn(c->ClientToScreen(wxPoint(0, 0)), c->GetClientSize());
+            EXPECT_TRUE(VisibleArea(c).Contains(drawn)) << what << " " << c->GetName();
+            EXPECT_GE(drawn.height, useful) << what << " " << c->GetName();
+        }
+    }
+    // The next report finds the pane folded, and its line tells the new text.
+    win->ShowReport(wxT("Another report."));
+    GuiPump(3);
+    EXPECT_TRUE(win->ReportFolded);
+    EXPECT_TRUE(win->ReportSummary->IsShownOnScreen());
+    EXPECT_EQ(win->ReportSummary->GetLabel(), wxT("Another report."));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ReportPaneOpen,
+                         ::testing::Values(wxSize(1024, 700), wxSize(1380, 1000), wxDefaultSize),
+                         [](const ::testing::TestParamInfo<wxSize>& info) {
+                             if (info.param == wxDefaultSize) return std::string("LeastSize");
                              return wxString::Format("W%dxH%d", info.param.x, info.param.y).ToStdString();
                          });
 
@@ -241,19 +347,13 @@ TEST_F(WindowLayout, TheWindowKeepsASensibleSizeWhenRestored) {
     GuiPump(2);
     win->Notebook1->SetSelection(0);
     GuiPump(2);
-    // The Start button as the page's scroll bars bring it into view.
-    auto* page = dynamic_cast<wxScrolledWindow*>(win->Notebook1->GetPage(0));
-    ASSERT_NE(page, nullptr);
-    int ux = 1, uy = 1;
-    page->GetScrollPixelsPerUnit(&ux, &uy);
-    const wxPoint at = win->Button1->GetScreenPosition() - page->GetScreenPosition();
-    page->Scroll(ux > 0 ? at.x / ux : 0, uy > 0 ? at.y / uy : 0);
-    GuiPump(2);
+    // The Start button in view without scrolling.
     const wxRect client(win->ClientToScreen(wxPoint(0, 0)), win->GetClientSize());
     for (wxWindow* w : {static_cast<wxWindow*>(win->Notebook1), static_cast<wxWindow*>(win->Notebook2),
                         static_cast<wxWindow*>(win->Button1)}) {
         EXPECT_TRUE(w->IsShownOnScreen()) << w->GetName();
         EXPECT_TRUE(client.Contains(w->GetScreenRect())) << w->GetName();
+        EXPECT_TRUE(VisibleArea(w).Contains(w->GetScreenRect())) << w->GetName();
         EXPECT_GE(w->GetSize().x, 100) << w->GetName();
     }
 }
@@ -268,6 +368,115 @@ TEST_F(WindowLayout, HallViewPictureOnOpening) {
     ASSERT_TRUE(win->LoadRoom(dir.File("hall.txt", hall).c_str()));
     EXPECT_NEAR(win->MyGLCanvas->view.d, ViewRoomDistance(win->sala->GetMaxRoomLength()), 1e-9);
     EXPECT_TRUE(GuiSaveWindowPicture(win, ORVEX_BINARY_DIR "/hall_view_on_opening.png"));
+}
+
+
+// The 3-D view of the main window at 1024 x 700, switched as the user does
+// it, read back from the frame it renders.
+class ViewAt1024x700 : public WindowLayout {
+protected:
+    void Open(const std::string& project) {
+        Resize(wxSize(1024, 700));
+        win->Notebook2->SetSelection(0);
+        ASSERT_TRUE(win->LoadRoom(project.c_str()));
+        GuiPump(3);
+        canvas = win->MyGLCanvas;
+        ASSERT_TRUE(canvas->IsShownOnScreen());
+        ASSERT_TRUE(VisibleArea(canvas).Contains(wxRect(canvas->ClientToScreen(wxPoint(0, 0)), canvas->GetClientSize())));
+    }
+    void Tick(wxCheckBox* box, bool on) {
+        box->SetValue(on);
+        wxCommandEvent e(wxEVT_CHECKBOX, box->GetId());
+        e.SetEventObject(box);
+        e.SetInt(on ? 1 : 0);
+        box->GetEventHandler()->ProcessEvent(e);
+    }
+    void Press(wxButton* button) {
+        wxCommandEvent e(wxEVT_BUTTON, button->GetId());
+        e.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(e);
+    }
+    void ChoosePlane(int id) {
+        win->SpinPlaneId->SetValue(id);
+        wxSpinEvent e(wxEVT_SPINCTRL, win->SpinPlaneId->GetId());
+        e.SetEventObject(win->SpinPlaneId);
+        e.SetPosition(id);
+        win->SpinPlaneId->GetEventHandler()->ProcessEvent(e);
+    }
+    GuiPixels Frame() {
+        EXPECT_TRUE(canvas->RenderFrame());
+        const wxSize s = canvas->GetClientSize();
+        return GuiReadBackBuffer(s.x, s.y);
+    }
+    wxPoint Pixel(const TPoint3D& p) const { return ViewPixelOf(p.x, p.y, p.z, canvas->GetClientSize().y); }
+    void ExpectNamesReadable(const GuiPixels& px, const std::string& what) {
+        ::ExpectNamesReadable(px, *canvas, win->sala->NumSources + win->sala->NumReceivers, what);
+    }
+    GL_Window* canvas = nullptr;
+};
+
+// The names of the hall's source and receivers, switched on in the view
+// options: the source stands behind the stage reflector and the last
+// receiver behind the balcony front, yet every name is drawn over the model.
+// In a box room where Add Source and Add Receiver put a source and a
+// receiver side by side, their names stand apart.
+TEST_F(ViewAt1024x700, NamesAreDrawnOverTheModelAndApart) {
+    Open(dir.File("hall.txt", TestTempDir::Read(ORVEX_SOURCE_DIR "/examples/hall/hall.txt")));
+    Tick(win->CBView5, true);
+    Tick(win->CBView6, true);
+    ExpectNamesReadable(Frame(), "hall");
+    EXPECT_TRUE(GuiSaveWindowPicture(win, ORVEX_BINARY_DIR "/hall_names_1024x700.png"));
+
+    Open(dir.File("box.txt", BoxRoom(16, 10, 5)));
+    Tick(win->CBView5, true);
+    Tick(win->CBView6, true);
+    Press(win->BtnAddSource);
+    Press(win->BtnAddReceiver);
+    ASSERT_EQ(win->sala->NumSources, 2u);
+    ASSERT_EQ(win->sala->NumReceivers, 2u);
+    const TPoint3D s = win->sala->source[1]->Position, r = win->sala->receiver[1]->Position;
+    GuiPixels px = Frame();
+    // Side by side on the screen: their markers closer than a name is wide.
+    const wxPoint a = Pixel(s), b = Pixel(r);
+    EXPECT_LT(std::hypot(a.x - b.x, a.y - b.y), canvas->drawnLabels[1].width) << a.x << "," << a.y << " " << b.x
+                                                                               << "," << b.y;
+    ExpectNamesReadable(px, "box");
+    // A name switched off is not drawn; the other stays.
+    Tick(win->CBView5, false);
+    px = Frame();
+    ASSERT_EQ(canvas->drawnLabels.size(), 2u);
+    EXPECT_EQ(canvas->labels[0].text, "R01");
+    EXPECT_TRUE(Readable(px, canvas->drawnLabels[1]));
+}
+
+// The active plane of the hall, chosen in the plane browser: the floor and
+// the ceiling are tinted where they lie, and under the ceiling the source
+// and the receivers, and their names, stay in view.
+TEST_F(ViewAt1024x700, TheActivePlaneIsSeenThrough) {
+    Open(dir.File("hall.txt", TestTempDir::Read(ORVEX_SOURCE_DIR "/examples/hall/hall.txt")));
+    Tick(win->CBView5, true);
+    Tick(win->CBView6, true);
+    Tick(win->CBView3, true);
+    struct Case {
+        int plane;
+        const char* what;
+        float z;
+    } cases[] = {{1, "floor", 0.0f}, {2, "ceiling", 12.0f}};
+    for (const Case& c : cases) {
+        ChoosePlane(c.plane);
+        ASSERT_EQ(canvas->view.activeplane, c.plane - 1) << c.what;
+        const GuiPixels px = Frame();
+        // Near its four corners.
+        for (const TPoint3D& p : {TPoint3D(2, 2, c.z), TPoint3D(30, 2, c.z), TPoint3D(30, 18, c.z),
+                                  TPoint3D(2, 18, c.z)})
+            EXPECT_TRUE(TintedNear(px, Pixel(p))) << c.what << " near " << p.x << "," << p.y;
+        for (unsigned k = 0; k < win->sala->NumSources; k++)
+            EXPECT_TRUE(Dominant(px, Pixel(win->sala->source[k]->Position), Red)) << c.what;
+        for (unsigned k = 0; k < win->sala->NumReceivers; k++)
+            EXPECT_TRUE(Dominant(px, Pixel(win->sala->receiver[k]->Position), Green)) << c.what << " R" << k + 1;
+        ExpectNamesReadable(px, c.what);
+        EXPECT_TRUE(GuiSaveWindowPicture(win, std::string(ORVEX_BINARY_DIR "/hall_active_") + c.what + "_1024x700.png"));
+    }
 }
 
 }  // namespace
