@@ -205,10 +205,20 @@ bool TRoom::RunFitsOnDisk() const {
             for (const auto& k : kinds)
                 if (k.second > 0.0) parts += (parts.empty() ? "" : ", ") + Size(k.second) + " for " + k.first;
         if (parts.empty()) parts = "the clustering's scratch folders";
+        // The switches that are on and make files grow: scattered arrivals
+        // fill the ray files, the others add files.
+        std::string switches;
+        const std::pair<const char*, bool> on[] = {{"DIFFUSE_PROCESSING", DiffuseProcessing != 0},
+                                                   {"SAVE_LATE_RAYS", SaveLateRaysFlag != 0},
+                                                   {"HIT_FILES", HitFilesFlag != 0},
+                                                   {"AURALIZATION", AuralizationFlag != 0}};
+        for (const auto& sw : on)
+            if (sw.second) switches += std::string(switches.empty() ? "" : ", ") + sw.first;
+        if (!switches.empty()) switches = " (or turn " + switches + " off)";
         ErrorMessage("Not enough disk space: the run's files would need %s in %s (%s), and its file system has %s "
-                     "free.\nLower the number of rays (or turn SAVE_LATE_RAYS, HIT_FILES or AURALIZATION off), or free "
-                     "space on that disk: nothing was started.\n",
-                     Size(p.need).c_str(), p.folder.string().c_str(), parts.c_str(), Size(p.free).c_str());
+                     "free.\nLower the number of rays%s, or free space on that disk: nothing was started.\n",
+                     Size(p.need).c_str(), p.folder.string().c_str(), parts.c_str(), Size(p.free).c_str(),
+                     switches.c_str());
         return false;
     }
     return true;

@@ -93,16 +93,20 @@ TEST(DiskSpace, RunsThatNeedMoreThanTheDiskHasAreRefusedBeforeTheyStart) {
         const char* name;
         Switches on;
         const char* named;  // the kind of files the message names
+        const char* advice;  // what it says to lower or turn off
     };
-    Switches late, hits, audio;
+    Switches late, hits, audio, diffuse;
     late.late = true;
     hits.hits = true;
     audio.recording = 2.0;
+    diffuse.diffuse = true;
     const Case cases[] = {
-        {"ray files", Switches(), "for the ray files"},
-        {"late rays saved", late, "for the ray files"},
-        {"hit files", hits, "for the hit files"},
-        {"auralization", audio, "for the audio"},
+        {"ray files", Switches(), "for the ray files", "Lower the number of rays, or free space"},
+        {"late rays saved", late, "for the ray files", "Lower the number of rays (or turn SAVE_LATE_RAYS off)"},
+        {"hit files", hits, "for the hit files", "Lower the number of rays (or turn HIT_FILES off)"},
+        {"auralization", audio, "for the audio", "Lower the number of rays (or turn AURALIZATION off)"},
+        {"diffuse processing", diffuse, "for the ray files",
+         "Lower the number of rays (or turn DIFFUSE_PROCESSING off)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,6 +128,7 @@ TEST(DiskSpace, RunsThatNeedMoreThanTheDiskHasAreRefusedBeforeTheyStart) {
             EXPECT_EQ(text.rfind("Not enough disk space: the run's files would need ", 0), 0u) << text;
             EXPECT_NE(text.find(" in " + dir.Path() + " ("), std::string::npos) << text;
             EXPECT_NE(text.find(c.named), std::string::npos) << text;
+            EXPECT_NE(text.find(c.advice), std::string::npos) << text;
             EXPECT_NE(text.find("and its file system has "), std::string::npos) << text;
             EXPECT_NE(text.find("nothing was started."), std::string::npos) << text;
         }
