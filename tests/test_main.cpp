@@ -1129,11 +1129,13 @@ TEST_F(OrvexProject, CommitCutAtAnyStepLeavesNoEarlierFileForAReplay) {
             return saved;
         };
         ASSERT_TRUE(commit(-1)) << c.what;
-        const size_t count = steps.size();
+        // The steps of a whole commit: a commit stopped short goes through fewer.
+        const std::vector<std::string> names = steps;
+        const size_t count = names.size();
         ASSERT_GT(count, made.size()) << c.what;
         for (size_t k = 0; k < count; k++) {
             const std::string when = std::string(c.what) + ", before step " + std::to_string(k) + " of " +
-                                     std::to_string(count) + " (" + steps[k] + ")";
+                                     std::to_string(count) + " (" + names[k] + ")";
             ASSERT_FALSE(commit((long)k)) << when;
             const auto now = ResultFiles();
             const char* state = now.count(record) == 0                        ? "no record"
