@@ -1487,16 +1487,18 @@ TEST_F(ResultsWindow, SaveAsShowsOnlyTheSavedProjectsResultsAndStartAsksBeforeRe
         Choose("File", "Save");
     }
     ASSERT_EQ(win->GetTitle(), wxT("ORVEX - hall2.txt"));
-    auto before = FolderSnapshot(dir.Path());
-    {
+    // Start is asked the question, answered No: nothing runs, the folder stays.
+    auto startAnsweredNo = [&] {
+        const auto before = FolderSnapshot(dir.Path());
         CommandDialogs no;
         no.answer = wxID_NO;
         Press();
         ASSERT_EQ(no.seen.size(), 1u);
         EXPECT_EQ(no.seen[0], question);
-    }
-    EXPECT_EQ(win->RunState, OrvexwxFrame::RunIdle);
-    EXPECT_EQ(FolderSnapshot(dir.Path()), before) << "No changed the folder";
+        EXPECT_EQ(win->RunState, OrvexwxFrame::RunIdle);
+        EXPECT_EQ(FolderSnapshot(dir.Path()), before) << "No changed the folder";
+    };
+    startAnsweredNo();
 
     // So it does for hall2.txt opened again, and saved again under its own
     // name.
@@ -1508,16 +1510,7 @@ TEST_F(ResultsWindow, SaveAsShowsOnlyTheSavedProjectsResultsAndStartAsksBeforeRe
         Choose("File", "Save");
     }
     EXPECT_EQ(win->StatusBar1->GetStatusText(), wxString::FromUTF8(other)) << "still another project's results";
-    before = FolderSnapshot(dir.Path());
-    {
-        CommandDialogs no;
-        no.answer = wxID_NO;
-        Press();
-        ASSERT_EQ(no.seen.size(), 1u);
-        EXPECT_EQ(no.seen[0], question);
-    }
-    EXPECT_EQ(win->RunState, OrvexwxFrame::RunIdle);
-    EXPECT_EQ(FolderSnapshot(dir.Path()), before) << "No changed the folder";
+    startAnsweredNo();
     EXPECT_EQ(win->StatusBar1->GetStatusText(), wxString::FromUTF8(other));
     {
         CommandDialogs yes;
