@@ -435,9 +435,9 @@ void OrvexwxFrame::ShowIfResultsOutOfDate(const wxString& before) {
     const std::vector<std::string> lines = TRoom::RemarkLines(remarks);
     wxString said = before;
     if (!lines.empty())
-        said = AfterStatus(said, remarks.Stopped() ? LineOf(lines.front())
-                                              : _("The saved results carry remarks of their run: ") +
-                                                    LineOf(lines.front()));
+        said = AfterStatus(said, remarks.Stopped()
+                                     ? LineOf(lines.front())
+                                     : _("The saved results carry remarks of their run: ") + LineOf(lines.front()));
     std::vector<std::string> changed;
     std::string computed, parts;
     wxString outOfDate;

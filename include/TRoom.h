@@ -524,6 +524,9 @@ public:
     std::string VolumeNotice() const;
     // That line.
     static std::string UntrustedVolumeNotice();
+    // The volume from polygons can be trusted: it is given, there are no
+    // planes, or the room is closed.
+    bool VolumeTrusted() const;
     // Refuses, with one message naming each of them, a source or receiver
     // that lies in a plane, outside a closed room or in a closed space that
     // holds no source, and a source inside a receiver's sphere. A receiver's

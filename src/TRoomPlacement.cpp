@@ -165,6 +165,8 @@ std::vector<unsigned char> TRoom::InnerSides() const {
     return sides;
 }
 
+bool TRoom::VolumeTrusted() const { return ForceVolumeFlag || NumPlanes == 0 || IsClosed(); }
+
 std::string TRoom::VolumeNotice() const {
     if (ForceVolumeFlag || NumPlanes == 0) return std::string();
     const RoomJudgement j = Judge();

@@ -414,7 +414,7 @@ TRoom::RunRemarks TRoom::LastRunRemarks() const {
     r.traced = TracedRays;
     r.planned = PlannedRays;
     r.lost = LeftRays;
-    r.volumeTrusted = VolumeNotice() != UntrustedVolumeNotice();
+    r.volumeTrusted = VolumeTrusted();
     return r;
 }
 
