@@ -80,7 +80,8 @@ public:
     // a pulse (or the directional taps of its strongest arrival) with the
     // square root of its energy and a sign of its own (SampleSign); the
     // direct sound becomes a positive pulse (or taps) of its own.
-    void Compose(TBandResponses& late);
+    // The reflections' energies count reflectionGain times.
+    void Compose(TBandResponses& late, double reflectionGain = 1.0);
     // Sign (+1 or -1) of sample n of the pair's response.
     float SampleSign(unsigned n) const;
 

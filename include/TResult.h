@@ -134,6 +134,7 @@ class TResult {
     // after the synthesis it is in IR_Early.
     TPairPressure Pressure;
     unsigned LaunchedRays = 0;         // see SetLaunchedRays
+    unsigned TracedRays = 0;           // see SetTracedRays
     float energiatotal;
     std::vector<float> BGain;          // per band: 1 / 2^b
     std::vector<std::vector<float>> Audio;  // per channel: auralized audio
@@ -174,7 +175,9 @@ public:
     // arrivals of different samples add as energies too. The direct sound
     // becomes a positive pulse (or taps) of its own, kept by the pressure
     // state until the synthesis filters it into IR_Early.
-    void ComposePressures() { Pressure.Compose(IR); }
+    // The reflections carry the source's power shared among the rays traced
+    // (see SetTracedRays).
+    void ComposePressures() { Pressure.Compose(IR, ReflectionGain()); }
     // Sign (+1 or -1) of sample n of the pair's response.
     float SampleSign(unsigned n) const { return Pressure.SampleSign(n); }
 
@@ -258,6 +261,15 @@ public:
     // included): the direct sound's energy is their share that meets the
     // receiver's sphere. 0 (never set): the direct rays' own sum.
     void SetLaunchedRays(unsigned n) { LaunchedRays = n; }
+    // Of those, the rays traced: fewer when a stop ended the tracing. Every
+    // ray was launched with the power of one of the launched rays; the
+    // reflections of a run stopped after n rays are raised to that of one
+    // of n, as in a whole run of n rays. 0 (never set): all were traced.
+    void SetTracedRays(unsigned n) { TracedRays = n; }
+    // The factor of the reflections' energies: launched / traced, or 1.
+    double ReflectionGain() const {
+        return TracedRays > 0 && TracedRays < LaunchedRays ? (double)LaunchedRays / (double)TracedRays : 1.0;
+    }
     unsigned GetNumRays() const { return NumRays; }
     void SetLayerSpectrum(const float* spectrum);
     float GetSPL() const;
@@ -362,6 +374,9 @@ public:
     // the system's reason) when the file was not written whole; it is then
     // removed.
     bool SaveParams(const char* filename, bool ofPair = true);
+    // A line that the tables write after their values (a stopped run's
+    // remark, ending in "\n"); empty: none.
+    std::string TableRemark;
     static constexpr const char* kNoParameter = "-";
     bool SaveGlobalIR(const char* filename);
     // Reads a response text file into globalIR. Samples the file does not

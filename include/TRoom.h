@@ -406,6 +406,11 @@ public:
     // The geodesic count that a requested ray count becomes: 10k^2 + 2 with
     // k = round(sqrt((N - 2) / 10)) (integer quotient).
     static unsigned int RoundRayCount(unsigned int requested);
+    // The order in which the tracer takes `count` directions (indices into
+    // dirs): the rays taken by any moment cover the sphere evenly, every
+    // first n of them about one of every count/n neighbouring directions,
+    // so that a run stopped after n rays is a coarser run of n rays.
+    static std::vector<unsigned int> SpreadingOrder(const TVector* dirs, unsigned int count);
     // Per receiver, the most rays of source S that can reach it directly: its
     // geodesic directions (of the source's ray count) whose line passes
     // through the receiver's sphere, and the rays aimed at the receivers.
@@ -780,10 +785,11 @@ public:
     // worker's own re-setting of the flag cannot undo it. Returns at once.
     void StopSimulation();
     // A seam for tests: when set, called by the tracer after each ray with
-    // its source and number, in ray order whatever the thread count, just
+    // its source and its place in the tracing order (0 for the first ray
+    // traced), in that order whatever the thread count, just
     // before the run looks for a stop. A stop raised there ends the tracing
     // with that ray (with more threads, with the rays handed over with it).
-    std::function<void(unsigned int S, unsigned int RAY)> RayEndHook;
+    std::function<void(unsigned int S, unsigned int place)> RayEndHook;
     // Waits until the worker of the last StartSimulation has ended (at once
     // when there is none). The caller's thread only; never the worker's.
     void WaitSimulation();
@@ -1023,6 +1029,18 @@ public:
     static std::vector<std::string> RemarkLines(const RunRemarks& remarks, const std::string& tracedMade = "");
     // The line that says that the results are partial, or nothing.
     static std::string StopNotice(const RunRemarks& remarks);
+    // The line that the tables of a stopped run write after their values;
+    // nothing for another run.
+    static std::string StopTableLine(const RunRemarks& remarks);
+    // The remarks of the results about to be saved: the last run's, or
+    // those of the saved results that a replay computes again.
+    RunRemarks SavedRemarks() const;
+    // Tells every pair the rays of its source that the run of `remarks`
+    // launched and traced (see TResult::SetTracedRays): a stop ended the
+    // tracing within one source; those before it were traced whole, those
+    // after it not at all. Nothing when the run was not stopped or its
+    // count of rays is not that of the room's sources.
+    void ShareTracedRays(const RunRemarks& remarks);
     // The saved results' record as far as it goes beyond the origin: when
     // they were computed and from what; sizes of the ray files they were
     // computed with ("S001-R001" -> late, early). Empty computed and
@@ -1208,8 +1226,9 @@ private:
     // the pairs in ray order.
     void TraceSourceInParallel(TThreadPool& pool, std::vector<std::unique_ptr<RayWork>>& works,
                                const SourceLaunch& launch, bool planeWave, TraceProgress& progress);
-    // Traces ray RAY of the launch's source in the work set.
-    RayEnd TraceRay(RayWork& w, const SourceLaunch& launch, bool planeWave, unsigned int RAY, float D);
+    // Traces the ray at `place` in the tracing order of the launch's source
+    // in the work set.
+    RayEnd TraceRay(RayWork& w, const SourceLaunch& launch, bool planeWave, unsigned int place, float D);
     // What the run keeps after a ray (lost-ray file, mean free path,
     // progress, the stop); false when the run has been stopped.
     bool EndRay(TraceProgress& progress, const RayEnd& end);
@@ -1230,6 +1249,9 @@ private:
     // The distinct unit directions from source S to the receivers (its
     // aimed rays) into aimed (NumReceivers entries); their count.
     unsigned int AimDirections(unsigned int S, TVector* aimed) const;
+    // Per source, the rays a run traces from it: its geodesic set and its
+    // aimed rays.
+    std::vector<unsigned long long> SourceRayCounts() const;
     // Starts ray RAY of the work set's source w.S; false for a geodesic ray
     // that an aimed ray already takes (not traced).
     bool LaunchRay(RayWork& w, const SourceLaunch& launch, unsigned int RAY) const;

@@ -167,6 +167,8 @@ bool TResult::SaveParams(const char* filename, bool ofPair) {
         }
     }
 
+    const size_t directEnd = t.size();
+    t += TableRemark;
     if (ofPair) TableSum.clear();
     FILE* f = fopen(filename, "wt");
     if (f == nullptr) {
@@ -176,7 +178,7 @@ bool TResult::SaveParams(const char* filename, bool ofPair) {
     if (!WriteAll(f, filename, t)) return false;
     // A replay reads only these lines of the table; the rows before them it
     // computes anew.
-    if (ofPair) TableSum = ChecksumOf(t.substr(directAt));
+    if (ofPair) TableSum = ChecksumOf(t.substr(directAt, directEnd - directAt));
     return true;
 }
 

@@ -384,7 +384,18 @@ void TPairPressure::EmitSums(const TArrivalSums& s, TBandResponses& late) {
 }
 
 // ---------------------------------------------------------------- composition
-void TPairPressure::Compose(TBandResponses& late) {
+void TPairPressure::Compose(TBandResponses& late, double reflectionGain) {
+    if (reflectionGain != 1.0) {
+        // The direct sound is in directSums, every reflection in the sums
+        // or (magnitudes only) in the late responses.
+        const float k = (float)reflectionGain;
+        if (MagnitudesOnly())
+            for (auto& channel : late)
+                for (std::vector<float>& x : channel)
+                    for (float& e : x) e *= k;
+        else
+            for (float& e : sums.energy) e *= k;
+    }
     if (MagnitudesOnly()) {
         std::vector<double> run(maxLength + 1);
         for (unsigned c = 0; c < late.size(); c++)

@@ -2,7 +2,9 @@
 // edges and rows of points inside its faces, all on the unit sphere.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "AtomicFile.h"
@@ -43,7 +45,48 @@ TVector GreatCirclePoint(const TVector& B, const TVector& C, int i, int M) {
     return TVector((ax * ci + bx * cm) / c0, (ay * ci + by * cm) / c0, (az * ci + bz * cm) / c0);
 }
 
+// A coordinate in [-1, 1] on 21 bits, its bits spread to every third place.
+uint64_t SpreadCoordinate(double c) {
+    const double top = (double)((1u << 21) - 1u);
+    double q = std::floor((c + 1.0) * 0.5 * top + 0.5);
+    if (!(q > 0.0)) q = 0.0;
+    if (q > top) q = top;
+    uint64_t x = (uint64_t)q;
+    x = (x | (x << 32)) & 0x1F00000000FFFFull;
+    x = (x | (x << 16)) & 0x1F0000FF0000FFull;
+    x = (x | (x << 8)) & 0x100F00F00F00F00Full;
+    x = (x | (x << 4)) & 0x10C30C30C30C30C3ull;
+    x = (x | (x << 2)) & 0x1249249249249249ull;
+    return x;
+}
+
+// The place of a direction along a curve that fills space: the interleaved
+// bits of its coordinates. Directions near each other on the sphere mostly
+// lie near each other along it.
+uint64_t CurvePlace(const TVector& v) {
+    return SpreadCoordinate(v.x) | (SpreadCoordinate(v.y) << 1) | (SpreadCoordinate(v.z) << 2);
+}
+
 }  // namespace
+
+std::vector<unsigned int> TRoom::SpreadingOrder(const TVector* dirs, unsigned int count) {
+    std::vector<std::pair<uint64_t, unsigned int>> along(count);
+    for (unsigned int i = 0; i < count; i++) along[i] = {CurvePlace(dirs[i]), i};
+    std::sort(along.begin(), along.end());
+    // Places along the curve taken by their numbers with the bits reversed:
+    // any first n of them lie about count/n places apart along the whole
+    // curve.
+    unsigned int bits = 0;
+    while (bits < 32 && (1ull << bits) < count) bits++;
+    std::vector<unsigned int> order;
+    order.reserve(count);
+    for (uint64_t i = 0; i < (1ull << bits); i++) {
+        uint64_t r = 0;
+        for (unsigned int b = 0; b < bits; b++) r |= ((i >> b) & 1u) << (bits - 1 - b);
+        if (r < count) order.push_back(along[(size_t)r].second);
+    }
+    return order;
+}
 
 std::vector<unsigned int> TRoom::DirectRayCeiling(unsigned int S) const {
     std::vector<unsigned int> most(NumReceivers, 0u);

@@ -356,6 +356,24 @@ void TRoom::WriteRayRecord() {
     RayRecordChecksum = ChecksumOf(text);
 }
 
+void TRoom::ShareTracedRays(const RunRemarks& remarks) {
+    if (!remarks.Stopped()) return;
+    // The sources were traced one after the other.
+    const std::vector<unsigned long long> launched = SourceRayCounts();
+    unsigned long long planned = 0;
+    for (unsigned long long rays : launched) planned += rays;
+    if (planned != remarks.planned) return;
+    unsigned long long left = remarks.traced;
+    for (unsigned int S = 0; S < NumSources; S++) {
+        const unsigned long long traced = std::min(left, launched[S]);
+        left -= traced;
+        for (unsigned int R = 0; R < NumReceivers; R++) {
+            spcresult[R][S]->SetLaunchedRays((unsigned)launched[S]);
+            spcresult[R][S]->SetTracedRays((unsigned)traced);
+        }
+    }
+}
+
 bool TRoom::CalculateResponsesFromRayFiles() {
     if (!RequireMatrix()) return false;
     const char* const untouched = "Nothing was recomputed: the saved results are left as they are.\n";
@@ -498,6 +516,7 @@ bool TRoom::CalculateResponsesFromRayFiles() {
 
     // The tracer left each source with the ray count it traced.
     for (unsigned int S = 0; S < NumSources; S++) source[S]->NumberOfRays = rec.sourceRays[S];
+    if (saved.checked) ShareTracedRays(saved.remarks);
     for (unsigned int S = 0; S < NumSources; S++) {
         for (unsigned int R = 0; R < NumReceivers; R++) {
             TResult* pair = spcresult[R][S];
@@ -568,6 +587,7 @@ bool TRoom::WriteResults(const std::function<bool()>& stillWanted) {
     // The first file that cannot be written (a full disk) ends the writing:
     // nothing of the run is saved then.
     bool whole = RunFilesWhole();
+    const std::string remark = StopTableLine(SavedRemarks());
     if (whole && NumReceivers != 0 && NumSources != 0) {
         unsigned int missing = 0;
         for (unsigned int R = 0; R < NumReceivers && wanted && whole; R++)
@@ -585,6 +605,7 @@ bool TRoom::WriteResults(const std::function<bool()>& stillWanted) {
                 if (!spcresult[R][S]->ResponsesReady) continue;
                 utilPrintf("Calculating acoustic parameters ... (S%.3d-R%.3d)\r", S + 1, R + 1);
                 spcresult[R][S]->GetMonoParams();
+                spcresult[R][S]->TableRemark = remark;
                 whole = spcresult[R][S]->SaveParams(RunPairFile("PARAMS", S, R, ".txt").c_str()) && whole;
             }
 
@@ -615,6 +636,7 @@ bool TRoom::WriteResults(const std::function<bool()>& stillWanted) {
             else
                 mix.SetDirectSoundIndex(direct);
             mix.GetMonoParams();
+            mix.TableRemark = remark;
             whole = mix.SaveParams(ReceiverFile("PARAMS-SALL-R%.3d.txt", R).c_str(), false) && whole;
         }
 
@@ -639,6 +661,7 @@ bool TRoom::WriteResults(const std::function<bool()>& stillWanted) {
                 all.SetDirectSoundIndex(utilGetMaxAbs(sum.data(), L) > 0.0f ? utilGetMaxIndex(sum.data(), L) : L);
             }
             all.GetMonoParams();
+            all.TableRemark = remark;
             whole = all.SaveParams(RunFilePath("PARAMS-SALL-RALL.txt").c_str(), false) && whole;
             utilPrintf("Calculating acoustic parameters ... Done!             \n");
         }

@@ -428,6 +428,16 @@ std::string TRoom::StopNotice(const RunRemarks& r) {
     return text;
 }
 
+std::string TRoom::StopTableLine(const RunRemarks& r) {
+    if (!r.Stopped()) return std::string();
+    char text[160];
+    snprintf(text, sizeof text, "Run stopped after %llu of %llu rays: the values are those of the rays traced.\n",
+             r.traced, r.planned);
+    return text;
+}
+
+TRoom::RunRemarks TRoom::SavedRemarks() const { return ResultStampOfRun ? LastRunRemarks() : ResultStamp.remarks; }
+
 std::vector<std::string> TRoom::RemarkLines(const RunRemarks& r, const std::string& tracedMade) {
     std::vector<std::string> lines;
     if (!r.known) return lines;
@@ -451,7 +461,7 @@ bool TRoom::WriteResultRecord() const {
     const ResultRecord& stamp = ResultStamp;
     if (!stamp.computed.empty() && !stamp.fingerprint.empty()) {
         fprintf(f, "%s%s\n%s%s\n", kComputedKey, stamp.computed.c_str(), kFingerprintKey, stamp.fingerprint.c_str());
-        WriteRemarkLines(f, ResultStampOfRun ? LastRunRemarks() : stamp.remarks);
+        WriteRemarkLines(f, SavedRemarks());
         // The sizes of the ray files as the run saved them: a replay tells a
         // cut or emptied file by them. A replay keeps those of the run.
         if (!ResultStampOfRun) {

@@ -224,6 +224,7 @@ void TRoom::ProcessPairs() {
 
 struct TRoom::SourceLaunch {
     std::vector<TVector> geodesic;     // the geodesic set
+    std::vector<unsigned int> order;   // the order its rays are traced in (SpreadingOrder)
     std::vector<char> taken;           // per geodesic ray: an aimed ray takes its direction
     std::vector<TVector> aimed;        // distinct receiver directions, E of them
     std::vector<TDirection> aimedDir;  // their spherical form
@@ -238,6 +239,9 @@ struct TRoom::SourceLaunch {
     explicit SourceLaunch(unsigned int receivers) : aimed(receivers), aimedDir(receivers), whole(receivers) {
         for (float& e : emission) e = 0.0f;
     }
+    // The number of the ray traced at `place`: the aimed rays first (0 to
+    // E - 1), then E plus a geodesic direction's index.
+    unsigned int RayAt(unsigned int place) const { return place < E ? place : E + order[place - E]; }
 };
 
 struct TRoom::RayWork {
@@ -298,7 +302,7 @@ struct TRoom::TracerRules {
 
 // How a ray ended: what the run keeps after it.
 struct TRoom::RayEnd {
-    unsigned int RAY = 0;
+    unsigned int place = 0;  // in the order the rays are traced
     bool traced = false;  // false: a geodesic ray that an aimed ray already takes
     bool lost = false;
     unsigned int n = 0;   // reflections
@@ -415,6 +419,14 @@ bool TRoom::PrepareTrace() {
     return true;
 }
 
+std::vector<unsigned long long> TRoom::SourceRayCounts() const {
+    std::vector<unsigned long long> counts(NumSources);
+    std::vector<TVector> aimed(NumReceivers);
+    for (unsigned int S = 0; S < NumSources; S++)
+        counts[S] = TSource::GeodesicRayCount(source[S]->NumberOfRays) + AimDirections(S, aimed.data());
+    return counts;
+}
+
 unsigned int TRoom::AimDirections(unsigned int S, TVector* aimed) const {
     // One per distinct receiver direction. A receiver at the source's own
     // position has no direction and gets no aimed ray.
@@ -434,6 +446,7 @@ void TRoom::LaunchSource(unsigned int S, SourceLaunch& launch) {
     printf("NumRays = %llu\n", (unsigned long long)NumRays + NumReceivers);
     launch.geodesic.assign(NumRays, TVector(0.0, 0.0, 0.0));
     CreateRaysDirections(NumRays, launch.geodesic.data());
+    launch.order = SpreadingOrder(launch.geodesic.data(), NumRays);
 
     launch.E = AimDirections(S, launch.aimed.data());
     for (unsigned int k = 0; k < launch.E; k++) {
@@ -585,10 +598,10 @@ void TRoom::DeliverArrival(unsigned int S, TRay& arrival, unsigned int R, unsign
     if (!res->WriteFailedFile().empty()) StopForWriting(*res);
 }
 
-TRoom::RayEnd TRoom::TraceRay(RayWork& w, const SourceLaunch& launch, bool planeWave, unsigned int RAY, float D) {
+TRoom::RayEnd TRoom::TraceRay(RayWork& w, const SourceLaunch& launch, bool planeWave, unsigned int place, float D) {
     RayEnd end;
-    end.RAY = RAY;
-    if (!LaunchRay(w, launch, RAY)) return end;
+    end.place = place;
+    if (!LaunchRay(w, launch, launch.RayAt(place))) return end;
     TracerRules rules{*this, w, launch, planeWave, D};
     end.n = FollowRay(planeIndex, w.ray, rules);
     end.traced = true;
@@ -618,16 +631,16 @@ bool TRoom::EndRay(TraceProgress& progress, const RayEnd& end) {
             MeanFreePath = 0.8f * MeanFreePath + 0.2f * progress.totalDist / (float)progress.totalRefl;
         }
     }
-    if (RayEndHook) RayEndHook(S, end.RAY);
+    if (RayEndHook) RayEndHook(S, end.place);
     if (!IsRunning) {
         AcknowledgeStop();
         progress.stopped = true;
     }
     // A file that cannot be written takes the run's results with it.
     if (WriteStop) progress.stopped = true;
-    PercentageStatus = TracingPercentage(S, NumSources, end.RAY + 1, progress.rays);
-    if (end.RAY % progress.interval == 0)
-        PrintProgress("    ", 2.0f * PercentageStatus, S, NumSources, end.RAY, progress.lost, MeanFreePath, progress.M0,
+    PercentageStatus = TracingPercentage(S, NumSources, end.place + 1, progress.rays);
+    if (end.place % progress.interval == 0)
+        PrintProgress("    ", 2.0f * PercentageStatus, S, NumSources, end.place, progress.lost, MeanFreePath, progress.M0,
                       progress.D);
     return !progress.stopped;
 }
@@ -635,8 +648,8 @@ bool TRoom::EndRay(TraceProgress& progress, const RayEnd& end) {
 void TRoom::TraceSourceInTurn(RayWork& w, const SourceLaunch& launch, bool planeWave, TraceProgress& progress) {
     w.S = progress.S;
     w.log = nullptr;
-    for (unsigned int RAY = 0; RAY < progress.rays; RAY++)
-        if (!EndRay(progress, TraceRay(w, launch, planeWave, RAY, progress.D))) break;
+    for (unsigned int place = 0; place < progress.rays; place++)
+        if (!EndRay(progress, TraceRay(w, launch, planeWave, place, progress.D))) break;
 }
 
 bool TRoom::HandOver(ArrivalLog& log, TraceProgress& progress, unsigned long turn,
@@ -713,8 +726,8 @@ void TRoom::TraceSourceInParallel(TThreadPool& pool, std::vector<std::unique_ptr
                 const unsigned int first = c * kRaysPerRun;
                 const unsigned int end = std::min(total, first + kRaysPerRun);
                 log.Clear();
-                for (unsigned int RAY = first; RAY < end && IsRunning && !WriteStop; RAY++)
-                    log.End(TraceRay(w, launch, planeWave, RAY, progress.D));
+                for (unsigned int place = first; place < end && IsRunning && !WriteStop; place++)
+                    log.End(TraceRay(w, launch, planeWave, place, progress.D));
                 if (!HandOver(log, progress, c, pairTurns, endTurns)) {
                     abort();
                     return;
@@ -749,11 +762,7 @@ void TRoom::Trace(bool planeWave) {
     TracedRays = LeftRays = PlannedRays = AimedRays = 0;
     PatternRays.clear();
     ClearWriteStop();
-    {
-        std::vector<TVector> aimed(NumReceivers);
-        for (unsigned int S = 0; S < NumSources; S++)
-            PlannedRays += TSource::GeodesicRayCount(source[S]->NumberOfRays) + AimDirections(S, aimed.data());
-    }
+    for (unsigned long long rays : SourceRayCounts()) PlannedRays += rays;
     TraceProgress progress;
     if (SaveLostRays) {
         LostFileName = RunFilePath("LostRays.txt");
@@ -783,6 +792,8 @@ void TRoom::Trace(bool planeWave) {
                       whole ? NumRays + NumReceivers : progress.done, progress.lost, MeanFreePath, progress.M0,
                       progress.D);
         TracedRays += progress.done;
+        for (unsigned int R = 0; R < NumReceivers; R++)
+            if (spcresult[R] != nullptr && spcresult[R][S] != nullptr) spcresult[R][S]->SetTracedRays(progress.done);
         AimedRays += launch.E;
         PatternRays.push_back(NumRays);
         LeftRays = progress.lost;

@@ -163,3 +163,43 @@ TEST(RayDirections, GravaRaiosWritesOneNumberedLinePerDirection) {
     room.GravaRaios(dir.File("missing/rays.txt").c_str(), dirs.data());
     EXPECT_FALSE(log.Messages().empty());
 }
+
+// The tracer takes a set's directions in an order whose every beginning
+// covers the sphere: the first n of them leave no direction of the set
+// farther from the nearest of them than 1.5 times the edge angle of a whole
+// set of n, and they balance out. The set's own order (the vertices, then
+// edge by edge and face by face) covers one region after the other.
+TEST(RayDirections, EveryBeginningOfTheTracingOrderCoversTheSphere) {
+    const unsigned count = 4842;
+    const std::vector<TVector> dirs = Directions(count);
+    const std::vector<unsigned int> order = TRoom::SpreadingOrder(dirs.data(), count);
+    ASSERT_EQ(order.size(), count);
+    std::vector<char> seen(count, 0);
+    for (unsigned int i : order) {
+        ASSERT_LT(i, count);
+        EXPECT_FALSE(seen[i]) << i;
+        seen[i] = 1;
+    }
+    // The directions of the set beyond the widest gap left by the first n.
+    auto widestGap = [&](const std::vector<unsigned int>& taken, unsigned n) {
+        double farthest = 1.0;  // cosine
+        for (const TVector& d : dirs) {
+            double nearest = -1.0;
+            for (unsigned i = 0; i < n; i++) nearest = std::max(nearest, d * dirs[taken[i]]);
+            farthest = std::min(farthest, nearest);
+        }
+        return std::acos(std::min(farthest, 1.0)) * 180.0 / M_PI;
+    };
+    std::vector<unsigned int> plain(count);
+    for (unsigned i = 0; i < count; i++) plain[i] = i;
+    for (unsigned n : {42u, 162u, 642u, 1000u, 2402u}) {
+        const double edge = 63.43 / std::sqrt((n - 2) / 10.0);
+        EXPECT_LT(widestGap(order, n), 1.5 * edge) << n;
+        TVector sum;
+        for (unsigned i = 0; i < n; i++) sum += dirs[order[i]];
+        EXPECT_LT(sum.Module() / n, 0.06) << n;
+        if (n >= 162) {
+            EXPECT_GT(widestGap(plain, n), 1.5 * edge) << n << ": the set's own order";
+        }
+    }
+}

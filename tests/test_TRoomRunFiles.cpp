@@ -999,9 +999,12 @@ TEST(RunFiles, AStopBeforeTheFirstRayEndsWithoutResults) {
 
 // A run that a stop ends during its tracing saves the responses of the rays
 // it traced, and its record says that it was stopped after so many of its
-// rays. On four threads every pair holds the arrivals of the same rays, those
-// counted: the files are those of a one-thread run stopped after the same
-// rays. Both replays keep the mark; a later whole run clears it.
+// rays, as does every table on a line after its values. On four threads
+// every pair holds the arrivals of the same rays, those counted: the files
+// are those of a one-thread run stopped after the same rays. Both replays
+// keep the mark; the one from the ray files gives the tables of the run (its
+// reflections carry the power of the rays traced). A later whole run clears
+// it.
 TEST(RunFiles, AStoppedRunIsMarkedUntilAWholeRunReplacesIt) {
     TempFolder four, one;
     const unsigned long long traced = RunStoppedAfter(four.Path(), 4, 700);
@@ -1018,6 +1021,22 @@ TEST(RunFiles, AStoppedRunIsMarkedUntilAWholeRunReplacesIt) {
     };
     const auto saved = withoutTime(FolderSnapshot(one.Path()));
     EXPECT_GT(saved.size(), 10u);
+    const std::string remark =
+        "Run stopped after " + std::to_string(traced) + " of 2565 rays: the values are those of the rays traced.\n";
+    auto tables = [](const std::map<std::string, std::string>& files) {
+        std::map<std::string, std::string> out;
+        for (const auto& f : files)
+            if (f.first.rfind("PARAMS-", 0) == 0) out.insert(f);
+        return out;
+    };
+    const auto runTables = tables(saved);
+    EXPECT_EQ(runTables.size(), 7u);
+    for (const auto& table : runTables) {
+        const std::string& text = table.second;
+        ASSERT_GT(text.size(), remark.size()) << table.first;
+        EXPECT_EQ(text.substr(text.size() - remark.size()), remark) << table.first;
+        EXPECT_NE(text.find("\nExpected NumRays: "), std::string::npos) << table.first;
+    }
     EXPECT_TRUE(withoutTime(FolderSnapshot(four.Path())) == saved) << "the four threads' files differ";
     TRoom::ResultRecord rec;
     {
@@ -1041,6 +1060,16 @@ TEST(RunFiles, AStoppedRunIsMarkedUntilAWholeRunReplacesIt) {
         ASSERT_TRUE(read) << rays;
         ASSERT_TRUE(Save(room)) << rays;
         EXPECT_EQ(TracedLine(one.Path()), line) << rays;
+        // (Responses read back from their text give values within a unit
+        // of the last digit.)
+        const auto replayed = tables(FolderSnapshot(one.Path()));
+        if (rays) {
+            EXPECT_TRUE(replayed == runTables);
+        }
+        for (const auto& table : replayed) {
+            const std::string& text = table.second;
+            EXPECT_EQ(text.substr(text.size() - std::min(text.size(), remark.size())), remark) << table.first;
+        }
     }
     EXPECT_NE(ReadTextFile(one.File("PARAMS-S001-R001.txt")), "");
 
@@ -1049,6 +1078,8 @@ TEST(RunFiles, AStoppedRunIsMarkedUntilAWholeRunReplacesIt) {
     RunToTheEnd(room);
     ASSERT_TRUE(Save(room));
     EXPECT_EQ(TracedLine(one.Path()), "RAYS TRACED = 2565 OF 2565");
+    for (const auto& table : tables(FolderSnapshot(one.Path())))
+        EXPECT_EQ(table.second.find("Run stopped"), std::string::npos) << table.first;
     ASSERT_TRUE(room.ReadResultRecord(rec));
     EXPECT_FALSE(rec.remarks.Stopped());
     EXPECT_TRUE(TRoom::RemarkLines(rec.remarks).empty());

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "GeodesicCount.h"
 #include "ProjectFiles.h"
 #include "RoomShapes.h"
 #include "ShoeBox.h"
@@ -691,6 +692,75 @@ TEST(Simulation, AReceiverThatARayReturnsToReadsTheDecayOfItsNeighbourhood) {
                 EXPECT_GE(on.T30, 0.9f * lo.T30);
                 EXPECT_LE(on.T30, 1.1f * hi.T30);
             }
+        }
+    }
+}
+
+namespace {
+
+// 1 kHz parameters of the receivers of a 6 m x 4 m x 3 m box whose source
+// has `rays`, the run stopped by the tracer's seam after `stopAfter` rays
+// (0: run whole); the rays it traced into traced.
+std::vector<TMonoParams> BoxAtOneKilohertz(unsigned rays, unsigned stopAfter, unsigned long long& traced) {
+    std::vector<TMonoParams> params;
+    TempFolder dir;
+    SimulationSetup s;
+    s.X = 6, s.Y = 4, s.Z = 3;
+    s.abs = 0.3f;
+    s.sources = {P(1.5, 2, 1.5)};
+    s.rays = {rays};
+    s.receivers = {P(4, 1, 1.2), P(4.5, 3, 1.2), P(2, 3.2, 2.4)};
+    s.radius = 0.5;
+    s.maxTime = 0.5f;
+    s.clusterOrder = -1;
+    TRoom room;
+    BuildSimulationRoom(room, s, dir.Path());
+    room.Threads = 2;
+    if (stopAfter > 0)
+        room.RayEndHook = [&room, stopAfter](unsigned, unsigned place) {
+            if (place + 1 == stopAfter) room.StopSimulation();
+        };
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(room.CreateResults());
+    const TRoom::RunOutcome outcome = room.RunInThisThread();
+    EXPECT_EQ(outcome, stopAfter > 0 ? TRoom::RunOutcome::StoppedWithResults : TRoom::RunOutcome::Completed);
+    for (unsigned R = 0; R < room.NumReceivers; R++) {
+        TResult* pair = room.spcresult[R][0];
+        EXPECT_TRUE(pair->ResponsesReady) << R;
+        pair->GetMonoParams();
+        params.push_back(pair->Param[4]);
+    }
+    testing::internal::GetCapturedStdout();
+    traced = room.TracedRays;
+    room.DiscardRunFiles();
+    return params;
+}
+
+}  // namespace
+
+// A run stopped after n of its rays is a coarser run, not another room: its
+// rays cover the sphere evenly at any moment, and the power of the source
+// is shared among the rays traced. At 1 kHz every receiver reads within
+// 1 dB (SPL, C80), 5 points (D50) and 10 % (EDT, T30) of a whole run with
+// the geodesic count nearest to the rays traced.
+TEST(Simulation, AStoppedRunReadsAsAWholeRunOfTheRaysItTraced) {
+    const unsigned rays = 39692;  // a whole geodesic set
+    for (double share : {0.1, 0.25, 0.5}) {
+        SCOPED_TRACE("stopped at " + std::to_string(share));
+        unsigned long long traced = 0, whole = 0;
+        const std::vector<TMonoParams> stopped = BoxAtOneKilohertz(rays, (unsigned)(share * rays), traced);
+        ASSERT_GE(traced, (unsigned long long)(share * rays));
+        ASSERT_LT(traced, rays);
+        const unsigned nearest = NearestGeodesicCount((unsigned)traced);
+        const std::vector<TMonoParams> reference = BoxAtOneKilohertz(nearest, 0, whole);
+        ASSERT_EQ(stopped.size(), reference.size());
+        for (size_t R = 0; R < stopped.size(); R++) {
+            const TMonoParams &a = stopped[R], &b = reference[R];
+            EXPECT_NEAR(a.SPL, b.SPL, 1.0) << "receiver " << R + 1;
+            EXPECT_NEAR(a.C80, b.C80, 1.0) << "receiver " << R + 1;
+            EXPECT_NEAR(a.D50, b.D50, 5.0) << "receiver " << R + 1;
+            EXPECT_NEAR(a.EDT, b.EDT, 0.1 * b.EDT) << "receiver " << R + 1;
+            EXPECT_NEAR(a.T30, b.T30, 0.1 * b.T30) << "receiver " << R + 1;
         }
     }
 }
