@@ -423,7 +423,7 @@ std::string TRoom::StopNotice(const RunRemarks& r) {
     char text[320];
     snprintf(text, sizeof text,
              "The results are partial: the run was stopped after %llu of %llu rays (%1.1f %%). They are computed "
-             "from the rays traced: their levels and reverberation times read lower than those of a whole run.\n",
+             "from the rays traced, spread over all directions: those of a coarser run of that many rays.\n",
              r.traced, r.planned, r.planned > 0 ? 100.0 * (double)r.traced / (double)r.planned : 0.0);
     return text;
 }

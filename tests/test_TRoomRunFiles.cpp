@@ -933,8 +933,8 @@ TEST(RunFiles, RunRemarksInTheRecordAreReadWholeOrNotAtAll) {
         }
         ASSERT_EQ(told.size(), 3u) << c.what;
         EXPECT_EQ(told[0], "The results are partial: the run was stopped after 100 of 364 rays (27.5 %). They are "
-                           "computed from the rays traced: their levels and reverberation times read lower than "
-                           "those of a whole run.\n");
+                           "computed from the rays traced, spread over all directions: those of a coarser run of "
+                           "that many rays.\n");
         EXPECT_EQ(told[1], "30 of 100 rays (30.0 %) left the room: the room is not closed (planes are missing or not "
                            "planar).\n");
         EXPECT_EQ(told[2], TRoom::UntrustedVolumeNotice());

@@ -960,8 +960,8 @@ TEST_F(RunWindow, ReopenedResultsTellTheRemarksOfTheirRun) {
     const std::string project = dir.File("open.txt", open);
     ResizeTo(wxSize(1024, 700));
     const wxString partial = wxT("The results are partial: the run was stopped after 300 of 494 rays (60.7 %). They "
-                                 "are computed from the rays traced: their levels and reverberation times read lower "
-                                 "than those of a whole run.");
+                                 "are computed from the rays traced, spread over all directions: those of a coarser "
+                                 "run of that many rays.");
     const wxString volume = EngineText(TRoom::UntrustedVolumeNotice()).Trim();
 
     RunAndSave(project, 299);
