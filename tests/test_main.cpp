@@ -249,7 +249,7 @@ TEST_F(OrvexProject, FatalProjectErrorsEndWithStatusOneAndTheirMessage) {
     } cases[] = {
         {nullptr, "<RECEIVERS>\n", "<RECEIVERS>\n1 1 1 0.5 0 NOLAYER\n",
          "Layer [NOLAYER] associated to receiver [1] not defined"},
-        {"-rayfiles", "<SOURCES>\n", "<SOURCES>\n1 1 1 1000 0 0\n", "Wrong number of parameters reading source 1"},
+        {"-rayfiles", "<SOURCES>\n", "<SOURCES>\n1 1 1 1000 0 0\n", "wrong number of parameters reading source 1"},
     };
     for (const Case& c : cases) {
         std::string broken = text;
