@@ -426,6 +426,41 @@ TEST(TResult, EveryPatternIsReadInTheAimedSourcesFrame) {
     }
 }
 
+// A source heard through the impulse responses of a DAFF file: an aimed
+// source's arrival from the room's direction of its own (az, el) composes
+// the response that a source facing +x composes from (az, el).
+TEST(TResult, ImpulseResponsesOfAnAimedSourceAreTakenInItsFrame) {
+    TempFolder dir;
+    const std::string daff = dir.File("responses.daff");
+    ASSERT_TRUE(WriteDAFF(daff, BuildDAFF(DAFFIRFile::Recipe())));
+    const float aims[][2] = {{0, 45}, {-120, 45}, {0, 90}, {75, 90}, {200, -90}, {60, -45}};
+    const float own[][2] = {{0, 0}, {90, 0}, {180, 0}, {30, 30}, {-60, -30}, {150, 60}, {0, 90}, {0, -90}};
+    for (const auto& aim : aims) {
+        SCOPED_TRACE("aim (" + std::to_string(aim[0]) + ", " + std::to_string(aim[1]) + ")");
+        Pair aimed(daff, "OMNI", 1, 400), facing(daff, "OMNI", 1, 400);
+        aimed.src.AzimRotation = aim[0];
+        aimed.src.ElevRotation = aim[1];
+        const BodyAxes axes(aim[0], aim[1]);
+        unsigned index = 10;
+        for (const auto& d : own) {
+            PatternShare(aimed, index, axes.Room(d[0], d[1]), Dir(0, 0));
+            PatternShare(facing, index, Dir(d[0], d[1]), Dir(0, 0));
+            index += 40;
+        }
+        aimed.result->ComposePressures();
+        facing.result->ComposePressures();
+        for (unsigned b = 0; b < kBands; b++) {
+            const std::vector<float>& x = aimed.result->GetLateIR(0, b);
+            const std::vector<float>& y = facing.result->GetLateIR(0, b);
+            ASSERT_EQ(x.size(), y.size());
+            float peak = 0.0f;
+            for (float v : y) peak = std::max(peak, std::fabs(v));
+            ASSERT_GT(peak, 0.0f) << "band " << b;
+            for (size_t n = 0; n < x.size(); n++) EXPECT_NEAR(x[n], y[n], 1e-5f * peak) << "band " << b << ", sample " << n;
+        }
+    }
+}
+
 // A receiver turns by its azimuth only: a cardioid ear reads the arrival's
 // direction less its azimuth (as an energy: the square of the magnitude).
 TEST(TResult, AReceiversPatternTurnsByItsAzimuth) {
