@@ -30,10 +30,9 @@ public:
 // passes such lines over.
 bool ConfigLineIsBlankOrNote(const std::string& line);
 
-// Item count of a configuration line: its blanks plus one (two blanks in a
-// row or a trailing blank count as an extra item; a tab does not separate).
-int ConfigItemCount(const std::string& line);
-// The items of a line, separated by any white space.
+// The items of a line: any run of blanks and tabs (or other white space)
+// separates two items, and blanks before the first or after the last
+// separate nothing.
 std::vector<std::string> ConfigSplit(const std::string& line);
 // Whole-item number conversions in the "C" locale; false when the item is not
 // such a number (or is out of range).

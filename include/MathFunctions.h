@@ -30,6 +30,13 @@ public:
 // degrees, converted in single precision); its length is 1 up to rounding.
 TVector DistanciaVector(TDirection d);
 
+// The direction (azim, elev), in degrees, as a body sees it that was turned
+// by aimAzim about z and then raised by aimElev: the body's front, the
+// direction (aimAzim, aimElev), becomes (0, 0); the body's left stays in the
+// x-y plane. A body that is not raised sees the difference of the azimuths
+// (computed as that, exactly); raio is 1.
+TDirection InBodyFrame(float azim, float elev, float aimAzim, float aimElev);
+
 TPoint3D MudaBase(float M[3][3], TPoint3D P);
 void matrizInversa3x3(float A[3][3], float AI[3][3]);
 double Round(double x);

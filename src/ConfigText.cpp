@@ -74,8 +74,6 @@ bool ConfigLineIsBlankOrNote(const std::string& line) {
     return at == std::string::npos || line[at] == '#';
 }
 
-int ConfigItemCount(const std::string& line) { return utilGetNumLineItems(line) + 1; }
-
 std::vector<std::string> ConfigSplit(const std::string& line) {
     std::vector<std::string> items;
     size_t i = 0, n = line.size();

@@ -11,6 +11,22 @@ TVector DistanciaVector(TDirection d) {
     return TVector(std::cos(el) * std::cos(az), std::cos(el) * std::sin(az), std::sin(el));
 }
 
+TDirection InBodyFrame(float azim, float elev, float aimAzim, float aimElev) {
+    TDirection d;
+    if (aimElev == 0.0f) {
+        d.Set(azim - aimAzim, elev, 1.0f);
+        return d;
+    }
+    const double toRad = kPi / 180.0;
+    const double el = elev * toRad, az = (azim - (double)aimAzim) * toRad, tilt = aimElev * toRad;
+    // Turned back about z by the aim's azimuth, then about the body's left
+    // axis (y) by its elevation.
+    const double x = std::cos(el) * std::cos(az), y = std::cos(el) * std::sin(az), z = std::sin(el);
+    const double front = x * std::cos(tilt) + z * std::sin(tilt), up = z * std::cos(tilt) - x * std::sin(tilt);
+    d.Set((float)(std::atan2(y, front) / toRad), (float)(std::atan2(up, std::hypot(front, y)) / toRad), 1.0f);
+    return d;
+}
+
 float TDirection::Distancia(TDirection P) const { return (float)DistanciaVector(*this).Angle(DistanciaVector(P)); }
 
 TPoint3D MudaBase(float M[3][3], TPoint3D P) {

@@ -150,11 +150,17 @@ void TResult::InsertRay(const TRay* ray) {
         DirectSoundRay->SetSpectrum(ray->spectrum);
     }
 
-    const float e = ray->dir.elev;
-    const float a = FixAzimuth(ray->dir.azim - (float)receiver->AzimRotation);
+    // The patterns are read in the source's and the receiver's own frames:
+    // the arrival directions are turned as their bodies are.
+    const TDirection atReceiver =
+        InBodyFrame(ray->dir.azim, ray->dir.elev, (float)receiver->AzimRotation, (float)receiver->ElevRotation);
+    const float e = atReceiver.elev;
+    const float a = FixAzimuth(atReceiver.azim);
     NumReflections++;
-    const float sa = ray->startDir.azim - source->AzimRotation;
-    const float se = ray->startDir.elev - source->ElevRotation;
+    const TDirection atSource =
+        InBodyFrame(ray->startDir.azim, ray->startDir.elev, source->AzimRotation, source->ElevRotation);
+    const float sa = atSource.azim;
+    const float se = atSource.elev;
 
     if (!late && IR_Early.empty()) {
         // Early arrivals are added only while the early responses exist.

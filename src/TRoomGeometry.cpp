@@ -1,12 +1,11 @@
 // Which planes form the room's outer surface: probe rays cast from a grid of
 // points just outside each face of the planes' bounding box mark the first
 // plane they meet, and the side they meet it from.
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "ProgressLine.h"
 #include "TRoom.h"
 
 namespace {
@@ -70,7 +69,7 @@ void TRoom::GetExternalPlanes() {
     CreateRaysDirections(count, dirs.data());
 
     // The spinner only animates a terminal; a log gets the line once.
-    const bool spin = isatty(fileno(stdout)) != 0;
+    const bool spin = ProgressLine().OnTerminal();
     static const char spinner[8] = {'|', '/', '-', '\\', '|', '/', '-', '\\'};
     // Probes that met each plane's front (its normal towards the probe) and its back.
     std::vector<unsigned int> front(NumPlanes, 0), back(NumPlanes, 0);

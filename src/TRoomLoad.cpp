@@ -236,16 +236,26 @@ int TRoom::GetNumberOfItens(FILE* fid, const char* section) {
 
 int TRoom::CheckNumberOfParams(FILE* fid, const char* tag, int NParam, bool msgFlag) {
     long pos = ftell(fid);
+    // The lines before the position count for the line numbers of the file.
+    rewind(fid);
+    int before = 0;
+    for (long k = 0; k < pos; k++) {
+        const int c = fgetc(fid);
+        if (c == EOF) break;
+        if (c == '\n') before++;
+    }
+    fseek(fid, pos, SEEK_SET);
     ConfigText text;
     text.LoadFrom(fid);
     fseek(fid, pos, SEEK_SET);
     size_t first, count;
     if (!text.Section(tag, first, count)) return 0;
     for (size_t i = 0; i < count; i++) {
-        int items = ConfigItemCount(text.lines[first + i]);
+        int items = (int)ConfigSplit(text.lines[first + i]).size();
         if (items != NParam && msgFlag) {
-            ErrorMessage("Wrong number of parameters on %s section, line %d.\nShould be %d instead of %d items.", tag,
-                         (int)i + 1, NParam, items);
+            ErrorMessage("Line %d: wrong number of parameters on %s section, line %d.\n"
+                         "Should be %d instead of %d items.",
+                         before + ConfigText::FileLine(first + i), tag, (int)i + 1, NParam, items);
             return (int)i + 1;
         }
     }
@@ -498,10 +508,11 @@ void TRoom::AddMaterialsTxt(const char* file) {
     const int NParam = (int)NumBands + 2;
     for (size_t i = 0; i < count; i++) {
         if (ConfigLineIsBlankOrNote(text.lines[first + i])) continue;
-        int items = ConfigItemCount(text.lines[first + i]);
+        const int items = (int)ConfigSplit(text.lines[first + i]).size();
         if (items != NParam)
-            LoadFailure("Wrong number of parameters on %s section, line %d.\nShould be %d instead of %d items.",
-                        "MATERIALS", (int)i + 1, NParam, items);
+            LoadFailure("Line %d of %s: wrong number of parameters on %s section, line %d.\nShould be %d instead of %d "
+                        "items.",
+                        ConfigText::FileLine(first + i), text.path.c_str(), "MATERIALS", (int)i + 1, NParam, items);
     }
     Pending<TMaterial> added;
     for (size_t i = first; i < first + count; i++) {
@@ -549,10 +560,11 @@ void TRoom::ReadPlaneLayersTxt(const char* file) {
         if (ConfigLineIsBlankOrNote(line)) continue;
         layers.emplace_back();
         TPlaneLayer& layer = layers.back();
-        int items = ConfigItemCount(line);
         std::vector<std::string> it = ConfigSplit(line);
-        if ((items != 2 && items != 5) || it.size() != (size_t)items) {
-            ErrorMessage("Wrong number of parameters (%d) for LAYERS:PLANE section line %d", items, (int)i + 1);
+        const int items = (int)it.size();
+        if (items != 2 && items != 5) {
+            ErrorMessage("Line %d of %s: wrong number of parameters (%d) for LAYERS:PLANE section line %d",
+                         ConfigText::FileLine(first + i), text.path.c_str(), items, (int)i + 1);
             continue;
         }
         int rgb[3] = {200, 200, 200};
@@ -590,7 +602,7 @@ void TRoom::AddPlaneLayersTxt(const char* file) {
         // valid one, whichever reader reads it first.
         int rgb[3];
         const char* why = nullptr;
-        if (it.size() == 5 && ConfigItemCount(text.lines[i]) == 5 && !ReadColour(it, 2, rgb, why))
+        if (it.size() == 5 && !ReadColour(it, 2, rgb, why))
             RefuseDefiningLine(text, i, why);
         if (FindPlaneLayer(it[0].c_str()) >= 0) continue;  // present before this reader
         TPlaneLayer layer(it[0].c_str());
@@ -646,13 +658,13 @@ void TRoom::AssociatePlaneLayersTxT(const char* file) {
     for (size_t i = first; i < first + count; i++) {
         const std::string& line = text.lines[i];
         if (ConfigLineIsBlankOrNote(line)) continue;
-        int items = ConfigItemCount(line);
         std::vector<std::string> it = ConfigSplit(line);
+        const int items = (int)it.size();
         if (items != 2 && items != 5)
-            ErrorMessage("Wrong number of parameters (%d) for LAYER %s. (Should be 2 or 5).", items,
-                         it.empty() ? "" : it[0].c_str());
+            ErrorMessage("Line %d of %s: wrong number of parameters (%d) for LAYER %s. (Should be 2 or 5).",
+                         ConfigText::FileLine(i), text.path.c_str(), items, it.empty() ? "" : it[0].c_str());
         if (it.size() < 2) continue;
-        Link link{it[0], -1, items == 5 && it.size() == 5, {0, 0, 0}};
+        Link link{it[0], -1, items == 5, {0, 0, 0}};
         const char* why = nullptr;
         if (link.coloured && !ReadColour(it, 2, link.rgb, why)) RefuseDefiningLine(text, i, why);
         link.material = RequireMaterial(it[1].c_str(), it[0].c_str());
@@ -704,8 +716,8 @@ bool TRoom::ReadPlaneLines(const ConfigText& text, TPlane**& planes, unsigned in
         const std::string& layerName = it.back();
         int l = FindPlaneLayer(layerName.c_str());
         if (l < 0)
-            LoadFailure("A Layer associada ao plano %d (%s) não está na lista de layers de planos.\n", (int)i + 1,
-                        layerName.c_str());
+            LoadFailure("Line %d of %s: A Layer associada ao plano %d (%s) não está na lista de layers de planos.\n",
+                        ConfigText::FileLine(index), text.path.c_str(), (int)i + 1, layerName.c_str());
         TPlane* p = new TPlane(N);
         read.items.push_back(p);
         for (int v = 0; v < N; v++) p->SetVertex((unsigned int)v, c[3 * v], c[3 * v + 1], c[3 * v + 2]);
@@ -823,12 +835,12 @@ void TRoom::AddDirectivitiesTxt(const char* file) {
     if (text.Section("LAYERS::SOURCE", first, count)) {
         for (size_t i = first; i < first + count; i++) {
             if (ConfigLineIsBlankOrNote(text.lines[i])) continue;
-            int items = ConfigItemCount(text.lines[i]);
             std::vector<std::string> it = ConfigSplit(text.lines[i]);
-            if (items == (int)NumBands + 2 && it.size() == (size_t)items)
+            if (it.size() == (size_t)NumBands + 2)
                 note(it[1]);
             else
-                ErrorMessage("Wrong number of parameters (%d) for SOURCE LAYER %s", items,
+                ErrorMessage("Line %d of %s: wrong number of parameters (%d) for SOURCE LAYER %s",
+                             ConfigText::FileLine(i), text.path.c_str(), (int)it.size(),
                              it.empty() ? "" : it[0].c_str());
         }
     }
@@ -836,7 +848,7 @@ void TRoom::AddDirectivitiesTxt(const char* file) {
         for (size_t i = first; i < first + count; i++) {
             if (ConfigLineIsBlankOrNote(text.lines[i])) continue;
             std::vector<std::string> it = ConfigSplit(text.lines[i]);
-            if (ConfigItemCount(text.lines[i]) == 2 && it.size() == 2) note(it[1]);
+            if (it.size() == 2) note(it[1]);
         }
     }
     // A DAFF file that the directivity could not use ends the load before
@@ -862,9 +874,9 @@ void TRoom::AddSourceLayersTxt(const char* file) {
     Pending<TSourceLayer> added;
     for (size_t i = first; i < first + count; i++) {
         if (ConfigLineIsBlankOrNote(text.lines[i])) continue;
-        int items = ConfigItemCount(text.lines[i]);
         std::vector<std::string> it = ConfigSplit(text.lines[i]);
-        if (items != (int)NumBands + 2 || it.size() != (size_t)items) {
+        const int items = (int)it.size();
+        if (items != (int)NumBands + 2) {
             // Reported by the directivity pass; the line is not used.
             printf("Source layer line %d skipped: %d items instead of %d.\n", ConfigText::FileLine(i), items,
                    (int)NumBands + 2);
@@ -897,11 +909,11 @@ void TRoom::AddReceiverLayersTxt(const char* file) {
     Pending<TReceiverLayer> added;
     for (size_t i = 0; i < count; i++) {
         if (ConfigLineIsBlankOrNote(text.lines[first + i])) continue;
-        int items = ConfigItemCount(text.lines[first + i]);
         std::vector<std::string> it = ConfigSplit(text.lines[first + i]);
-        if (items != 2 || it.size() != 2) {
-            ErrorMessage("Wrong number of parameters (%d) for LAYERS:RECEIVER section line %d.\nShould be 2 items.",
-                         items, (int)i + 1);
+        if (it.size() != 2) {
+            ErrorMessage("Line %d of %s: wrong number of parameters (%d) for LAYERS:RECEIVER section line %d.\n"
+                         "Should be 2 items.",
+                         ConfigText::FileLine(first + i), text.path.c_str(), (int)it.size(), (int)i + 1);
             continue;
         }
         if (FindReceiverLayer(it[0].c_str()) >= 0) continue;  // present before this reader
@@ -927,11 +939,11 @@ void TRoom::AddSourcesTxt(const char* file) {
     for (size_t i = 0; i < count; i++) {
         size_t index = first + i;
         if (ConfigLineIsBlankOrNote(text.lines[index])) continue;
-        int items = ConfigItemCount(text.lines[index]);
         std::vector<std::string> it = ConfigSplit(text.lines[index]);
-        if ((items != 8 && items != 9) || it.size() != (size_t)items)
-            LoadFailure("Wrong number of parameters reading source %d from file %s!\nClick OK to exit.", (int)i + 1,
-                        file);
+        const size_t items = it.size();
+        if (items != 8 && items != 9)
+            LoadFailure("Line %d of %s: wrong number of parameters reading source %d!\nClick OK to exit.",
+                        ConfigText::FileLine(index), file, (int)i + 1);
         double x, y, z;
         long rays;
         float azim, elev, spl;
@@ -956,8 +968,8 @@ void TRoom::AddSourcesTxt(const char* file) {
         const std::string item = items == 9 ? it[8] : std::string("NONE");
         int layer = FindSourceLayer(layerName.c_str());
         if (layer < 0)
-            LoadFailure("Layer [%s] associated to source [%d] is not defined in <LAYERS:SOURCE> section",
-                        layerName.c_str(), (int)i + 1);
+            LoadFailure("Line %d of %s: Layer [%s] associated to source [%d] is not defined in <LAYERS:SOURCE> section",
+                        ConfigText::FileLine(index), file, layerName.c_str(), (int)i + 1);
         std::string soundPath = "NONE";
         if (item.find("NONE") == std::string::npos)
             soundPath = (std::filesystem::path(ProjectFolder) / item).string();
@@ -983,7 +995,7 @@ void TRoom::AddReceiversTxt(const char* file) {
         size_t index = first + i;
         if (ConfigLineIsBlankOrNote(text.lines[index])) continue;
         std::vector<std::string> it = ConfigSplit(text.lines[index]);
-        if (ConfigItemCount(text.lines[index]) != 6 || it.size() != 6) {
+        if (it.size() != 6) {
             RefuseElementLine(text, index);
             continue;
         }
@@ -999,8 +1011,9 @@ void TRoom::AddReceiversTxt(const char* file) {
         }
         int layer = FindReceiverLayer(it[5].c_str());
         if (layer < 0)
-            LoadFailure("Layer [%s] associated to receiver [%d] not defined in <LAYERS:RECEIVER> section",
-                        it[5].c_str(), (int)i + 1);
+            LoadFailure("Line %d of %s: Layer [%s] associated to receiver [%d] not defined in <LAYERS:RECEIVER> "
+                        "section",
+                        ConfigText::FileLine(index), file, it[5].c_str(), (int)i + 1);
         TReceiver* rec = new TReceiver(TPoint3D::Make(x, y, z), radius, azim, layer);
         added.items.push_back(rec);
         if (rec->Radius != radius) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "ProgressLine.h"
 #include "RayLegs.h"
 #include "TRoom.h"
 #include "util.h"
@@ -96,6 +97,7 @@ void TRoom::SimulateModes() {
     TRay arrival(NumBands);
     float e[MAX_NUMBANDS + 1] = {0.0f};
     float scattered[MAX_NUMBANDS + 1] = {0.0f};
+    ProgressLine progress;  // every ray prints its line; a terminal shows one each half second
 
     for (unsigned int i = 0; i < NumPlanes; i++) {
         TVector n = plane[i]->CalcNormal();
@@ -150,6 +152,7 @@ void TRoom::SimulateModes() {
                 PercentageStatus = TracingPercentage(s, NS, NumRays * r + k + 1, NumRays * NR);
                 printf("\r%1.2f %% - SOURCE %.2d/%.2d - RAY = %u - LOST = %u - MFP = %1.2f - N = %d    ",
                        2.0f * PercentageStatus, s + 1, NS, k, lost, MeanFreePath, PathCount(MaxDistance, MeanFreePath));
+                if (progress.Due(false)) progress.Shown();
                 if (R >= NR) break;
             }
         }

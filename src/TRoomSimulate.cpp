@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "ProgressLine.h"
 #include "RayLegs.h"
 #include "TGeneral.h"
 #include "TRoom.h"
@@ -381,6 +382,7 @@ struct TRoom::TraceProgress {
     unsigned int rays = 0;  // rays of source S: its aimed and geodesic rays
     unsigned int done = 0;  // of them, rays whose arrivals the pairs hold
     bool stopped = false;
+    ProgressLine line;
 };
 
 float TRoom::TracingPercentage(unsigned int S, unsigned int sources, unsigned int done, unsigned int total) {
@@ -639,9 +641,11 @@ bool TRoom::EndRay(TraceProgress& progress, const RayEnd& end) {
     // A file that cannot be written takes the run's results with it.
     if (WriteStop) progress.stopped = true;
     PercentageStatus = TracingPercentage(S, NumSources, end.place + 1, progress.rays);
-    if (end.place % progress.interval == 0)
+    if (progress.line.Due(end.place % progress.interval == 0)) {
         PrintProgress("    ", 2.0f * PercentageStatus, S, NumSources, end.place, progress.lost, MeanFreePath, progress.M0,
                       progress.D);
+        progress.line.Shown();
+    }
     return !progress.stopped;
 }
 

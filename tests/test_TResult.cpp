@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -311,6 +312,175 @@ TEST(TResult, EachArrivalBringsItsOwnDirectionsEnergyToEachEar) {
     // Left ear: all of the left arrival and a hundredth of the right one's
     // energy; the right ear the other way round.
     EXPECT_NEAR(shared[0] / shared[1], (1.0 + 0.5 * 0.01) / (0.01 + 0.5), 1e-3);
+}
+
+namespace {
+
+const double kRad = 3.14159265358979323846 / 180.0;
+
+// The axes of a body turned by az about z and then raised by el: its front,
+// its left (level) and its top, in the room's axes.
+struct BodyAxes {
+    TVector front, left, top;
+    BodyAxes(double az, double el)
+        : front(std::cos(el * kRad) * std::cos(az * kRad), std::cos(el * kRad) * std::sin(az * kRad),
+                std::sin(el * kRad)),
+          left(-std::sin(az * kRad), std::cos(az * kRad), 0.0),
+          top(-std::sin(el * kRad) * std::cos(az * kRad), -std::sin(el * kRad) * std::sin(az * kRad),
+              std::cos(el * kRad)) {}
+    // The room's direction of the body's own (az, el).
+    TDirection Room(double az, double el) const {
+        const TVector v = front * (std::cos(el * kRad) * std::cos(az * kRad)) +
+                          left * (std::cos(el * kRad) * std::sin(az * kRad)) + top * std::sin(el * kRad);
+        return Dir((float)(std::atan2(v.y, v.x) / kRad), (float)(std::asin(std::max(-1.0, std::min(1.0, v.z))) / kRad));
+    }
+};
+
+// What a late arrival from the source along startDir brings to a receiver
+// along dir, per band, against what it carried: the patterns' share.
+std::vector<float> PatternShare(Pair& p, unsigned index, TDirection startDir, TDirection dir) {
+    TRay r(kBands);
+    std::vector<float> e(kBands, 1.0f);
+    r.Set(index, e.data(), dir, 2, 0.5f, startDir);
+    p.result->InsertRay(&r);
+    std::vector<float> share(kBands);
+    for (unsigned b = 0; b < kBands; b++) share[b] = p.result->GetLateIR(0, b)[index];
+    return share;
+}
+
+}  // namespace
+
+// A source's pattern turns with the source as a body: turned by its azimuth
+// about z, then raised by its elevation. The directions are given in the
+// room; the values are those of the cardioid at the angle to the aim.
+TEST(TResult, ASourcesPatternTurnsAsABody) {
+    const float side = 0.5f, off = (1.0f + (float)std::cos(std::atan(0.1))) / 2.0f;
+    struct Case {
+        float aimAz, aimEl;
+        TVector from;  // in the room
+        float cardioid;
+    } cases[] = {
+        {0, 0, {1, 0, 0}, 1.0f},      {0, 0, {-1, 0, 0}, 0.0f},    {0, 0, {0, 0, 1}, side},
+        {180, 0, {-1, 0, 0}, 1.0f},   {90, 0, {1, 0, 0}, side},    {-90, 0, {0, -1, 0}, 1.0f},
+        // Straight up, whatever the azimuth: the top is the front; 5.7
+        // degrees off it on four sides reads alike.
+        {0, 90, {0, 0, 1}, 1.0f},     {0, 90, {0, 0, -1}, 0.0f},   {0, 90, {1, 0, 0}, side},
+        {0, 90, {-1, 0, 0}, side},    {0, 90, {0, 1, 0}, side},    {0, 90, {0, -1, 0}, side},
+        {0, 90, {0.1, 0, 1}, off},    {0, 90, {-0.1, 0, 1}, off},  {0, 90, {0, 0.1, 1}, off},
+        {0, 90, {0, -0.1, 1}, off},   {135, 90, {-0.1, 0, 1}, off}, {135, 90, {0, 0, -1}, 0.0f},
+        // Straight down.
+        {0, -90, {0, 0, -1}, 1.0f},   {0, -90, {0, 0, 1}, 0.0f},   {-60, -90, {1, 0, 0}, side},
+        {0, -90, {0.1, 0, -1}, off},  {0, -90, {0, -0.1, -1}, off},
+        // Raised 45 degrees: the rear lies below, behind.
+        {0, 45, {1, 0, 1}, 1.0f},     {0, 45, {-1, 0, -1}, 0.0f},  {0, 45, {-1, 0, 1}, side},
+        {0, 45, {1, 0, -1}, side},    {0, 45, {0, 1, 0}, side},    {90, 45, {0, 1, 1}, 1.0f},
+        {90, 45, {0, -1, -1}, 0.0f},  {90, 45, {1, 0, 0}, side},   {90, 45, {0, -1, 1}, side},
+        {-135, 45, {-1, -1, 1.4142135}, 1.0f},
+    };
+    Pair p("CARDIOID", "OMNI", 1, 100);
+    unsigned index = 0;
+    for (const Case& c : cases) {
+        const TVector& v = c.from;
+        const double h = std::sqrt(v.x * v.x + v.y * v.y);
+        const TDirection start = Dir((float)(std::atan2(v.y, v.x) / kRad), (float)(std::atan2(v.z, h) / kRad));
+        p.src.AzimRotation = c.aimAz;
+        p.src.ElevRotation = c.aimEl;
+        const std::vector<float> share = PatternShare(p, index++, start, Dir(0, 0));
+        for (unsigned b = 0; b < kBands; b++)
+            EXPECT_NEAR(share[b], c.cardioid, 1e-5f)
+                << "aim (" << c.aimAz << ", " << c.aimEl << "), from (" << v.x << ", " << v.y << ", " << v.z << ")";
+    }
+}
+
+// Every pattern, and the records of a DAFF file, are read in the source's
+// own frame: an aimed source reads in the room's direction of its own
+// (az, el) what a source that faces +x reads at (az, el). The file's records
+// differ all round, so a roll of the frame would show.
+TEST(TResult, EveryPatternIsReadInTheAimedSourcesFrame) {
+    TempFolder dir;
+    const std::string daff = dir.File("magnitudes.daff");
+    ASSERT_TRUE(WriteDAFF(daff, BuildDAFF(DAFFSpectrumFile::Recipe())));
+    const float aims[][2] = {{0, 0}, {30, 0}, {0, 45}, {-120, 45}, {0, 90}, {75, 90}, {0, -90}, {200, -90}, {60, -45}};
+    // On the file's 30-degree grid: each falls on one record.
+    const float own[][2] = {{0, 0},    {90, 0},   {180, 0},  {-90, 0},   {30, 30}, {-60, -30},
+                            {150, 60}, {120, -60}, {0, 90},  {0, -90},  {-150, 30}};
+    for (const std::string& pattern :
+         {std::string("CARDIOID"), std::string("HYPERCARD"), std::string("SUPERCARD"), std::string("EIGHTFIG"),
+          std::string("OMNI2CARD"), daff}) {
+        SCOPED_TRACE(pattern);
+        Pair p(pattern, "OMNI", 1, 2000);
+        unsigned index = 0;
+        for (const auto& aim : aims) {
+            const BodyAxes axes(aim[0], aim[1]);
+            for (const auto& d : own) {
+                p.src.AzimRotation = aim[0];
+                p.src.ElevRotation = aim[1];
+                const std::vector<float> share = PatternShare(p, index++, axes.Room(d[0], d[1]), Dir(0, 0));
+                std::vector<float> expected(kBands);
+                p.srcDir.GetMagnitudes(d[0], d[1], 0, expected.data());
+                for (unsigned b = 0; b < kBands; b++)
+                    EXPECT_NEAR(share[b], expected[b], 1e-5f)
+                        << "aim (" << aim[0] << ", " << aim[1] << "), own (" << d[0] << ", " << d[1] << "), band " << b;
+            }
+        }
+    }
+}
+
+// A source heard through the impulse responses of a DAFF file: an aimed
+// source's arrival from the room's direction of its own (az, el) composes
+// the response that a source facing +x composes from (az, el).
+TEST(TResult, ImpulseResponsesOfAnAimedSourceAreTakenInItsFrame) {
+    TempFolder dir;
+    const std::string daff = dir.File("responses.daff");
+    ASSERT_TRUE(WriteDAFF(daff, BuildDAFF(DAFFIRFile::Recipe())));
+    const float aims[][2] = {{0, 45}, {-120, 45}, {0, 90}, {75, 90}, {200, -90}, {60, -45}};
+    const float own[][2] = {{0, 0}, {90, 0}, {180, 0}, {30, 30}, {-60, -30}, {150, 60}, {0, 90}, {0, -90}};
+    for (const auto& aim : aims) {
+        SCOPED_TRACE("aim (" + std::to_string(aim[0]) + ", " + std::to_string(aim[1]) + ")");
+        Pair aimed(daff, "OMNI", 1, 400), facing(daff, "OMNI", 1, 400);
+        aimed.src.AzimRotation = aim[0];
+        aimed.src.ElevRotation = aim[1];
+        const BodyAxes axes(aim[0], aim[1]);
+        unsigned index = 10;
+        for (const auto& d : own) {
+            PatternShare(aimed, index, axes.Room(d[0], d[1]), Dir(0, 0));
+            PatternShare(facing, index, Dir(d[0], d[1]), Dir(0, 0));
+            index += 40;
+        }
+        aimed.result->ComposePressures();
+        facing.result->ComposePressures();
+        for (unsigned b = 0; b < kBands; b++) {
+            const std::vector<float>& x = aimed.result->GetLateIR(0, b);
+            const std::vector<float>& y = facing.result->GetLateIR(0, b);
+            ASSERT_EQ(x.size(), y.size());
+            float peak = 0.0f;
+            for (float v : y) peak = std::max(peak, std::fabs(v));
+            ASSERT_GT(peak, 0.0f) << "band " << b;
+            for (size_t n = 0; n < x.size(); n++) EXPECT_NEAR(x[n], y[n], 1e-5f * peak) << "band " << b << ", sample " << n;
+        }
+    }
+}
+
+// A receiver turns by its azimuth only: a cardioid ear reads the arrival's
+// direction less its azimuth (as an energy: the square of the magnitude).
+TEST(TResult, AReceiversPatternTurnsByItsAzimuth) {
+    struct Case {
+        double aimAz;
+        float az, el;  // arrival, in the room
+        float cardioid;
+    } cases[] = {
+        {0, 0, 0, 1.0f},      {0, 180, 0, 0.0f},   {90, 90, 0, 1.0f},   {90, 0, 0, 0.5f},  {90, -90, 0, 0.0f},
+        {-135, 225, 0, 1.0f}, {-135, 45, 0, 0.0f}, {45, 45, 60, 0.75f}, {45, 0, 90, 0.5f}, {270, -90, -60, 0.75f},
+    };
+    Pair p("OMNI", "CARDIOID", 1, 100);
+    unsigned index = 0;
+    for (const Case& c : cases) {
+        p.rec.AzimRotation = c.aimAz;
+        const std::vector<float> share = PatternShare(p, index++, Dir(0, 0), Dir(c.az, c.el));
+        for (unsigned b = 0; b < kBands; b++)
+            EXPECT_NEAR(share[b], c.cardioid * c.cardioid, 1e-5f) << "aim " << c.aimAz << ", from (" << c.az << ", "
+                                                                  << c.el << ")";
+    }
 }
 
 TEST(TResult, DirectSoundKeepsTheFirstStrongestRayAndSumsAllEnergies) {

@@ -11,6 +11,7 @@
 #include "DAFFWriter.h"
 #include "ProjectFiles.h"
 #include "RoomLoading.h"
+#include "TextLines.h"
 #include "TRoom.h"
 #include "util.h"
 
@@ -311,6 +312,105 @@ TEST_F(LoadTest, TailSeedIsAWholeNumberReadExactly) {
     }
 }
 
+// Any run of blanks and tabs separates the items of a line, in every
+// section, and blanks before the first item or after the last separate
+// nothing: a project written in aligned columns is the project written
+// with single blanks, and saves as that one does.
+TEST_F(LoadTest, AnyRunOfBlanksAndTabsSeparatesItemsInEverySection) {
+    const std::string plain = ReadTextFile(kFull);
+    const char* const runs[] = {"  ", "\t", " \t ", "\t\t", "      ", "\t "};
+    std::string aligned;
+    size_t k = 0;
+    bool inSection = false;
+    for (const std::string& line : TextLines(plain)) {
+        const bool tag = !line.empty() && line[0] == '<';
+        if (tag) inSection = line[1] != '/';
+        if (!inSection || tag || line.empty()) {
+            aligned += line + "\n";
+            continue;
+        }
+        std::string out = runs[k++ % 6];
+        for (char c : line) out += c == ' ' ? std::string(runs[k++ % 6]) : std::string(1, c);
+        aligned += out + runs[k++ % 6] + "\n";
+    }
+    const std::string carpet = aligned.substr(aligned.find("CARPET"), 40);
+    ASSERT_TRUE(carpet.find('\t') != std::string::npos && carpet.find("  ") != std::string::npos) << carpet;
+
+    std::string saved[2];
+    const std::string inputs[2] = {plain, aligned};
+    for (int i = 0; i < 2; i++) {
+        SCOPED_TRACE(i == 0 ? "single blanks" : "aligned columns");
+        log.Clear();
+        const std::string file = Write(inputs[i], i == 0 ? "plain.txt" : "aligned.txt");
+        TRoom r;
+        testing::internal::CaptureStdout();
+        LoadWholeProject(r, file);
+        const std::string out = dir.File(i == 0 ? "plain-saved.txt" : "aligned-saved.txt");
+        EXPECT_TRUE(r.SaveRoom(out.c_str()));
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
+        EXPECT_EQ(r.NumMaterials, 2u);
+        EXPECT_EQ(r.NumPlanes, 6u);
+        EXPECT_EQ(r.NumSources, 2u);
+        EXPECT_EQ(r.NumReceivers, 2u);
+        saved[i] = ReadTextFile(out);
+    }
+    EXPECT_EQ(saved[1], saved[0]);
+}
+
+// A line of the wrong item count, written with runs of blanks and tabs, is
+// counted by its items, and its message names its line in the file (and
+// beside it, where it says so, its line within the section).
+TEST_F(LoadTest, AWrongLineIsCountedByItsItemsAndNamedByItsFileLine) {
+    struct Case {
+        const char* section;
+        const char* goodLine;
+        const char* badLine;  // the section's second line: line 11 of the file, line 2 of the section
+        const char* message;
+    } cases[] = {
+        {"MATERIALS", "M\t0.1  0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1  0.1", "N  0.2\t\t0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2",
+         "wrong number of parameters on MATERIALS section, line 2.\nShould be 11 instead of 10 items."},
+        {"LAYERS::PLANE", "L\tM", "B   M\t1  2", "wrong number of parameters (4) for LAYERS:PLANE section line 2"},
+        {"LAYERS::SOURCE", "S  OMNI\t0 0 0 0 0 0 0 0 0", "B\tCARDIOID  3 3 3 3 3 3 3 3",
+         "wrong number of parameters (10) for SOURCE LAYER B"},
+        {"LAYERS::RECEIVER", "R\t\tOMNI", "R2  OMNI \t extra",
+         "wrong number of parameters (3) for LAYERS:RECEIVER section line 2.\nShould be 2 items."},
+        {"SOURCES", "1  1\t1 1000 0 0 90 S", "1 1  1\t1000   0 0 S", "wrong number of parameters reading source 2!"},
+        {"SOURCES", "1  1\t1 1000 0 0 90 S", "1 1  1\t1000   0 0 90  Q",
+         "Layer [Q] associated to source [2] is not defined"},
+        {"RECEIVERS", "2 2\t1  0.5 0 R", "1\t1  big 0.5 0 R", "ignored: a receiver value is not a number"},
+        {"RECEIVERS", "2 2\t1  0.5 0 R", "1\t1  1 0.5 0 Q", "Layer [Q] associated to receiver [2] not defined"},
+        {"PLANES", "3\t0 0 0  1 0 0 1 1 0 L", "3  0 0 0\t1 0 0 1 x 0 L", "ignored: a plane coordinate is not a number"},
+        {"PLANES", "3\t0 0 0  1 0 0 1 1 0 L", "3  0 0 0\t1 0 0 1 1 0 XYZ",
+         "A Layer associada ao plano 2 (XYZ) não está na lista de layers de planos."},
+    };
+    // The scene's sections, then the case's: <X> on line 9, its lines on 10 and 11.
+    const std::string scene = "<MATERIALS>\nM 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1\n</MATERIALS>\n"
+                              "<LAYERS::PLANE>\nL M\n</LAYERS::PLANE>\n<LAYERS::SOURCE>\nS OMNI 0 0 0 0 0 0 0 0 0\n"
+                              "</LAYERS::SOURCE>\n<LAYERS::RECEIVER>\nR OMNI\n</LAYERS::RECEIVER>\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.badLine);
+        log.Clear();
+        const std::string s = c.section;
+        std::string rest = scene;
+        const size_t at = rest.find("<" + s + ">");
+        if (at != std::string::npos) rest.erase(at, rest.find("</" + s + ">\n") + s.size() + 4 - at);
+        const std::string file =
+            Write(Project("<" + s + ">\n" + c.goodLine + "\n" + c.badLine + "\n</" + s + ">\n" + rest));
+        TRoom r;
+        testing::internal::CaptureStdout();
+        try {
+            LoadWholeProject(r, file);
+        } catch (const TLoadError&) {
+        }
+        testing::internal::GetCapturedStdout();
+        ASSERT_FALSE(log.Messages().empty());
+        const std::string& m = log.Messages()[0];
+        EXPECT_EQ(m.find("Line 11 of " + file), 0u) << m;
+        EXPECT_NE(m.find(c.message), std::string::npos) << m;
+    }
+}
+
 TEST_F(LoadTest, BadElementLinesAreReportedAndPassedOver) {
     struct Case {
         const char* section;
@@ -580,7 +680,7 @@ TEST_F(LoadTest, SourceLayerWithWrongItemCountDoesNotShiftTheOthers) {
     room.AddDirectivitiesTxt(file.c_str());
     room.AddSourceLayersTxt(file.c_str());
     testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(log.Has("Wrong number of parameters (10) for SOURCE LAYER B"));
+    EXPECT_TRUE(log.Has("Line 11 of " + file + ": wrong number of parameters (10) for SOURCE LAYER B"));
     ASSERT_EQ(room.NumSourceLayers, 2u);
     EXPECT_STREQ(room.sourceLayer[1]->GetLayerName(), "C");
     EXPECT_STREQ(room.sourceLayer[1]->GetDirPatternName(), "HYPERCARD");
@@ -600,9 +700,10 @@ TEST_F(LoadTest, PlaneAndReceiverLayerLinesWithWrongCounts) {
     room.AssociatePlaneLayersTxT(file.c_str());
     room.AddReceiverLayersTxt(file.c_str());
     testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(log.Has("Wrong number of parameters (4) for LAYERS:PLANE section line 2"));
-    EXPECT_TRUE(log.Has("Wrong number of parameters (4) for LAYER B. (Should be 2 or 5)."));
-    EXPECT_TRUE(log.Has("Wrong number of parameters (3) for LAYERS:RECEIVER section line 2.\nShould be 2 items."));
+    EXPECT_TRUE(log.Has("Line 14 of " + file + ": wrong number of parameters (4) for LAYERS:PLANE section line 2"));
+    EXPECT_TRUE(log.Has("Line 14 of " + file + ": wrong number of parameters (4) for LAYER B. (Should be 2 or 5)."));
+    EXPECT_TRUE(log.Has("Line 19 of " + file +
+                        ": wrong number of parameters (3) for LAYERS:RECEIVER section line 2.\nShould be 2 items."));
     ASSERT_EQ(room.NumPlaneLayers, 3u);
     EXPECT_EQ(room.planeLayer[1].nome, "NoName");
     EXPECT_EQ(room.planeLayer[0].cor[0], 200);
@@ -864,7 +965,14 @@ TEST_F(LoadTest, ScannerOperationsOnAnOpenFile) {
     EXPECT_EQ(room.GetNumberOfItens(f, "A"), 2);
     EXPECT_EQ(room.GetNumberOfItens(f, "C"), 0);
     EXPECT_EQ(room.CheckNumberOfParams(f, "A", 3, true), 2);
-    EXPECT_TRUE(log.Has("Wrong number of parameters on A section, line 2.\nShould be 3 instead of 2 items."));
+    EXPECT_TRUE(log.Has("Line 4: wrong number of parameters on A section, line 2.\nShould be 3 instead of 2 items."));
+    // From further on in the file, the lines are still the file's.
+    char first[8];
+    ASSERT_NE(fgets(first, sizeof first, f), nullptr);
+    log.Clear();
+    EXPECT_EQ(room.CheckNumberOfParams(f, "A", 3, true), 2);
+    EXPECT_TRUE(log.Has("Line 4: wrong number of parameters on A section, line 2.\nShould be 3 instead of 2 items."));
+    rewind(f);
     EXPECT_EQ(room.CheckNumberOfParams(f, "A", 3, false), 0);
     EXPECT_EQ(room.getDataTag("KEY", "B", f), 7.5f);
     testing::internal::CaptureStdout();
@@ -887,22 +995,23 @@ TEST_F(LoadTest, FatalErrorsAreThrownWithTheirMessageAndTheFailingReaderAddsNoth
         {"missing file", "", "nowhere.txt for reading\n"},
         {"material items", Project("<MATERIALS>\nM 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1\nN 1 2 3 4 5 6 7 8 9\n"
                                    "</MATERIALS>\n"),
-         "Wrong number of parameters on MATERIALS section, line 2.\nShould be 11 instead of 10 items."},
+         "Line 11 of FILE: wrong number of parameters on MATERIALS section, line 2.\n"
+         "Should be 11 instead of 10 items."},
         {"planes without layers", Project("<PLANES>\n3 0 0 0 1 0 0 1 1 0 L\n</PLANES>\n"),
          "Erro de programação: é preciso carregar as layer dos planos ANTES de carregar os planos.\n"},
         {"plane layer unknown",
          Project(materials + "<LAYERS::PLANE>\nL M\n</LAYERS::PLANE>\n<PLANES>\n3 0 0 0 1 0 0 1 1 0 L\n"
                              "3 0 0 0 1 0 0 1 1 0 XYZ\n</PLANES>\n"),
-         "A Layer associada ao plano 2 (XYZ) não está na lista de layers de planos.\n"},
+         "Line 17 of FILE: A Layer associada ao plano 2 (XYZ) não está na lista de layers de planos.\n"},
         {"association", Project(materials + "<LAYERS::PLANE>\nL NOPE\n</LAYERS::PLANE>\n"),
          "Error: Material 'NOPE' associated to layer 'L' was not found in the material list."},
         {"source items", Project(std::string(kScene) + "<SOURCES>\n1 1 1 1000 0 0 S\n</SOURCES>\n"),
-         "Wrong number of parameters reading source 1 from file "},
+         "Line 22 of FILE: wrong number of parameters reading source 1!\nClick OK to exit."},
         {"source layer", Project(std::string(kScene) + "<SOURCES>\n1 1 1 1000 0 0 90 S\n1 1 1 1000 0 0 90 Q\n</SOURCES>\n"),
-         "Layer [Q] associated to source [2] is not defined in <LAYERS:SOURCE> section"},
+         "Line 23 of FILE: Layer [Q] associated to source [2] is not defined in <LAYERS:SOURCE> section"},
         {"receiver layer",
          Project(std::string(kScene) + "<RECEIVERS>\n1 1 1 0.5 0 R x\n1 1 1 0.5 0 Q\n</RECEIVERS>\n"),
-         "Layer [Q] associated to receiver [2] not defined in <LAYERS:RECEIVER> section"},
+         "Line 23 of FILE: Layer [Q] associated to receiver [2] not defined in <LAYERS:RECEIVER> section"},
     };
     for (const Case& c : cases) {
         log.Clear();
@@ -916,7 +1025,10 @@ TEST_F(LoadTest, FatalErrorsAreThrownWithTheirMessageAndTheFailingReaderAddsNoth
             thrown = e.what();
         }
         testing::internal::GetCapturedStdout();
-        EXPECT_NE(thrown.find(c.message), std::string::npos) << c.name << ": " << thrown;
+        std::string message = c.message;
+        const size_t name = message.find("FILE");
+        if (name != std::string::npos) message.replace(name, 4, file);
+        EXPECT_NE(thrown.find(message), std::string::npos) << c.name << ": " << thrown;
         ASSERT_FALSE(log.Messages().empty()) << c.name;
         EXPECT_EQ(log.Messages().back(), thrown) << c.name;
         EXPECT_EQ(r.NumPlanes + r.NumSources + r.NumReceivers, 0u) << c.name;

@@ -764,3 +764,61 @@ TEST(Simulation, AStoppedRunReadsAsAWholeRunOfTheRaysItTraced) {
         }
     }
 }
+
+// A source turns as a body: a cardioid aimed straight up is heard alike by
+// four receivers 3 m above it, 5.7 degrees off its axis on four sides;
+// raised 45 degrees towards +x, its two sides (above behind, below in
+// front) are heard alike and its rear, below behind, least. In a nearly
+// anechoic room, so that the direct sound makes the level.
+TEST(Simulation, AnAimedSourceRadiatesItsPatternTurnedAsABody) {
+    struct Case {
+        float azim, elev;
+        std::vector<TPoint3D> receivers;
+        // Receivers that hear alike, and whether the last is the rear.
+        std::vector<unsigned> alike;
+        bool rearLast;
+    } cases[] = {
+        {0, 90, {P(10.3, 10, 13), P(9.7, 10, 13), P(10, 10.3, 13), P(10, 9.7, 13)}, {0, 1, 2, 3}, false},
+        {30, 90, {P(10.3, 10, 13), P(9.7, 10, 13), P(10, 10.3, 13), P(10, 9.7, 13)}, {0, 1, 2, 3}, false},
+        {0, -90, {P(10.3, 10, 7), P(9.7, 10, 7), P(10, 10.3, 7), P(10, 9.7, 7)}, {0, 1, 2, 3}, false},
+        {0, 45, {P(12.12, 10, 12.12), P(7.88, 10, 12.12), P(12.12, 10, 7.88), P(7.88, 10, 7.88)}, {1, 2}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("aim (" + std::to_string(c.azim) + ", " + std::to_string(c.elev) + ")");
+        TempFolder dir;
+        SimulationSetup s;
+        s.X = s.Y = s.Z = 20;
+        s.abs = 0.99f;
+        s.dif = 0.0f;
+        s.sources = {P(10, 10, 10)};
+        s.rays = {5000};
+        s.receivers = c.receivers;
+        s.radius = 0.3;
+        s.maxTime = 0.1f;
+        std::vector<float> spl;
+        testing::internal::CaptureStdout();
+        {
+            TRoom room;
+            BuildSimulationRoom(room, s, dir.Path());
+            room.AddDirectivity("CARDIOID");
+            room.source[0]->SetDirectivity(room.directivity[room.GetDirectivityID("CARDIOID")]);
+            room.source[0]->AzimRotation = c.azim;
+            room.source[0]->ElevRotation = c.elev;
+            EXPECT_TRUE(room.CreateResults());
+            room.Simulate();
+            room.CalculateResponses();
+            for (unsigned R = 0; R < room.NumReceivers; R++) {
+                TResult* pair = room.spcresult[R][0];
+                pair->GetMonoParams();
+                spl.push_back(pair->Param[room.NumBands].SPL);
+            }
+        }
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(spl.size(), c.receivers.size());
+        for (unsigned R : c.alike) EXPECT_NEAR(spl[R], spl[c.alike[0]], 0.2f) << "receiver " << R + 1;
+        if (c.rearLast) {
+            EXPECT_GT(spl[0], spl[1] + 1.0f) << "the front above the sides";
+            EXPECT_LT(spl.back(), spl[1] - 10.0f) << "the rear below the sides";
+        }
+    }
+}

@@ -249,7 +249,7 @@ TEST_F(OrvexProject, FatalProjectErrorsEndWithStatusOneAndTheirMessage) {
     } cases[] = {
         {nullptr, "<RECEIVERS>\n", "<RECEIVERS>\n1 1 1 0.5 0 NOLAYER\n",
          "Layer [NOLAYER] associated to receiver [1] not defined"},
-        {"-rayfiles", "<SOURCES>\n", "<SOURCES>\n1 1 1 1000 0 0\n", "Wrong number of parameters reading source 1"},
+        {"-rayfiles", "<SOURCES>\n", "<SOURCES>\n1 1 1 1000 0 0\n", "wrong number of parameters reading source 1"},
     };
     for (const Case& c : cases) {
         std::string broken = text;
@@ -1516,6 +1516,53 @@ TEST_F(OrvexProject, TerminalRunEndsOnEscOrSignalAndRestoresTheTerminal) {
             EXPECT_EQ(run.status, 128 + c.signal) << c.how;
         }
     }
+}
+
+namespace {
+
+// The ray numbers of the tracer's progress lines ("\r... % - SOURCE ... -
+// RAY = n - ..."), in the order written.
+std::vector<unsigned> ProgressRays(const std::string& out) {
+    std::vector<unsigned> rays;
+    for (size_t at = out.find("\r"); at != std::string::npos; at = out.find("\r", at + 1)) {
+        const size_t end = out.find_first_of("\r\n", at + 1);
+        const std::string line = out.substr(at + 1, end == std::string::npos ? end : end - at - 1);
+        const size_t ray = line.find(" - RAY = ");
+        if (line.find(" % - SOURCE ") != std::string::npos && ray != std::string::npos)
+            rays.push_back((unsigned)std::stoul(line.substr(ray + 9)));
+    }
+    return rays;
+}
+
+}  // namespace
+
+// On a terminal the tracer's progress line shows while the tracing goes on,
+// each line over the last: the user sees it before pressing ESC, and the
+// ESC still finds a tracing to stop. Into a file the progress lines are
+// those of every tenth of the rays, and the closing one.
+TEST_F(OrvexProject, TheProgressLineShowsOnATerminalWhileTheTracingGoesOn) {
+    ScopedEnv threads("ORVEX_THREADS", "1");
+    {
+        const ChildRun r = Run({project});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<unsigned> rays = ProgressRays(r.out);
+        ASSERT_GE(rays.size(), 11u) << r.out;
+        for (size_t k = 0; k + 1 < rays.size(); k++) EXPECT_EQ(rays[k], k * rays[1]) << "line " << k;
+        EXPECT_GT(rays.back(), rays[rays.size() - 2]) << "the closing line";
+    }
+    std::string text = ReadTextFile(project);
+    ReplaceAll(text, " 2000 ", " 2000000 ");
+    WriteTextFile(project, text);
+    TerminalRun run({kOrvex, project}, folder.Path());
+    ASSERT_GT(run.pid, 0);
+    // Two lines of the tracing, the second over the first.
+    ASSERT_TRUE(run.PumpUntil([&] { return ProgressRays(run.text).size() >= 2 && run.KeysRaw(); })) << run.text;
+    EXPECT_EQ(run.text.find("100.00 %"), std::string::npos) << run.text;
+    EXPECT_NE(run.text.find("    \r"), std::string::npos) << "a line ends where the next begins, over it";
+    ASSERT_EQ(write(run.master, "\x1b", 1), 1);
+    run.PumpUntil([] { return false; });
+    ASSERT_EQ(run.status, 0) << run.text;
+    EXPECT_NE(run.text.find("Tracing stopped after "), std::string::npos) << run.text;
 }
 
 // ESC during the tracing saves the responses of the rays traced, marked as
