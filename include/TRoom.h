@@ -530,8 +530,13 @@ public:
     // Refuses, with one message naming each of them, a source or receiver
     // that lies in a plane, outside a closed room or in a closed space that
     // holds no source, and a source inside a receiver's sphere. A receiver's
-    // sphere may reach through a wall.
+    // sphere may reach through a wall; where it reaches into another closed
+    // space, a warning says so (SphereCrossings) and the run goes on.
     bool CheckPlacements();
+    // The receivers whose sphere reaches through a plane into another closed
+    // space than the one their centre stands in (where they hear what passes
+    // there), a warning line each, naming the receiver and the plane.
+    std::vector<std::string> SphereCrossings() const;
     // A place for a new source (radius 0) or receiver (its radius): `from`
     // or the nearest of the places in rings around it at its height that
     // is in the room (or in a room that is not closed), not in a plane, and
