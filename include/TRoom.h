@@ -748,9 +748,9 @@ public:
         double Total() const { return Project() + scratch; }
     };
     DiskNeed DiskForRun() const;
-    // Clusters that the specular early arrivals of pair (s, r) make, given
-    // how many they are: about one per image of the source within their way.
-    double EarlyClusters(unsigned int s, unsigned int r, const RayReach& ray, double arrivals) const;
+    // Clusters that the specular early arrivals of `rays` rays make at pair
+    // (s, r): about one per image of the source within their way.
+    double EarlyClusters(unsigned int s, unsigned int r, const RayReach& ray, double rays) const;
     // Clusters that its scattered early arrivals make, given how many they
     // are.
     double ScatteredClusters(unsigned int s, unsigned int r, const RayReach& ray, double arrivals) const;
