@@ -353,7 +353,8 @@ TEST(RoomPlacement, PointsInClosedSpacesOfTheirOwnAreRefusedByName) {
 // single wall between two rooms) hears what passes there: the start of a run
 // names the receiver and the plane, and the run goes on. A sphere that only
 // comes near a plane, crosses a free-standing panel, a wall into the outside
-// or a corner of a room cut into triangles is not named.
+// a corner of a room cut into triangles or the seam of wall panels is not
+// named.
 TEST(RoomPlacement, ReceiverSpheresReachingIntoAnotherClosedSpaceAreNamed) {
     const std::vector<Poly> room = Box(0, 0, 0, 10, 8, 4);
     // A closed 2 x 2 x 1 m box on the floor: planes 7 to 12, its lid plane 8.
@@ -396,6 +397,7 @@ TEST(RoomPlacement, ReceiverSpheresReachingIntoAnotherClosedSpaceAreNamed) {
         {"across a free-standing panel", panel, {P(1.5, 4, 1.5)}, {P(3.2, 4, 1.2)}, {}},
         {"through a wall into the outside", room, {P(2, 2, 1.5)}, {P(9.8, 4, 1.2), P(0.1, 0.1, 0.1)}, {}},
         {"in a corner of a room cut into triangles", TriangulatedRoom(), {P(4, 3, 1.5)}, {P(0.15, 0.15, 2.9)}, {}},
+        {"at the seam of four wall panels", PanelledBox(6, 4, 3, 1.0), {P(3, 2, 1.5)}, {P(0.2, 1, 1)}, {}},
     };
     for (const Case& c : cases) {
         for (int flip : {0, 3}) {
