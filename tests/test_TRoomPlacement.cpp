@@ -352,7 +352,7 @@ TEST(RoomPlacement, PointsInClosedSpacesOfTheirOwnAreRefusedByName) {
 // (out of a closed box through its lid, into the box from above, through the
 // single wall between two rooms) hears what passes there: the start of a run
 // names the receiver and the plane, and the run goes on. A sphere that only
-// comes near a plane, crosses a free-standing panel, a wall into the outside
+// comes near a plane, crosses a free-standing panel, a wall into the outside,
 // a corner of a room cut into triangles or the seam of wall panels is not
 // named.
 TEST(RoomPlacement, ReceiverSpheresReachingIntoAnotherClosedSpaceAreNamed) {
