@@ -207,6 +207,9 @@ void OrvexwxFrame::OnButton1Click(wxCommandEvent&) {
     // cannot be written, responses too long for the memory, ...) leaves the
     // window and the project as they were.
     bool started = false;
+    // The warnings of the run's start (a receiver's sphere that reaches into
+    // another closed space) are the run's too.
+    RunWarnings::Instance().Begin();
     try {
         started = sala->CreateResults();
     } catch (const std::exception& e) {
@@ -224,12 +227,12 @@ void OrvexwxFrame::OnButton1Click(wxCommandEvent&) {
         if (!started) sala->ClearResults();
     }
     if (!started) {
+        RunWarnings::Instance().End();
         ShowOutcomeAndSavedResults(_("Simulation not started: the project folder is as it was."));
         return;
     }
 
     RunState = RunRunning;
-    RunWarnings::Instance().Begin();
     Button1->Disable();
     BtnStop->SetLabel(kStopLabel);
     BtnStop->Enable();

@@ -535,8 +535,13 @@ public:
     // Refuses, with one message naming each of them, a source or receiver
     // that lies in a plane, outside a closed room or in a closed space that
     // holds no source, and a source inside a receiver's sphere. A receiver's
-    // sphere may reach through a wall.
+    // sphere may reach through a wall; where it reaches into another closed
+    // space, a warning says so (SphereCrossings) and the run goes on.
     bool CheckPlacements();
+    // The receivers whose sphere reaches through a plane into another closed
+    // space than the one their centre stands in (where they hear what passes
+    // there), a warning line each, naming the receiver and the plane.
+    std::vector<std::string> SphereCrossings() const;
     // A place for a new source (radius 0) or receiver (its radius): `from`
     // or the nearest of the places in rings around it at its height that
     // is in the room (or in a room that is not closed), not in a plane, and
@@ -748,9 +753,9 @@ public:
         double Total() const { return Project() + scratch; }
     };
     DiskNeed DiskForRun() const;
-    // Clusters that the specular early arrivals of pair (s, r) make, given
-    // how many they are: about one per image of the source within their way.
-    double EarlyClusters(unsigned int s, unsigned int r, const RayReach& ray, double arrivals) const;
+    // Clusters that the specular early arrivals of `rays` rays make at pair
+    // (s, r): about one per image of the source within their way.
+    double EarlyClusters(unsigned int s, unsigned int r, const RayReach& ray, double rays) const;
     // Clusters that its scattered early arrivals make, given how many they
     // are.
     double ScatteredClusters(unsigned int s, unsigned int r, const RayReach& ray, double arrivals) const;

@@ -82,15 +82,30 @@ double TRoom::HitLineBytes() const {
     return Digits(MaxLength) + 1.0 + 11.0 + 11.0 + 2.0 + 9.0 + 2.0 * NumPlaneLayers + 1.0;
 }
 
-double TRoom::EarlyClusters(unsigned int s, unsigned int r, const RayReach& ray, double arrivals) const {
+double TRoom::EarlyClusters(unsigned int s, unsigned int r, const RayReach& ray, double rays) const {
     // The specular arrivals of one path (one image of the source) are
     // clustered into one. The images whose sound comes within the way of
     // the early reflections, up to the reflection after the pair's order
     // and no further than the response reaches, are about as many as such
     // a sphere holds rooms (4 pi d^3 / 3 V); no more are met than arrive.
+    const double arrivals = rays * ArrivalsOf(s, r, ray).early;
     if (!(ray.volume > 0.0) || !(ray.freePath > 0.0)) return arrivals;
-    const double d = std::min(ray.reach, (PairClusterOrder(s, r, ray) + 1.0) * ray.freePath);
-    return std::min(arrivals, 4.0 * M_PI * d * d * d / (3.0 * ray.volume));
+    auto images = [&ray](double reflections) {
+        const double d = std::min(ray.reach, reflections * ray.freePath);
+        return 4.0 * M_PI * d * d * d / (3.0 * ray.volume);
+    };
+    const double order = PairClusterOrder(s, r, ray);
+    if (!(ray.limitedShare > 0.0) || !(ray.limitedLegs < order + 1.0)) return std::min(arrivals, images(order + 1.0));
+    // With an artificial tail most rays end at the reflection limit, before
+    // the order: every ray meets the images up to the limit, and only the
+    // few that go on meet those beyond it, mostly one arrival per image.
+    RayReach cut = ray, whole = ray;
+    cut.legs = ray.limitedLegs;
+    cut.limitedShare = whole.limitedShare = 0.0;
+    const double near = ArrivalsOf(s, r, cut).early;
+    const double beyond = (1.0 - ray.limitedShare) * std::max(0.0, ArrivalsOf(s, r, whole).early - near);
+    const double nearImages = images(ray.limitedLegs);
+    return std::min(rays * near, nearImages) + std::min(rays * beyond, std::max(0.0, images(order + 1.0) - nearImages));
 }
 
 double TRoom::ScatteredClusters(unsigned int s, unsigned int r, const RayReach& ray, double arrivals) const {
@@ -126,7 +141,7 @@ TRoom::DiskNeed TRoom::DiskForRun() const {
             // arrival per cluster of early ones.
             const double early = rays * (a.early + a.scatteredEarly);
             const double clusters =
-                EarlyClusters(s, r, ray, rays * a.early) + ScatteredClusters(s, r, ray, rays * a.scatteredEarly) + 1.0;
+                EarlyClusters(s, r, ray, rays) + ScatteredClusters(s, r, ray, rays * a.scatteredEarly) + 1.0;
             const double late = SaveLateRaysFlag ? rays * (a.late + a.scatteredLate) : 0.0;
             need.rayFiles += (early + 1.0 + late + clusters) * rayLine;
             if (HitFilesFlag) {

@@ -233,9 +233,91 @@ bool TRoom::CheckPlacements() {
                                      "from its centre).\n",
                                      s + 1, where(source[s]->Position).c_str(), r + 1, receiver[r]->Radius, d);
         }
-    if (refused.empty()) return true;
-    ErrorMessage("%sThe simulation was not started.\n", refused.c_str());
-    return false;
+    if (!refused.empty()) {
+        ErrorMessage("%sThe simulation was not started.\n", refused.c_str());
+        return false;
+    }
+    for (const std::string& line : SphereCrossings()) utilPrintf("%s", line.c_str());
+    return true;
+}
+
+namespace {
+
+// The point of plane pl's outline nearest to q (a point of its plane), a
+// hair inside it, and its distance from q; false when there is none.
+bool NearestInside(const TPlane& pl, const TPoint3D& q, TPoint3D& at, double& distance) {
+    if (pl.Contains(q) >= 0) {
+        at = q;
+        distance = 0.0;
+        return true;
+    }
+    double best = HUGE_VAL;
+    for (unsigned int k = 0; k < pl.NumVert; k++) {
+        const TPoint3D a = pl.GetVertex((int)k), b = pl.GetVertex((int)((k + 1) % pl.NumVert));
+        const TPoint3D ab = b - a;
+        const double length2 = ab.x * ab.x + ab.y * ab.y + ab.z * ab.z;
+        if (!(length2 > 0.0)) continue;
+        const TPoint3D aq = q - a;
+        const double t = std::clamp((aq.x * ab.x + aq.y * ab.y + aq.z * ab.z) / length2, 0.0, 1.0);
+        const TPoint3D e = a + ab * t;
+        const double d = Module(e - q);
+        if (d < best) {
+            best = d;
+            at = e;
+        }
+    }
+    if (!(best < HUGE_VAL) || !(best > 0.0)) return false;
+    // From the outline a millimetre on, away from q: into the plane.
+    at = at + (at - q) * (TRoom::kWallDistance / best);
+    distance = best + TRoom::kWallDistance;
+    return pl.Contains(at) >= 0;
+}
+
+}  // namespace
+
+std::vector<std::string> TRoom::SphereCrossings() const {
+    std::vector<std::string> lines;
+    if (NumPlanes == 0 || NumReceivers == 0) return lines;
+    const std::shared_ptr<const RoomEnclosure> e = Enclosure();
+    if (!e->Encloses()) return lines;
+    // Beyond a plane, the deepest a probe goes: a hand's breadth, so that
+    // it does not pass a second plane behind the first.
+    const double deepest = 0.05;
+    for (unsigned int r = 0; r < NumReceivers; r++) {
+        const TPoint3D c = receiver[r]->Position;
+        const double radius = receiver[r]->Radius;
+        if (PlaneAt(c, kWallDistance) >= 0) continue;
+        bool located = false;
+        unsigned int own = RoomEnclosure::kOutside;
+        for (unsigned int i = 0; i < NumPlanes; i++) {
+            const TPlane* pl = plane[i];
+            if (pl->NumVert < 3 || pl->NumTriang == 0) continue;
+            const TPoint3D n = TPoint3D::Make(pl->normal.x, pl->normal.y, pl->normal.z);
+            const double offset = TVector(c - pl->GetVertex(0)) * pl->normal;
+            if (!(std::fabs(offset) < radius - 2.0 * kWallDistance)) continue;
+            // Where the sphere reaches furthest beyond the plane's outline,
+            // and how far.
+            const TPoint3D foot = c - n * offset;
+            TPoint3D at;
+            double aside = 0.0;
+            if (!NearestInside(*pl, foot, at, aside) || !(aside < radius)) continue;
+            const double beyond = std::sqrt(radius * radius - aside * aside) - std::fabs(offset);
+            if (!(beyond > 2.0 * kWallDistance)) continue;
+            const TPoint3D probe = at - n * ((offset > 0.0 ? 1.0 : -1.0) * std::min(beyond / 2.0, deepest));
+            if (PlaneAt(probe, kWallDistance) >= 0) continue;
+            if (!located) {
+                own = e->Locate(c).space;
+                located = true;
+            }
+            const unsigned int there = e->Locate(probe).space;
+            if (there == RoomEnclosure::kOutside || there == own) continue;
+            lines.push_back(Text("Warning: the sphere of receiver %u at (%1.2f, %1.2f, %1.2f) (radius %1.2f m) reaches "
+                                 "through plane %u into another closed space (%1.2f m3): the receiver also hears what "
+                                 "passes there.\n",
+                                 r + 1, c.x, c.y, c.z, radius, i + 1, e->SpaceVolume(there)));
+        }
+    }
+    return lines;
 }
 
 std::string TRoom::LeakNotice() const { return LeakNoticeOf(LeftRays, TracedRays, TracedRaysMade()); }

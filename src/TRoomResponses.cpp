@@ -392,6 +392,17 @@ bool TRoom::CalculateResponsesFromRayFiles() {
                      ResultRecordFile().c_str(), needed, untouched);
         return false;
     }
+    // An older version's record does not say it; the project whose results
+    // they are does (a change of its settings since the run is refused
+    // before the replay comes here).
+    if (!saved.checked && !SaveLateRaysFlag) {
+        ErrorMessage("No record of a finished run that saved its late rays: the record of the saved results %s, "
+                     "written by an older version, does not say whether the run that made them saved them, and %s "
+                     "has SAVE_LATE_RAYS = 0.\n%s%s",
+                     ResultRecordFile().c_str(), ProjectName.empty() ? "the project" : ProjectName.c_str(), needed,
+                     untouched);
+        return false;
+    }
     RayRecord rec;
     std::string why;
     if (!ReadRayRecord(RayRecordFile(), NumSources, NumReceivers, rec, why)) {

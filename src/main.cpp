@@ -216,12 +216,15 @@ int RunMode(TRoom*& room, const std::string& info, Clock::time_point tbegin) {
 // project cannot be told, and so is the record of the version before
 // checksums, with a warning that a changed file cannot be told (the replay
 // keeps such a record as it is: it cannot vouch for the files it read).
+// Neither tells whether the run saved its late rays: the ray-file replay
+// (lateRays) then goes by the project's SAVE_LATE_RAYS, and refuses them
+// when it is 0, without the warning.
 // Results computed before the project changed are
 // refused when the change is one that the replay reads (settings, sources,
 // receivers, directivities): it would mix them with the changed project. A
 // change of materials or planes only is told: the replay redoes what the
 // saved results hold, which stay out of date.
-bool ResultsOfThisProject(const TRoom& room) {
+bool ResultsOfThisProject(const TRoom& room, bool lateRays = false) {
     std::string why;
     const TRoom::RecordState record = room.SavedRecordState(&why);
     if (record == TRoom::RecordState::Missing || record == TRoom::RecordState::Unreadable) {
@@ -241,13 +244,14 @@ bool ResultsOfThisProject(const TRoom& room) {
     TRoom::ResultRecord saved;
     if (room.ReadResultRecord(saved) && saved.remarks.Stopped())
         fprintf(stderr, "Warning: %s", TRoom::StopNotice(saved.remarks).c_str());
-    if (record == TRoom::RecordState::Older)
+    const bool refusedLater = lateRays && !room.SaveLateRaysFlag;
+    if (record == TRoom::RecordState::Older && !refusedLater)
         fprintf(stderr,
                 "Warning: the record of the saved results %s was written by an older version: it does not tell what "
                 "they were computed from, so a change of %s since then cannot be told. They are replayed as they "
                 "are.\n",
                 room.ResultRecordFile().c_str(), room.ProjectName.c_str());
-    if (record == TRoom::RecordState::WithoutChecksums)
+    if (record == TRoom::RecordState::WithoutChecksums && !refusedLater)
         fprintf(stderr,
                 "Warning: the record of the saved results %s was written by an older version: it holds no checksums "
                 "of the files, so a file changed since the run (its size kept) cannot be told, nor whether the run "
@@ -280,7 +284,7 @@ bool ResultsOfThisProject(const TRoom& room) {
 
 int RayFilesMode(TRoom*& room, const char* arquivo) {
     room->Load(arquivo, TRoom::LoadParts::Replay);
-    if (!ResultsOfThisProject(*room)) return 1;
+    if (!ResultsOfThisProject(*room, true)) return 1;
     if (!room->CreateResultsForRaysFiles()) return 1;
     if (!room->CalculateResponsesFromRayFiles()) return 1;
     if (!room->SaveResults()) return 1;

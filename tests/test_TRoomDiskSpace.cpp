@@ -145,7 +145,10 @@ TEST(DiskSpace, RunsThatNeedMoreThanTheDiskHasAreRefusedBeforeTheyStart) {
 }
 
 // What the estimate counts on against what runs write, kind by kind: never
-// less by more than a quarter, never more than twice.
+// less by more than a quarter, never more than twice. Runs with an
+// artificial tail, whose rays mostly end at the reflection limit, are
+// estimated closer, all their files together: never less by more than 5 %,
+// never more by more than a quarter.
 TEST(DiskSpace, EstimateOfEachKindOfFileFollowsWhatRunsWrite) {
     struct Case {
         const char* name;
@@ -160,11 +163,20 @@ TEST(DiskSpace, EstimateOfEachKindOfFileFollowsWhatRunsWrite) {
     audio.recording = 3.0;
     Switches hallLate = late;
     hallLate.diffuse = true;
+    Switches tailOnly, tailDiffuse = tail, hallTail;
+    tailOnly.tail = true;
+    tailDiffuse.diffuse = true;
+    hallTail.tail = true;
     const Case cases[] = {
         {"automatic order", 20000, Switches(), false},
         {"late rays saved", 5000, late, false},
         {"diffuse processing with hit files of the scattered arrivals", 5000, scattered, false},
         {"artificial tail, late rays saved", 20000, tail, false},
+        {"artificial tail", 20000, tailOnly, false},
+        {"artificial tail, 200 000 rays", 200000, tailOnly, false},
+        {"artificial tail, 200 000 rays, late rays saved", 200000, tail, false},
+        {"artificial tail, diffuse, late rays saved", 5000, tailDiffuse, false},
+        {"concert hall, artificial tail", 20000, hallTail, true},
         {"concert hall, diffuse, late rays saved", 2000, hallLate, true},
         {"auralization of a 3 s recording", 20000, audio, false},
     };
@@ -201,6 +213,10 @@ TEST(DiskSpace, EstimateOfEachKindOfFileFollowsWhatRunsWrite) {
             }
             EXPECT_GE(k.estimated, 0.75 * k.written);
             EXPECT_LE(k.estimated, 2.0 * k.written);
+        }
+        if (c.on.tail) {
+            EXPECT_GE(need.Project(), 0.95 * all);
+            EXPECT_LE(need.Project(), 1.25 * all);
         }
     }
 }

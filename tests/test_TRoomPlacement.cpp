@@ -348,6 +348,79 @@ TEST(RoomPlacement, PointsInClosedSpacesOfTheirOwnAreRefusedByName) {
     EXPECT_LT(two.FreePosition(P(7.5, 2, 1.2), 0.3).x, 5.0);
 }
 
+// A receiver's sphere that reaches through a plane into another closed space
+// (out of a closed box through its lid, into the box from above, through the
+// single wall between two rooms) hears what passes there: the start of a run
+// names the receiver and the plane, and the run goes on. A sphere that only
+// comes near a plane, crosses a free-standing panel, a wall into the outside,
+// a corner of a room cut into triangles or the seam of wall panels is not
+// named.
+TEST(RoomPlacement, ReceiverSpheresReachingIntoAnotherClosedSpaceAreNamed) {
+    const std::vector<Poly> room = Box(0, 0, 0, 10, 8, 4);
+    // A closed 2 x 2 x 1 m box on the floor: planes 7 to 12, its lid plane 8.
+    const std::vector<Poly> boxed = Join(room, Box(4, 3, 0, 6, 5, 1));
+    const std::vector<Poly> twoRooms = Join(Box(0, 0, 0, 10, 4, 3), {{P(5, 0, 0), P(5, 4, 0), P(5, 4, 3), P(5, 0, 3)}});
+    const std::vector<Poly> panel = Join(room, {{P(3, 2, 0), P(3, 6, 0), P(3, 6, 2.5), P(3, 2, 2.5)}});
+    // The boxed room 10 km from the origin.
+    const double far = 10000.0;
+    const std::vector<Poly> farBoxed = Join(Box(far, far, 0, far + 10, far + 8, 4), Box(far + 4, far + 3, 0, far + 6, far + 5, 1));
+    struct Case {
+        const char* room;
+        std::vector<Poly> planes;
+        std::vector<TPoint3D> sources, receivers;
+        std::vector<const char*> named;  // the start of each line, in the order of the planes
+    } cases[] = {
+        {"through the lid of a closed box", boxed, {P(2, 2, 1.5), P(5, 4, 0.5)}, {P(8, 6, 1.2), P(5, 4, 0.85)},
+         {"Warning: the sphere of receiver 2 at (5.00, 4.00, 0.85) (radius 0.30 m) reaches through plane 8 into another "
+          "closed space (316.00 m3): the receiver also hears what passes there.\n"}},
+        {"near a corner of the lid: through the lid and two sides", boxed, {P(2, 2, 1.5), P(5, 4, 0.5)},
+         {P(8, 6, 1.2), P(5.9, 4.9, 0.9)},
+         {"Warning: the sphere of receiver 2 at (5.90, 4.90, 0.90) (radius 0.30 m) reaches through plane 8 into",
+          "Warning: the sphere of receiver 2 at (5.90, 4.90, 0.90) (radius 0.30 m) reaches through plane 10 into",
+          "Warning: the sphere of receiver 2 at (5.90, 4.90, 0.90) (radius 0.30 m) reaches through plane 11 into"}},
+        {"into the box from above", boxed, {P(2, 2, 1.5)}, {P(5, 4, 1.2)},
+         {"Warning: the sphere of receiver 1 at (5.00, 4.00, 1.20) (radius 0.30 m) reaches through plane 8 into another "
+          "closed space (4.00 m3)"}},
+        {"over the top edge of the box: through the lid and a side", boxed, {P(2, 2, 1.5)}, {P(6.2, 4, 1.2)},
+         {"Warning: the sphere of receiver 1 at (6.20, 4.00, 1.20) (radius 0.30 m) reaches through plane 8 into",
+          "Warning: the sphere of receiver 1 at (6.20, 4.00, 1.20) (radius 0.30 m) reaches through plane 10 into"}},
+        {"through the wall between two rooms", twoRooms, {P(2, 2, 1.5), P(8, 2, 1.5)}, {P(4.8, 2, 1.2), P(6.5, 3, 1.2)},
+         {"Warning: the sphere of receiver 1 at (4.80, 2.00, 1.20) (radius 0.30 m) reaches through plane 7 into another "
+          "closed space (60.00 m3)"}},
+        {"10 km from the origin", farBoxed, {P(far + 2, far + 2, 1.5)}, {P(far + 5, far + 4, 1.2)},
+         {"Warning: the sphere of receiver 1 at (10005.00, 10004.00, 1.20) (radius 0.30 m) reaches through plane 8 into "
+          "another closed space (4.00 m3)"}},
+        {"above the lid, not through it", boxed, {P(2, 2, 1.5)}, {P(5, 4, 1.35)}, {}},
+        {"beside the box, clear of it", boxed, {P(2, 2, 1.5)}, {P(6.35, 4, 1.2)}, {}},
+        {"in the box under the lid, not through it", boxed, {P(2, 2, 1.5), P(5, 4, 0.3)}, {P(8, 6, 1.2), P(5, 4, 0.65)},
+         {}},
+        {"across a free-standing panel", panel, {P(1.5, 4, 1.5)}, {P(3.2, 4, 1.2)}, {}},
+        {"through a wall into the outside", room, {P(2, 2, 1.5)}, {P(9.8, 4, 1.2), P(0.1, 0.1, 0.1)}, {}},
+        {"in a corner of a room cut into triangles", TriangulatedRoom(), {P(4, 3, 1.5)}, {P(0.15, 0.15, 2.9)}, {}},
+        {"at the seam of four wall panels", PanelledBox(6, 4, 3, 1.0), {P(3, 2, 1.5)}, {P(0.2, 1, 1)}, {}},
+    };
+    for (const Case& c : cases) {
+        for (int flip : {0, 3}) {
+            SCOPED_TRACE(std::string(c.room) + (flip ? ", normals flipped" : ""));
+            TRoom room;
+            BuildShapeRoom(room, c.planes, flip, c.sources[0]);
+            for (size_t k = 1; k < c.sources.size(); k++) AddSource(room, c.sources[k]);
+            for (const TPoint3D& r : c.receivers) AddTestReceiver(room, r, 0.3);
+            const std::vector<std::string> lines = room.SphereCrossings();
+            ASSERT_EQ(lines.size(), c.named.size()) << (lines.empty() ? "" : lines.front());
+            if (lines.empty()) continue;
+            for (size_t k = 0; k < lines.size(); k++) EXPECT_EQ(lines[k].rfind(c.named[k], 0), 0u) << lines[k];
+            // The run goes on, and its start says it.
+            CapturedErrors errors;
+            testing::internal::CaptureStdout();
+            EXPECT_TRUE(room.CheckPlacements()) << errors.Last();
+            const std::string out = testing::internal::GetCapturedStdout();
+            EXPECT_NE(out.find(lines[0]), std::string::npos) << out;
+            EXPECT_EQ(errors.Count(), 0);
+        }
+    }
+}
+
 // The views fill a wall on the side that faces into the room, whichever way
 // its normal runs: a point just off a filled side of a wall lies inside the
 // room, and a wall is filled on one side only. Panels inside the room are

@@ -326,6 +326,10 @@ TEST(RayFileReplay, IsRefusedWithoutTheRayFilesOfAFinishedRunThatSavedItsLateRay
         const char* record;    // replaces the run's record
         unsigned receivers;    // of the replay
         const char* message;
+        // The results' record cut to an older version's (without checksums,
+        // nor whether the late rays were saved), and the earlier run's ray
+        // files' record put back beside it.
+        bool olderRecord = false;
     } cases[] = {
         {"late rays not saved", false, false, false, nullptr, nullptr, 2,
          "No record of a finished run that saved its late rays"},
@@ -337,26 +341,38 @@ TEST(RayFileReplay, IsRefusedWithoutTheRayFilesOfAFinishedRunThatSavedItsLateRay
          "The ray files were written for 1 source(s) and 2 receiver(s); the project has 1 and 3"},
         {"a broken record", false, true, false, nullptr,
          "RAY FILES OF A FINISHED RUN\nSOURCES = 1 RECEIVERS = 2\nS001 RAYS = many\n", 2, "line 3 cannot be read"},
+        {"an older version's record, a stale ray files' record and a project without late rays", true, false, false,
+         nullptr, nullptr, 2,
+         "No record of a finished run that saved its late rays: the record of the saved results", true},
     };
     for (const Case& c : cases) {
         TempFolder dir;
         ErrorLog log;
+        std::string earlierRayRecord;
         {
             TRoom room;
             BuildReplayRoom(room, dir.Path(), -1);
             if (c.earlierRunSaved) {
                 RunAndSave(room);
-                ASSERT_TRUE(fs::exists(dir.File("RAYS-INFO.txt")));
+                earlierRayRecord = ReadTextFile(dir.File("RAYS-INFO.txt"));
+                ASSERT_FALSE(earlierRayRecord.empty());
             }
             room.SaveLateRaysFlag = c.saveLateRays;
             RunAndSave(room, c.interrupt);
         }
         if (c.removed) fs::remove(dir.File(c.removed));
         if (c.record) WriteTextFile(dir.File("RAYS-INFO.txt"), c.record);
+        if (c.olderRecord) {
+            const std::string record = ReadTextFile(dir.File("RESULTS-INFO.txt"));
+            ASSERT_NE(record.find("LATE RAYS SAVED"), std::string::npos);
+            WriteTextFile(dir.File("RESULTS-INFO.txt"), record.substr(0, record.find("LATE RAYS SAVED")));
+            WriteTextFile(dir.File("RAYS-INFO.txt"), earlierRayRecord);
+        }
         log.Clear();
 
         TRoom replay;
         BuildReplayRoom(replay, dir.Path(), -1, c.receivers);
+        replay.SaveLateRaysFlag = c.saveLateRays;  // the project as it ran last
         testing::internal::CaptureStdout();
         ASSERT_TRUE(replay.CreateResultsForRaysFiles());
         EXPECT_FALSE(replay.CalculateResponsesFromRayFiles()) << c.what;

@@ -158,6 +158,62 @@ TEST(Simulation, ReflectionLimitDecidesWhichOrdersAreRecorded) {
     }
 }
 
+// With an artificial tail the reflection limit (6 in place of none) holds
+// for nine rays in ten: every tenth ray goes on until the response ends or
+// its energy is spent, so that the tail has a decay to follow. Without the
+// tail the limit holds for every ray.
+TEST(Simulation, WithAnArtificialTailEveryTenthRayPassesTheReflectionLimit) {
+    struct Case {
+        int limit;
+        bool tail;
+        int kept;  // the limit that the run keeps
+    } cases[] = {{-1, true, 6}, {3, true, 3}, {3, false, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.limit) + (c.tail ? " with a tail" : ""));
+        TempFolder dir;
+        SimulationSetup s;
+        s.sources = {P(2, 3, 1.5)};
+        s.receivers = {P(6, 5, 1.5)};
+        s.rays = {10002};
+        s.maxTime = 0.3f;
+        TRoom room;
+        BuildSimulationRoom(room, s, dir.Path());
+        room.MaxRayTracReflections = c.limit;
+        room.ArtificialTailFlag = c.tail;
+        room.DiffuseProcessing = 0;
+        room.SaveLateRaysFlag = 1;
+        Trace(room);
+        EXPECT_EQ(room.MaxRayTracReflections, c.kept);
+        room.CloseRunFiles();
+        // The rays (by number, the last item of a line) that bring arrivals
+        // within the limit and beyond it.
+        std::vector<unsigned> within, beyond;
+        for (const char* name : {"RAYS-S001-R001-EARLY.txt", "RAYS-S001-R001.txt"})
+            for (const std::string& line : FileLines(room.RunFilePath(name))) {
+                std::istringstream in(line);
+                unsigned index = 0;
+                float fd = 0, az = 0, el = 0;
+                int refl = 0;
+                in >> index >> fd >> az >> el >> refl;
+                const unsigned ray = (unsigned)std::stoul(line.substr(line.find_last_of(' ') + 1));
+                (refl > c.kept ? beyond : within).push_back(ray);
+            }
+        for (auto* rays : {&within, &beyond}) {
+            std::sort(rays->begin(), rays->end());
+            rays->erase(std::unique(rays->begin(), rays->end()), rays->end());
+        }
+        ASSERT_GT(within.size(), 200u);
+        if (!c.tail) {
+            EXPECT_TRUE(beyond.empty()) << beyond.size();
+            continue;
+        }
+        // 10002 geodesic rays and one aimed at the receiver: 1001 go on.
+        EXPECT_GT(beyond.size(), 100u);
+        EXPECT_LE(beyond.size(), 1001u);
+        for (unsigned ray : beyond) EXPECT_EQ(ray % 10, 0u) << ray;
+    }
+}
+
 TEST(Simulation, RayCountsAreRoundedAndKept) {
     TempFolder dir;
     SimulationSetup s;

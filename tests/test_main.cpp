@@ -773,6 +773,36 @@ TEST_F(OrvexProject, ReplaysOfAnOlderVersionsRecordWarnAndKeepIt) {
     ExpectSameFiles(before, FolderSnapshot(folder.Path()), "-auralize");
 }
 
+// A record of the version before checksums does not say whether the run
+// saved its late rays. Beside it, the ray files' record of an earlier run
+// that saved them is stale when the project says SAVE_LATE_RAYS = 0:
+// -rayfiles refuses it (with no warning that it replays them) and leaves
+// every file as it was; the responses alone are still replayed.
+TEST_F(OrvexProject, RayFilesReplayOfAnOlderRecordFollowsTheProjectsLateRays) {
+    SetSimulation("SAVE_LATE_RAYS", 1);
+    ASSERT_EQ(Run({project}).status, 0);
+    const std::string stale = Saved("RAYS-INFO.txt");
+    ASSERT_FALSE(stale.empty());
+    SetSimulation("SAVE_LATE_RAYS", 0);
+    ChildRun run = Run({project});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string record = Saved("RESULTS-INFO.txt");
+    ASSERT_NE(record.find("LATE RAYS SAVED = 0"), std::string::npos) << record;
+    WriteTextFile(folder.File("RESULTS-INFO.txt"), record.substr(0, record.find("LATE RAYS SAVED")));
+    WriteTextFile(folder.File("RAYS-INFO.txt"), stale);
+    const auto before = FolderSnapshot(folder.Path());
+    ChildRun r = Run({"-rayfiles", project});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("No record of a finished run that saved its late rays: the record of the saved results " +
+                         folder.File("RESULTS-INFO.txt") + ", written by an older version, does not say whether the "
+                         "run that made them saved them, and shoebox.txt has SAVE_LATE_RAYS = 0."),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("They are replayed as they are"), std::string::npos) << r.err;
+    EXPECT_TRUE(FolderSnapshot(folder.Path()) == before);
+    ExpectReplayWroteEveryResult(Run({"-auralize", project}));
+}
+
 // What the record of the ray files says that they do not hold (the rays a
 // source traced, each pair's clustering order and direct rays) is checked
 // against the results' record and what the ray files hold: an edited line

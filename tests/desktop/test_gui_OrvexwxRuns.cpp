@@ -848,6 +848,35 @@ TEST_F(RunWindow, AReceiverOutsideTheRoomIsRefusedAtTheStart) {
     EXPECT_TRUE(ResultFile());
 }
 
+// A receiver whose sphere reaches through the lid of a closed box into it is
+// named, with the lid, in the report at the end of the run, which goes on.
+TEST_F(RunWindow, AReceiverSphereReachingIntoAClosedBoxIsToldAtTheEnd) {
+    std::string project = ReadTextFile(ORVEX_SOURCE_DIR "/examples/shoebox/shoebox.txt");
+    // A closed 1 x 1 x 1 m box on the floor under receiver 1 (at 1.2 m,
+    // radius 0.3 m): planes 7 to 12, its lid plane 8.
+    const std::string box = "4 3.5 0.5 0 3.5 1.5 0 4.5 1.5 0 4.5 0.5 0 WALLS\n"
+                            "4 3.5 0.5 1 4.5 0.5 1 4.5 1.5 1 3.5 1.5 1 WALLS\n"
+                            "4 3.5 0.5 0 4.5 0.5 0 4.5 0.5 1 3.5 0.5 1 WALLS\n"
+                            "4 3.5 1.5 0 3.5 1.5 1 4.5 1.5 1 4.5 1.5 0 WALLS\n"
+                            "4 3.5 0.5 0 3.5 0.5 1 3.5 1.5 1 3.5 1.5 0 WALLS\n"
+                            "4 4.5 0.5 0 4.5 1.5 0 4.5 1.5 1 4.5 0.5 1 WALLS\n";
+    ASSERT_NE(project.find("</PLANES>"), std::string::npos);
+    project.insert(project.find("</PLANES>"), box);
+    win->LoadRoom(dir.File("shoebox.txt", project).c_str());
+    UseRayCount(wxT("500"));
+    GuiPump(2);
+    Press();
+    ASSERT_TRUE(PumpUntilIdle());
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/S001-R002.txt"));
+    GuiPump(5);
+    const wxString report = win->ReportText->GetValue();
+    EXPECT_TRUE(report.StartsWith(wxT("Simulation finished, with remarks:\n"))) << report;
+    EXPECT_NE(report.Find(wxT("Warning: the sphere of receiver 1 at (4.00, 1.00, 1.20) (radius 0.30 m) reaches through "
+                              "plane 8 into another closed space (1.00 m3)")),
+              wxNOT_FOUND)
+        << report;
+}
+
 // Fails the test unless w is shown on screen with a usable size, inside the
 // window's client area (which a small screen holds whole).
 void ExpectInView(wxWindow* w, wxFrame* frame, const char* what) {
