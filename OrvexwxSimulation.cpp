@@ -207,6 +207,9 @@ void OrvexwxFrame::OnButton1Click(wxCommandEvent&) {
     // cannot be written, responses too long for the memory, ...) leaves the
     // window and the project as they were.
     bool started = false;
+    // The warnings from here on are the run's (a working folder of an
+    // earlier run that cannot be removed is one).
+    RunWarnings::Instance().Begin();
     try {
         started = sala->CreateResults();
     } catch (const std::exception& e) {
@@ -226,13 +229,14 @@ void OrvexwxFrame::OnButton1Click(wxCommandEvent&) {
         if (!started) sala->ClearResults();
     }
     if (!started) {
+        const wxString warnings = RunRemarks(*sala, false);
         ShowOutcomeAndSavedResults(_("Simulation not started: ") + EngineText(sala->ProjectFolderAfterDiscard()) +
                                    wxT("."));
+        if (!warnings.empty()) ShowReport(warnings, true);
         return;
     }
 
     RunState = RunRunning;
-    RunWarnings::Instance().Begin();
     Button1->Disable();
     BtnStop->SetLabel(kStopLabel);
     BtnStop->Enable();

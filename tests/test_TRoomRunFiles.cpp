@@ -1072,6 +1072,35 @@ TEST(RunFiles, ARunFolderThatCannotBeRemovedIsToldAndTheNextRunRemovesIt) {
     }
 }
 
+// A folder left by a run whose lock is free, but which the next run cannot
+// remove (here: its file cannot be deleted): the run goes on and a warning
+// names it and asks for its removal.
+TEST(RunFiles, ALeftFolderThatTheNextRunCannotRemoveIsNamed) {
+    TempFolder dir;
+    const std::string left = dir.File(std::string(TRoom::RunFolderPrefix()) + "Kept01");
+    fs::create_directory(left);
+    WriteTextFile(left + "/RAYS-S001-R001.txt", "rays\n");
+    fs::permissions(dir.Path(), fs::perms::all);
+    TRoom room;
+    BuildShoebox(room, dir.Path());
+    bool created;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    {
+        ScopedReadOnlyFolder readOnly(left);
+        created = room.CreateResults();
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(created);
+    EXPECT_NE(err.find("Warning: the working folder " + left +
+                       ", left by a run that could not clean up, cannot be removed (Permission denied): remove it."),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(fs::exists(left + "/RAYS-S001-R001.txt"));
+    room.DiscardRunFiles();
+}
+
 TEST(RunFiles, AStoppedRunIsMarkedUntilAWholeRunReplacesIt) {
     TempFolder four, one;
     const unsigned long long traced = RunStoppedAfter(four.Path(), 4, 700);

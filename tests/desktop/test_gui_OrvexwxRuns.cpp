@@ -1703,7 +1703,6 @@ TEST_F(ResultsWindow, AnEditThatChangesTheResultsPutsThemAsideAtOnce) {
             }
             EXPECT_TRUE(ResultFile()) << c.what << ": the result files stay";
         }
-        EXPECT_TRUE(GuiSaveWindowPicture(win, std::string(ORVEX_BINARY_DIR "/edit_") + c.what + ".png"));
     }
 }
 
@@ -1748,7 +1747,6 @@ TEST_F(ResultsWindow, AFolderThatCannotBeRemovedIsNamedAndTheNextRunRemovesIt) {
     now.erase(std::filesystem::path(left[0]).filename().string() + "/");
     EXPECT_TRUE(now == earlier);
     EXPECT_GT(win->My2DPlot->getNumGraphs(), 0u);
-    EXPECT_TRUE(GuiSaveWindowPicture(win, ORVEX_BINARY_DIR "/run_folder_left.png"));
 
     Press();
     ASSERT_TRUE(PumpUntilIdle());
