@@ -197,7 +197,8 @@ std::string TRoom::LeftRunFolderNotice() const {
 std::string TRoom::ProjectFolderAfterDiscard() const {
     const std::string folder = ProjectFolder.empty() ? std::string(".") : ProjectFolder;
     if (CommitBroken) {
-        std::string text = "the project folder " + folder + " holds no record of its results (run the simulation again)";
+        std::string text =
+            "the project folder " + folder + " holds no record of its results (run the simulation again)";
         if (!LeftFolder.empty())
             text += ", and the run's working folder " + LeftFolder + " could not be removed (" + LeftFolderWhy +
                     "): remove it";
