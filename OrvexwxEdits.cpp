@@ -88,10 +88,11 @@ bool OrvexwxFrame::ApplyTableEdit(wxGrid* grid, ModelTable table, wxGridEvent& e
             // name with its blanks replaced, the level of the stored power);
             // a value that was limited says so.
             grid->SetCellValue(row, col, EngineText(CellText(*sala, table, row, col).c_str()));
-            if (result.outcome == EditOutcome::Stored) MarkModified();
+            const wxString aside = result.outcome == EditOutcome::Stored ? MarkModified() : wxString();
             if (!result.message.empty()) {
+                // Told first, so that the next edit finds it to clear.
                 EditNotice = EngineText(result.message.c_str());
-                ShowStatus(EditNotice);
+                ShowStatus(aside.empty() ? EditNotice : EditNotice + wxT(" ") + aside);
             }
             return true;
     }
@@ -190,6 +191,20 @@ void OrvexwxFrame::OnPlaneLGridEditorCreated(wxGridEvent& event) {
 
 void OrvexwxFrame::OnSortClosing(wxCommandEvent& event) {
     (void)wxDynamicCast(event.GetEventObject(), wxComboBox);
+}
+
+// ---------------------------------------------------------------- results of an earlier room
+wxString OrvexwxFrame::PutAsideChangedResults() {
+    if (!HoldsProjectResults()) return wxEmptyString;
+    // The same judgement as of saved results: the parts of the room that
+    // the results depend on, each by its fingerprint.
+    std::vector<std::string> changed;
+    if (!sala->ChangesSince(ShownResultsPrint, changed) || changed.empty()) return wxEmptyString;
+    std::string parts;
+    for (const std::string& part : changed) parts += (parts.empty() ? "" : ", ") + part;
+    return PutResultsAside(wxString::Format(_("The results are out of date (%s changed since they were computed): "
+                                              "they were put aside, and Start Simulation computes them anew."),
+                                            EngineText(parts)));
 }
 
 // ---------------------------------------------------------------- adding and deleting

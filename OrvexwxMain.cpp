@@ -256,7 +256,7 @@ void OrvexwxFrame::AdjustTitle() {
     SetTitle(title);
 }
 
-void OrvexwxFrame::MarkModified() {
+wxString OrvexwxFrame::MarkModified() {
     ModifiedMarks++;
     ProjectStatus = 2;
     AdjustTitle();
@@ -265,6 +265,7 @@ void OrvexwxFrame::MarkModified() {
         if (StatusBar1->GetStatusText().StartsWith(EditNotice)) ShowStatus(wxEmptyString);
         EditNotice.clear();
     }
+    return PutAsideChangedResults();
 }
 
 void OrvexwxFrame::OnAbout(wxCommandEvent&) {

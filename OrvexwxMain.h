@@ -69,8 +69,20 @@ public:
     // ------------------------------------------------------------ frame
     void AdjustTitle();
     // An edit changed what Save would write: the project is changed, and
-    // the title says so; the status bar's note on the last edit goes.
-    void MarkModified();
+    // the title says so; the status bar's note on the last edit goes. When
+    // the edit changed what the results on display were computed from, they
+    // are put aside as out of date (PutAsideChangedResults): what the status
+    // bar then says is returned ("" otherwise).
+    wxString MarkModified();
+    // The results on display go, and the status bar says that they are out
+    // of date and put aside, when the room changed since they came on
+    // display in a part that they depend on (settings, materials, ...: what
+    // makes saved results out of date); a change of nothing they depend on
+    // (a colour) leaves them. Returns what the status bar says, or "".
+    wxString PutAsideChangedResults();
+    // The fingerprint of the room (TRoom::FingerprintText) when the results
+    // on display came on display.
+    std::string ShownResultsPrint;
     // The note of the last table edit in the status bar (a value limited to
     // its range), until the next change.
     wxString EditNotice;
@@ -126,8 +138,12 @@ public:
     // Every 1000 ms while a run is followed: progress, then at the end the
     // saving and showing of a completed run's results.
     void OnTimer(wxTimerEvent& event);
-    // Brings the responses page to the front and plots the room's results.
+    // Brings the responses page to the front and plots the room's results,
+    // as computed from the room as it is now (ShownResultsPrint).
     void ShowRunResults();
+    // The room information of the run that is on, taken when it started; it
+    // is saved with the run's results.
+    std::string RunInfo;
     // After a project is loaded: the saved results of the project folder are
     // loaded and plotted unless their record names another project (then
     // the plots are emptied, and the status bar says whose results the
@@ -295,8 +311,9 @@ public:
     // Removes the curves of both canvases (their results are gone).
     void ClearPlots();
     // The room's results go and the plots are emptied; when they were on
-    // display the status bar says so (nothing it said of them stays).
-    void PutResultsAside();
+    // display the status bar says so, or what `why` says instead (nothing it
+    // said of them stays). Returns what it says ("" when nothing).
+    wxString PutResultsAside(const wxString& why = wxEmptyString);
 
     // ------------------------------------------------------------ window identifiers
     static const long ID_CHECKBOX1, ID_CHECKBOX2, ID_CHECKBOX3, ID_CHECKBOX4, ID_CHECKBOX5;

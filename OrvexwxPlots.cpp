@@ -146,16 +146,19 @@ void OrvexwxFrame::ClearPlots() {
     FillSRPlotParamCtrGrid();
 }
 
-void OrvexwxFrame::PutResultsAside() {
+wxString OrvexwxFrame::PutResultsAside(const wxString& why) {
     // Results on display: what the status bar said of them (out of date, a
     // pair not shown) is said of results that are gone.
     const bool shown = HoldsProjectResults();
     sala->ClearResults();
     ClearPlots();
     ResultsFromThisProject = false;
-    if (shown)
-        ShowStatus(_("The results were put aside: Start Simulation computes them anew (the result files stay in the "
-                     "project folder until then)."));
+    if (!shown) return wxEmptyString;
+    const wxString told = !why.empty() ? why
+                                       : _("The results were put aside: Start Simulation computes them anew (the "
+                                           "result files stay in the project folder until then).");
+    ShowStatus(told);
+    return told;
 }
 
 void OrvexwxFrame::DrawCurves() {

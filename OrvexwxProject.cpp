@@ -261,7 +261,9 @@ bool OrvexwxFrame::SaveRoom(const char* file) {
             MyGLCanvas->view.DrawLostRays = 0;
             ShowReport(wxEmptyString);
             ShowSavedResults(told);
-        } else if (HoldsProjectResults()) {
+        } else if (HoldsProjectResults() || sala->SavedResultsOrigin() == TRoom::ResultsOrigin::ThisProject) {
+            // The results on display, or this project's saved results that an
+            // edit put aside: whether they are out of date now.
             ShowIfResultsOutOfDate(told);
         } else {
             // Saved again: the folder's results of another project are

@@ -207,8 +207,9 @@ void OrvexwxFrame::OnButton1Click(wxCommandEvent&) {
     // cannot be written, responses too long for the memory, ...) leaves the
     // window and the project as they were.
     bool started = false;
-    // The warnings of the run's start (a receiver's sphere that reaches into
-    // another closed space) are the run's too.
+    // The warnings from here on are the run's: a receiver's sphere that
+    // reaches into another closed space, a working folder of an earlier run
+    // that cannot be removed.
     RunWarnings::Instance().Begin();
     try {
         started = sala->CreateResults();
@@ -220,6 +221,8 @@ void OrvexwxFrame::OnButton1Click(wxCommandEvent&) {
                      wxOK | wxICON_ERROR | wxCENTRE, this);
     }
     if (started) {
+        // The room as the run uses it; saved with its results.
+        RunInfo = sala->InfoText();
         // Every run's progress starts from 0 (the worker only raises it).
         sala->PercentageStatus = 0.0f;
         progress->SetValue(0);
@@ -227,8 +230,11 @@ void OrvexwxFrame::OnButton1Click(wxCommandEvent&) {
         if (!started) sala->ClearResults();
     }
     if (!started) {
+        const wxString warnings = RunRemarks(*sala, false);
         RunWarnings::Instance().End();
-        ShowOutcomeAndSavedResults(_("Simulation not started: the project folder is as it was."));
+        ShowOutcomeAndSavedResults(_("Simulation not started: ") + EngineText(sala->ProjectFolderAfterDiscard()) +
+                                   wxT("."));
+        if (!warnings.empty()) ShowReport(warnings, true);
         return;
     }
 
@@ -296,9 +302,16 @@ void OrvexwxFrame::OnTimer(wxTimerEvent&) {
         return;
     }
     try {
-        if (!sala->SaveResults()) {
+        // The room information goes with the results, in the same commit.
+        bool saved = sala->SaveRunInfo(RunInfo);
+        if (!saved)
+            sala->DiscardRunFiles();
+        else
+            saved = sala->SaveResults();
+        if (!saved) {
             // The engine has said which file and why.
-            failure = _("Simulation finished, but its results could not be saved: the project folder is as it was.");
+            failure = _("Simulation finished, but its results could not be saved: ") +
+                      EngineText(sala->ProjectFolderAfterDiscard()) + wxT(".");
         }
     } catch (const std::exception& e) {
         // Memory that ran out while the tables were computed, for one: the
@@ -317,13 +330,19 @@ void OrvexwxFrame::OnTimer(wxTimerEvent&) {
     ShowRunResults();
     ShowRunOutcome(_("Simulation finished"));
     ShowRayCountInUse(false);
-    if (remarks.empty()) return;
-    // A room that lets many rays out, a volume that cannot be trusted, a
-    // warning of the engine: told with the outcome, and whole in the report
-    // pane.
-    textinfo->AppendText(wxT("\n") + remarks);
-    ShowStatus(_("Simulation finished, with remarks: ") + remarks.BeforeFirst(wxT('\n')));
-    ShowReport(_("Simulation finished, with remarks:\n") + remarks);
+    if (!remarks.empty()) {
+        // A room that lets many rays out, a volume that cannot be trusted, a
+        // warning of the engine: told with the outcome, and whole in the
+        // report pane.
+        textinfo->AppendText(wxT("\n") + remarks);
+        ShowStatus(_("Simulation finished, with remarks: ") + remarks.BeforeFirst(wxT('\n')));
+        ShowReport(_("Simulation finished, with remarks:\n") + remarks);
+    }
+    // The results are in place, but the run's emptied folder stayed.
+    const wxString left = EngineText(sala->LeftRunFolderNotice());
+    if (left.empty()) return;
+    ShowStatus(_("Simulation finished. ") + left);
+    ShowReport(left, !remarks.empty());
 }
 
 void OrvexwxFrame::ShowStoppedRun() {
@@ -331,15 +350,19 @@ void OrvexwxFrame::ShowStoppedRun() {
     // nor plotted, and its files go: the project folder keeps the results it
     // held before, which are shown again; the gauge is cleared.
     sala->DiscardRunFiles();
-    ShowOutcomeAndSavedResults(
-        _("Simulation stopped by the user: no results were saved, the project folder is as it was."));
+    ShowOutcomeAndSavedResults(_("Simulation stopped by the user: no results were saved, ") +
+                               EngineText(sala->ProjectFolderAfterDiscard()) + wxT("."));
 }
 
 void OrvexwxFrame::ShowOutcomeAndSavedResults(const wxString& outcome) {
     progress->SetValue(0);
     textinfo->Clear();
     textinfo->AppendText(outcome);
+    const wxString left = EngineText(sala->LeftRunFolderNotice());
     ShowSavedResults(outcome);
+    // A working folder that the run could not remove is named in the
+    // report pane too, with what to do.
+    if (!left.empty()) ShowReport(left, true);
 }
 
 void OrvexwxFrame::ShowRunOutcome(const wxString& outcome) {
@@ -361,6 +384,7 @@ void OrvexwxFrame::ShowReport(const wxString& text, bool append) {
 }
 
 void OrvexwxFrame::ShowRunResults() {
+    ShownResultsPrint = TRoom::FingerprintText(sala->ResultFingerprint());
     Notebook2->ChangeSelection(1);
     CreatePlotResults();
 }

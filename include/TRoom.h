@@ -597,6 +597,11 @@ public:
     bool SaveInfo(const char* name);
     // Writes text into the file `name` as SaveInfo does.
     bool SaveRunText(const char* name, const std::string& text) const;
+    // Writes the room information of the run that just ended ("SIM-INFO.txt")
+    // into its own folder, so that it goes with the run's results: info, and
+    // after it the line that says that the results are partial when the run
+    // was stopped (StopNotice of LastRunRemarks). False as SaveRunText.
+    bool SaveRunInfo(const std::string& info) const;
     void AcousticParameters_Axes() {}
     // Row (0 Sabine, 1 Eyring, 2 Millington, 3 scattering-weighted) of the
     // averaged absorption, NumBands values.
@@ -1015,6 +1020,10 @@ public:
     Fingerprint ResultFingerprint() const;
     static std::string FingerprintText(const Fingerprint& print);
     static bool ParseFingerprint(const std::string& text, Fingerprint& print);
+    // The parts (FingerprintParts) in which the room now differs from the
+    // fingerprint `print` (FingerprintText) taken of it earlier: what changed
+    // the results computed then. False when print is no fingerprint.
+    bool ChangesSince(const std::string& print, std::vector<std::string>& changed) const;
     // What the run that computed a set of results saw, which the results
     // carry as remarks: the rays it traced of those it was to trace (fewer
     // when a stop ended its tracing), how many of them left the room, and
@@ -1108,8 +1117,28 @@ public:
     std::string RunFilePath(const std::string& name) const;
     // Removes the files of the last run when they are not to be saved (a
     // stopped or failed run): the project folder stays as it was before the
-    // run. Waits for the worker first. Nothing when no run's files are pending.
+    // run, unless the run's own folder cannot be removed (a folder made
+    // read-only since the run began): that folder is then told, and kept in
+    // LeftRunFolder. Waits for the worker first. Nothing when no run's files
+    // are pending.
     void DiscardRunFiles();
+    // The run's own folder that the last run or replay could not remove, ""
+    // when it removed it (or had none); the next run in the project folder
+    // removes it where it can.
+    const std::string& LeftRunFolder() const { return LeftFolder; }
+    // What the user is asked to do of LeftRunFolder ("The run's working
+    // folder ... could not be removed (why): remove it. ..."), "" without one.
+    std::string LeftRunFolderNotice() const;
+    // For the messages of a run or replay whose files were discarded: "the
+    // project folder is as it was", or, when its own folder could not be
+    // removed, that this folder was left and is to be removed.
+    std::string ProjectFolderAfterDiscard() const;
+    // A new run begins: nothing is said of an earlier run's folder.
+    void ForgetLeftRunFolder() {
+        LeftFolder.clear();
+        LeftFolderWhy.clear();
+        CommitBroken = false;
+    }
     // Closes every pair's ray and hit files; they stay where they are (in
     // the run's own folder until the results are saved).
     void CloseRunFiles();
@@ -1139,6 +1168,13 @@ public:
 private:
     std::string RunFolder;  // the pending run's own folder, "" when none
     int RunFolderLock = -1;  // the open run folder, locked while the run goes on
+    std::string LeftFolder, LeftFolderWhy;  // see LeftRunFolder
+    // The last commit failed after the earlier record went: the project
+    // folder holds no record of its results.
+    bool CommitBroken = false;
+    // Removes the run's own folder and lets its lock go; when it cannot be
+    // removed whole, keeps it in LeftFolder and tells it.
+    void RemoveRunFolder();
     bool RunReplacesAll = false;  // the pending run is a run, not a replay
     // A file that the worker writes for the run (lost rays, the ray files'
     // record) was not written whole; said when it happened.

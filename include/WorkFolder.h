@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Makes a new folder, readable by its owner only, whose name is pattern (a
@@ -34,9 +35,11 @@ int MakeLockedFolder(const std::filesystem::path& pattern, std::string& made, st
 // are free: no running program uses them. Each is removed while this
 // process holds its lock, so a program that is just making it (and waits
 // for the lock) sees that it is gone. Links and files are left alone.
-// Returns the folders removed.
-std::vector<std::filesystem::path> RemoveUnlockedFolders(const std::filesystem::path& parent,
-                                                         const std::function<bool(const std::string&)>& ours);
+// Returns the folders removed; kept, when given, gets those whose lock was
+// free but that could not be removed whole, each with the system's reason.
+std::vector<std::filesystem::path> RemoveUnlockedFolders(
+    const std::filesystem::path& parent, const std::function<bool(const std::string&)>& ours,
+    std::vector<std::pair<std::filesystem::path, std::string>>* kept = nullptr);
 
 class TWorkFolder {
 public:

@@ -17,6 +17,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "TRoom.h"
 
@@ -211,4 +212,14 @@ bool TRoom::ParseFingerprint(const std::string& text, Fingerprint& print) {
         pos = end == std::string::npos ? text.size() : end;
     }
     return pos == text.size();
+}
+
+bool TRoom::ChangesSince(const std::string& print, std::vector<std::string>& changed) const {
+    changed.clear();
+    Fingerprint then;
+    if (print.empty() || !ParseFingerprint(print, then)) return false;
+    const Fingerprint now = ResultFingerprint();
+    for (int k = 0; k < kFingerprintParts; k++)
+        if (then[k] != now[k]) changed.push_back(FingerprintParts[k]);
+    return true;
 }

@@ -559,7 +559,7 @@ bool TRoom::SaveResults(bool listDeathPlanes, const std::function<bool()>& still
     // A run that saves nothing writes no report either.
     if (listDeathPlanes && !ListDeathPlanes(!RunFolder.empty())) {
         DiscardRunFiles();
-        ErrorMessage("The results were not saved: the project folder is as it was.\n");
+        ErrorMessage("The results were not saved: %s.\n", ProjectFolderAfterDiscard().c_str());
         return false;
     }
     if (stillWanted && !stillWanted()) {
@@ -688,7 +688,7 @@ bool TRoom::WriteResults(const std::function<bool()>& stillWanted) {
     if (whole) whole = WriteResultRecord();
     if (!whole) {
         DiscardRunFiles();
-        ErrorMessage("The results were not saved: the project folder is as it was.\n");
+        ErrorMessage("The results were not saved: %s.\n", ProjectFolderAfterDiscard().c_str());
     }
     return whole;
 }

@@ -501,6 +501,7 @@ bool TRoom::CreateResults() {
     }
     ClearResults();
     ClearFailure();
+    ForgetLeftRunFolder();
     if (!SampleRateSupported(FSample)) {
         char text[160];
         snprintf(text, sizeof text, "SAMPLE_RATE must be 44100 or 48000 (it is %1.0f Hz): the simulation was not started.\n",

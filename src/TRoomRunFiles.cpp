@@ -54,6 +54,7 @@ const char* const kLateRaysKey = "LATE RAYS SAVED = ";
 const char* const kDirectRaysKey = "DIRECT RAYS ";
 const char* const kChecksumKey = "CHECKSUM ";
 const char* const kRayRecordName = "RAYS-INFO.txt";
+const char* const kInfoName = "SIM-INFO.txt";
 // The files of a run besides its pair files: they go with the results of the
 // run that wrote them.
 const char* const kRunFiles[] = {"LostRays.txt", "RAYS-INFO.txt", "report.txt", kRecordName};
@@ -65,8 +66,14 @@ bool StartsWith(const std::string& text, const std::string& key) { return text.c
 void RemoveStaleRunFolders(const fs::path& project) {
     const std::string prefix = kRunFolderPrefix;
     const auto ours = [&](const std::string& name) { return name.compare(0, prefix.size(), prefix) == 0; };
-    for (const fs::path& folder : RemoveUnlockedFolders(project, ours))
+    std::vector<std::pair<fs::path, std::string>> kept;
+    for (const fs::path& folder : RemoveUnlockedFolders(project, ours, &kept))
         utilPrintf("Removed %s, left by a run that could not clean up.\n", folder.string().c_str());
+    for (const auto& folder : kept)
+        fprintf(stderr,
+                "Warning: the working folder %s, left by a run that could not clean up, cannot be removed (%s): "
+                "remove it.\n",
+                folder.first.string().c_str(), folder.second.c_str());
 }
 
 // Makes the names a folder holds (made, renamed or removed) outlast a
@@ -112,6 +119,7 @@ std::string TRoom::RunFilePath(const std::string& name) const {
 }
 
 bool TRoom::OpenRunFolder(bool wholeRun) {
+    ForgetLeftRunFolder();
     RemoveStaleRunFolders(ProjectFolder);
     // The clustering's scratch folders of runs that could not clean up go too.
     TWorkFolder::RemoveLeftFolders();
@@ -159,6 +167,48 @@ bool TRoom::SaveRunText(const char* name, const std::string& text) const {
     return out.Commit();
 }
 
+bool TRoom::SaveRunInfo(const std::string& info) const {
+    const std::string stopped = StopNotice(LastRunRemarks());
+    return SaveRunText(kInfoName, stopped.empty() ? info : info + "\nRUN:\n" + stopped);
+}
+
+void TRoom::RemoveRunFolder() {
+    if (RunFolder.empty()) return;
+    std::error_code ec;
+    fs::remove_all(RunFolder, ec);
+    // A folder that is gone all the same (removed from outside) is no fault.
+    std::error_code sec;
+    if (ec && fs::exists(fs::symlink_status(RunFolder, sec))) {
+        LeftFolder = RunFolder;
+        LeftFolderWhy = utilReason(ec.value());
+        ErrorMessage("%s\n", LeftRunFolderNotice().c_str());
+    }
+    RunFolder.clear();
+    if (RunFolderLock >= 0) close(RunFolderLock);
+    RunFolderLock = -1;
+}
+
+std::string TRoom::LeftRunFolderNotice() const {
+    if (LeftFolder.empty()) return std::string();
+    return "The run's working folder " + LeftFolder + " could not be removed (" + LeftFolderWhy +
+           "): remove it. The next run in the project folder removes it where it can.";
+}
+
+std::string TRoom::ProjectFolderAfterDiscard() const {
+    const std::string folder = ProjectFolder.empty() ? std::string(".") : ProjectFolder;
+    if (CommitBroken) {
+        std::string text =
+            "the project folder " + folder + " holds no record of its results (run the simulation again)";
+        if (!LeftFolder.empty())
+            text += ", and the run's working folder " + LeftFolder + " could not be removed (" + LeftFolderWhy +
+                    "): remove it";
+        return text;
+    }
+    if (LeftFolder.empty()) return "the project folder is as it was";
+    return "no file of the run reached the project folder, but the run's working folder " + LeftFolder +
+           " could not be removed (" + LeftFolderWhy + "): remove it";
+}
+
 void TRoom::CloseRunFiles() {
     if (!spcresult) return;
     for (unsigned int r = 0; r < MatrixRows; r++) {
@@ -179,11 +229,7 @@ void TRoom::DiscardRunFiles() {
         for (unsigned int r = 0; r < MatrixRows; r++)
             for (unsigned int s = 0; spcresult[r] && s < MatrixCols; s++)
                 if (spcresult[r][s]) spcresult[r][s]->DropPairFiles();
-    std::error_code ec;
-    fs::remove_all(RunFolder, ec);
-    RunFolder.clear();
-    if (RunFolderLock >= 0) close(RunFolderLock);
-    RunFolderLock = -1;
+    RemoveRunFolder();
 }
 
 bool TRoom::CommitResults() {
@@ -213,19 +259,18 @@ bool TRoom::CommitResults() {
         const bool blocked = name == ProjectName || (fs::exists(st) && !fs::is_regular_file(st) && !fs::is_symlink(st));
         if (!blocked) continue;
         const std::string reason = utilReason(name == ProjectName ? EEXIST : fs::is_directory(st) ? EISDIR : EEXIST);
-        ErrorMessage("Impossivel abrir arquivo %s para gravar (%s)\nThe results were not saved: the project folder is "
-                     "as it was.\n",
-                     to.string().c_str(), reason.c_str());
         DiscardRunFiles();
+        ErrorMessage("Impossivel abrir arquivo %s para gravar (%s)\nThe results were not saved: %s.\n",
+                     to.string().c_str(), reason.c_str(), ProjectFolderAfterDiscard().c_str());
         return false;
     }
     // The run's files are on the disk before the first of them takes its
     // place: a power loss cannot leave a renamed file without its contents.
     fs::path unsynced;
     if (const int err = SyncFiles(made, unsynced)) {
-        ErrorMessage("Error writing file %s (%s)\nThe results were not saved: the project folder is as it was.\n",
-                     unsynced.string().c_str(), utilReason(err).c_str());
         DiscardRunFiles();
+        ErrorMessage("Error writing file %s (%s)\nThe results were not saved: %s.\n", unsynced.string().c_str(),
+                     utilReason(err).c_str(), ProjectFolderAfterDiscard().c_str());
         return false;
     }
 
@@ -256,10 +301,13 @@ bool TRoom::CommitResults() {
     // A step failed after the earlier record went: the folder holds no
     // record, so no set is taken for current; nothing more is done.
     const auto abandon = [&](const std::string& what, int err) {
-        ErrorMessage("%s (%s).\nThe results were not saved whole: the project folder %s holds no record of its "
-                     "results. Run the simulation again.\n",
-                     what.c_str(), utilReason(err).c_str(), project.string().c_str());
+        CommitBroken = true;
         DiscardRunFiles();
+        const std::string left = LeftRunFolderNotice();
+        ErrorMessage("%s (%s).\nThe results were not saved whole: the project folder %s holds no record of its "
+                     "results. Run the simulation again.%s%s\n",
+                     what.c_str(), utilReason(err).c_str(), project.string().c_str(), left.empty() ? "" : "\n",
+                     left.c_str());
         return false;
     };
 
@@ -272,10 +320,10 @@ bool TRoom::CommitResults() {
             if (!proceed(std::string("remove ") + kRecordName)) return killed();
             std::error_code rec;
             if (!fs::remove(old, rec) && rec) {
-                ErrorMessage("The record %s cannot be replaced (%s)\nThe results were not saved: the project folder "
-                             "is as it was.\n",
-                             old.string().c_str(), rec.message().c_str());
                 DiscardRunFiles();
+                ErrorMessage("The record %s cannot be replaced (%s)\nThe results were not saved: %s.\n",
+                             old.string().c_str(), rec.message().c_str(),
+                             ProjectFolderAfterDiscard().c_str());
                 return false;
             }
             if (const int err = SyncFolder(project))
@@ -335,10 +383,9 @@ bool TRoom::CommitResults() {
         }
     }
     if (!proceed("remove " + fs::path(RunFolder).filename().string())) return killed();
-    fs::remove_all(RunFolder, ec);
-    RunFolder.clear();
-    if (RunFolderLock >= 0) close(RunFolderLock);
-    RunFolderLock = -1;
+    // The results are in place; a folder left empty is told for the user
+    // to remove.
+    RemoveRunFolder();
     // The pairs name their ray files where they now are.
     if (SaveLostRays) LostFileName = RunFilePath("LostRays.txt");
     const std::string rays = RunFilePath("RAYS");
@@ -811,13 +858,9 @@ bool TRoom::SavedResultsChanges(std::vector<std::string>& changed, std::string& 
     changed.clear();
     computed.clear();
     ResultRecord rec;
-    Fingerprint saved;
-    if (SavedResultsOrigin() != ResultsOrigin::ThisProject || !ReadResultRecord(rec) || rec.fingerprint.empty() ||
-        !ParseFingerprint(rec.fingerprint, saved))
+    if (SavedResultsOrigin() != ResultsOrigin::ThisProject || !ReadResultRecord(rec) ||
+        !ChangesSince(rec.fingerprint, changed))
         return false;
-    const Fingerprint now = ResultFingerprint();
-    for (int k = 0; k < kFingerprintParts; k++)
-        if (saved[k] != now[k]) changed.push_back(FingerprintParts[k]);
     computed = rec.computed;
     return true;
 }

@@ -146,9 +146,10 @@ bool TRoom::FailForWriting() {
         why = WriteStopWhy;
     }
     fflush(stdout);
-    ErrorMessage("Error writing file %s (%s)\nThe run was stopped. The results were not saved: the project folder is "
-                 "as it was.\n",
-                 file.c_str(), why.c_str());
+    // The run's files are discarded by its caller, which tells a folder
+    // that could not be removed.
+    ErrorMessage("Error writing file %s (%s)\nThe run was stopped. The results were not saved.\n", file.c_str(),
+                 why.c_str());
     RefuseRun(("the file " + file + " could not be written (" + why + ")").c_str());
     return true;
 }

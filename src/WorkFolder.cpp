@@ -93,7 +93,8 @@ int MakeLockedFolder(const fs::path& pattern, std::string& made, std::string& wh
     return -1;
 }
 
-std::vector<fs::path> RemoveUnlockedFolders(const fs::path& parent, const std::function<bool(const std::string&)>& ours) {
+std::vector<fs::path> RemoveUnlockedFolders(const fs::path& parent, const std::function<bool(const std::string&)>& ours,
+                                            std::vector<std::pair<fs::path, std::string>>* kept) {
     std::error_code ec;
     std::vector<fs::path> found, removed;
     for (fs::directory_iterator it(parent.empty() ? fs::path(".") : parent, ec), end; !ec && it != end;
@@ -107,7 +108,10 @@ std::vector<fs::path> RemoveUnlockedFolders(const fs::path& parent, const std::f
         if (fd < 0) continue;  // a running program's (or not ours to open)
         std::error_code rec;
         fs::remove_all(folder, rec);
-        if (!rec) removed.push_back(folder);
+        if (!rec)
+            removed.push_back(folder);
+        else if (kept != nullptr)
+            kept->push_back({folder, utilReason(rec.value())});
         close(fd);
     }
     return removed;

@@ -140,8 +140,8 @@ const char* SignalName(int sig) { return sig == SIGINT ? "SIGINT" : "SIGTERM"; }
 // A run ended by a stop signal: nothing of it stays.
 int StoppedBySignal(TRoom& room) {
     room.DiscardRunFiles();
-    ErrorMessage("Stopped by %s: no results were saved, the project folder is as it was.\n",
-                 SignalName(g_stopSignal));
+    ErrorMessage("Stopped by %s: no results were saved, %s.\n", SignalName(g_stopSignal),
+                 room.ProjectFolderAfterDiscard().c_str());
     return 128 + g_stopSignal;
 }
 
@@ -150,10 +150,6 @@ int RunMode(TRoom*& room, const std::string& info, Clock::time_point tbegin) {
     // The folder's earlier results are replaced only when this run saves
     // its own (SaveResults); the room information goes with them.
     if (!room->CreateResults()) return g_stopSignal != 0 ? StoppedBySignal(*room) : 1;
-    if (!room->SaveRunText("SIM-INFO.txt", info)) {
-        room->DiscardRunFiles();
-        return 1;
-    }
     if (g_stopSignal != 0) return StoppedBySignal(*room);
     printf("\n===============================================\n");
     printf("Press 'ESC' key to finish (interrupt) simulation.\n");
@@ -170,18 +166,21 @@ int RunMode(TRoom*& room, const std::string& info, Clock::time_point tbegin) {
         case TRoom::RunOutcome::StoppedWithoutResults:
             // ESC came while the responses were computed: they are not whole.
             room->DiscardRunFiles();
-            ErrorMessage("The run was interrupted before its responses were calculated: no results were saved, the "
-                         "project folder is as it was.\n");
+            ErrorMessage("The run was interrupted before its responses were calculated: no results were saved, %s.\n",
+                         room->ProjectFolderAfterDiscard().c_str());
             return 1;
         case TRoom::RunOutcome::Failed:
             // The failure has been told (a room without a source or a
-            // receiver is one); nothing of the run is saved.
+            // receiver is one); nothing of the run is saved (a folder of it
+            // that cannot be removed is told).
+            room->DiscardRunFiles();
             return 1;
     }
-    // A run stopped by ESC saves the results of the rays it traced: its
-    // room information says so, as its record does.
+    // The room information goes with the run's results. A run stopped by
+    // ESC saves the results of the rays it traced: its room information
+    // says so, as its record does.
     const std::string stopped = TRoom::StopNotice(room->LastRunRemarks());
-    if (!stopped.empty() && !room->SaveRunText("SIM-INFO.txt", info + "\nRUN:\n" + stopped)) {
+    if (!room->SaveRunInfo(info)) {
         room->DiscardRunFiles();
         return 1;
     }

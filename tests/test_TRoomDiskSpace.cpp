@@ -282,8 +282,7 @@ TEST(DiskSpace, RunThatMeetsAFullDiskStopsAtOnceAndLeavesTheFolderAsItWas) {
         if (c.early >= 0) {
             EXPECT_EQ(text.find("-EARLY.txt (") != std::string::npos, c.early == 1) << text;
         }
-        EXPECT_NE(text.find("(File too large)\nThe run was stopped. The results were not saved: the project folder "
-                            "is as it was."),
+        EXPECT_NE(text.find("(File too large)\nThe run was stopped. The results were not saved."),
                   std::string::npos)
             << text;
         EXPECT_NE(room.FailureReason().find("could not be written (File too large)"), std::string::npos);

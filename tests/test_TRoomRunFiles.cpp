@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -994,6 +995,104 @@ TEST(RunFiles, AStopBeforeTheFirstRayEndsWithoutResults) {
     EXPECT_EQ(room.TracedRays, 0u);
     EXPECT_NE(out.find("before any ray was traced"), std::string::npos) << out;
     for (unsigned R = 0; R < room.NumReceivers; R++) EXPECT_FALSE(room.spcresult[R][0]->ResponsesReady) << R;
+    room.DiscardRunFiles();
+}
+
+// A project folder made read-only while its results are put in place: the
+// run's own folder cannot be removed either. Wherever the commit stops, the
+// messages name that folder and ask for its removal, and none says that the
+// project folder is as it was when it is not; the next run removes it.
+TEST(RunFiles, ARunFolderThatCannotBeRemovedIsToldAndTheNextRunRemovesIt) {
+    const struct {
+        const char* what;
+        const char* readOnlyAt;  // the commit step before which the folder becomes read-only
+        bool saved;              // the new set is in place
+        const char* told;        // what the message says of the project folder
+    } cases[] = {
+        {"before the earlier record goes", "remove RESULTS-INFO.txt", false,
+         "The results were not saved: no file of the run reached the project folder, but the run's working folder "},
+        {"after it went", "rename ", false, " holds no record of its results. Run the simulation again.\nThe run's "
+                                            "working folder "},
+        {"once the new set is in place", "remove .Orvex-run-", true, "The run's working folder "},
+    };
+    for (const auto& c : cases) {
+        TempFolder dir;
+        {
+            TRoom first;
+            BuildShoebox(first, dir.Path());
+            RunToTheEnd(first);
+            ASSERT_TRUE(Save(first)) << c.what;
+        }
+        TRoom room;
+        BuildShoebox(room, dir.Path());
+        RunToTheEnd(room);
+        const std::string own = fs::path(room.RunFilePath("x")).parent_path().string();
+        std::unique_ptr<ScopedReadOnlyFolder> readOnly;
+        room.CommitStepHook = [&](unsigned, const std::string& what) {
+            if (!readOnly && what.rfind(c.readOnlyAt, 0) == 0) readOnly.reset(new ScopedReadOnlyFolder(dir.Path()));
+            return true;
+        };
+        ErrorLog log;
+        testing::internal::CaptureStdout();
+        const bool saved = room.SaveResults();
+        readOnly.reset();  // before the captured output is read back
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(saved, c.saved) << c.what;
+        ASSERT_FALSE(log.Messages().empty()) << c.what;
+        const std::string message = log.Messages().back();
+        EXPECT_NE(message.find(c.told), std::string::npos) << c.what << ": " << message;
+        EXPECT_NE(message.find(own + " could not be removed (Permission denied): remove it"), std::string::npos)
+            << c.what << ": " << message;
+        EXPECT_EQ(message.find("as it was"), std::string::npos) << c.what << ": " << message;
+        EXPECT_EQ(room.LeftRunFolder(), own) << c.what;
+        EXPECT_TRUE(fs::is_directory(own)) << c.what;
+        // A record, the earlier one or the new one, unless the commit stopped between them.
+        EXPECT_EQ(room.SavedResultsOrigin(), std::string(c.readOnlyAt) == "rename " ? TRoom::ResultsOrigin::Unknown
+                                                                                    : TRoom::ResultsOrigin::ThisProject)
+            << c.what;
+
+        TRoom next;
+        BuildShoebox(next, dir.Path());
+        testing::internal::CaptureStdout();
+        const bool made = next.CreateResults() && next.StartSimulation();
+        next.WaitSimulation();
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(made) << c.what;
+        EXPECT_NE(out.find("Removed " + own + ", left by a run that could not clean up."), std::string::npos)
+            << c.what << ": " << out;
+        EXPECT_FALSE(fs::exists(own)) << c.what;
+        EXPECT_TRUE(next.LeftRunFolder().empty()) << c.what;
+        ASSERT_TRUE(Save(next)) << c.what;
+        EXPECT_EQ(next.SavedResultsOrigin(), TRoom::ResultsOrigin::ThisProject) << c.what;
+    }
+}
+
+// A folder left by a run whose lock is free, but which the next run cannot
+// remove (here: its file cannot be deleted): the run goes on and a warning
+// names it and asks for its removal.
+TEST(RunFiles, ALeftFolderThatTheNextRunCannotRemoveIsNamed) {
+    TempFolder dir;
+    const std::string left = dir.File(std::string(TRoom::RunFolderPrefix()) + "Kept01");
+    fs::create_directory(left);
+    WriteTextFile(left + "/RAYS-S001-R001.txt", "rays\n");
+    fs::permissions(dir.Path(), fs::perms::all);
+    TRoom room;
+    BuildShoebox(room, dir.Path());
+    bool created;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    {
+        ScopedReadOnlyFolder readOnly(left);
+        created = room.CreateResults();
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(created);
+    EXPECT_NE(err.find("Warning: the working folder " + left +
+                       ", left by a run that could not clean up, cannot be removed (Permission denied): remove it."),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(fs::exists(left + "/RAYS-S001-R001.txt"));
     room.DiscardRunFiles();
 }
 

@@ -1259,7 +1259,7 @@ TEST_F(OrvexProject, RunThatCannotWriteAFileWholeFailsAndKeepsTheEarlierResults)
         ASSERT_NE(named, std::string::npos) << c.what << ": " << r.err;
         const size_t reason = r.err.find(c.reason, named);
         EXPECT_LT(reason, r.err.find('\n', named)) << c.what << ": " << r.err;
-        EXPECT_NE(r.err.find("The results were not saved: the project folder is as it was.", named), std::string::npos)
+        EXPECT_NE(r.err.find("The results were not saved", named), std::string::npos)
             << c.what << ": " << r.err;
         EXPECT_EQ(r.out.find("Room Cleared."), std::string::npos) << c.what;
         EXPECT_TRUE(FolderSnapshot(dir.Path()) == before) << c.what << ": the project folder changed";

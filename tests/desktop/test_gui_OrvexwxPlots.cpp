@@ -379,20 +379,25 @@ TEST_F(PlotWindow, ErasedResultsLeaveNoCurves) {
     EXPECT_EQ(CellColour(win->SRPlotGrid, 0, 0), wxColour(100, 100, 100));
 }
 
-// A receiver type given another directivity after a run: the curves stay
-// those of the results (one channel for the first receiver), in every view.
+// A receiver type given another directivity after a run (one channel of
+// the first receiver's results, two of its type now): the results were
+// computed with the other directivity and are put aside at once. No view
+// draws a curve of them, and a click on the pair's cell changes nothing.
 TEST_F(PlotWindow, CurvesFollowTheResultsAfterATypeChange) {
     Run();
+    ASSERT_GT(win->My2DPlot->getNumGraphs(), 0u);
     EXPECT_TRUE(EditCell(win->RecLayerGrid, 0, 1, wxString(dir.File("head.daff"))));
     ASSERT_EQ(win->sala->receiver[0]->GetNumChannels(), 2u);
+    EXPECT_FALSE(win->sala->ResultsCreated);
+    EXPECT_TRUE(win->StatusBar1->GetStatusText().StartsWith(wxT("The results are out of date (receivers")))
+        << win->StatusBar1->GetStatusText();
     for (int view = 0; view <= 4; view++) {
         SelectView(view);
-        EXPECT_EQ(win->My2DPlot->getNumGraphs(), 3u) << view;
+        EXPECT_EQ(win->My2DPlot->getNumGraphs(), 0u) << view;
     }
     Click(win->SRPlotGrid, 0, 1);
-    EXPECT_TRUE(Curve(win->My2DPlot, 0)->GetViewState());
-    EXPECT_FALSE(Curve(win->My2DPlot, 1)->GetViewState());
-    EXPECT_FALSE(Curve(win->My2DPlot, 2)->GetViewState());
+    EXPECT_EQ(win->My2DPlot->getNumGraphs(), 0u);
+    EXPECT_EQ(CellColour(win->SRPlotGrid, 0, 0), wxColour(100, 100, 100));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1601,6 +1602,186 @@ TEST_F(ResultsWindow, ResultsPutAsideTakeTheirRemarkAway) {
         EXPECT_EQ(win->My2DPlot->getNumGraphs(), 0u) << c.what;
         EXPECT_FALSE(win->sala->ResultsCreated) << c.what;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The run folders that a project folder holds.
+std::vector<std::string> RunFoldersIn(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().filename().string().rfind(TRoom::RunFolderPrefix(), 0) == 0) found.push_back(e.path().string());
+    return found;
+}
+
+bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The room information belongs to the run's set: a stopped run's set (made
+// as the console makes it, its information marked as partial) is replaced
+// whole by the window's run to the end, which leaves no partial mark in
+// SIM-INFO.txt or RESULTS-INFO.txt; a run at another humidity writes it anew.
+TEST_F(ResultsWindow, ARunWritesTheRoomInformationWithItsResults) {
+    const std::string file = dir.File("box.txt", BoxProject());
+    {
+        TRoom console;
+        testing::internal::CaptureStdout();
+        console.Load(file.c_str(), TRoom::LoadParts::Statistics);
+        console.CalculateVolumeGeometry();
+        console.CalculateArea();
+        const std::string info = console.InfoText();
+        console.SetNumRays(2000);
+        for (unsigned i = 0; i < console.NumSources; i++) console.source[i]->SetNumRays(2000);
+        console.RayEndHook = [&console](unsigned S, unsigned RAY) {
+            if (S == 0 && RAY == 40) console.StopSimulation();
+        };
+        const bool ran = console.CreateResults() && console.StartSimulation();
+        console.WaitSimulation();
+        const bool saved = ran && console.Outcome() == TRoom::RunOutcome::StoppedWithResults &&
+                           console.SaveRunInfo(info) && console.SaveResults(true);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(saved);
+    }
+    const std::string infoFile = dir.Path() + "/SIM-INFO.txt", record = dir.Path() + "/RESULTS-INFO.txt";
+    ASSERT_TRUE(Holds(ReadTextFile(infoFile), "\nRUN:\nThe results are partial: ")) << ReadTextFile(infoFile);
+    ASSERT_TRUE(Holds(ReadTextFile(record), " (STOPPED)\n")) << ReadTextFile(record);
+
+    win->LoadRoom(file.c_str());
+    UseRayCount(wxT("100"));
+    ASSERT_TRUE(win->StatusBar1->GetStatusText().StartsWith(wxT("The results are partial: ")))
+        << win->StatusBar1->GetStatusText();
+    Press();
+    ASSERT_TRUE(PumpUntilIdle());
+    ASSERT_EQ(win->StatusBar1->GetStatusText(), wxT("Simulation finished"));
+    for (const std::string& name : {infoFile, record}) {
+        const std::string text = ReadTextFile(name);
+        EXPECT_FALSE(Holds(text, "partial") || Holds(text, "STOPPED") || Holds(text, "RUN:")) << name << ":\n" << text;
+    }
+    EXPECT_TRUE(Holds(ReadTextFile(infoFile), "Humidity    = 50.00\n")) << ReadTextFile(infoFile);
+    EXPECT_TRUE(RunFoldersIn(dir.Path()).empty());
+
+    win->input_humidity->SetValue(wxT("80"));
+    {
+        DialogAnswers saving;
+        ASSERT_TRUE(win->SaveRoom(file.c_str()));
+    }
+    Press();
+    ASSERT_TRUE(PumpUntilIdle());
+    ASSERT_EQ(win->StatusBar1->GetStatusText(), wxT("Simulation finished"));
+    const std::string info = ReadTextFile(infoFile);
+    EXPECT_TRUE(Holds(info, "Humidity    = 80.00\n")) << info;
+    EXPECT_FALSE(Holds(info, "RUN:")) << info;
+}
+
+// The first edit that changes what the results were computed from puts
+// them aside at once, before any Save: the status bar says why, and neither
+// plot draws a curve. An edit that changes nothing they depend on (a plane
+// layer's colour) leaves them on display and the status bar as it was.
+TEST_F(ResultsWindow, AnEditThatChangesTheResultsPutsThemAsideAtOnce) {
+    ResizeTo(wxSize(1024, 700));
+    LoadBox();
+    Press();
+    ASSERT_TRUE(PumpUntilIdle());
+    const std::string file = dir.Path() + "/box.txt";
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+        const char* part;  // the part of the project said to have changed; nullptr: the results stay
+    } cases[] = {
+        {"humidity", [this] { win->input_humidity->SetValue(wxT("80")); }, "settings"},
+        {"absorption", [this] { ASSERT_TRUE(EditCell(win->MaterialGrid, 0, 1, wxT("0.50"))); }, "materials"},
+        {"colour",
+         [this] {
+             DialogAnswers answers;
+             const int before = win->sala->planeLayer[0].cor[0];
+             ClickCell(win->PlaneLayerGrid, 0, 2);
+             ASSERT_EQ(answers.messages.size(), 1u);
+             ASSERT_NE(win->sala->planeLayer[0].cor[0], before) << "the colour did not change";
+         },
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(win->LoadRoom(file.c_str())) << c.what;
+        ASSERT_EQ(win->StatusBar1->GetStatusText(), wxT("")) << c.what;
+        ASSERT_GT(Drawn(win->My2DPlot, 1).size(), 0u) << c.what;
+        c.edit();
+        GuiPump(3);
+        EXPECT_EQ(win->ProjectStatus, 2) << c.what;
+        EXPECT_TRUE(win->GetTitle().EndsWith(wxT("*modified"))) << c.what << ": " << win->GetTitle();
+        const wxString status = win->StatusBar1->GetStatusText();
+        if (c.part == nullptr) {
+            EXPECT_EQ(status, wxT("")) << c.what;
+            EXPECT_TRUE(win->HoldsProjectResults()) << c.what;
+            for (int page : {1, 2}) {
+                GL_Plot2D* canvas = page == 1 ? win->My2DPlot : win->PlotParam;
+                const std::vector<size_t> drawn = Drawn(canvas, page);
+                ASSERT_EQ(drawn.size(), 1u) << c.what << " page " << page;
+                EXPECT_GT(drawn[0], 0u) << c.what << " page " << page;
+            }
+        } else {
+            EXPECT_EQ(status, wxString::Format(wxT("The results are out of date (%s changed since they were "
+                                                   "computed): they were put aside, and Start Simulation computes "
+                                                   "them anew."),
+                                               c.part))
+                << c.what;
+            EXPECT_FALSE(win->sala->ResultsCreated) << c.what;
+            for (int page : {1, 2}) {
+                GL_Plot2D* canvas = page == 1 ? win->My2DPlot : win->PlotParam;
+                EXPECT_TRUE(Drawn(canvas, page).empty()) << c.what << " page " << page;
+            }
+            EXPECT_TRUE(ResultFile()) << c.what << ": the result files stay";
+        }
+    }
+}
+
+// A set of results that cannot be put in place, in a project folder made
+// read-only after the run's own folder was: the run's folder cannot be
+// removed either. The status bar and the report pane name it and ask the
+// user to remove it; nothing says that the folder is as it was. The next
+// run removes it and saves its results.
+TEST_F(ResultsWindow, AFolderThatCannotBeRemovedIsNamedAndTheNextRunRemovesIt) {
+    ResizeTo(wxSize(1024, 700));
+    LoadBox();
+    Press();
+    ASSERT_TRUE(PumpUntilIdle());
+    ASSERT_EQ(win->StatusBar1->GetStatusText(), wxT("Simulation finished"));
+    const auto earlier = FolderSnapshot(dir.Path());
+
+    std::unique_ptr<ScopedReadOnlyFolder> readOnly;
+    win->sala->CommitStepHook = [&](unsigned step, const std::string&) {
+        if (step == 0) readOnly.reset(new ScopedReadOnlyFolder(dir.Path()));
+        return true;
+    };
+    CapturedErrors errors;
+    Press();
+    ASSERT_TRUE(PumpUntilIdle());
+    readOnly.reset();
+    win->sala->CommitStepHook = nullptr;
+    const std::vector<std::string> left = RunFoldersIn(dir.Path());
+    ASSERT_EQ(left.size(), 1u);
+    const wxString status = win->StatusBar1->GetStatusText();
+    EXPECT_TRUE(status.StartsWith(wxT("Simulation finished, but its results could not be saved: ")) &&
+                status.Contains(wxString(left[0]) + wxT(" could not be removed (Permission denied): remove it.")))
+        << status;
+    EXPECT_FALSE(status.Contains(wxT("as it was"))) << status;
+    EXPECT_TRUE(win->ReportPane->IsShownOnScreen());
+    const wxString report = win->ReportText->GetValue();
+    EXPECT_TRUE(report.Contains(wxT("The run's working folder ") + wxString(left[0]) +
+                                wxT(" could not be removed (Permission denied): remove it.")))
+        << report;
+    EXPECT_TRUE(Holds(errors.Last(), left[0]) && !Holds(errors.Last(), "as it was")) << errors.Last();
+    // The earlier results are still those of the folder, and shown.
+    auto now = FolderSnapshot(dir.Path());
+    now.erase(std::filesystem::path(left[0]).filename().string() + "/");
+    EXPECT_TRUE(now == earlier);
+    EXPECT_GT(win->My2DPlot->getNumGraphs(), 0u);
+
+    Press();
+    ASSERT_TRUE(PumpUntilIdle());
+    EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT("Simulation finished"));
+    EXPECT_TRUE(RunFoldersIn(dir.Path()).empty());
+    EXPECT_FALSE(win->ReportPane->IsShown());
 }
 
 }  // namespace
