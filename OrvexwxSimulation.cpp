@@ -83,7 +83,7 @@ wxString RunRemarks(const TRoom& room, bool completed) {
         if (!text.empty()) remarks += (remarks.empty() ? wxT("") : wxT("\n")) + text;
     };
     if (completed)
-        for (const std::string& line : TRoom::RemarkLines(room.LastRunRemarks(), room.TracedRaysMade())) add(line);
+        for (const std::string& line : TRoom::RemarkLines(room.LastRunRemarks())) add(line);
     for (const std::string& line : RunWarnings::Instance().End()) add(line);
     return remarks;
 }
