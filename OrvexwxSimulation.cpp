@@ -8,6 +8,7 @@
 
 #include <wx/msgdlg.h>
 
+#include "DialogSupport.h"
 #include "GLPane.h"
 #include "OrvexwxMain.h"
 #include "TRoom.h"
@@ -141,8 +142,8 @@ void OrvexwxFrame::EnableStart() {
 
 bool OrvexwxFrame::RefuseWhileRunning() {
     if (!SimulationActive() && RunState == RunIdle) return false;
-    wxMessageBox(_("The simulation is running: stop it before changing the project."), _("Simulation running"),
-                 wxOK | wxICON_INFORMATION | wxCENTRE, this);
+    ShowInformationBox(this, _("The simulation is running: stop it before changing the project."),
+                       _("Simulation running"));
     return true;
 }
 
