@@ -364,8 +364,10 @@ wxPanel* OrvexwxFrame::BuildGeometryPage(wxNotebook* book, int leftWidth) {
     MaterialGrid = NewGrid(mb, ID_MATGRID, wxSize(leftWidth - 20, 200), 11, wxT("materialgrid"));
     SetupTable(MaterialGrid, wxGrid::wxGridSelectRows);
     Column(MaterialGrid, 0, _("Name"), 190, false);
-    for (int b = 0; b < 9; b++) Column(MaterialGrid, b + 1, BandLabel(b), 36, true);
-    Column(MaterialGrid, 10, _("scatt"), 36, true);
+    // A coefficient column holds "0.999" whole.
+    const int coefficient = std::max(36, MaterialGrid->GetTextExtent(wxT("0.999")).x + 10);
+    for (int b = 0; b < 9; b++) Column(MaterialGrid, b + 1, BandLabel(b), coefficient, true);
+    Column(MaterialGrid, 10, _("scatt"), coefficient, true);
     mats->Add(MaterialGrid, 1, wxEXPAND, 0);
 
     wxStaticBoxSizer* assoc = new wxStaticBoxSizer(wxVERTICAL, page, _("Material Association "));

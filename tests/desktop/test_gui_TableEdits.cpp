@@ -33,12 +33,17 @@ protected:
         win->ProjectStatus = 1;
     }
     bool Edit(wxGrid* g, int row, int col, const wxString& text) { return EditCell(g, row, col, text); }
-    // Whether the cell is drawn as its text as it stands: the pixels that its
-    // own renderer draws are those of the toolkit's plain text renderer, not
-    // those of a number rounded on the way ("1.00" for "0.999").
+    // Whether the cell is drawn as its text as it stands, whole: the pixels
+    // that its own renderer draws are those of the toolkit's plain text
+    // renderer, not those of a number rounded on the way ("1.00" for
+    // "0.999"), and the text fits the column.
     static bool DrawsItsText(wxGrid* g, int row, int col) {
         const wxGridCellAttrPtr attr = g->GetOrCreateCellAttrPtr(row, col);
         const wxSize size(g->GetColSize(col), g->GetRowSize(row));
+        const wxFont font = attr->GetFont();
+        int width = 0, height = 0;
+        g->GetTextExtent(g->GetCellValue(row, col), &width, &height, nullptr, nullptr, &font);
+        if (width + 4 > size.x) return false;
         auto picture = [&](wxGridCellRenderer& renderer) {
             wxBitmap bitmap(size);
             {
