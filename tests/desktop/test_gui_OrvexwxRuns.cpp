@@ -922,7 +922,6 @@ TEST_F(RunWindow, ARoomThatLetsRaysOutIsToldAtTheEnd) {
                     wxT('\n'))))
         << folded;
     EXPECT_EQ(folded.Find(wxT(":  ")), wxNOT_FOUND) << folded;
-    EXPECT_TRUE(GuiSaveWindowPicture(win, ORVEX_BINARY_DIR "/rays_left_the_room_folded_1024x700.png"));
     win->BtnFoldReport->GetEventHandler()->ProcessEvent(fold);
 
     // Opened again, the project's saved results tell the run's line word for word.
@@ -1472,7 +1471,6 @@ TEST_F(ResultsWindow, SaveAsShowsOnlyTheSavedProjectsResultsAndStartAsksBeforeRe
         Choose("File", "Save");
         EXPECT_EQ(win->My2DPlot->getNumGraphs(), 0u);
         EXPECT_EQ(win->progress->GetValue(), 0);
-        EXPECT_TRUE(GuiSaveWindowPicture(win, ORVEX_BINARY_DIR "/save_as_into_an_empty_folder_1024x700.png"));
     }
     TestTempDir empty, copy;
     for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
