@@ -195,9 +195,13 @@ TEST_F(RunWindow, AnotherProjectShowsNothingOfTheLastRun) {
     EXPECT_FALSE(win->sala->ResultsCreated);
     for (GL_Plot2D* canvas : {win->My2DPlot, win->PlotParam}) {
         EXPECT_EQ(canvas->getNumGraphs(), 0u);
-        EXPECT_EQ(canvas->GetXRange(), freshX);
         EXPECT_EQ(canvas->GetYRange(), freshY);
     }
+    // The responses' time axis spans the new project's responses, its
+    // parameters' axis is as new.
+    EXPECT_EQ(win->My2DPlot->GetXRange().x, 0.0);
+    EXPECT_FLOAT_EQ((float)win->My2DPlot->GetXRange().y, (win->sala->MaxLength - 1) / win->sala->FSample);
+    EXPECT_EQ(win->PlotParam->GetXRange(), freshX);
 }
 
 // The IR duration after runs: a stopped run's results are not worth keeping
