@@ -1,6 +1,9 @@
 // Helpers shared by the desktop dialogs.
 #include "DialogSupport.h"
 
+#include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
+
 std::string ToUtf8(const wxString& s) {
     wxScopedCharBuffer b = s.utf8_str();
     return std::string(b.data(), b.length());
@@ -15,4 +18,9 @@ void EndDialogOnce(wxDialog* dlg, int code) {
         dlg->SetReturnCode(code);
         dlg->Hide();
     }
+}
+
+void ShowInformationBox(wxWindow* parent, const wxString& message, const wxString& caption) {
+    wxGenericMessageDialog box(parent, message, caption, wxOK | wxICON_INFORMATION | wxCENTRE);
+    box.ShowModal();
 }

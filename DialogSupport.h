@@ -17,4 +17,9 @@ wxString FromUtf8(const std::string& s);
 // a dialog shown without a modal loop is hidden with code as its return code.
 void EndDialogOnce(wxDialog* dlg, int code);
 
+// Tells the user something in a modal box with an information icon and an
+// OK button. The toolkit's own message box on GTK 3 shows no icon, whatever
+// its style: this box draws its own.
+void ShowInformationBox(wxWindow* parent, const wxString& message, const wxString& caption);
+
 #endif

@@ -90,13 +90,31 @@ void Column(wxGrid* g, int col, const wxString& label, int width, bool isFloat) 
     g->GetTextExtent(label, &textWidth, &textHeight, nullptr, nullptr, &font);
     g->SetColSize(col, std::max(width, textWidth + 12));
     if (isFloat) {
-        // Shown with two decimals; typed with as many as the user gives (the
-        // toolkit's float editor would refuse a third decimal key by key).
+        // Shown as the room's text for the cell gives it (a float renderer
+        // would round 0.999 to "1.00"); typed with as many decimals as the
+        // user gives (the toolkit's float editor would refuse a third
+        // decimal key by key).
         wxGridCellAttr* attr = new wxGridCellAttr;
-        attr->SetRenderer(new wxGridCellFloatRenderer(1, 2));
         attr->SetEditor(new wxGridCellTextEditor);
         g->SetColAttr(col, attr);
     }
+}
+
+// The lines of a report run on in one line: a heading (a line that ends in
+// ':') and what follows it stand one blank apart, other lines two; empty
+// lines are left out.
+wxString FoldedLine(const wxString& text) {
+    wxString line;
+    bool heading = false;
+    for (const wxString& part : wxSplit(text, wxT('\n'), wxT('\0'))) {
+        wxString piece = part;
+        piece.Trim();
+        if (piece.empty()) continue;
+        if (!line.empty()) line += heading ? wxT(" ") : wxT("  ");
+        line += piece;
+        heading = piece.EndsWith(wxT(":"));
+    }
+    return line;
 }
 
 // A row holding the Add and Del buttons of a table.
@@ -187,9 +205,7 @@ void OrvexwxFrame::BuildReportPane() {
     // tooltip holds them whole.
     ReportSummary->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
         const wxString text = ReportText->GetValue();
-        wxString line = text;
-        line.Replace(wxT("\n"), wxT("  "));
-        event.SetText(line);
+        event.SetText(FoldedLine(text));
         if (ReportSummary->GetToolTipText() != text) ReportSummary->SetToolTip(text);
     });
     ReportSummary->Hide();
@@ -348,8 +364,10 @@ wxPanel* OrvexwxFrame::BuildGeometryPage(wxNotebook* book, int leftWidth) {
     MaterialGrid = NewGrid(mb, ID_MATGRID, wxSize(leftWidth - 20, 200), 11, wxT("materialgrid"));
     SetupTable(MaterialGrid, wxGrid::wxGridSelectRows);
     Column(MaterialGrid, 0, _("Name"), 190, false);
-    for (int b = 0; b < 9; b++) Column(MaterialGrid, b + 1, BandLabel(b), 36, true);
-    Column(MaterialGrid, 10, _("scatt"), 36, true);
+    // A coefficient column holds "0.999" whole.
+    const int coefficient = std::max(36, MaterialGrid->GetTextExtent(wxT("0.999")).x + 10);
+    for (int b = 0; b < 9; b++) Column(MaterialGrid, b + 1, BandLabel(b), coefficient, true);
+    Column(MaterialGrid, 10, _("scatt"), coefficient, true);
     mats->Add(MaterialGrid, 1, wxEXPAND, 0);
 
     wxStaticBoxSizer* assoc = new wxStaticBoxSizer(wxVERTICAL, page, _("Material Association "));

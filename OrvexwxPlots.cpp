@@ -62,6 +62,22 @@ void ColourCurves(GL_Plot2D* canvas) {
     }
 }
 
+// Each curve named in the legend by its pair (and channel), in curve order.
+void NameCurves(GL_Plot2D* canvas, unsigned sources, const std::vector<unsigned>& channels) {
+    int g = 0;
+    for (unsigned s = 0; s < sources; s++)
+        for (unsigned r = 0; r < channels.size(); r++)
+            for (unsigned c = 0; c < channels[r]; c++) canvas->SetGraphName(g++, ResultCurveName(s, r, c, channels[r]));
+}
+
+// Without curves the responses canvas shows the time span of the project's
+// responses in a time view: its time axis keeps the unit and ticks that the
+// responses give it.
+void ShowResponseSpan(GL_Plot2D* canvas, const TRoom& room, int view) {
+    const bool time = view != ViewFrequencyResponse && room.MaxLength > 1 && room.FSample > 0.0f;
+    canvas->SetEmptyXExtent(0.0, time ? (room.MaxLength - 1) / (double)room.FSample : 0.0);
+}
+
 // The view that graphChoice names; without a selection, the pressure in the
 // form that linScale selects.
 int ChosenView(const wxChoice* choice, bool linScale) {
@@ -140,6 +156,7 @@ void OrvexwxFrame::CreatePlotResults() {
 }
 
 void OrvexwxFrame::ClearPlots() {
+    ShowResponseSpan(My2DPlot, *sala, ChosenView(graphChoice, LinScale));
     My2DPlot->DeleteGraphs();
     PlotParam->DeleteGraphs();
     FillSRPlotCtrGrid();
@@ -165,6 +182,7 @@ void OrvexwxFrame::DrawCurves() {
     if (My2DPlot->getNumGraphs() > 0) My2DPlot->DeleteGraphs();
     const int view = ChosenView(graphChoice, LinScale);
     My2DPlot->SetAxes(ResponseViewXAxis(view), ResponseViewYAxis(view));
+    ShowResponseSpan(My2DPlot, *sala, view);
     if (sala->ResultsCreated && !SimulationActive()) {
         const unsigned L = sala->MaxLength;
         CurveList curves;
@@ -178,6 +196,7 @@ void OrvexwxFrame::DrawCurves() {
         });
         curves.InstallOn(My2DPlot);
         ShowDecayRange(My2DPlot, view);
+        NameCurves(My2DPlot, sala->NumSources, ReceiverChannels());
     }
     ColourCurves(My2DPlot);
     My2DPlot->Refresh(false);
@@ -202,6 +221,7 @@ void OrvexwxFrame::PlotParameter(int p) {
             curves.Add(x.data(), y.data(), B);
         });
         curves.InstallOn(PlotParam);
+        NameCurves(PlotParam, sala->NumSources, ReceiverChannels());
     }
     ColourCurves(PlotParam);
     PlotParam->Refresh(false);
@@ -217,6 +237,7 @@ void OrvexwxFrame::ShowResponseView(int view) {
     const PlotAxis x = ResponseViewXAxis(view);
     const bool holdX = view != ViewFrequencyResponse && My2DPlot->XAxis.kind == x.kind;
     My2DPlot->SetAxes(x, ResponseViewYAxis(view));
+    ShowResponseSpan(My2DPlot, *sala, view);
     unsigned g = 0;
     ForEachCurve([&](unsigned, unsigned, unsigned c, const TResult& pair) {
         if (g >= My2DPlot->getNumGraphs()) return;

@@ -255,6 +255,8 @@ bool OrvexwxFrame::SaveRoom(const char* file) {
             // folder's saved results are shown as opening the saved file
             // shows them (this project's, or none with a word on whose they
             // are).
+            // The gauge told how far the former file's run went.
+            progress->SetValue(0);
             if (sala->ResultsCreated) sala->ClearResults();
             if (sala->LostRaysCreated) sala->DeleteLostRays();
             CBView7->SetValue(false);

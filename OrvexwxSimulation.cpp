@@ -8,6 +8,7 @@
 
 #include <wx/msgdlg.h>
 
+#include "DialogSupport.h"
 #include "GLPane.h"
 #include "OrvexwxMain.h"
 #include "TRoom.h"
@@ -83,7 +84,7 @@ wxString RunRemarks(const TRoom& room, bool completed) {
         if (!text.empty()) remarks += (remarks.empty() ? wxT("") : wxT("\n")) + text;
     };
     if (completed)
-        for (const std::string& line : TRoom::RemarkLines(room.LastRunRemarks(), room.TracedRaysMade())) add(line);
+        for (const std::string& line : TRoom::RemarkLines(room.LastRunRemarks())) add(line);
     for (const std::string& line : RunWarnings::Instance().End()) add(line);
     return remarks;
 }
@@ -141,8 +142,8 @@ void OrvexwxFrame::EnableStart() {
 
 bool OrvexwxFrame::RefuseWhileRunning() {
     if (!SimulationActive() && RunState == RunIdle) return false;
-    wxMessageBox(_("The simulation is running: stop it before changing the project."), _("Simulation running"),
-                 wxOK | wxICON_INFORMATION | wxCENTRE, this);
+    ShowInformationBox(this, _("The simulation is running: stop it before changing the project."),
+                       _("Simulation running"));
     return true;
 }
 
@@ -231,7 +232,6 @@ void OrvexwxFrame::OnButton1Click(wxCommandEvent&) {
     }
     if (!started) {
         const wxString warnings = RunRemarks(*sala, false);
-        RunWarnings::Instance().End();
         ShowOutcomeAndSavedResults(_("Simulation not started: ") + EngineText(sala->ProjectFolderAfterDiscard()) +
                                    wxT("."));
         if (!warnings.empty()) ShowReport(warnings, true);

@@ -12,7 +12,8 @@
 #include "TPoint3D.h"
 
 // OpenGL canvas that draws curves as polylines over a grid with tick marks,
-// round tick labels and the unit of each axis; the mouse zooms (wheel, middle
+// round tick labels, the unit of each axis and a legend that names the
+// curves shown (those given a name); the mouse zooms (wheel, middle
 // drag), pans (right drag) and fits the view to the data (left double click).
 // World coordinates are the axis coordinates of the curves: their own x and
 // y, or the log10 of them on a logarithmic axis (the visible rectangle, the
@@ -57,6 +58,26 @@ public:
     void SetGraphColor(int gphIndex, TPoint3D color);
     TPoint3D GetGraphColor(int gphIndex) const;
     int SetGraphViewStatus(int gphIndex, bool state);
+    // The name that the legend gives a curve; a curve without one is left
+    // out of the legend.
+    void SetGraphName(int gphIndex, const std::string& name);
+    std::string GetGraphName(int gphIndex) const;
+    // The legend as the last frame drew it: a row per visible curve with a
+    // name and points, from the top, each with the curve's colour swatch
+    // (window pixels, origin bottom left) and its text; none when the plot
+    // has no room for it.
+    struct LegendRow {
+        int curve;  // -1: the row that counts the curves without a row
+        std::string text;
+        wxRect swatch;
+        int textLeft, baseline;
+    };
+    const std::vector<LegendRow>& GetLegend() const { return legend_; }
+    // The x interval (axis coordinates) that the canvas shows without
+    // curves: that of the curves it shows when it has them, say, so that
+    // the x axis keeps its unit and ticks. Shown at once when it has none;
+    // lo = hi gives back the interval of a new canvas.
+    void SetEmptyXExtent(double lo, double hi);
 
     // What the axes show. A change between a linear and a logarithmic axis
     // fits the view to the data.
@@ -92,6 +113,7 @@ public:
     void drawZoom();
     void drawPan() {}
     void drawMouseCoords();
+    void drawLegend();
     void drawString(float x, float y, float z, const char* string);
     void drawString(float x, float y, float z, const std::string& TxT);
 
@@ -141,6 +163,10 @@ private:
     std::vector<PlotVertex> strip_;
     std::vector<size_t> stripEnds_;
     std::vector<size_t> drawnVertices_;  // per curve, in the last frame
+    std::vector<LegendRow> legend_;      // of the last frame
+    double emptyXMin_, emptyXMax_;       // the x extent without curves
+    // The extents and view of a canvas without curves.
+    void ShowEmptyExtent();
 
     wxDECLARE_EVENT_TABLE();
 };

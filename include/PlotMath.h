@@ -198,4 +198,17 @@ void PlotColumnStrips(const TPoint3D* p, unsigned long N, const PlotAxis& xAxis,
 void PlotAxisExtents(const TPoint3D* p, unsigned long N, const TPoint3D& curveMin, const TPoint3D& curveMax,
                      const PlotAxis& xAxis, const PlotAxis& yAxis, TPoint3D& min, TPoint3D& max);
 
+// ---------------------------------------------------------------- legend
+// A row of a plot's legend: the curve it names and its text; curve -1 for the
+// last row of a legend that has no room for every curve ("... and 12 more").
+struct PlotLegendRow {
+    int curve;
+    std::string text;
+};
+// The rows of a legend of the named curves (curve index and name, in curve
+// order) with room for maxRows rows: every curve when they fit, else the
+// first maxRows - 1 and a row that counts the others; none with room for
+// fewer than two rows.
+std::vector<PlotLegendRow> PlotLegendRows(const std::vector<PlotLegendRow>& named, int maxRows);
+
 #endif

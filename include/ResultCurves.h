@@ -6,6 +6,7 @@
 // response and the band parameters. Free of any toolkit so that it can be
 // checked without a display.
 
+#include <string>
 #include <vector>
 
 #include "PlotMath.h"
@@ -23,6 +24,11 @@ CurveColour ResultCurveColour(unsigned n);
 // channels[r] is receiver r's channel count. Index of the curve of source s,
 // receiver r, channel 0.
 unsigned ResultFirstCurve(const std::vector<unsigned>& channels, unsigned s, unsigned r);
+
+// The name of a curve in the plots' legends: the pair as the pair grids
+// label it, "S01-R02", and the channel of a receiver with more than one,
+// "S01-R02 ch 2" (channel numbers from 1).
+std::string ResultCurveName(unsigned s, unsigned r, unsigned c, unsigned channels);
 
 // Views of a summed impulse response.
 enum ResponseView {

@@ -1,10 +1,13 @@
 #ifndef ORVEX_TGRAPH_H
 #define ORVEX_TGRAPH_H
 
+#include <string>
+
 #include "TPoint3D.h"
 
 // One curve of the 2-D plot canvas: a sequence of points (x and y are used)
-// with a colour and a visibility flag. The graph owns its points.
+// with a colour, a visibility flag and the name that the legend gives it
+// (none: the legend leaves it out). The graph owns its points.
 class TGraph {
 public:
     TPoint3D* data;
@@ -13,12 +16,13 @@ public:
     TPoint3D DataMax;  // largest finite x and y of the points
     TPoint3D DataMin;  // smallest finite x and y of the points
     bool viewState;
+    std::string name;
 
     TGraph();
     explicit TGraph(unsigned int N);
     TGraph(const float* gph, unsigned int N);
     TGraph(const float* x, const float* y, unsigned int N);
-    // Copies the points only: the copy is red and visible.
+    // Copies the points only: the copy is red, visible and without a name.
     explicit TGraph(const TGraph* g);
     ~TGraph();
     TGraph(const TGraph&) = delete;

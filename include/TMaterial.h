@@ -27,9 +27,12 @@ public:
     ~TMaterial();
 
     // The material's line of the materials section: name, the absorption of
-    // every band and the scattering of band 0, each "%1.2f" unless that would
-    // not read back as the stored value.
+    // every band and the scattering of band 0, each as CoefficientText gives it.
     void WriteOnFile(FILE* fid) const;
+    // A coefficient as the project file holds it and the materials table
+    // shows it: "%1.2f" unless that would not read back as the value (0.999
+    // stays 0.999, 0.125 stays 0.125).
+    static std::string CoefficientText(float value);
     // The coefficients a material may have, read from a project file or
     // typed into the materials table: an absorption of 0 or more, and 1.0
     // and more are taken as 0.999 (AbsorptionFromFile); a scattering from 0

@@ -555,9 +555,6 @@ public:
     // The same line for `lost` of `traced` rays; which (from
     // TracedRaysMade) says what the rays traced are made of.
     static std::string LeakNoticeOf(unsigned long long lost, unsigned long long traced, const std::string& which = "");
-    // Of a whole last run, the rays of the ray patterns and those aimed at
-    // the receivers, as the leak line tells them ("" when unknown).
-    std::string TracedRaysMade() const;
     unsigned long long TracedRays = 0;  // rays traced by the last run
     unsigned long long LeftRays = 0;    // of them, rays that met no plane
     // Rays the last run was to trace: every source's aimed and geodesic
@@ -1033,14 +1030,23 @@ public:
         bool known = false;
         unsigned long long traced = 0, planned = 0, lost = 0;
         bool volumeTrusted = true;
+        // What the rays traced are made of: the rays aimed at the receivers
+        // and, per source traced, the count of its ray pattern. No patterns
+        // when that is unknown (a record written before it was kept).
+        unsigned long long aimed = 0;
+        std::vector<unsigned int> patterns;
         // The run was stopped: its results are those of part of its rays.
         bool Stopped() const { return known && traced < planned; }
     };
     // The remarks of the room's last run (for the record of its results).
     RunRemarks LastRunRemarks() const;
     // The remarks for the user, a line each ending in "\n", the stop first;
-    // none for a run without remarks or remarks unknown.
-    static std::vector<std::string> RemarkLines(const RunRemarks& remarks, const std::string& tracedMade = "");
+    // none for a run without remarks or remarks unknown. The same words for
+    // the run that has just ended and for the remarks its record keeps.
+    static std::vector<std::string> RemarkLines(const RunRemarks& remarks);
+    // Of a whole run, the rays of the ray patterns and those aimed at the
+    // receivers, as the leak line tells them ("" when unknown or stopped).
+    static std::string TracedRaysMade(const RunRemarks& remarks);
     // The line that says that the results are partial, or nothing.
     static std::string StopNotice(const RunRemarks& remarks);
     // The line that the tables of a stopped run write after their values;

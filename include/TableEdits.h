@@ -41,8 +41,10 @@ bool CheckTableName(const TRoom& room, ModelTable table, int row, std::string& n
 // Stores the text typed into cell (row, col) of a table in the room.
 EditResult ApplyCellEdit(TRoom& room, ModelTable table, int row, int col, const char* text);
 
-// What cell (row, col) of a table shows of the room: numbers with "%1.2f"
-// (a source's level at 1 m, a source type's gains in dB), names and sound
+// What cell (row, col) of a table shows of the room: a material's
+// coefficients as the project file holds them (TMaterial::CoefficientText),
+// other numbers with "%1.2f" (a source's level at 1 m, a source type's gains
+// in dB), names and sound
 // files as stored, a choice as the name of the element it designates ("" for
 // none); "" for a cell the table does not have.
 std::string CellText(const TRoom& room, ModelTable table, int row, int col);

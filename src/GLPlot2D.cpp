@@ -23,6 +23,10 @@ const int kLabelGap = 2;  // between a tick mark and its label
 // The data extents of a canvas without curves.
 const TPoint3D kEmptyExtent(0, 1, 0);
 
+// The legend: rows of 12 pixels, a swatch of 16 pixels before each name, 4
+// pixels of padding, 4 pixels inside the plot's top right corner.
+const int kLegendRow = 12, kSwatchWidth = 16, kLegendPad = 4, kLegendInset = 4;
+
 int LabelWidth(const std::string& s) { return OrvexBitmapTextWidth(OrvexFont::TimesRoman10, s.c_str()); }
 
 }  // namespace
@@ -63,10 +67,9 @@ GL_Plot2D::GL_Plot2D(float, wxWindow* parent, const wxGLAttributes& attributes, 
       NumTicksX(20),
       NumTicksY(20),
       MainViewPortSize(0, 0),
-      MinData(kEmptyExtent),
-      MaxData(kEmptyExtent) {
-    Crop_min = MinData;
-    Crop_max = MaxData;
+      emptyXMin_(kEmptyExtent.x),
+      emptyXMax_(kEmptyExtent.x) {
+    ShowEmptyExtent();
     m_context = new wxGLContext(this);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
 }
@@ -138,10 +141,24 @@ void GL_Plot2D::DeleteGraphs() {
     delete[] graph;
     graph = nullptr;
     NumGraphs = 0;
-    // An empty canvas shows the extents it started with, not those of the
-    // curves it no longer holds.
+    // An empty canvas shows its empty extents, not those of the curves it
+    // no longer holds.
+    ShowEmptyExtent();
+}
+
+void GL_Plot2D::ShowEmptyExtent() {
     MinData = MaxData = kEmptyExtent;
-    Crop_min = Crop_max = kEmptyExtent;
+    MinData.x = emptyXMin_;
+    MaxData.x = emptyXMax_;
+    Crop_min = MinData;
+    Crop_max = MaxData;
+}
+
+void GL_Plot2D::SetEmptyXExtent(double lo, double hi) {
+    const bool usable = std::isfinite(lo) && std::isfinite(hi) && hi > lo;
+    emptyXMin_ = usable ? lo : kEmptyExtent.x;
+    emptyXMax_ = usable ? hi : kEmptyExtent.x;
+    if (NumGraphs == 0) ShowEmptyExtent();
 }
 
 void GL_Plot2D::SetGraphData(int index, const TPoint3D* p, int N) {
@@ -166,6 +183,16 @@ int GL_Plot2D::SetGraphViewStatus(int gphIndex, bool state) {
     if (gphIndex < 0 || (unsigned int)gphIndex >= NumGraphs) return -1;
     graph[gphIndex]->SetViewState(state);
     return state ? 1 : 0;
+}
+
+void GL_Plot2D::SetGraphName(int gphIndex, const std::string& name) {
+    if (gphIndex < 0 || (unsigned int)gphIndex >= NumGraphs) return;
+    graph[gphIndex]->name = name;
+}
+
+std::string GL_Plot2D::GetGraphName(int gphIndex) const {
+    if (gphIndex < 0 || (unsigned int)gphIndex >= NumGraphs) return std::string();
+    return graph[gphIndex]->name;
 }
 
 // ---------------------------------------------------------------- view
@@ -286,6 +313,7 @@ bool GL_Plot2D::RenderFrame() {
     glLoadIdentity();
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
+    legend_.clear();
     if (drawable) {
         drawPlots();
         if (IsZooming)
@@ -294,6 +322,7 @@ bool GL_Plot2D::RenderFrame() {
             drawPan();
         drawGrid();
         drawTicks();
+        drawLegend();
     }
     glFlush();
     return true;
@@ -417,6 +446,53 @@ void GL_Plot2D::drawTicks() {
     if (!yTicks_.unit.empty())
         drawString((float)std::max(0, right - LabelWidth(yTicks_.unit)), (float)(H - margin_top + 10), 0.0f,
                    yTicks_.unit);
+}
+
+// The legend in a box at the top right of the plot area, in window pixels
+// as drawTicks leaves them: per row a swatch of the curve's colour and its
+// name, as many rows as the plot's height holds.
+void GL_Plot2D::drawLegend() {
+    std::vector<PlotLegendRow> named;
+    for (unsigned int g = 0; g < NumGraphs; g++)
+        if (graph[g]->viewState && graph[g]->Length > 0 && !graph[g]->name.empty())
+            named.push_back({(int)g, graph[g]->name});
+    if (named.empty()) return;
+    const int plotTop = MainViewPortSize.y - margin_top, plotRight = margin_left + width;
+    const std::vector<PlotLegendRow> rows = PlotLegendRows(named, (height - 2 * kLegendInset) / kLegendRow);
+    if (rows.empty()) return;
+    int widest = 0;
+    for (const PlotLegendRow& r : rows) widest = std::max(widest, LabelWidth(r.text));
+    const int boxWidth = kLegendPad + kSwatchWidth + kLegendPad + widest + kLegendPad;
+    const int boxHeight = (int)rows.size() * kLegendRow + kLegendPad;
+    const int right = plotRight - kLegendInset, top = plotTop - kLegendInset;
+    const int left = right - boxWidth, bottom = top - boxHeight;
+    if (left < margin_left + kLegendInset) return;  // narrower than its names
+    glColor3f(1.0f, 1.0f, 1.0f);
+    glRecti(left, bottom, right, top);
+    glColor3f(0.5f, 0.5f, 0.5f);
+    glBegin(GL_LINE_LOOP);
+    glVertex2d(left + 0.5, bottom + 0.5);
+    glVertex2d(right - 0.5, bottom + 0.5);
+    glVertex2d(right - 0.5, top - 0.5);
+    glVertex2d(left + 0.5, top - 0.5);
+    glEnd();
+    for (size_t i = 0; i < rows.size(); i++) {
+        LegendRow row;
+        row.curve = rows[i].curve;
+        row.text = rows[i].text;
+        const int rowBottom = top - (int)(i + 1) * kLegendRow;
+        row.swatch = wxRect(left + kLegendPad, rowBottom + kLegendRow / 2 - 1, kSwatchWidth, 3);
+        row.textLeft = left + 2 * kLegendPad + kSwatchWidth;
+        row.baseline = rowBottom + 3;
+        if (row.curve >= 0) {
+            const TGraph* g = graph[row.curve];
+            glColor3f(g->color[0], g->color[1], g->color[2]);
+            glRecti(row.swatch.x, row.swatch.y, row.swatch.x + row.swatch.width, row.swatch.y + row.swatch.height);
+        }
+        glColor3f(0.0f, 0.0f, 0.0f);
+        drawString((float)row.textLeft, (float)row.baseline, 0.0f, row.text);
+        legend_.push_back(row);
+    }
 }
 
 void GL_Plot2D::drawZoom() {

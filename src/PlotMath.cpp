@@ -498,3 +498,13 @@ void PlotAxisExtents(const TPoint3D* p, unsigned long N, const TPoint3D& curveMi
         (a == 0 ? max.x : max.y) = h;
     }
 }
+
+// ---------------------------------------------------------------- legend
+
+std::vector<PlotLegendRow> PlotLegendRows(const std::vector<PlotLegendRow>& named, int maxRows) {
+    if ((long)named.size() <= (long)maxRows) return named;
+    if (maxRows < 2) return {};
+    std::vector<PlotLegendRow> rows(named.begin(), named.begin() + (maxRows - 1));
+    rows.push_back({-1, "... and " + std::to_string(named.size() - rows.size()) + " more"});
+    return rows;
+}

@@ -1,6 +1,7 @@
 #include "ResultCurves.h"
 
 #include <cmath>
+#include <cstdio>
 #include <complex>
 #include <new>
 #include <limits>
@@ -42,6 +43,15 @@ CurveColour ResultCurveColour(unsigned n) {
         case 5: return {v, v, 0};
         default: return {v, v, v};
     }
+}
+
+std::string ResultCurveName(unsigned s, unsigned r, unsigned c, unsigned channels) {
+    char name[64];
+    if (channels > 1)
+        snprintf(name, sizeof name, "S%.2u-R%.2u ch %u", s + 1, r + 1, c + 1);
+    else
+        snprintf(name, sizeof name, "S%.2u-R%.2u", s + 1, r + 1);
+    return name;
 }
 
 unsigned ResultFirstCurve(const std::vector<unsigned>& channels, unsigned s, unsigned r) {

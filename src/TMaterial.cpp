@@ -61,10 +61,12 @@ void TMaterial::WriteOnFile(FILE* fid) const {
     fprintf(fid, "%s ", nome.c_str());
     // Each coefficient as the room holds it: 0.999 is written so, not as the
     // 1.00 that a reader would take as 0.999 too.
-    for (unsigned int b = 0; b < NumBands; b++) fprintf(fid, "%s ", ConfigFloatText("%1.2f", abs[b]).c_str());
-    fprintf(fid, "%s", ConfigFloatText("%1.2f", NumBands > 0 ? dif[0] : 0.0f).c_str());
+    for (unsigned int b = 0; b < NumBands; b++) fprintf(fid, "%s ", CoefficientText(abs[b]).c_str());
+    fprintf(fid, "%s", CoefficientText(NumBands > 0 ? dif[0] : 0.0f).c_str());
     fprintf(fid, "\n");
 }
+
+std::string TMaterial::CoefficientText(float value) { return ConfigFloatText("%1.2f", value); }
 
 float TMaterial::AverageAbsortion() {
     float sum = 0.0f;

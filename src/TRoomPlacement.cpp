@@ -320,26 +320,29 @@ std::vector<std::string> TRoom::SphereCrossings() const {
     return lines;
 }
 
-std::string TRoom::LeakNotice() const { return LeakNoticeOf(LeftRays, TracedRays, TracedRaysMade()); }
+std::string TRoom::LeakNotice() const {
+    const RunRemarks r = LastRunRemarks();
+    return LeakNoticeOf(r.lost, r.traced, TracedRaysMade(r));
+}
 
-std::string TRoom::TracedRaysMade() const {
+std::string TRoom::TracedRaysMade(const RunRemarks& r) {
     // The rays traced are more than a source's ray count says: those aimed
     // at the receivers come with them, and the note says so.
     std::string which;
-    if (AimedRays > 0 && !PatternRays.empty() && TracedRays == PlannedRays) {
+    if (r.aimed > 0 && !r.patterns.empty() && r.known && r.traced == r.planned) {
         unsigned long long pattern = 0;
         bool same = true;
-        for (unsigned int n : PatternRays) {
+        for (unsigned int n : r.patterns) {
             pattern += n;
-            same = same && n == PatternRays.front();
+            same = same && n == r.patterns.front();
         }
-        if (PatternRays.size() == 1)
-            which = Text(", the %u of the ray pattern and %llu aimed at the receivers", PatternRays.front(), AimedRays);
+        if (r.patterns.size() == 1)
+            which = Text(", the %u of the ray pattern and %llu aimed at the receivers", r.patterns.front(), r.aimed);
         else if (same)
             which = Text("; %u of the ray pattern from each of %u sources and %llu aimed at the receivers",
-                         PatternRays.front(), (unsigned int)PatternRays.size(), AimedRays);
+                         r.patterns.front(), (unsigned int)r.patterns.size(), r.aimed);
         else
-            which = Text("; %llu of the sources' ray patterns and %llu aimed at the receivers", pattern, AimedRays);
+            which = Text("; %llu of the sources' ray patterns and %llu aimed at the receivers", pattern, r.aimed);
     }
     return which;
 }

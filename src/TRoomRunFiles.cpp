@@ -398,22 +398,40 @@ bool TRoom::CommitResults() {
 // ---------------------------------------------------------------- remarks of a run
 // The record keeps, after the fingerprint, what the run saw: the rays it
 // traced of those it was to trace ("(STOPPED)" when a stop ended its tracing
-// early), the rays of them that left the room, and whether the volume from
-// polygons could be trusted. A replay keeps those of the run.
+// early), the rays of them that left the room, whether the volume from
+// polygons could be trusted, and what the rays were made of: those aimed at
+// the receivers and each source's ray pattern (a record of an earlier
+// version has the first three lines only). A replay keeps those of the run.
 namespace {
 
 const char* const kTracedKey = "RAYS TRACED = ";
 const char* const kLostKey = "RAYS LOST = ";
 const char* const kVolumeKey = "VOLUME FROM POLYGONS = ";
+const char* const kAimedKey = "RAYS AIMED AT RECEIVERS = ";
+const char* const kPatternsKey = "RAY PATTERNS = ";
 
-// The three lines of the remarks in the record; none when they are unknown.
+// The lines of the remarks in the record; none when they are unknown.
 std::vector<std::string> RemarkRecordLines(const TRoom::RunRemarks& r) {
     if (!r.known) return {};
     char traced[96];
     snprintf(traced, sizeof traced, "%s%llu OF %llu%s", kTracedKey, r.traced, r.planned,
              r.traced < r.planned ? " (STOPPED)" : "");
-    return {traced, kLostKey + std::to_string(r.lost),
-            std::string(kVolumeKey) + (r.volumeTrusted ? "TRUSTED" : "NOT TRUSTED")};
+    std::vector<std::string> lines = {traced, kLostKey + std::to_string(r.lost),
+                                      std::string(kVolumeKey) + (r.volumeTrusted ? "TRUSTED" : "NOT TRUSTED")};
+    if (!r.patterns.empty()) {
+        lines.push_back(kAimedKey + std::to_string(r.aimed));
+        std::string patterns = kPatternsKey;
+        for (size_t i = 0; i < r.patterns.size(); i++) patterns += (i ? " " : "") + std::to_string(r.patterns[i]);
+        lines.push_back(patterns);
+    }
+    return lines;
+}
+
+// The rays of the patterns and the aimed ones together.
+unsigned long long MadeOfRays(const TRoom::RunRemarks& r) {
+    unsigned long long sum = r.aimed;
+    for (unsigned int n : r.patterns) sum += n;
+    return sum;
 }
 
 void WriteRemarkLines(FILE* f, const TRoom::RunRemarks& r) {
@@ -437,12 +455,32 @@ bool ReadRemarkLines(const std::vector<std::string>& lines, size_t& k, TRoom::Ru
     sscanf(field(0, kTracedKey), "%llu OF %llu", &read.traced, &read.planned);
     sscanf(field(1, kLostKey), "%llu", &read.lost);
     read.volumeTrusted = strcmp(field(2, kVolumeKey), "TRUSTED") == 0;
+    if (*field(3, kAimedKey)) {
+        sscanf(field(3, kAimedKey), "%llu", &read.aimed);
+        // The patterns: counts apart by one blank; a count that does not
+        // fit is read as another and fails the comparison below.
+        const char* p = field(4, kPatternsKey);
+        unsigned int n;
+        int used = 0;
+        while (*p && sscanf(p, "%u%n", &n, &used) == 1) {
+            read.patterns.push_back(n);
+            p += used;
+            if (*p == ' ') p++;
+        }
+        // A line without counts is not the patterns' line: nothing read
+        // gives it back.
+        if (read.patterns.empty()) read.patterns.push_back(0);
+    }
     // Written again, what was read gives the lines back; no more rays were
-    // traced than planned, nor lost than traced.
+    // traced than planned, nor lost than traced; the rays were made of no
+    // more than planned, and of all of them in a whole run.
     const std::vector<std::string> expected = RemarkRecordLines(read);
-    const bool possible[3] = {read.traced <= read.planned, read.lost <= read.traced, true};
-    const char* const what[3] = {"the count of rays traced", "the count of rays lost",
-                                 "whether the volume from polygons can be trusted"};
+    const unsigned long long made = MadeOfRays(read);
+    const bool possible[5] = {read.traced <= read.planned, read.lost <= read.traced, true, true,
+                              read.traced < read.planned ? made <= read.planned : made == read.planned};
+    const char* const what[5] = {"the count of rays traced", "the count of rays lost",
+                                 "whether the volume from polygons can be trusted",
+                                 "the count of rays aimed at the receivers", "the ray counts of the sources"};
     for (size_t j = 0; j < expected.size(); j++)
         if (k + j >= lines.size() || lines[k + j] != expected[j] || !possible[j]) {
             why = "line " + std::to_string(k + j + 1) + " is not " + what[j];
@@ -462,6 +500,8 @@ TRoom::RunRemarks TRoom::LastRunRemarks() const {
     r.planned = PlannedRays;
     r.lost = LeftRays;
     r.volumeTrusted = VolumeTrusted();
+    r.aimed = AimedRays;
+    r.patterns = PatternRays;
     return r;
 }
 
@@ -485,10 +525,10 @@ std::string TRoom::StopTableLine(const RunRemarks& r) {
 
 TRoom::RunRemarks TRoom::SavedRemarks() const { return ResultStampOfRun ? LastRunRemarks() : ResultStamp.remarks; }
 
-std::vector<std::string> TRoom::RemarkLines(const RunRemarks& r, const std::string& tracedMade) {
+std::vector<std::string> TRoom::RemarkLines(const RunRemarks& r) {
     std::vector<std::string> lines;
     if (!r.known) return lines;
-    for (const std::string& line : {StopNotice(r), LeakNoticeOf(r.lost, r.traced, tracedMade),
+    for (const std::string& line : {StopNotice(r), LeakNoticeOf(r.lost, r.traced, TracedRaysMade(r)),
                                     r.volumeTrusted ? std::string() : UntrustedVolumeNotice()})
         if (!line.empty()) lines.push_back(line);
     return lines;

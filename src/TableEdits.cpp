@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <locale.h>
 
-#include "ConfigText.h"
 #include "TGeneral.h"
 #include "TRoom.h"
 #include "util.h"
@@ -254,17 +253,12 @@ std::string NameAt(const TRoom& room, ModelTable table, long id) {
     return id >= 0 && (unsigned long)id < RowCount(room, table) ? RowName(room, table, (unsigned)id) : std::string();
 }
 
-// An absorption below 1 is not shown as "1.00" (0.999, which 1 and more
-// are taken as, is shown so); others with two decimals.
-std::string AbsorptionCell(float a) {
-    const std::string text = Number(a);
-    return a < 1.0f && text == "1.00" ? ConfigFloatText("%1.2f", a) : text;
-}
-
 std::string MaterialCell(const TRoom& room, int row, int col) {
     const TMaterial* m = room.material[row];
-    if (col >= 1 && col <= 9) return (unsigned)(col - 1) < m->NumBands ? AbsorptionCell(m->abs[col - 1]) : std::string();
-    if (col == 10 && m->NumBands > 0) return Number(m->dif[0]);
+    // The coefficients as the project file holds them.
+    if (col >= 1 && col <= 9)
+        return (unsigned)(col - 1) < m->NumBands ? TMaterial::CoefficientText(m->abs[col - 1]) : std::string();
+    if (col == 10 && m->NumBands > 0) return TMaterial::CoefficientText(m->dif[0]);
     return std::string();
 }
 

@@ -494,4 +494,29 @@ TEST(PlotMath, ProjectionOfAFlatOrInfiniteInterval) {
     EXPECT_FALSE(PlotProjectionInterval(-kInf, 0, lo, hi));
 }
 
+// A legend lists every named curve that fits; where they do not all fit,
+// its last row counts the others, and a legend of fewer than two rows is
+// left out.
+TEST(PlotMath, LegendRowsFitTheirRoomOrCountTheRest) {
+    const std::vector<PlotLegendRow> named = {{0, "S01-R01"}, {2, "S01-R02 ch 2"}, {5, "S02-R01"}, {6, "S02-R02"}};
+    struct Case {
+        int maxRows;
+        std::vector<int> curves;  // -1: the count of the others
+        const char* last;
+    } cases[] = {{10, {0, 2, 5, 6}, "S02-R02"},      {4, {0, 2, 5, 6}, "S02-R02"},
+                 {3, {0, 2, -1}, "... and 2 more"}, {2, {0, -1}, "... and 3 more"},
+                 {1, {}, ""},                       {0, {}, ""},
+                 {-3, {}, ""}};
+    for (const Case& c : cases) {
+        const std::vector<PlotLegendRow> rows = PlotLegendRows(named, c.maxRows);
+        std::vector<int> curves;
+        for (const PlotLegendRow& r : rows) curves.push_back(r.curve);
+        EXPECT_EQ(curves, c.curves) << c.maxRows;
+        if (!rows.empty()) {
+            EXPECT_EQ(rows.back().text, c.last) << c.maxRows;
+        }
+    }
+    EXPECT_TRUE(PlotLegendRows({}, 5).empty());
+}
+
 }  // namespace

@@ -38,6 +38,19 @@ TEST(ResultCurves, CurveOrderIsSourceReceiverChannel) {
     for (const Case& k : cases) EXPECT_EQ(ResultFirstCurve(channels, k.s, k.r), k.first) << k.s << "," << k.r;
 }
 
+// A curve is named in the legends as its pair's cell is labelled, with the
+// channel of a receiver that has more than one.
+TEST(ResultCurves, CurveNamesAreThePairsAndTheirChannels) {
+    struct Case {
+        unsigned s, r, c, channels;
+        const char* name;
+    } cases[] = {{0, 0, 0, 1, "S01-R01"},
+                 {0, 1, 0, 2, "S01-R02 ch 1"},
+                 {0, 1, 1, 2, "S01-R02 ch 2"},
+                 {11, 99, 3, 4, "S12-R100 ch 4"}};
+    for (const Case& k : cases) EXPECT_EQ(ResultCurveName(k.s, k.r, k.c, k.channels), k.name);
+}
+
 TEST(ResultCurves, TimeViews) {
     const float fs = 1000.0f;
     const std::vector<float> v = {0.5f, -1.0f, 0.0f, 0.25f};

@@ -120,14 +120,15 @@ TEST(RunFiles, FinishedRunReplacesEveryEarlierResultAndRecordsItsProject) {
     for (const auto& entry : after) EXPECT_NE(entry.first.back(), '/') << "the run's folder stayed: " << entry.first;
     // The record names the project and its counts, then when and from what
     // the results were computed, what the run saw (every ray traced, none
-    // lost, a closed room), the sizes of the ray files saved, whether the
+    // lost, a closed room, the ray aimed at the receiver and the source's
+    // ray pattern), the sizes of the ray files saved, whether the
     // late rays were, the pair's direct rays and the checksums of what a
     // replay reads: the bytes of the files as they are, and of the table its
     // direct-sound lines.
     const std::string record = after.at("RESULTS-INFO.txt");
     ASSERT_EQ(record.compare(0, Record("shoebox.txt", 1, 1).size(), Record("shoebox.txt", 1, 1)), 0) << record;
     const std::vector<std::string> lines = FileLines(dir.File("RESULTS-INFO.txt"));
-    ASSERT_EQ(lines.size(), 15u) << record;
+    ASSERT_EQ(lines.size(), 17u) << record;
     EXPECT_EQ(lines[3].rfind("COMPUTED = ", 0), 0u) << record;
     TRoom::Fingerprint print;
     EXPECT_TRUE(TRoom::ParseFingerprint(lines[4].substr(std::string("FINGERPRINT = ").size()), print)) << record;
@@ -136,10 +137,12 @@ TEST(RunFiles, FinishedRunReplacesEveryEarlierResultAndRecordsItsProject) {
     EXPECT_EQ(lines[5], "RAYS TRACED = " + rays + " OF " + rays);
     EXPECT_EQ(lines[6], "RAYS LOST = 0");
     EXPECT_EQ(lines[7], "VOLUME FROM POLYGONS = TRUSTED");
-    EXPECT_EQ(lines[8], "RAY FILES S001-R001 = " + std::to_string(fs::file_size(dir.File("RAYS-S001-R001.txt"))) + " " +
-                            std::to_string(fs::file_size(dir.File("RAYS-S001-R001-EARLY.txt"))));
-    EXPECT_EQ(lines[9], "LATE RAYS SAVED = 0");
-    EXPECT_EQ(lines[10], "DIRECT RAYS S001-R001 = " + std::to_string(room.spcresult[0][0]->DirectSoundRay->reflections));
+    EXPECT_EQ(lines[8], "RAYS AIMED AT RECEIVERS = 1");
+    EXPECT_EQ(lines[9], "RAY PATTERNS = " + std::to_string(room.source[0]->NumberOfRays));
+    EXPECT_EQ(lines[10], "RAY FILES S001-R001 = " + std::to_string(fs::file_size(dir.File("RAYS-S001-R001.txt"))) + " " +
+                             std::to_string(fs::file_size(dir.File("RAYS-S001-R001-EARLY.txt"))));
+    EXPECT_EQ(lines[11], "LATE RAYS SAVED = 0");
+    EXPECT_EQ(lines[12], "DIRECT RAYS S001-R001 = " + std::to_string(room.spcresult[0][0]->DirectSoundRay->reflections));
     EXPECT_GT(room.spcresult[0][0]->DirectSoundRay->reflections, 0);
     const std::string table = after.at("PARAMS-S001-R001.txt");
     const std::vector<std::string> sums = {
@@ -147,7 +150,7 @@ TEST(RunFiles, FinishedRunReplacesEveryEarlierResultAndRecordsItsProject) {
         "CHECKSUM RAYS-S001-R001-EARLY.txt = " + ChecksumOf(after.at("RAYS-S001-R001-EARLY.txt")),
         "CHECKSUM S001-R001.txt = " + ChecksumOf(after.at("S001-R001.txt")),
         "CHECKSUM PARAMS-S001-R001.txt DIRECT SOUND = " + ChecksumOf(table.substr(table.find("Direct Sound:")))};
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 11, lines.end()), sums);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 13, lines.end()), sums);
     EXPECT_EQ(room.SavedResultsOrigin(), TRoom::ResultsOrigin::ThisProject);
     // The run's files are named where they now are.
     EXPECT_EQ(room.RunFilePath("RAYS-S001-R001.txt"), dir.File("RAYS-S001-R001.txt"));
@@ -238,10 +241,10 @@ TEST(RunFiles, RecordTellsWhoseResultsTheFolderHolds) {
 // not whole names no project either.
 TEST(RunFiles, RecordIsWholeOnlyWhenEveryLineReadsBack) {
     const std::string whole = RecordOfAWholeRun();
-    // Five lines, the run's three remarks, the sizes of two pairs' ray files,
+    // Five lines, the run's five remark lines, the sizes of two pairs' ray files,
     // whether the late rays were saved, and a pair's direct rays and four
     // checksums for each of the two pairs.
-    ASSERT_EQ(std::count(whole.begin(), whole.end(), '\n'), 21) << whole;
+    ASSERT_EQ(std::count(whole.begin(), whole.end(), '\n'), 23) << whole;
     const std::string older = Record("shoebox.txt", 1, 2);
     auto replaced = [](std::string text, const std::string& from, const std::string& to) {
         const size_t at = text.find(from);
@@ -279,41 +282,41 @@ TEST(RunFiles, RecordIsWholeOnlyWhenEveryLineReadsBack) {
         {"random bytes", noise, TRoom::RecordState::Unreadable, "it ends within line"},
         {"random lines", noise + "\n", TRoom::RecordState::Unreadable, "line 1 is not the record's title"},
         {"cut within its last line", whole.substr(0, whole.size() - 5), TRoom::RecordState::Unreadable,
-         "it ends within line 21"},
+         "it ends within line 23"},
         {"cut at a line's end", whole.substr(0, lastAt), TRoom::RecordState::Unreadable,
          "1 source-receiver pair(s) are missing"},
         {"cut after a pair's checks", whole.substr(0, secondPair), TRoom::RecordState::Unreadable,
-         "it ends after line 16: the direct rays of S001-R002 is missing"},
+         "it ends after line 18: the direct rays of S001-R002 is missing"},
         {"late rays saved, without their record's checksum",
          replaced(whole, "LATE RAYS SAVED = 0", "LATE RAYS SAVED = 1"), TRoom::RecordState::Unreadable,
-         "it ends after line 21: the checksum of RAYS-INFO.txt is missing"},
+         "it ends after line 23: the checksum of RAYS-INFO.txt is missing"},
         {"the late rays neither saved nor not", replaced(whole, "LATE RAYS SAVED = 0", "LATE RAYS SAVED = yes"),
-         TRoom::RecordState::Unreadable, "line 11 is not whether the late rays were saved"},
+         TRoom::RecordState::Unreadable, "line 13 is not whether the late rays were saved"},
         {"a ray file's checksum missing", replaced(whole, firstPairChecks.substr(0, firstPairChecks.find('\n') + 1), ""),
-         TRoom::RecordState::Unreadable, "line 13 is not the checksum of RAYS-S001-R001.txt"},
+         TRoom::RecordState::Unreadable, "line 15 is not the checksum of RAYS-S001-R001.txt"},
         {"a checksum cut short", replaced(whole, firstPairChecks, firstPairChecks.substr(1)),
-         TRoom::RecordState::Unreadable, "line 13 is not the checksum of RAYS-S001-R001.txt"},
+         TRoom::RecordState::Unreadable, "line 15 is not the checksum of RAYS-S001-R001.txt"},
         {"a pair's checksums in another order",
          replaced(whole, firstPairChecks,
                   firstPairChecks.substr(firstPairChecks.find('\n') + 1) +
                       firstPairChecks.substr(0, firstPairChecks.find('\n') + 1)),
-         TRoom::RecordState::Unreadable, "line 13 is not the checksum of RAYS-S001-R001.txt"},
+         TRoom::RecordState::Unreadable, "line 15 is not the checksum of RAYS-S001-R001.txt"},
         {"direct rays that are no count", replaced(whole, "DIRECT RAYS S001-R002 = ", "DIRECT RAYS S001-R002 = -"),
-         TRoom::RecordState::Unreadable, "line 17 is not the direct rays of S001-R002"},
+         TRoom::RecordState::Unreadable, "line 19 is not the direct rays of S001-R002"},
         {"a checksum twice", whole + firstPairChecks.substr(0, firstPairChecks.find('\n') + 1),
-         TRoom::RecordState::Unreadable, "line 22 is not a line of the record"},
+         TRoom::RecordState::Unreadable, "line 24 is not a line of the record"},
         {"cut after its counts", whole.substr(0, whole.find("COMPUTED")) + "COMPUTED = ",
          TRoom::RecordState::Unreadable, "it ends within line 4"},
         {"without its time", withoutLine(4), TRoom::RecordState::Unreadable, "line 4 is not"},
         {"a pair's sizes doubled", replaced(whole, lastSizes, lastSizes + lastSizes), TRoom::RecordState::Unreadable,
-         "line 11 is not"},
-        {"pairs in another order", withoutLine(9) + firstSizes,
-         TRoom::RecordState::Unreadable, "line 9 is not the sizes of the ray files of S001-R001"},
+         "line 13 is not"},
+        {"pairs in another order", withoutLine(11) + firstSizes,
+         TRoom::RecordState::Unreadable, "line 11 is not the sizes of the ray files of S001-R001"},
         {"older with a line more", older + "\n", TRoom::RecordState::Unreadable, "line 4 is not"},
         {"a count with a leading zero", replaced(older, "= 2", "= 02"), TRoom::RecordState::Unreadable, "line 3"},
         {"a negative size", replaced(whole, lastSizes.substr(0, lastSizes.find(" = ") + 3),
                                      lastSizes.substr(0, lastSizes.find(" = ") + 3) + "-"),
-         TRoom::RecordState::Unreadable, "line 10"},
+         TRoom::RecordState::Unreadable, "line 12"},
         {"a hash cut short", std::string(whole).erase(whole.find("\nRAYS TRACED") - 1, 1),
          TRoom::RecordState::Unreadable, "line 5 is not the fingerprint"},
         {"a time of another form", replaced(whole, " UTC\n", " GMT\n"), TRoom::RecordState::Unreadable, "line 4"},
@@ -871,11 +874,17 @@ TEST(RunFiles, RunRemarksInTheRecordAreReadWholeOrNotAtAll) {
     const std::string whole = RecordOfAWholeRun();
     const size_t at = whole.find("RAYS TRACED = "), end = whole.find("RAY FILES ");
     ASSERT_LT(at, end) << whole;
-    ASSERT_EQ(whole.substr(at, end - at), "RAYS TRACED = 364 OF 364\nRAYS LOST = 0\nVOLUME FROM POLYGONS = TRUSTED\n");
+    ASSERT_EQ(whole.substr(at, end - at), "RAYS TRACED = 364 OF 364\nRAYS LOST = 0\nVOLUME FROM POLYGONS = TRUSTED\n"
+                                          "RAYS AIMED AT RECEIVERS = 2\nRAY PATTERNS = 362\n");
     auto with = [&](const std::string& remarks) { return whole.substr(0, at) + remarks + whole.substr(end); };
     // The record with remark lines of these values.
-    auto remarks = [&](const std::string& traced, const std::string& lost, const std::string& volume) {
-        return with("RAYS TRACED = " + traced + "\nRAYS LOST = " + lost + "\nVOLUME FROM POLYGONS = " + volume + "\n");
+    auto remarks = [&](const std::string& traced, const std::string& lost, const std::string& volume,
+                       const std::string& made = "") {
+        return with("RAYS TRACED = " + traced + "\nRAYS LOST = " + lost + "\nVOLUME FROM POLYGONS = " + volume + "\n" +
+                    made);
+    };
+    auto made = [](const std::string& aimed, const std::string& patterns) {
+        return "RAYS AIMED AT RECEIVERS = " + aimed + "\nRAY PATTERNS = " + patterns + "\n";
     };
     const struct {
         const char* what;
@@ -910,7 +919,23 @@ TEST(RunFiles, RunRemarksInTheRecordAreReadWholeOrNotAtAll) {
          TRoom::RecordState::Unreadable, "line 8 is not whether the volume from polygons can be trusted", false,
          false},
         {"the remarks twice", with(whole.substr(at, end - at) + whole.substr(at, end - at)),
-         TRoom::RecordState::Unreadable, "line 9 is not the sizes of the ray files of S001-R001", false, false},
+         TRoom::RecordState::Unreadable, "line 11 is not the sizes of the ray files of S001-R001", false, false},
+        {"the last version's three lines", remarks("364 OF 364", "0", "TRUSTED"), TRoom::RecordState::Whole, "", true,
+         false},
+        {"a stopped run's, made of fewer rays", remarks("100 OF 364 (STOPPED)", "30", "NOT TRUSTED", made("2", "300")),
+         TRoom::RecordState::Whole, "", true, true},
+        {"aimed rays without the patterns", remarks("364 OF 364", "0", "TRUSTED", "RAYS AIMED AT RECEIVERS = 2\n"),
+         TRoom::RecordState::Unreadable, "line 10 is not the ray counts of the sources", false, false},
+        {"patterns that are no counts", remarks("364 OF 364", "0", "TRUSTED", made("2", "many")),
+         TRoom::RecordState::Unreadable, "line 10 is not the ray counts of the sources", false, false},
+        {"patterns with two blanks", remarks("364 OF 364", "0", "TRUSTED", made("2", "181  181")),
+         TRoom::RecordState::Unreadable, "line 10 is not the ray counts of the sources", false, false},
+        {"a whole run made of fewer rays", remarks("364 OF 364", "0", "TRUSTED", made("2", "300")),
+         TRoom::RecordState::Unreadable, "line 10 is not the ray counts of the sources", false, false},
+        {"a stopped run made of more rays", remarks("100 OF 364 (STOPPED)", "0", "TRUSTED", made("3", "362")),
+         TRoom::RecordState::Unreadable, "line 10 is not the ray counts of the sources", false, false},
+        {"aimed rays that are no count", remarks("364 OF 364", "0", "TRUSTED", made("-2", "362")),
+         TRoom::RecordState::Unreadable, "line 9 is not the count of rays aimed at the receivers", false, false},
     };
     for (const auto& c : cases) {
         TempFolder dir;
@@ -943,6 +968,56 @@ TEST(RunFiles, RunRemarksInTheRecordAreReadWholeOrNotAtAll) {
 }
 
 namespace {
+
+// The leak line of a run says what its rays were made of: the rays of the
+// ray pattern and those aimed at the receivers. Its record keeps that, so
+// the project opened again tells the same line; a record that does not keep
+// it (the last version's) still tells the counts.
+TEST(RunFiles, ARecordsRemarksAreToldInTheRunsOwnWords) {
+    TempFolder dir;
+    TRoom room;
+    SimulationSetup s;
+    s.sources = {P(2, 3, 1.5), P(7, 5, 2)};
+    s.receivers = {P(6, 5, 1.5), P(3, 6, 2)};
+    s.rays = {402, 402};
+    // The box without its ceiling.
+    const double X = 10, Y = 8, Z = 4;
+    s.planes = {{P(0, 0, 0), P(X, 0, 0), P(X, Y, 0), P(0, Y, 0)},
+                {P(0, 0, 0), P(0, 0, Z), P(X, 0, Z), P(X, 0, 0)},
+                {P(0, Y, 0), P(X, Y, 0), P(X, Y, Z), P(0, Y, Z)},
+                {P(0, 0, 0), P(0, Y, 0), P(0, Y, Z), P(0, 0, Z)},
+                {P(X, 0, 0), P(X, 0, Z), P(X, Y, Z), P(X, Y, 0)}};
+    BuildSimulationRoom(room, s, dir.Path());
+    room.SetProjectName("open.txt");
+    RunToTheEnd(room);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(room.SaveResults());
+    testing::internal::GetCapturedStdout();
+    const std::vector<std::string> run = TRoom::RemarkLines(room.LastRunRemarks());
+    ASSERT_FALSE(run.empty());
+    const std::string which = "; 362 of the ray pattern from each of 2 sources and 4 aimed at the receivers) left the room";
+    EXPECT_NE(run[0].find(which), std::string::npos) << run[0];
+    EXPECT_EQ(run[0], room.LeakNotice());
+
+    TRoom reopened;
+    BuildSimulationRoom(reopened, s, dir.Path());
+    reopened.SetProjectName("open.txt");
+    TRoom::ResultRecord rec;
+    ASSERT_TRUE(reopened.ReadResultRecord(rec));
+    EXPECT_EQ(TRoom::RemarkLines(rec.remarks), run);
+
+    // The record of the last version: the counts without what they are made of.
+    const std::string file = dir.File("RESULTS-INFO.txt");
+    std::string text = ReadTextFile(file);
+    const size_t at = text.find("RAYS AIMED AT RECEIVERS = ");
+    ASSERT_NE(at, std::string::npos);
+    text.erase(at, text.find("RAY FILES ") - at);
+    WriteTextFile(file, text);
+    ASSERT_TRUE(reopened.ReadResultRecord(rec));
+    const std::vector<std::string> older = TRoom::RemarkLines(rec.remarks);
+    ASSERT_EQ(older.size(), run.size());
+    EXPECT_EQ(older[0], run[0].substr(0, run[0].find(';')) + run[0].substr(run[0].find(") left the room")));
+}
 
 // A box of three receivers and 2562 rays whose late rays are saved.
 void BuildStoppableRun(TRoom& room, const std::string& folder) {

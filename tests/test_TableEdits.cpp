@@ -166,6 +166,32 @@ TEST_F(TableEditsTest, CellsTakeEveryValueAsTheReaderDoes) {
     }
 }
 
+// A material's cells show its coefficients as the saved project file writes
+// them: two decimals where they read back as the stored value, more where
+// they do not (0.999, which 1 and more are taken as, is not shown as 1.00).
+// The project saved and read again shows the same texts.
+TEST_F(TableEditsTest, MaterialCellsShowTheCoefficientsAsTheProjectFileWritesThem) {
+    const struct {
+        int col;
+        const char* typed;
+        const char* shown;
+    } cases[] = {{1, "1.5", "0.999"}, {2, "0.999", "0.999"}, {3, "0.996", "0.996"}, {4, "0.994", "0.994"},
+                 {5, "0.995", "0.995"}, {6, "0.5", "0.50"},     {7, "0", "0.00"},        {8, "0.125", "0.125"},
+                 {9, "0.1", "0.10"},     {10, "0.333", "0.333"}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(ApplyCellEdit(room, T::Materials, 0, c.col, c.typed).outcome, EditOutcome::Stored) << c.typed;
+        EXPECT_EQ(CellText(room, T::Materials, 0, c.col), c.shown) << c.typed;
+    }
+    const std::string file = dir.File("saved.txt");
+    ASSERT_TRUE(room.SaveRoom(file.c_str(), false));
+    std::string line = room.material[0]->nome;
+    for (const auto& c : cases) line += std::string(" ") + c.shown;
+    EXPECT_NE(TestTempDir::Read(file).find("\n" + line + "\n"), std::string::npos) << TestTempDir::Read(file);
+    TRoom read;
+    LoadWholeProject(read, file);
+    for (const auto& c : cases) EXPECT_EQ(CellText(read, T::Materials, 0, c.col), c.shown) << c.typed;
+}
+
 TEST_F(TableEditsTest, NamesAreCleanedAndEmptyLongOrDuplicatedNamesRefused) {
     struct Case {
         T table;

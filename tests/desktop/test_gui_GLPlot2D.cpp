@@ -361,6 +361,116 @@ TEST_F(PlotCanvas, AnEmptiedCanvasForgetsTheRangesOfItsCurves) {
     }
 }
 
+// A canvas without curves shows the x span it was given for that (the span
+// its curves will have), with the unit and ticks that span gives; a span of
+// nothing gives back the view of a new canvas. Curves on display keep their
+// own view.
+TEST_F(PlotCanvas, AnEmptyCanvasShowsTheSpanItWasGiven) {
+    plot->SetAxes(PlotAxis{PlotAxisKind::Time, "s", 0}, PlotAxis{PlotAxisKind::Linear, "Pa", 0});
+    const TPoint3D fresh = plot->GetXRange();
+    plot->SetEmptyXExtent(0.0, 0.3);
+    EXPECT_EQ(plot->GetXRange().x, 0.0);
+    EXPECT_FLOAT_EQ((float)plot->GetXRange().y, 0.3f);
+    Render();
+    EXPECT_EQ(plot->GetXTicks().unit, "ms");
+    EXPECT_FALSE(plot->GetXTicks().ticks.empty());
+    const float x[] = {0.0f, 2.0f};
+    const float y[] = {0.0f, 1.0f};
+    plot->AddGraph(x, y, 2);
+    plot->SetEmptyXExtent(0.0, 0.5);
+    EXPECT_EQ(plot->GetXRange(), TPoint3D(0.0f, 2.0f, 0.0f));
+    Render();
+    EXPECT_EQ(plot->GetXTicks().unit, "s");
+    plot->DeleteGraphs();
+    EXPECT_EQ(plot->GetXRange().x, 0.0);
+    EXPECT_FLOAT_EQ((float)plot->GetXRange().y, 0.5f);
+    Render();
+    EXPECT_EQ(plot->GetXTicks().unit, "ms");
+    for (double hi : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN()}) {
+        plot->SetEmptyXExtent(0.0, hi);
+        EXPECT_EQ(plot->GetXRange(), fresh) << hi;
+    }
+}
+
+// The legend names the curves shown, in a box at the top right of the plot
+// area: per row a swatch of the curve's colour and its name. A hidden curve
+// (the third), one without a name (the fourth) and one without points (the
+// fifth) have no row. A plot too low for
+// every row counts the rest in its last row; one too low for two rows has no
+// legend.
+TEST_F(PlotCanvas, TheLegendNamesTheCurvesShown) {
+    const float x[] = {0.0f, 10.0f};
+    const float a[] = {0.0f, 1.0f}, b[] = {0.0f, 2.0f}, c[] = {0.0f, 3.0f}, d[] = {0.0f, 4.0f};
+    TGraph ga(x, a, 2), gb(x, b, 2), gc(x, c, 2), gd(x, d, 2), empty;
+    TGraph* list[] = {&ga, &gb, &gc, &gd, &empty};
+    plot->CreateGraphs(list, 5);
+    const struct {
+        const char* name;
+        TPoint3D colour;
+        bool shown;
+    } curves[] = {{"S01-R01", TPoint3D(0.0f, 0.0f, 1.0f), true},
+                  {"S01-R02 ch 1", TPoint3D(0.0f, 128 / 255.0f, 0.0f), true},
+                  {"S01-R02 ch 2", TPoint3D(1.0f, 0.0f, 0.0f), false},
+                  {"", TPoint3D(0.0f, 0.0f, 0.0f), true},
+                  {"S02-R01", TPoint3D(0.0f, 0.0f, 1.0f), true}};
+    for (int n = 0; n < 5; n++) {
+        plot->SetGraphColor(n, curves[n].colour);
+        plot->SetGraphName(n, curves[n].name);
+        plot->SetGraphViewStatus(n, curves[n].shown);
+    }
+    EXPECT_EQ(plot->GetGraphName(1), "S01-R02 ch 1");
+    GuiPixels px = Render();
+    const std::vector<GL_Plot2D::LegendRow>& legend = plot->GetLegend();
+    ASSERT_EQ(legend.size(), 2u);
+    // Window pixels from the bottom left, as the frame was drawn.
+    auto at = [&px](int x, int y) { return &px.rgb[3 * ((size_t)y * px.width + x)]; };
+    const int plotTop = plot->MainViewPortSize.y - plot->margin_top, plotRight = plot->margin_left + plot->width;
+    for (size_t i = 0; i < legend.size(); i++) {
+        const GL_Plot2D::LegendRow& row = legend[i];
+        EXPECT_EQ(row.curve, (int)i);
+        EXPECT_EQ(row.text, curves[i].name);
+        // Within the plot area's top right, one row under the other.
+        EXPECT_GT(row.swatch.x, plot->margin_left);
+        EXPECT_LT(row.textLeft, plotRight);
+        EXPECT_LT(row.swatch.y + row.swatch.height, plotTop);
+        EXPECT_GT(row.swatch.y, plotTop - 40);
+        if (i > 0) {
+            EXPECT_LT(row.baseline, legend[i - 1].baseline);
+        }
+        const unsigned char* p = at(row.swatch.x + row.swatch.width / 2, row.swatch.y + row.swatch.height / 2);
+        const TPoint3D k = curves[i].colour;
+        EXPECT_TRUE(Near(p, (int)std::lround(k.x * 255), (int)std::lround(k.y * 255), (int)std::lround(k.z * 255), 2))
+            << row.text << ": " << (int)p[0] << "," << (int)p[1] << "," << (int)p[2];
+        // Its name is written beside the swatch: dark pixels right of it.
+        int ink = 0;
+        for (int yy = row.baseline; yy < row.baseline + 9; yy++)
+            for (int xx = row.textLeft; xx < row.textLeft + 40; xx++)
+                if (Near(at(xx, yy), 0, 0, 0, 110)) ink++;
+        EXPECT_GT(ink, 10) << row.text;
+    }
+
+    // Three rows named in a plot with room for two: the first, and a count.
+    plot->SetGraphViewStatus(2, true);
+    plot->SetSize(wxSize(kW, 85));
+    GuiPump();
+    ASSERT_EQ(plot->MainViewPortSize.y, 80);
+    Render();
+    ASSERT_EQ(plot->GetLegend().size(), 2u) << "plot area " << plot->height << " pixels high";
+    EXPECT_EQ(plot->GetLegend()[0].text, "S01-R01");
+    EXPECT_EQ(plot->GetLegend()[1].curve, -1);
+    EXPECT_EQ(plot->GetLegend()[1].text, "... and 2 more");
+    plot->SetSize(wxSize(kW, 60));
+    GuiPump();
+    Render();
+    EXPECT_TRUE(plot->GetLegend().empty());
+    plot->DeleteGraphs();
+    plot->SetSize(wxSize(kW, kH));
+    GuiPump();
+    Render();
+    EXPECT_TRUE(plot->GetLegend().empty());
+    EXPECT_EQ(GuiAssertionCount(), 0);
+}
+
 TEST_F(PlotCanvas, HiddenCanvasDoesNotDrawAndATinyOneStaysSound) {
     plot->Hide();
     GuiPump();

@@ -170,7 +170,10 @@ TEST_P(ReportPaneOpen, RunControlsStayInViewAndThePlotsKeepTheirHeight) {
         }
         const int lineHeight = win->ReportText->GetCharHeight();
         if (fold) {
-            EXPECT_TRUE(win->ReportSummary->GetLabel().StartsWith(wxT("Simulation finished, with remarks:  12 of")))
+            // One blank after the heading, two between the other lines.
+            EXPECT_TRUE(win->ReportSummary->GetLabel().StartsWith(
+                wxT("Simulation finished, with remarks: 12 of 20252 rays (0.1 %) left the room: the room is not "
+                    "closed.  The volume from polygons cannot be trusted.  A fourth line.")))
                 << what << " " << win->ReportSummary->GetLabel();
             EXPECT_LT(win->ReportPane->GetSize().y, 3 * lineHeight + 20) << what;
         } else {

@@ -335,8 +335,9 @@ TEST_F(MainWindow, LoadedProjectFillsTheTablesWithTheirTexts) {
     ASSERT_EQ(win->sala->NumPlanes, 3u);
 
     ASSERT_EQ(win->MaterialGrid->GetNumberRows(), 2);
+    // The coefficients as the file holds them (0.657 is not rounded).
     EXPECT_EQ(Row(win->MaterialGrid, 1), (std::vector<std::string>{"CARPET", "0.02", "0.05", "0.10", "0.25", "0.45",
-                                                                    "0.60", "0.65", "0.65", "0.66", "0.20"}));
+                                                                    "0.60", "0.65", "0.65", "0.657", "0.20"}));
     ASSERT_EQ(win->PlaneLayerGrid->GetNumberRows(), 2);
     EXPECT_EQ(Row(win->PlaneLayerGrid, 0), (std::vector<std::string>{"WALLS", "PLASTER", ""}));
     EXPECT_EQ(Row(win->PlaneLayerGrid, 1), (std::vector<std::string>{"FLOOR", "CARPET", ""}));

@@ -62,6 +62,24 @@ std::vector<std::pair<int, int>> TextRuns(const GuiPixels& px, int rowFrom, int 
     return runs;
 }
 
+// The names in the canvas's legend as its last frame drew it, each checked
+// to stand beside a swatch of its curve's colour.
+std::vector<std::string> LegendNames(GL_Plot2D* canvas, const GuiPixels& px) {
+    std::vector<std::string> names;
+    for (const GL_Plot2D::LegendRow& row : canvas->GetLegend()) {
+        names.push_back(row.text);
+        if (row.curve < 0) continue;
+        const unsigned char* p =
+            &px.rgb[3 * ((size_t)(row.swatch.y + row.swatch.height / 2) * px.width + row.swatch.x + row.swatch.width / 2)];
+        const TPoint3D k = canvas->GetGraphColor(row.curve);
+        const int want[3] = {(int)(k.x * 255), (int)(k.y * 255), (int)(k.z * 255)};
+        for (int i = 0; i < 3; i++) EXPECT_NEAR(p[i], want[i], 2) << row.text << " swatch, component " << i;
+    }
+    return names;
+}
+
+const std::vector<std::string> kThreeCurves = {"S01-R01", "S01-R02 ch 1", "S01-R02 ch 2"};
+
 std::vector<std::string> Labels(const PlotTickSet& set) {
     std::vector<std::string> out;
     for (const PlotTick& t : set.ticks) out.push_back(t.text);
@@ -133,7 +151,8 @@ protected:
 };
 
 // One curve per source, receiver and channel with the cycle's colours; the
-// grid cells carry the colour of each pair's first curve.
+// grid cells carry the colour of each pair's first curve, and the legends name
+// the curves.
 TEST_F(PlotWindow, CurvesFollowTheReceiversChannels) {
     Run();
     EXPECT_EQ(win->Notebook2->GetSelection(), 1);
@@ -147,6 +166,7 @@ TEST_F(PlotWindow, CurvesFollowTheReceiversChannels) {
     for (GL_Plot2D* canvas : {win->My2DPlot, win->PlotParam}) {
         ASSERT_EQ(canvas->getNumGraphs(), 3u);
         for (int n = 0; n < 3; n++) {
+            EXPECT_EQ(canvas->GetGraphName(n), kThreeCurves[n]);
             const TPoint3D c = canvas->GetGraphColor(n);
             EXPECT_EQ(wxColour((unsigned char)(c.x * 255), (unsigned char)(c.y * 255), (unsigned char)(c.z * 255)),
                       expected[n])
@@ -240,6 +260,8 @@ TEST_F(PlotWindow, PlotsAreReadable) {
         }
         EXPECT_EQ(canvas->GetXTicks().unit, p.xUnit);
         EXPECT_EQ(canvas->GetYTicks().unit, p.yUnit);
+        // The legend names each curve by its pair and channel.
+        EXPECT_EQ(LegendNames(canvas, px), kThreeCurves);
         // The row of x labels: one piece of text per label and the unit,
         // none of them running into the next.
         const std::vector<std::pair<int, int>> runs = TextRuns(px, 8, 20);
@@ -268,7 +290,15 @@ TEST_F(PlotWindow, CellClicksShowAndHideThePairsCurves) {
     const TPoint3D green = win->My2DPlot->GetGraphColor(1);
     EXPECT_DOUBLE_EQ(green.y, 128 / 255.0f);
 
+    // The legend names the curves shown.
+    win->Notebook2->ChangeSelection(1);
+    GuiPump();
+    ASSERT_TRUE(GuiWaitShown(win->My2DPlot));
+    EXPECT_EQ(LegendNames(win->My2DPlot, Snapshot(win->My2DPlot, "plot_one_pair_hidden.png")),
+              std::vector<std::string>{"S01-R01"});
+
     Click(win->SRPlotGrid, 0, 1);
+    EXPECT_EQ(LegendNames(win->My2DPlot, Snapshot(win->My2DPlot, "plot_pairs_shown_again.png")), kThreeCurves);
     EXPECT_TRUE(Curve(win->My2DPlot, 1)->GetViewState());
     EXPECT_TRUE(Curve(win->My2DPlot, 2)->GetViewState());
     EXPECT_EQ(win->SRPlotGrid->GetCellValue(0, 1), wxT("1"));
@@ -352,11 +382,19 @@ TEST_F(PlotWindow, LinearAndLogarithmicPressure) {
 }
 
 // No curves stay on display for results that are gone: a new run, a new
-// receiver, a project without saved responses.
+// receiver, a project without saved responses. The emptied plot keeps the
+// time unit and span of its responses, and names no curve.
 TEST_F(PlotWindow, ErasedResultsLeaveNoCurves) {
     Run();
     RunAgain();
     EXPECT_EQ(win->My2DPlot->getNumGraphs(), 3u);
+    SelectView(0);
+    win->Notebook2->ChangeSelection(1);
+    GuiPump();
+    ASSERT_TRUE(GuiWaitShown(win->My2DPlot));
+    Snapshot(win->My2DPlot, "plot_before_erasing.png");
+    const PlotTickSet withCurves = win->My2DPlot->GetXTicks();
+    ASSERT_EQ(withCurves.unit, "ms");
 
     DialogCatcher answers;
     wxCommandEvent none;
@@ -365,6 +403,10 @@ TEST_F(PlotWindow, ErasedResultsLeaveNoCurves) {
     EXPECT_FALSE(win->sala->ResultsCreated);
     EXPECT_EQ(win->My2DPlot->getNumGraphs(), 0u);
     EXPECT_EQ(win->PlotParam->getNumGraphs(), 0u);
+    Snapshot(win->My2DPlot, "plot_erased.png");
+    EXPECT_EQ(win->My2DPlot->GetXTicks().unit, "ms");
+    EXPECT_EQ(Labels(win->My2DPlot->GetXTicks()), Labels(withCurves));
+    EXPECT_TRUE(win->My2DPlot->GetLegend().empty());
     ASSERT_EQ(win->SRPlotGrid->GetNumberCols(), 3);
     for (int r = 0; r < 3; r++) EXPECT_EQ(CellColour(win->SRPlotGrid, 0, r), wxColour(100, 100, 100)) << r;
     // A click on a pair without curves changes nothing.

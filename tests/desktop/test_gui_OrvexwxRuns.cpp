@@ -196,9 +196,13 @@ TEST_F(RunWindow, AnotherProjectShowsNothingOfTheLastRun) {
     EXPECT_FALSE(win->sala->ResultsCreated);
     for (GL_Plot2D* canvas : {win->My2DPlot, win->PlotParam}) {
         EXPECT_EQ(canvas->getNumGraphs(), 0u);
-        EXPECT_EQ(canvas->GetXRange(), freshX);
         EXPECT_EQ(canvas->GetYRange(), freshY);
     }
+    // The responses' time axis spans the new project's responses, its
+    // parameters' axis is as new.
+    EXPECT_EQ(win->My2DPlot->GetXRange().x, 0.0);
+    EXPECT_FLOAT_EQ((float)win->My2DPlot->GetXRange().y, (win->sala->MaxLength - 1) / win->sala->FSample);
+    EXPECT_EQ(win->PlotParam->GetXRange(), freshX);
 }
 
 // The IR duration after runs: a stopped run's results are not worth keeping
@@ -896,8 +900,9 @@ void ExpectInView(wxWindow* w, wxFrame* frame, const char* what) {
 // at the end (the rays that left the room, a volume that cannot be trusted,
 // a warning printed during the run) is shown whole in the report pane under
 // the pages, in view on a 1024 x 700 screen, and begun in the status bar,
-// whose tooltip holds the line whole. Close hides the pane; a closed room
-// run next says nothing there.
+// whose tooltip holds the line whole; folded, the pane runs it on in one
+// line. The project opened again tells the run's line in the same words.
+// Close hides the pane; a closed room run next says nothing there.
 TEST_F(RunWindow, ARoomThatLetsRaysOutIsToldAtTheEnd) {
     std::string project = ReadTextFile(ORVEX_SOURCE_DIR "/examples/shoebox/shoebox.txt");
     const std::string ceiling = "4 0 0 3 0 4 3 6 4 3 6 0 3 WALLS\n";
@@ -939,6 +944,29 @@ TEST_F(RunWindow, ARoomThatLetsRaysOutIsToldAtTheEnd) {
     EXPECT_EQ(win->StatusBar1->GetToolTip()->GetTip(), status);
     EXPECT_TRUE(win->textinfo->GetValue().StartsWith(wxT("Simulation finished\n")));
     EXPECT_TRUE(GuiSaveWindowPicture(win, ORVEX_BINARY_DIR "/rays_left_the_room_1024x700.png"));
+
+    // Folded, the pane's one line runs the report on with one blank after
+    // its heading.
+    wxCommandEvent fold(wxEVT_BUTTON, win->BtnFoldReport->GetId());
+    fold.SetEventObject(win->BtnFoldReport);
+    win->BtnFoldReport->GetEventHandler()->ProcessEvent(fold);
+    ASSERT_TRUE(win->ReportSummary->IsShown());
+    const wxString folded = win->ReportSummary->GetLabel();
+    EXPECT_TRUE(folded.StartsWith(wxT("Simulation finished, with remarks: ") + report.AfterFirst(wxT('\n')).BeforeFirst(
+                    wxT('\n'))))
+        << folded;
+    EXPECT_EQ(folded.Find(wxT(":  ")), wxNOT_FOUND) << folded;
+    win->BtnFoldReport->GetEventHandler()->ProcessEvent(fold);
+
+    // Opened again, the project's saved results tell the run's line word for word.
+    wxString leak;
+    for (const wxString& line : wxSplit(report, wxT('\n')))
+        if (line.Find(wxT("left the room")) != wxNOT_FOUND) leak = line;
+    ASSERT_TRUE(win->LoadRoom((dir.Path() + "/shoebox.txt").c_str()));
+    GuiPump(2);
+    const wxString reopened = win->ReportText->GetValue();
+    EXPECT_NE(reopened.Find(wxT("\n") + leak + wxT("\n")), wxNOT_FOUND) << reopened << "\nnot the run's\n" << leak;
+    EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT("The saved results carry remarks of their run: ") + leak);
 
     wxCommandEvent close(wxEVT_BUTTON, win->BtnCloseReport->GetId());
     close.SetEventObject(win->BtnCloseReport);
@@ -1467,6 +1495,17 @@ TEST_F(ResultsWindow, SaveAsShowsOnlyTheSavedProjectsResultsAndStartAsksBeforeRe
     UseRayCount(wxT("100"));
     Press();
     ASSERT_TRUE(PumpUntilIdle());
+    // The gauge told the run of the file saved away: Save As into an empty
+    // folder empties it with the results.
+    ASSERT_EQ(win->progress->GetValue(), 100);
+    {
+        TestTempDir fresh;
+        CommandDialogs save;
+        save.paths.push_back(fresh.Path() + "/hall.txt");
+        Choose("File", "Save");
+        EXPECT_EQ(win->My2DPlot->getNumGraphs(), 0u);
+        EXPECT_EQ(win->progress->GetValue(), 0);
+    }
     TestTempDir empty, copy;
     for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
         if (e.is_regular_file()) std::filesystem::copy_file(e.path(), copy.Path() + "/" + e.path().filename().string());

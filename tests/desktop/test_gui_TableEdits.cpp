@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <string>
 
 #include <wx/colordlg.h>
+#include <wx/dcmemory.h>
+#include <wx/grid.h>
 
 #include "CapturedErrors.h"
 #include "CommandDialogs.h"
@@ -30,6 +33,33 @@ protected:
         win->ProjectStatus = 1;
     }
     bool Edit(wxGrid* g, int row, int col, const wxString& text) { return EditCell(g, row, col, text); }
+    // Whether the cell is drawn as its text as it stands, whole: the pixels
+    // that its own renderer draws are those of the toolkit's plain text
+    // renderer, not those of a number rounded on the way ("1.00" for
+    // "0.999"), and the text fits the column.
+    static bool DrawsItsText(wxGrid* g, int row, int col) {
+        const wxGridCellAttrPtr attr = g->GetOrCreateCellAttrPtr(row, col);
+        const wxSize size(g->GetColSize(col), g->GetRowSize(row));
+        const wxFont font = attr->GetFont();
+        int width = 0, height = 0;
+        g->GetTextExtent(g->GetCellValue(row, col), &width, &height, nullptr, nullptr, &font);
+        if (width + 4 > size.x) return false;
+        auto picture = [&](wxGridCellRenderer& renderer) {
+            wxBitmap bitmap(size);
+            {
+                wxMemoryDC dc(bitmap);
+                dc.SetBackground(*wxWHITE_BRUSH);
+                dc.Clear();
+                renderer.Draw(*g, *attr, dc, wxRect(size), row, col, false);
+            }
+            return bitmap.ConvertToImage();
+        };
+        wxGridCellStringRenderer plain;
+        const wxGridCellRendererPtr renderer(g->GetCellRenderer(row, col));
+        const wxImage own = picture(*renderer), text = picture(plain);
+        return own.IsOk() && text.IsOk() &&
+               std::equal(own.GetData(), own.GetData() + 3 * size.x * size.y, text.GetData());
+    }
     void LeftClick(wxGrid* g, int row, int col) {
         wxGridEvent ev(g->GetId(), wxEVT_GRID_CELL_LEFT_CLICK, g, row, col);
         g->GetEventHandler()->ProcessEvent(ev);
@@ -183,7 +213,9 @@ TEST_F(TableWindow, AddButtonsCreateDefaultElementsAndQuestionsGuardTheResults) 
 
 // A value stored as the nearest one of its range is shown so in its cell and
 // told in the status bar until the next edit; a value within the range says
-// nothing, and takes the last edit's note away.
+// nothing, and takes the last edit's note away. A material's coefficients are
+// drawn as the project file holds them (0.999 as 0.999, not rounded to 1.00),
+// also when the project is opened again.
 TEST_F(TableWindow, LimitedValuesAreToldInTheStatusBar) {
     Load();
     DialogCatcher catcher;
@@ -202,20 +234,34 @@ TEST_F(TableWindow, LimitedValuesAreToldInTheStatusBar) {
         {win->MaterialGrid, 2, "1", "0.999", "Absorption coefficient 1 was limited to 0.999 (1.0 and more are taken as 0.999)"},
         {win->MaterialGrid, 3, "0.999", "0.999", ""},
         {win->MaterialGrid, 4, "0.996", "0.996", ""},
-        {win->MaterialGrid, 5, "0.994", "0.99", ""},
+        {win->MaterialGrid, 5, "0.994", "0.994", ""},
+        {win->MaterialGrid, 6, "0.5", "0.50", ""},
+        {win->MaterialGrid, 7, "0.125", "0.125", ""},
+        {win->MaterialGrid, 10, "0.333", "0.333", ""},
         {win->MaterialGrid, 1, "0.25", "0.25", ""},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(Edit(c.grid, 0, c.col, c.text)) << c.text;
         EXPECT_EQ(c.grid->GetCellValue(0, c.col), wxString(c.shown)) << c.text;
+        EXPECT_TRUE(DrawsItsText(c.grid, 0, c.col)) << c.text;
         EXPECT_EQ(win->StatusBar1->GetStatusText(), wxString(c.told)) << c.text;
     }
     EXPECT_TRUE(catcher.seen.empty());
-    // The file says what the cells say.
+    // The file says what the cells say, and the cells say it again when the
+    // project is opened anew.
     const std::string file = dir.Path() + "/hall.txt";
     ASSERT_TRUE(win->SaveRoom(file.c_str()));
-    EXPECT_NE(TestTempDir::Read(file).find("\nPLASTER 0.25 0.999 0.999 0.996 0.994 "), std::string::npos)
-        << TestTempDir::Read(file);
+    const std::string line = "\nPLASTER 0.25 0.999 0.999 0.996 0.994 0.50 0.125 ";
+    EXPECT_NE(TestTempDir::Read(file).find(line), std::string::npos) << TestTempDir::Read(file);
+    EXPECT_NE(TestTempDir::Read(file).find(" 0.333\n"), std::string::npos) << TestTempDir::Read(file);
+    ASSERT_TRUE(win->LoadRoom(file.c_str()));
+    const char* const reopened[] = {"0.25", "0.999", "0.999", "0.996", "0.994", "0.50", "0.125"};
+    for (int col = 1; col <= 7; col++) {
+        EXPECT_EQ(win->MaterialGrid->GetCellValue(0, col), wxString(reopened[col - 1])) << col;
+        EXPECT_TRUE(DrawsItsText(win->MaterialGrid, 0, col)) << col;
+    }
+    EXPECT_EQ(win->MaterialGrid->GetCellValue(0, 10), wxT("0.333"));
+    EXPECT_TRUE(DrawsItsText(win->MaterialGrid, 0, 10));
 }
 
 // The room's error box says why an element in use stays; the window adds no
@@ -284,8 +330,9 @@ void TypeIntoCell(wxGrid* g, int row, int col, const wxString& text) {
     editor->DecRef();
 }
 
-// Cells show two decimals; a value typed with more is kept whole by the
-// room and in the saved file.
+// Coordinates show two decimals, a material's coefficients as the file
+// holds them; a value typed with more decimals is kept whole by the room and
+// in the saved file.
 TEST_F(TableWindow, TypedDecimalsPastTheSecondAreKept) {
     Load();
     struct Case {
@@ -300,7 +347,7 @@ TEST_F(TableWindow, TypedDecimalsPastTheSecondAreKept) {
         {win->SourceGrid, 2, 0, 1, "4.567", "4.57", [](const TRoom& r) { return (double)r.source[0]->Position.y; }, 4.567},
         {win->ReceiverGrid, 3, 0, 2, "1.255", "1.25", [](const TRoom& r) { return (double)r.receiver[0]->Position.z; },
          1.255},
-        {win->MaterialGrid, 1, 0, 9, "0.657", "0.66", [](const TRoom& r) { return (double)r.material[0]->abs[8]; },
+        {win->MaterialGrid, 1, 0, 9, "0.657", "0.657", [](const TRoom& r) { return (double)r.material[0]->abs[8]; },
          0.657},
     };
     for (const Case& c : cases) {
@@ -353,6 +400,7 @@ TEST_F(TableWindow, ReceiversRadiusIsShownAndEdited) {
 TEST_F(TableWindow, NothingChangesWhileARunIsOn) {
     Load();
     DialogCatcher catcher;
+    catcher.shown = true;
     TRoom* room = win->sala;
     room->IsRunning = true;
     Click(win->BtnAddMaterial);
@@ -361,10 +409,11 @@ TEST_F(TableWindow, NothingChangesWhileARunIsOn) {
     EXPECT_FALSE(Edit(win->MaterialGrid, 0, 1, "0.5"));
     EXPECT_EQ(win->MaterialGrid->GetCellValue(0, 1), wxT("0.10"));
     EXPECT_EQ(catcher.seen.size(), 3u) << "each refusal is told";
-    // Told, not asked: the box is no question.
+    // Told, not asked: the box is no question, and shows its information icon.
     for (const DialogCatcher::Seen& seen : catcher.seen) {
         EXPECT_EQ(seen.title, "Simulation running");
         EXPECT_EQ(seen.message, "The simulation is running: stop it before changing the project.");
+        EXPECT_TRUE(seen.icon);
     }
     EXPECT_EQ(room->NumMaterials, 2u);
     EXPECT_EQ(room->NumSources, 1u);
