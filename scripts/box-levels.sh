@@ -6,7 +6,7 @@
 #     of direct sound through air plus the diffuse field's 4/R of the source's
 #     band power (R = S a / (1 - a), a the mean absorption with the air's);
 #   - each band's T30 (the T30 row) against Eyring's reverberation time, air
-#     absorption included.
+#     absorption included (Sabine's is printed too).
 # The source (90 dB at 1 m, OMNI, all band levels 0 dB: white) stands at
 # (2, 2, 1.4), off the box's planes of symmetry; the receivers (OMNI, 0.3 m
 # radius) at (2.8, 2.7, 1.2) and (5.5, 3.2, 1.2), 1.08 m and 3.71 m from it.
@@ -14,9 +14,9 @@
 #
 #   ./scripts/box-levels.sh [rays ...]      default: 20000 80000
 # Environment: BOX (length, width, height in m, default "7 5 3"), ALPHAS
-# (absorption coefficients, default "0.1 0.3"), FLOOR_ALPHA (the floor's own,
-# default: as the other surfaces; the references then take the area-weighted
-# mean), DIFFUSE (DIFFUSE_PROCESSING values, default "0 1"), SCATTERING
+# (absorption coefficients, default "0.1 0.3"), FLOOR_ALPHA and CEILING_ALPHA
+# (the floor's and the ceiling's own, default: as the other surfaces; the
+# references then take the area-weighted mean), DIFFUSE (DIFFUSE_PROCESSING values, default "0 1"), SCATTERING
 # (default 0.5; it acts with diffuse processing only), ORVEX (default
 # build/Orvex), ORVEX_THREADS (default 2).
 set -euo pipefail
@@ -29,13 +29,14 @@ rays=("$@")
 read -r X Y Z <<<"${BOX:-7 5 3}"
 ALPHAS=${ALPHAS:-"0.1 0.3"}
 FLOOR_ALPHA=${FLOOR_ALPHA:-}
+CEILING_ALPHA=${CEILING_ALPHA:-}
 DIFFUSE=${DIFFUSE:-"0 1"}
 SCATTERING=${SCATTERING:-0.5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 project() {  # alpha diffuse rays
-  local a=$1 d=$2 n=$3 f=${FLOOR_ALPHA:-$1}
+  local a=$1 d=$2 n=$3 f=${FLOOR_ALPHA:-$1} c=${CEILING_ALPHA:-$1}
   cat <<EOF
 <ENVIRONMENT>
 TEMPERATURE = 20.0
@@ -57,14 +58,16 @@ CLUSTER_ORDER = -1
 <MATERIALS>
 WALL $a $a $a $a $a $a $a $a $a $SCATTERING
 FLOOR $f $f $f $f $f $f $f $f $f $SCATTERING
+CEILING $c $c $c $c $c $c $c $c $c $SCATTERING
 </MATERIALS>
 <LAYERS::PLANE>
 WALLS WALL
 FLOOR FLOOR
+CEILING CEILING
 </LAYERS::PLANE>
 <PLANES>
 4 0 0 0 $X 0 0 $X $Y 0 0 $Y 0 FLOOR
-4 0 0 $Z 0 $Y $Z $X $Y $Z $X 0 $Z WALLS
+4 0 0 $Z 0 $Y $Z $X $Y $Z $X 0 $Z CEILING
 4 0 0 0 0 0 $Z $X 0 $Z $X 0 0 WALLS
 4 0 $Y 0 $X $Y 0 $X $Y $Z 0 $Y $Z WALLS
 4 0 0 0 0 $Y 0 0 $Y $Z 0 0 $Z WALLS
@@ -89,7 +92,7 @@ EOF
 # One receiver's table against the references: level differences (dB), T30
 # against Eyring (%), T30 and Eyring's time (s).
 compare() {  # alpha distance params-file label
-  awk -v wall="$1" -v floor="${FLOOR_ALPHA:-$1}" -v X="$X" -v Y="$Y" -v Z="$Z" -v r="$2" -v label="$4" '
+  awk -v wall="$1" -v floor="${FLOOR_ALPHA:-$1}" -v ceiling="${CEILING_ALPHA:-$1}" -v X="$X" -v Y="$Y" -v Z="$Z" -v r="$2" -v label="$4" '
     function iso_db_per_m(f,   T, T0, T01, C, h, frO, frN) {  # ISO 9613-1, 20 C, 50 %, 1 atm
       T = 293.15; T0 = 293.15; T01 = 273.16
       C = -6.8346 * (T01 / T) ^ 1.261 + 4.6151
@@ -101,7 +104,7 @@ compare() {  # alpha distance params-file label
     }
     BEGIN {
       V = X * Y * Z; S = 2 * (X * Y + X * Z + Y * Z); PI = atan2(0, -1); covered = 0
-      alpha = (floor * X * Y + wall * (S - X * Y)) / S
+      alpha = ((floor + ceiling) * X * Y + wall * (S - 2 * X * Y)) / S
       for (b = 0; b < 9; b++) {
         fc = 62.5 * 2 ^ b; hi = fc * sqrt(2); if (hi > 22050) hi = 22050
         w[b] = hi - fc / sqrt(2); covered += w[b]
@@ -112,6 +115,7 @@ compare() {  # alpha distance params-file label
         R = S * a / (1 - a)
         level[b] = 90 + 10 * log(w[b] / covered * (exp(-m[b] * r) / (r * r) + 16 * PI / R)) / log(10)
         eyring[b] = 0.161 * V / (-S * log(1 - alpha) + 4 * m[b] * V)
+        sabine[b] = 0.161 * V / (S * alpha + 4 * m[b] * V)
       }
     }
     $1 == "T30(s)" { for (b = 0; b < 9; b++) t30[b] = $(b + 2) }
@@ -125,11 +129,13 @@ compare() {  # alpha distance params-file label
       for (b = 0; b < 9; b++) printf " %5.2f", t30[b]
       printf "\n%-36s Eyring s       ", label
       for (b = 0; b < 9; b++) printf " %5.2f", eyring[b]
+      printf "\n%-36s Sabine s       ", label
+      for (b = 0; b < 9; b++) printf " %5.2f", sabine[b]
       printf "\n"
     }' "$3"
 }
 
-echo "$X m x $Y m x $Z m box${FLOOR_ALPHA:+, floor absorbing $FLOOR_ALPHA}; source (2, 2, 1.4), 90 dB, white;" \
+echo "$X m x $Y m x $Z m box${FLOOR_ALPHA:+, floor absorbing $FLOOR_ALPHA}${CEILING_ALPHA:+, ceiling absorbing $CEILING_ALPHA}; source (2, 2, 1.4), 90 dB, white;" \
      "receivers of 0.3 m at 1.08 m and 3.71 m; scattering $SCATTERING; ORVEX_THREADS=$ORVEX_THREADS"
 printf "%-36s %-15s %5s %5s %5s %5s %5s %5s %5s %5s %5s\n" "" "band (Hz)" 63 125 250 500 1k 2k 4k 8k 16k
 for a in $ALPHAS; do

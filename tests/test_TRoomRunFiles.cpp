@@ -24,6 +24,7 @@
 #include "FolderState.h"
 #include "ProjectFiles.h"
 #include "RoomLoading.h"
+#include "Sanitized.h"
 #include "ScopedEnv.h"
 #include "SimulationRoom.h"
 #include "TRoom.h"
@@ -701,12 +702,16 @@ bool SaveEarlierSet(const std::string& folder, unsigned receivers) {
     return Save(first);
 }
 
-// The next run in the folder (20 receivers, 252 rays) removes the folder of
-// a commit that was cut short and puts its own set in place: afterwards the
-// folder holds that set and nothing else.
+// The receivers of the earlier set and of the runs that replace it (about
+// six files each): fewer under the sanitizers, the same steps.
+const unsigned kEarlierReceivers = kSanitized ? 16 : 40, kNewReceivers = kSanitized ? 8 : 20;
+
+// The next run in the folder (kNewReceivers receivers, 252 rays) removes the
+// folder of a commit that was cut short and puts its own set in place:
+// afterwards the folder holds that set and nothing else.
 void NextRunCommitsWhole(const std::string& folder, const std::string& when) {
     TRoom next;
-    BuildManyReceivers(next, folder, 20, 252);
+    BuildManyReceivers(next, folder, kNewReceivers, 252);
     CommitWatch watch(next);
     testing::internal::CaptureStdout();
     const bool made = next.CreateResults() && next.StartSimulation();
@@ -722,24 +727,25 @@ void NextRunCommitsWhole(const std::string& folder, const std::string& when) {
 }  // namespace
 
 // A run's results (20 receivers, about 120 files) replace an earlier set of
-// 40 receivers (about 240 files). The commit goes: the earlier record, the new files by
-// rename, the earlier files the new set has no file for, the new record,
-// then the run's folder. Cut short (as by a kill) before its first step, one
-// in the middle of the renames, one among the removals, the record's and
-// its last, the folder holds a whole set with its record or no record at
-// all, and the new record never stands beside a file of the earlier set;
-// the next run removes what the cut left and saves its set whole.
+// 40 receivers (about 240 files); under the sanitizers 8 and 16 receivers.
+// The commit goes: the earlier record, the new files by rename, the earlier
+// files the new set has no file for, the new record, then the run's folder.
+// Cut short (as by a kill) before its first step, one in the middle of the
+// renames, one among the removals, the record's and its last, the folder
+// holds a whole set with its record or no record at all, and the new record
+// never stands beside a file of the earlier set; the next run removes what
+// the cut left and saves its set whole.
 TEST(RunFiles, CommitCutShortLeavesAWholeSetWithItsRecordOrNoRecord) {
     TempFolder dir;
-    ASSERT_TRUE(SaveEarlierSet(dir.Path(), 40));
+    ASSERT_TRUE(SaveEarlierSet(dir.Path(), kEarlierReceivers));
     const auto earlier = FolderSnapshot(dir.Path());
-    ASSERT_GT(earlier.size(), 200u);
+    ASSERT_GT(earlier.size(), 5 * kEarlierReceivers);
 
     // A whole commit, followed step by step.
     std::vector<std::string> steps;
     {
         TRoom room;
-        BuildManyReceivers(room, dir.Path(), 20, 252);
+        BuildManyReceivers(room, dir.Path(), kNewReceivers, 252);
         CommitWatch watch(room);
         RunToTheEnd(room);
         ASSERT_TRUE(Save(room));
@@ -790,7 +796,7 @@ TEST(RunFiles, CommitCutShortLeavesAWholeSetWithItsRecordOrNoRecord) {
         PutBack(dir.Path(), earlier);
         {
             TRoom room;
-            BuildManyReceivers(room, dir.Path(), 20, 252);
+            BuildManyReceivers(room, dir.Path(), kNewReceivers, 252);
             CommitWatch watch(room, (long)cut.step);
             RunToTheEnd(room);
             EXPECT_FALSE(Save(room)) << cut.when;

@@ -27,11 +27,14 @@
 #include "FileChecksum.h"
 #include "FileSizeLimit.h"
 #include "FolderState.h"
+#include "OwnCacheFolder.h"
 #include "ProjectFiles.h"
 #include "RoomLoading.h"
+#include "Sanitized.h"
 #include "ScopedEnv.h"
 #include "TRoom.h"
 #include "VirtualDisplay.h"
+#include "WorkFolder.h"
 #include "dxf_fixtures.h"
 
 namespace fs = std::filesystem;
@@ -1159,11 +1162,13 @@ TEST_F(OrvexProject, CommitCutAtAnyStepLeavesNoEarlierFileForAReplay) {
             return saved;
         };
         ASSERT_TRUE(commit(-1)) << c.what;
-        // The steps of a whole commit: a commit stopped short goes through fewer.
+        // The steps of a whole commit: a commit stopped short goes through
+        // fewer. Under the sanitizers every third step is cut, and each of
+        // the last three.
         const std::vector<std::string> names = steps;
         const size_t count = names.size();
         ASSERT_GT(count, made.size()) << c.what;
-        for (size_t k = 0; k < count; k++) {
+        for (size_t k = 0; k < count; k += (kSanitized && k + 3 < count) ? 3 : 1) {
             const std::string when = std::string(c.what) + ", before step " + std::to_string(k) + " of " +
                                      std::to_string(count) + " (" + names[k] + ")";
             ASSERT_FALSE(commit((long)k)) << when;
@@ -1642,6 +1647,28 @@ TEST_F(OrvexProject, EscDuringTheTracingSavesResultsMarkedAsPartial) {
     EXPECT_EQ(Saved("RESULTS-INFO.txt").find("(STOPPED)"), std::string::npos) << Saved("RESULTS-INFO.txt");
     EXPECT_EQ(Saved("SIM-INFO.txt").find("RUN:"), std::string::npos);
     EXPECT_EQ(next.out.find("partial"), std::string::npos);
+}
+
+// The tests run with a cache folder of their own, and so do the programs
+// they start: a folder that a killed run left there is removed by the next
+// run, which says so, while folders left in the user's cache are no
+// concern of the tests.
+TEST_F(OrvexProject, RunsOfTheTestsUseTheTestsOwnCacheFolder) {
+    const std::string cache = OwnCacheFolder::Path();
+    ASSERT_FALSE(cache.empty());
+    const char* named = getenv("XDG_CACHE_HOME");
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(std::string(named), cache);
+    EXPECT_EQ(getenv("APPDATA"), nullptr);
+    EXPECT_EQ(TWorkFolder::ProductFolder(), fs::path(cache) / "orvex");
+    const fs::path left = fs::path(cache) / "orvex" / "Kn1Kyq";
+    fs::create_directories(left);
+    WriteTextFile((left / "part.bin").string(), "left by a killed run");
+    const ChildRun r = Run({project});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Removed " + left.string() + ", left by a run that could not clean up."), std::string::npos)
+        << r.out;
+    EXPECT_FALSE(fs::exists(left));
 }
 
 // The same project run with one thread and with four: every file that the

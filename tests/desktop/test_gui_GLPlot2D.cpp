@@ -57,7 +57,7 @@ TEST_F(PlotCanvas, DrawsAKnownCurveOverTheGrid) {
     const float y[] = {0.0f, 10.0f};
     plot->AddGraph(x, y, 2);
     plot->SetGraphColor(0, TPoint3D(0.0f, 0.0f, 1.0f));
-    GuiPump();
+    GuiPumpUntil([&] { return plot->GetClientSize() == wxSize(kW, kH); });
     ASSERT_EQ(plot->GetClientSize(), wxSize(kW, kH));
     GuiPixels px = Render();
     EXPECT_EQ(plot->width, 350);
@@ -172,7 +172,7 @@ TEST_F(PlotCanvas, DenseCurvesAreDrawnSolid) {
     }
     plot->AddGraph(x.data(), y.data(), n);
     plot->SetGraphColor(0, TPoint3D(0.0f, 0.0f, 1.0f));
-    GuiPump();
+    GuiPumpUntil([&] { return plot->GetClientSize() == wxSize(kW, kH); });
     ASSERT_EQ(plot->GetClientSize(), wxSize(kW, kH));
     plot->SetYRange(-60.0f, 0.0f);
     const double ranges[][2] = {{0.0, 1.0}, {0.0, 0.25}, {0.55, 0.8}};

@@ -2,7 +2,9 @@
 // brought into view, the 3-D view opens with the whole room in it, and
 // what it draws (names, the active plane) can be seen.
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -47,7 +49,7 @@ class WindowLayout : public MainWindowTest {
 protected:
     void Resize(const wxSize& size) {
         ResizeTo(size);
-        GuiPump(2);
+        GuiPumpUntil([&] { return win->GetSize() == size; });
         ASSERT_EQ(win->GetSize(), size);
     }
     // Every control and table below w, not looking inside tables (they
@@ -73,6 +75,12 @@ protected:
             area = area.Intersect(wxRect(p->ClientToScreen(wxPoint(0, 0)), p->GetClientSize()));
         return area;
     }
+    // w is on screen, and inside what its parents show of the window.
+    bool InView(wxWindow* w) const { return w->IsShownOnScreen() && VisibleArea(w).Contains(w->GetScreenRect()); }
+    // Pumps events until every one of ws is in view (at most 10 s).
+    bool WaitInView(std::initializer_list<wxWindow*> ws) const {
+        return GuiPumpUntil([&] { return std::all_of(ws.begin(), ws.end(), [&](wxWindow* w) { return InView(w); }); });
+    }
     // The scrolled part of a page that holds w, if any.
     static wxScrolledWindow* ScrolledParent(wxWindow* w) {
         for (wxWindow* p = w->GetParent(); p != nullptr; p = p->GetParent())
@@ -92,8 +100,8 @@ TEST_P(SmallScreens, EveryControlOfEveryPageCanBeBroughtIntoView) {
     for (wxNotebook* book : {win->Notebook1, win->Notebook2}) {
         for (size_t p = 0; p < book->GetPageCount(); p++) {
             book->SetSelection(p);
-            GuiPump(2);
             wxWindow* page = book->GetPage(p);
+            GuiPumpUntil([&] { return page->IsShownOnScreen(); });
             std::vector<wxWindow*> controls;
             Controls(page, controls);
             ASSERT_FALSE(controls.empty());
@@ -106,14 +114,20 @@ TEST_P(SmallScreens, EveryControlOfEveryPageCanBeBroughtIntoView) {
                     scrolled->GetViewStart(&vx, &vy);
                     const wxPoint at = w->GetScreenPosition() - scrolled->GetScreenPosition();
                     scrolled->Scroll(ux > 0 ? (at.x + vx * ux) / ux : 0, uy > 0 ? (at.y + vy * uy) / uy : 0);
-                    GuiPump(1);
                 }
+                // Of a table, its first cells.
+                auto shown = [&] {
+                    wxRect r = w->GetScreenRect();
+                    if (dynamic_cast<wxGrid*>(w) != nullptr)
+                        r.SetSize(wxSize(std::min(r.width, 100), std::min(r.height, 60)));
+                    return r;
+                };
+                GuiPumpUntil([&] { return VisibleArea(w).Contains(shown()); });
                 // Not squeezed away by its neighbours either.
                 EXPECT_GE(w->GetSize().x, 8) << book->GetPageText(p) << ": " << w->GetName() << " \"" << w->GetLabel() << "\"";
                 EXPECT_GE(w->GetSize().y, 8) << book->GetPageText(p) << ": " << w->GetName() << " \"" << w->GetLabel() << "\"";
                 const wxRect area = VisibleArea(w);
-                wxRect r = w->GetScreenRect();
-                if (dynamic_cast<wxGrid*>(w) != nullptr) r.SetSize(wxSize(std::min(r.width, 100), std::min(r.height, 60)));
+                const wxRect r = shown();
                 EXPECT_TRUE(area.Contains(r)) << book->GetPageText(p) << ": " << w->GetClassInfo()->GetClassName()
                                               << " " << w->GetName() << " \"" << w->GetLabel() << "\" at " << r.x
                                               << "," << r.y << " " << r.width << "x" << r.height << " outside "
@@ -155,11 +169,11 @@ TEST_P(ReportPaneOpen, RunControlsStayInViewAndThePlotsKeepTheirHeight) {
         }
         ASSERT_EQ(win->ReportFolded, fold) << what;
         EXPECT_EQ(win->BtnFoldReport->GetLabel(), fold ? wxT("Show more") : wxT("Show less")) << what;
-        GuiPump(3);
         ASSERT_TRUE(win->ReportPane->IsShown()) << what;
         // Unfolded, the report's text shows several lines; folded, one line
         // that begins with the report's first.
         wxWindow* text = fold ? static_cast<wxWindow*>(win->ReportSummary) : win->ReportText;
+        WaitInView({text, win->BtnFoldReport, win->BtnCloseReport});
         EXPECT_EQ(win->ReportText->IsShown(), !fold) << what;
         EXPECT_EQ(win->ReportSummary->IsShown(), fold) << what;
         for (wxWindow* w : {text, static_cast<wxWindow*>(win->BtnFoldReport),
@@ -181,7 +195,7 @@ TEST_P(ReportPaneOpen, RunControlsStayInViewAndThePlotsKeepTheirHeight) {
         }
 
         win->Notebook1->SetSelection(0);
-        GuiPump(2);
+        WaitInView({win->Button1, win->BtnStop, win->progress});
         for (wxWindow* w : {static_cast<wxWindow*>(win->Button1), static_cast<wxWindow*>(win->BtnStop),
                             static_cast<wxWindow*>(win->progress)}) {
             EXPECT_TRUE(w->IsShownOnScreen()) << what << " " << w->GetName();
@@ -195,18 +209,24 @@ TEST_P(ReportPaneOpen, RunControlsStayInViewAndThePlotsKeepTheirHeight) {
         wxWindow* canvases[] = {win->MyGLCanvas, win->My2DPlot, win->PlotParam};
         for (int p : pages) {
             win->Notebook2->SetSelection(p);
-            GuiPump(2);
             wxWindow* c = canvases[p];
-            EXPECT_TRUE(c->IsShownOnScreen()) << what;
             // What the canvas draws on.
-            const wxRect drawn(c->ClientToScreen(wxPoint(0, 0)), c->GetClientSize());
+            auto drawnArea = [c] { return wxRect(c->ClientToScreen(wxPoint(0, 0)), c->GetClientSize()); };
+            GuiPumpUntil([&] {
+                return c->IsShownOnScreen() && VisibleArea(c).Contains(drawnArea()) && drawnArea().height >= useful;
+            });
+            EXPECT_TRUE(c->IsShownOnScreen()) << what;
+            const wxRect drawn = drawnArea();
             EXPECT_TRUE(VisibleArea(c).Contains(drawn)) << what << " " << c->GetName();
             EXPECT_GE(drawn.height, useful) << what << " " << c->GetName();
         }
     }
     // The next report finds the pane folded, and its line tells the new text.
     win->ShowReport(wxT("Another report."));
-    GuiPump(3);
+    GuiPumpUntil([&] {
+        return win->ReportFolded && win->ReportSummary->IsShownOnScreen() &&
+               win->ReportSummary->GetLabel() == wxT("Another report.");
+    });
     EXPECT_TRUE(win->ReportFolded);
     EXPECT_TRUE(win->ReportSummary->IsShownOnScreen());
     EXPECT_EQ(win->ReportSummary->GetLabel(), wxT("Another report."));
@@ -239,7 +259,12 @@ TEST_P(OpeningView, TheWholeRoomIsInView) {
     ASSERT_TRUE(win->LoadRoom(dir.File("room.txt", BoxRoom(l, 0.6 * l, 0.2 * l)).c_str()));
     win->MyGLCanvas->Refresh();
     win->MyGLCanvas->Update();
-    GuiPump(3);
+    // What the canvas draws on, in view.
+    GuiPumpUntil([&] {
+        wxWindow* c = win->MyGLCanvas;
+        return c->IsShownOnScreen() &&
+               VisibleArea(c).Contains(wxRect(c->ClientToScreen(wxPoint(0, 0)), c->GetClientSize()));
+    });
     const ViewControl& v = win->MyGLCanvas->view;
     const wxSize size = win->MyGLCanvas->GetClientSize();
     ViewBox box;
@@ -338,24 +363,25 @@ TEST_F(WindowLayout, TheWindowKeepsASensibleSizeWhenRestored) {
     EXPECT_LE(least.y, 700);
     win->Maximize(false);
     win->SetSize(146, 25);  // what the restore gave: the menu bar alone
-    for (int i = 0; i < 10; i++) {
-        GuiPump(1);
-        wxMilliSleep(20);
-    }
+    GuiPumpUntil([&] { return win->GetSize().x >= least.x && win->GetSize().y >= least.y; });
     EXPECT_GE(win->GetSize().x, least.x);
     EXPECT_GE(win->GetSize().y, least.y);
     win->SetSize(least);
     GuiPump(3);
     win->Layout();
-    GuiPump(2);
     win->Notebook1->SetSelection(0);
-    GuiPump(2);
     // The Start button in view without scrolling.
-    const wxRect client(win->ClientToScreen(wxPoint(0, 0)), win->GetClientSize());
+    auto client = [&] { return wxRect(win->ClientToScreen(wxPoint(0, 0)), win->GetClientSize()); };
+    GuiPumpUntil([&] {
+        for (wxWindow* w : {static_cast<wxWindow*>(win->Notebook1), static_cast<wxWindow*>(win->Notebook2),
+                            static_cast<wxWindow*>(win->Button1)})
+            if (!InView(w) || !client().Contains(w->GetScreenRect())) return false;
+        return true;
+    });
     for (wxWindow* w : {static_cast<wxWindow*>(win->Notebook1), static_cast<wxWindow*>(win->Notebook2),
                         static_cast<wxWindow*>(win->Button1)}) {
         EXPECT_TRUE(w->IsShownOnScreen()) << w->GetName();
-        EXPECT_TRUE(client.Contains(w->GetScreenRect())) << w->GetName();
+        EXPECT_TRUE(client().Contains(w->GetScreenRect())) << w->GetName();
         EXPECT_TRUE(VisibleArea(w).Contains(w->GetScreenRect())) << w->GetName();
         EXPECT_GE(w->GetSize().x, 100) << w->GetName();
     }
@@ -382,10 +408,11 @@ protected:
         Resize(wxSize(1024, 700));
         win->Notebook2->SetSelection(0);
         ASSERT_TRUE(win->LoadRoom(project.c_str()));
-        GuiPump(3);
         canvas = win->MyGLCanvas;
+        auto drawn = [&] { return wxRect(canvas->ClientToScreen(wxPoint(0, 0)), canvas->GetClientSize()); };
+        GuiPumpUntil([&] { return canvas->IsShownOnScreen() && VisibleArea(canvas).Contains(drawn()); });
         ASSERT_TRUE(canvas->IsShownOnScreen());
-        ASSERT_TRUE(VisibleArea(canvas).Contains(wxRect(canvas->ClientToScreen(wxPoint(0, 0)), canvas->GetClientSize())));
+        ASSERT_TRUE(VisibleArea(canvas).Contains(drawn()));
     }
     void Tick(wxCheckBox* box, bool on) {
         box->SetValue(on);

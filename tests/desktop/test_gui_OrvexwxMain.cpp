@@ -212,7 +212,7 @@ TEST_F(MainWindow, FillsTheScreenAndShowsEveryLabelWhole) {
     };
     for (size_t i = 0; i < 4; i++) {
         win->Notebook1->SetSelection(i);
-        GuiPump();
+        GuiPumpUntil([&] { return win->Notebook1->GetPage(i)->IsShownOnScreen(); });
         check(win->Notebook1->GetPage(i));
     }
 }
@@ -563,12 +563,13 @@ TEST_P(SmallWindow, ViewOptionsAndResultSelectionStayOnScreen) {
     const wxSize size = GetParam();
     ResizeTo(size);
     ASSERT_EQ(win->GetSize(), size);
-    const wxRect client(win->ClientToScreen(wxPoint(0, 0)), win->GetClientSize());
     for (int page = 2; page >= 0; page--) {
         win->Notebook2->SetSelection(page);
-        GuiPump();
         const wxWindow* shownPage = win->Notebook2->GetPage(page);
-        const wxRect area = client.Intersect(shownPage->GetScreenRect());
+        // The part of the window that the page shows.
+        auto pageArea = [&] {
+            return wxRect(win->ClientToScreen(wxPoint(0, 0)), win->GetClientSize()).Intersect(shownPage->GetScreenRect());
+        };
         std::vector<wxWindow*> below;
         wxWindow* canvas;
         if (page == 0) {
@@ -579,6 +580,14 @@ TEST_P(SmallWindow, ViewOptionsAndResultSelectionStayOnScreen) {
                      page == 1 ? (wxWindow*)win->SRPlotGrid : (wxWindow*)win->SRPlotParamGrid};
             canvas = page == 1 ? (wxWindow*)win->My2DPlot : (wxWindow*)win->PlotParam;
         }
+        GuiPumpUntil([&] {
+            if (!shownPage->IsShownOnScreen() || canvas->GetSize().y < 120 || canvas->GetSize().x < 120) return false;
+            for (wxWindow* w : below)
+                if (!pageArea().Contains(w->GetScreenRect()) || w->GetScreenRect().y < canvas->GetScreenRect().GetBottom())
+                    return false;
+            return true;
+        });
+        const wxRect area = pageArea();
         for (wxWindow* w : below) {
             const wxRect r = w->GetScreenRect();
             EXPECT_TRUE(area.Contains(r)) << page << " " << w->GetName() << " at " << r.x << "," << r.y << " "

@@ -1377,7 +1377,7 @@ protected:
     // its page (1 responses, 2 parameters) brought to the front.
     std::vector<size_t> Drawn(GL_Plot2D* canvas, int page) {
         win->Notebook2->ChangeSelection(page);
-        GuiPump(3);
+        GuiPumpUntil([&] { return canvas->IsShownOnScreen(); });
         EXPECT_TRUE(canvas->RenderFrame()) << "page " << page << " not on screen";
         std::vector<size_t> n;
         for (unsigned g = 0; g < canvas->getNumGraphs(); g++) n.push_back(canvas->DrawnVertices(g));

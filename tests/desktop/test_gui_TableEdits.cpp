@@ -432,7 +432,7 @@ TEST_F(TableWindow, AnOpenedProjectShowsItsTablesFromTheFirstColumn) {
     ResizeTo(wxSize(1024, 700));
     Load();
     win->Notebook1->ChangeSelection(1);  // "Geometry"
-    GuiPump(3);
+    GuiPumpUntil([&] { return win->MaterialGrid->IsShownOnScreen(); });
     wxGrid* const tables[] = {win->MaterialGrid, win->PlaneLayerGrid, win->SrcLayerGrid,
                               win->SourceGrid,   win->RecLayerGrid,   win->ReceiverGrid};
     for (wxGrid* g : tables) g->Scroll(1000, 0);

@@ -36,10 +36,7 @@ protected:
             paths.pop_front();
             // The toolkit's chooser takes a file to open once it has read
             // the file's folder, in its event loop.
-            for (int i = 0; i < 400 && file->GetPath().empty(); i++) {
-                GuiPump(1);
-                wxMilliSleep(5);
-            }
+            GuiPumpUntil([file] { return !file->GetPath().empty(); });
             return wxID_OK;
         }
         if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {

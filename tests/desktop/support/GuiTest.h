@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,12 @@ void GuiPump(int rounds = 5);
 // Pumps events until the window is shown on screen (at most a bounded number
 // of rounds); returns whether it is.
 bool GuiWaitShown(wxWindow* w);
+
+// Pumps events until done() holds or `seconds` have passed, and returns
+// done(). What the toolkit settles in its own time (a window's size and
+// place, what is shown on screen) is waited for with it before it is
+// checked: on a busy machine a fixed number of rounds can come too early.
+bool GuiPumpUntil(const std::function<bool()>& done, double seconds = 10.0);
 
 // RGB pixels of the current OpenGL context's back buffer: width x height from
 // the bottom left corner, rows bottom up, 3 bytes a pixel.

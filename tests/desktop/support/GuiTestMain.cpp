@@ -13,6 +13,7 @@
 
 #include "GLCanvasSupport.h"
 #include "GuiTest.h"
+#include "OwnCacheFolder.h"
 
 namespace {
 
@@ -63,12 +64,19 @@ void GuiPump(int rounds) {
 }
 
 bool GuiWaitShown(wxWindow* w) {
-    for (int i = 0; i < 400 && !w->IsShownOnScreen(); i++) {
+    GuiPumpUntil([w] { return w->IsShownOnScreen(); });
+    GuiPump(3);
+    return w->IsShownOnScreen();
+}
+
+bool GuiPumpUntil(const std::function<bool()>& done, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return done();
         GuiPump(1);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    GuiPump(3);
-    return w->IsShownOnScreen();
+    return true;
 }
 
 GuiPixels GuiReadBackBuffer(int width, int height) {
@@ -146,6 +154,9 @@ int main(int argc, char** argv) {
     } else {
         std::fprintf(stderr, "No X display: the window tests are skipped.\n");
     }
+    // The cache folder of the tests' own is set once the toolkit has started
+    // (its font cache stays the user's).
+    ::testing::AddGlobalTestEnvironment(new OwnCacheFolder);
     int rc = RUN_ALL_TESTS();
     if (g_guiAvailable) {
         wxTheApp->OnExit();
