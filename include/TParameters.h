@@ -56,15 +56,32 @@ float GetRT(float* EDC, unsigned Length, float THR);
 // Always a quiet NaN.
 float GetEDT(float* EDC, unsigned Length);
 
+// The values of one band that its response is too short to give (a mask of
+// the Reach bits) and the response length, in samples, that would give them
+// (0 when none is missing). A decay time needs the response to hold its
+// decay down to 10 dB below the end of its fitted stretch (EDT: -20 dB, T20:
+// -35 dB, T30: -45 dB, T60: -75 dB below the first value of the decay curve):
+// both the line fitted to the curve and the energy left at the end of the
+// response, continued at the slowest of the band's decays, must have fallen
+// that far before it ends. C80 and D50 need 80 and 50 ms of response after
+// the direct sound.
+enum : unsigned { ReachT20 = 1u, ReachT30 = 2u, ReachT60 = 4u, ReachEDT = 8u, ReachC80 = 16u, ReachD50 = 32u };
+struct TParamReach {
+    unsigned missing = 0;
+    double needed = 0.0;
+};
+
 // The parameters of a response of `length` samples at the sample rate fs:
 // out[b] for octave band b (centre 62.5 * 2^b Hz, cut out with a
 // baseLength-tap FIR band-pass) for b below numBands, and out[numBands] over
 // all bands. C80 and D50 count from sample directIndex, the centre time
 // from sample centreFrom (0: the start of the response). The A-weighted level
 // of a band is its level with the band's A-weighting; over all bands, the
-// energy sum of the bands'.
+// energy sum of the bands'. The values that the response is too short to
+// give are NaN; with reach (numBands + 1 entries, as out) each band says
+// which they are.
 void GetResponseParams(const float* response, unsigned length, unsigned directIndex, float fs, unsigned baseLength,
-                       unsigned numBands, TMonoParams* out, unsigned centreFrom = 0);
+                       unsigned numBands, TMonoParams* out, unsigned centreFrom = 0, TParamReach* reach = nullptr);
 // Whether the parameters of a response of `length` samples can be computed
 // in single precision: every sample finite and its energy, also weighted by
 // the time of each sample (the centre time), far enough below the float

@@ -148,6 +148,11 @@ public:
     std::vector<std::vector<float>> globalIR;  // per channel: the summed response
     float SrcRecDistance;                  // m
     std::vector<TMonoParams> Param;        // one per band, then all bands together
+    std::vector<TParamReach> Reach;        // as Param: the values the response is too short for
+    // dB, the level of the direct sound alone at the receiver, as the table's
+    // SPL is of the whole response (94 dB + 10 log10 of the sum of its
+    // squared samples); NaN without a direct sound. Set by the synthesis.
+    float DirectSoundLevel;
     unsigned AudioOutputLength;            // samples, 0 without audio
     unsigned ClusterOrder;                 // the block's order; -1 makes every arrival early
     float MaxProbDistance;                 // m, maximum effective tracing distance
@@ -377,6 +382,11 @@ public:
     // A line that the tables write after their values (a stopped run's
     // remark, ending in "\n"); empty: none.
     std::string TableRemark;
+    // The values of the table that the response was too short to give, as
+    // "T30 (0500 1000 Global), T60 (all)"; "" when none.
+    std::string ValuesLeftOut() const;
+    // Seconds of response that would give them; 0 when none is left out.
+    double LengthForValuesLeftOut() const;
     static constexpr const char* kNoParameter = "-";
     bool SaveGlobalIR(const char* filename);
     // Reads a response text file into globalIR. Samples the file does not

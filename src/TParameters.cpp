@@ -165,6 +165,77 @@ void FillParams(TMonoParams& p, float* x, float* curve, unsigned length, unsigne
     p.SPL = curve[0] + 94.0f;
 }
 
+// The level, in dB below the whole energy, to which the decay of x has
+// fallen when the response ends: the energy after its end is taken as the
+// continuation of its last tenth, falling at slope dB per sample.
+double LevelAtEnd(const float* x, unsigned length, double slope) {
+    double total = 0.0, last = 0.0;
+    const unsigned window = std::max(1u, length / 10);
+    for (unsigned n = 0; n < length; n++) {
+        const double e = (double)x[n] * x[n];
+        total += e;
+        if (n >= length - window) last += e;
+    }
+    if (!(total > 0.0)) return 0.0;
+    if (last == 0.0) return -std::numeric_limits<double>::infinity();
+    if (!(slope < 0.0)) return 0.0;
+    const double after = last / (std::pow(10.0, -slope * window / 10.0) - 1.0);
+    return 10.0 * std::log10(after / (total + after));
+}
+
+// Leaves out (NaN) the values of p that the response x is too short to give
+// and says which in reach. curve is the decay curve of x.
+void LimitToResponse(TMonoParams& p, const float* x, const float* curve, unsigned length, unsigned directIndex,
+                     float fs, TParamReach& reach) {
+    reach = TParamReach();
+    if (length == 0) return;
+    struct Decay {
+        float TMonoParams::*field;
+        unsigned bit;
+        float start, end;  // dB, the fitted stretch below the first value
+    };
+    const Decay decays[] = {{&TMonoParams::EDT, ReachEDT, 0.0f, -10.0f},
+                            {&TMonoParams::T20, ReachT20, -5.0f, -25.0f},
+                            {&TMonoParams::T30, ReachT30, -5.0f, -35.0f},
+                            {&TMonoParams::T60, ReachT60, -5.0f, -65.0f}};
+    // The energy after the end of the response falls at the slowest decay
+    // the band shows.
+    float slowest = 0.0f;
+    for (const Decay& d : decays) {
+        const float v = p.*d.field;
+        if (std::isfinite(v) && v > slowest) slowest = v;
+    }
+    if (slowest > 0.0f) {
+        const double slope = -60.0 / ((double)slowest * fs);  // dB per sample
+        const double atEnd = LevelAtEnd(x, length, slope);
+        for (const Decay& d : decays) {
+            const float v = p.*d.field;
+            if (!(std::isfinite(v) && v > 0.0f)) continue;
+            const double needed = d.end - 10.0;
+            // Where the fitted line reaches that level.
+            const unsigned t1 = FirstBelow(curve, 0, length, curve[0] + d.start);
+            const double byLine = t1 + (d.start - needed) * (double)v * fs / 60.0;
+            const double byEnergy = atEnd > needed ? length + (atEnd - needed) / -slope : 0.0;
+            if (byLine <= length && byEnergy == 0.0) continue;
+            p.*d.field = std::numeric_limits<float>::quiet_NaN();
+            reach.missing |= d.bit;
+            reach.needed = std::max(reach.needed, std::max(byLine, byEnergy));
+        }
+    }
+    // C80 and D50: their early window must end within the response.
+    const struct {
+        float TMonoParams::*field;
+        unsigned bit;
+        double seconds;
+    } windows[] = {{&TMonoParams::C80, ReachC80, 0.08}, {&TMonoParams::D50, ReachD50, 0.05}};
+    for (const auto& w : windows) {
+        if (WindowEnd(length, directIndex, fs, w.seconds) < length) continue;
+        p.*w.field = std::numeric_limits<float>::quiet_NaN();
+        reach.missing |= w.bit;
+        reach.needed = std::max(reach.needed, std::trunc(fs * w.seconds + directIndex) + 1.0);
+    }
+}
+
 }  // namespace
 
 bool ResponseEnergyFits(const float* x, unsigned length, unsigned& loudest) {
@@ -198,10 +269,12 @@ unsigned ResponseOnset(const float* const* channels, unsigned count, unsigned le
 }
 
 void GetResponseParams(const float* response, unsigned length, unsigned directIndex, float fs, unsigned baseLength,
-                       unsigned numBands, TMonoParams* out, unsigned centreFrom) {
+                       unsigned numBands, TMonoParams* out, unsigned centreFrom, TParamReach* reach) {
     if (length == 0) return;
     std::vector<float> x(response, response + length), curve(length);
+    TParamReach unused;
     FillParams(out[numBands], x.data(), curve.data(), length, directIndex, centreFrom, fs);
+    LimitToResponse(out[numBands], x.data(), curve.data(), length, directIndex, fs, reach ? reach[numBands] : unused);
 
     std::vector<float> band(baseLength > 0 ? baseLength : 1);
     double sumA = 0.0;
@@ -210,6 +283,7 @@ void GetResponseParams(const float* response, unsigned length, unsigned directIn
         OctaveBandDesign(band.data(), baseLength, (float)(OctaveCentre(b) / (fs / 2.0)));
         Filter(x.data(), length, band.data(), baseLength);
         FillParams(out[b], x.data(), curve.data(), length, directIndex, centreFrom, fs);
+        LimitToResponse(out[b], x.data(), curve.data(), length, directIndex, fs, reach ? reach[b] : unused);
         out[b].SPL_A = AWeight(b) + out[b].SPL;
         sumA += std::pow(10.0, out[b].SPL_A / 10.0);
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "BandEnergy.h"
 #include "TDirectivity.h"
@@ -57,6 +58,7 @@ void TResult::InitCounters() {
     NumRays = 0;
     NumChannels = 0;
     energiatotal = 0.0f;
+    DirectSoundLevel = std::numeric_limits<float>::quiet_NaN();
     AudioCreated = false;
     EarlyMissingReported = false;
     RayFileOpen = 0;
@@ -100,6 +102,7 @@ TResult::TResult(const TResultParam* params, TReceiver* rec, TSource* src) {
     DirectSoundRay->fatordist = 0.0f;
 
     Param.assign(NumBands + 1, TMonoParams());
+    Reach.assign(NumBands + 1, TParamReach());
 
     AirAbs = params->AirAbsorption;
     AirAbs.resize(NumBands, 0.0);
@@ -208,15 +211,11 @@ void TResult::ProcessDirectSound(int /*NumPlaneLayers*/) {
         const double factor = expected / d.reflections;
         for (unsigned b = 0; b < NumBands; b++) d.spectrum[b] = (float)(d.spectrum[b] * factor);
     }
-    double sum = 0.0;
-    for (unsigned b = 0; b < NumBands; b++) sum += d.spectrum[b];
-    double p = std::sqrt(sum) * RecFactor;
+    // Its level is told once the response is made (SPL(dir)).
     utilPrintf("Direct Sound: ");
     utilPrintf("Index: %d (%1.2f m)", DirectSoundIndex, DirectSoundIndex / FSample * VSound);
     utilPrintf(" - ");
-    utilPrintf("Rays: %d", d.reflections);
-    utilPrintf(" - ");
-    utilPrintf("SPL: %1.2f\n", 20.0 * std::log10(p / 2e-05));
+    utilPrintf("Rays: %d\n", d.reflections);
     utilPrintf("\n");
     int count = d.reflections;
     d.reflections = 0;

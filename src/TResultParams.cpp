@@ -1,6 +1,7 @@
 // Parameters of a pair's summed response, the parameter tables and the
 // impulse-response text files.
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -46,6 +47,10 @@ const char* const kExpectedRaysFormat = "Expected NumRays: %1.0f\n";
 // A pair without a direct sound: the rays expected at its first arrival,
 // and where that lies; nothing when no ray arrived.
 const char* const kExpectedAtFirstArrivalFormat = "Expected NumRays: %1.0f (at the first arrival: %1.2f m, sample %u)\n";
+// No direct-sound level: a pair without a direct sound, or a sum of pairs,
+// which holds none of its own.
+const char* const kNoDirectLevelLine = " SPL(dir): -\n";
+// A pair at which nothing arrived, or a sum of pairs.
 const char* const kNothingArrivedLine = "Expected NumRays: -\n";
 
 // Writes the text to an opened file; a failed write removes the file, so a
@@ -73,6 +78,7 @@ void TResult::AverageChannels(float* out) const {
 void TResult::GetMonoParams() {
     if (NumChannels > 1)
         utilPrintf("\nWarning: Calculating acoustic parameters over multichannel responses!\nUsing average of all channels\n");
+    Reach.assign(NumBands + 1, TParamReach());
     if (MaxLength == 0 || NumChannels == 0) return;
     std::vector<float> response(MaxLength);
     AverageChannels(response.data());
@@ -91,7 +97,39 @@ void TResult::GetMonoParams() {
     }
 
     GetResponseParams(response.data(), MaxLength, DirectSoundIndex, FSample, BaseLength, NumBands, Param.data(),
-                      FromFirstArrival ? DirectSoundIndex : 0);
+                      FromFirstArrival ? DirectSoundIndex : 0, Reach.data());
+}
+
+std::string TResult::ValuesLeftOut() const {
+    const struct {
+        unsigned bit;
+        const char* name;
+    } values[] = {{ReachT20, "T20"}, {ReachT30, "T30"}, {ReachT60, "T60"},
+                  {ReachEDT, "EDT"}, {ReachC80, "C80"}, {ReachD50, "D50"}};
+    std::string out;
+    for (const auto& v : values) {
+        std::string where;
+        unsigned count = 0;
+        for (unsigned b = 0; b < Reach.size(); b++) {
+            if (!(Reach[b].missing & v.bit)) continue;
+            count++;
+            if (b < NumBands)
+                Append(where, " %.4d", (int)OctaveCentre(b));
+            else
+                where += " Global";
+        }
+        if (count == 0) continue;
+        if (!out.empty()) out += ", ";
+        out += std::string(v.name) + " (" + (count == Reach.size() ? std::string("all") : where.substr(1)) + ")";
+    }
+    return out;
+}
+
+double TResult::LengthForValuesLeftOut() const {
+    double most = 0.0;
+    for (const TParamReach& r : Reach)
+        if (r.missing != 0) most = std::max(most, r.needed);
+    return FSample > 0.0f ? most / FSample : 0.0;
 }
 
 bool TResult::SaveParams(const char* filename, bool ofPair) {
@@ -138,8 +176,6 @@ bool TResult::SaveParams(const char* filename, bool ofPair) {
     if (!KeptDirectSoundLines.empty()) {
         t += KeptDirectSoundLines;
     } else {
-        float energy = 0.0f;
-        for (unsigned b = 0; b < NumBands; b++) energy += DirectSoundRay->spectrum[b];
         // A pair's direct sound lies at the distance between its source and its
         // receiver, whether or not a ray brought it.
         const bool pair = ofPair && source != nullptr && receiver != nullptr;
@@ -151,13 +187,18 @@ bool TResult::SaveParams(const char* filename, bool ofPair) {
             // A sum of pairs at which nothing arrived.
             Append(t, "Direct Sound: Distance = %s, Rays = %d, ", kNoParameter, DirectSoundRay->reflections);
         }
-        Append(t, kDirectLevelFormat, 93.97 + 10.0 * std::log10((double)energy));
+        if (ofPair && std::isfinite(DirectSoundLevel))
+            Append(t, kDirectLevelFormat, (double)DirectSoundLevel);
+        else
+            t += kNoDirectLevelLine;
         auto expectedAt = [this](float distance) {
             return (source != nullptr && receiver != nullptr)
                        ? (float)source->NumberOfRays * RayProbability(distance, receiver->GetRadius())
                        : 0.0f;
         };
-        if (!pair || !FromFirstArrival) {
+        if (!ofPair) {
+            t += kNothingArrivedLine;
+        } else if (!pair || !FromFirstArrival) {
             Append(t, kExpectedRaysFormat, (double)expectedAt(VSound * (float)DirectSoundRay->index / FSample));
         } else if (NothingArrived()) {
             t += kNothingArrivedLine;
@@ -206,16 +247,19 @@ namespace {
 // they kept.
 bool IsDirectSoundLine(const std::string& line, int& rays) {
     double distance = 0.0, level = 0.0;
-    int used = 0;
     rays = -1;
-    if (sscanf(line.c_str(), "Direct Sound: Distance = %lf m, Rays = %d,  SPL(dir): %lf%n", &distance, &rays, &level,
-               &used) != 3 ||
-        (size_t)used != line.size() || rays < 0)
+    if (sscanf(line.c_str(), "Direct Sound: Distance = %lf m, Rays = %d,", &distance, &rays) != 2 || rays < 0)
         return false;
     std::string again;
     Append(again, kDirectSoundFormat, distance, rays);
-    Append(again, kDirectLevelFormat, level);
-    return again == line + "\n";
+    if (line.compare(0, again.size(), again) != 0) return false;
+    const std::string rest = line.substr(again.size()) + "\n";
+    if (rest == kNoDirectLevelLine) return true;
+    // A level, or "-inf" as tables without a direct sound were written before.
+    if (sscanf(rest.c_str(), " SPL(dir): %lf", &level) != 1) return false;
+    std::string written;
+    Append(written, kDirectLevelFormat, level);
+    return written == rest;
 }
 
 // The forms of the "Expected NumRays: ..." line that SaveParams writes.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -121,6 +122,15 @@ bool TResult::GetImpulseResponsesfromRAYS(const char* rayfilename) {
 
     utilPrintf("Subband Filtering ...");
     TBandEnergyMatch match;
+    // The direct sound alone, averaged over the channels as the parameters
+    // average them: its level is the table's SPL of that part alone.
+    const long offset = (long)(BaseLength / 2);
+    const long directFrom = (long)Pressure.DirectTapStart() - offset;
+    size_t taps = 0;
+    for (unsigned c = 0; c < NumChannels && Pressure.HasDirectTaps(); c++)
+        for (unsigned b = 0; b < NumBands; b++) taps = std::max(taps, Pressure.DirectTaps(c, b).size());
+    std::vector<float> directAlone(taps > 0 ? taps + BaseLength : 0, 0.0f);
+    DirectSoundLevel = std::numeric_limits<float>::quiet_NaN();
     for (unsigned b = 0; b < NumBands; b++) {
         if (StopRequested()) return false;
         TSynthesisBand& band = bands[b];
@@ -135,13 +145,15 @@ bool TResult::GetImpulseResponsesfromRAYS(const char* rayfilename) {
             if (!Pressure.HasDirectTaps()) continue;
             std::vector<float>& early = IR_Early[c][b];
             const std::vector<float>& d = Pressure.DirectTaps(c, b);
-            const long offset = (long)(BaseLength / 2);
             for (size_t t = 0; t < d.size(); t++) {
                 if (d[t] == 0.0f) continue;
-                const long base = (long)Pressure.DirectTapStart() + (long)t - offset;
+                const long base = directFrom + (long)t;
                 for (unsigned k = 0; k < BaseLength; k++) {
                     const long m = base + (long)k;
-                    if (m >= 0 && m < (long)MaxLength) early[(size_t)m] += d[t] * band.fir[k];
+                    if (m < 0 || m >= (long)MaxLength) continue;
+                    const float v = d[t] * band.fir[k];
+                    early[(size_t)m] += v;
+                    directAlone[t + k] += v / (float)NumChannels;
                 }
             }
         }
@@ -155,6 +167,18 @@ bool TResult::GetImpulseResponsesfromRAYS(const char* rayfilename) {
     if (source != nullptr && source->directivity != nullptr) D += source->directivity->GetFrontDelay();
     if (receiver != nullptr && receiver->directivity != nullptr) D += receiver->directivity->GetFrontDelay();
     RemoveFrontDelay(D);
+
+    // What of the direct sound stays in the response once its front delay
+    // is gone.
+    float energy = 0.0f;
+    for (size_t i = 0; i < directAlone.size(); i++) {
+        const long m = directFrom + (long)i;
+        if (m >= (long)D && m < (long)MaxLength) energy += directAlone[i] * directAlone[i];
+    }
+    if (energy > 0.0f) {
+        DirectSoundLevel = 10.0f * std::log10(energy) + 94.0f;
+        utilPrintf("Direct Sound: SPL(dir): %1.2f\n", (double)DirectSoundLevel);
+    }
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "AtomicFile.h"
+#include "ConfigText.h"
 #include "FileChecksum.h"
 #include "PairFileName.h"
 #include "TParameters.h"
@@ -554,6 +555,48 @@ bool TRoom::CalculateResponsesFromRayFiles() {
 }
 
 // ---------------------------------------------------------------- result files
+namespace {
+
+// The values of the tables that their responses were too short to give.
+class ValuesLeftOut {
+public:
+    void Note(const std::string& table, const TResult& result) {
+        const std::string values = result.ValuesLeftOut();
+        if (values.empty()) return;
+        lines_ += "  " + table + ": " + values + "\n";
+        seconds_ = std::max(seconds_, result.LengthForValuesLeftOut());
+    }
+    // What the user is told, with the MAX_TIME that would give them: the
+    // length estimated from the decay seen, a fifth more as the decays of
+    // a cut response read short, rounded up to a tenth of a second (half a
+    // second from 1 s on) and longer than the response of this run.
+    std::string Text(double maxTime) const {
+        if (lines_.empty()) return "";
+        double wanted = std::max(1.2 * seconds_, maxTime + 0.01);
+        const double step = wanted < 1.0 ? 0.1 : 0.5;
+        wanted = std::ceil(wanted / step - 1e-9) * step;
+        char line[160];
+        snprintf(line, sizeof line,
+                 "MAX_TIME = %g would hold them (estimated from the decay the responses show; this run: %g).\n",
+                 wanted, maxTime);
+        return "Values written as \"-\": the responses end before they hold them.\n" + lines_ + line;
+    }
+
+private:
+    std::string lines_;
+    double seconds_ = 0.0;
+};
+
+// The text of a file the run wrote (its lines ended by "\n").
+bool ReadRunText(const std::string& name, std::string& text) {
+    ConfigText file;
+    if (!file.Load(name.c_str())) return false;
+    for (const std::string& line : file.lines) text += line + "\n";
+    return true;
+}
+
+}  // namespace
+
 bool TRoom::SaveResults(bool listDeathPlanes, const std::function<bool()>& stillWanted) {
     if (!WriteResults(stillWanted)) return false;
     // A run that saves nothing writes no report either.
@@ -599,6 +642,7 @@ bool TRoom::WriteResults(const std::function<bool()>& stillWanted) {
     // nothing of the run is saved then.
     bool whole = RunFilesWhole();
     const std::string remark = StopTableLine(SavedRemarks());
+    ValuesLeftOut leftOut;
     if (whole && NumReceivers != 0 && NumSources != 0) {
         unsigned int missing = 0;
         for (unsigned int R = 0; R < NumReceivers && wanted && whole; R++)
@@ -618,6 +662,7 @@ bool TRoom::WriteResults(const std::function<bool()>& stillWanted) {
                 spcresult[R][S]->GetMonoParams();
                 spcresult[R][S]->TableRemark = remark;
                 whole = spcresult[R][S]->SaveParams(RunPairFile("PARAMS", S, R, ".txt").c_str()) && whole;
+                leftOut.Note(PairFileName("PARAMS", (int)S, (int)R, ".txt"), *spcresult[R][S]);
             }
 
         const TResultParam block = MakeResultParam();
@@ -649,6 +694,7 @@ bool TRoom::WriteResults(const std::function<bool()>& stillWanted) {
             mix.GetMonoParams();
             mix.TableRemark = remark;
             whole = mix.SaveParams(ReceiverFile("PARAMS-SALL-R%.3d.txt", R).c_str(), false) && whole;
+            leftOut.Note(fs::path(ReceiverFile("PARAMS-SALL-R%.3d.txt", R)).filename().string(), mix);
         }
 
         if (allReady && whole && !unwanted()) {
@@ -674,7 +720,19 @@ bool TRoom::WriteResults(const std::function<bool()>& stillWanted) {
             all.GetMonoParams();
             all.TableRemark = remark;
             whole = all.SaveParams(RunFilePath("PARAMS-SALL-RALL.txt").c_str(), false) && whole;
+            leftOut.Note("PARAMS-SALL-RALL.txt", all);
             utilPrintf("Calculating acoustic parameters ... Done!             \n");
+        }
+        // Told on the console and, for a run, in its room information.
+        const std::string told = leftOut.Text((double)MaxLength / FSample);
+        if (whole && wanted && !told.empty()) {
+            utilPrintf("%s", told.c_str());
+            const std::string info = RunFilePath("SIM-INFO.txt");
+            std::error_code ec;
+            if (!RunFolder.empty() && fs::is_regular_file(info, ec)) {
+                std::string text;
+                whole = ReadRunText(info, text) && SaveRunText("SIM-INFO.txt", text + "\n" + told);
+            }
         }
     }
     if (whole && AuralizationFlag && !unwanted()) {

@@ -233,3 +233,55 @@ TEST(ResponseEnergy, ResponsesThatOverflowTheParametersAreToldApart) {
         EXPECT_EQ(finite, c.parametersFinite) << c.what << ": SPL " << all.SPL << ", CT " << all.CT;
     }
 }
+
+// A decay value is given only when the response holds its decay 10 dB below
+// the end of its fitted stretch (EDT -20, T20 -35, T30 -45, T60 -75 dB), C80
+// and D50 only when it holds 80 and 50 ms after the direct sound; the others
+// are NaN, in the band and over all bands, and the band names them with the
+// length that would give them: about the length of the exact decay, never
+// shorter than this response.
+TEST(ResponseReach, ValuesTheResponseIsTooShortForAreLeftOut) {
+    const unsigned kDecays = ReachT20 | ReachT30 | ReachT60 | ReachEDT;
+    const struct {
+        const char* what;
+        double t60, seconds, direct;  // s
+        unsigned missing;
+        double needed;  // s, where the exact decay reaches the level the first missing value needs
+    } cases[] = {
+        {"long enough for every value", 0.5, 1.0, 0.01, 0u, 0.0},
+        {"too short for T60", 1.0, 1.1, 0.01, ReachT60, 0.01 + 75.0 / 60.0},
+        {"too short for T30 and T60", 1.0, 0.65, 0.01, ReachT30 | ReachT60, 0.01 + 75.0 / 60.0},
+        {"a response of 40 ms in a reverberant room", 2.0, 0.04, 0.01, kDecays | ReachC80 | ReachD50, 0.0},
+        {"a direct sound 60 ms before the end", 0.3, 0.5, 0.44, kDecays | ReachC80, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const unsigned length = (unsigned)(c.seconds * kFs), direct = (unsigned)(c.direct * kFs);
+        const std::vector<float> x = ExponentialDecay(c.t60, length, direct);
+        const unsigned bands = 3;
+        std::vector<TMonoParams> p(bands + 1);
+        std::vector<TParamReach> reach(bands + 1);
+        GetResponseParams(x.data(), length, direct, kFs, 255, bands, p.data(), 0, reach.data());
+        const TMonoParams& all = p[bands];
+        EXPECT_EQ(reach[bands].missing, c.missing);
+        const struct {
+            unsigned bit;
+            float value;
+        } values[] = {{ReachT20, all.T20}, {ReachT30, all.T30}, {ReachT60, all.T60},
+                      {ReachEDT, all.EDT}, {ReachC80, all.C80}, {ReachD50, all.D50}};
+        for (const auto& v : values) EXPECT_EQ(std::isnan(v.value), (c.missing & v.bit) != 0) << v.bit;
+        if (c.missing == 0) {
+            EXPECT_EQ(reach[bands].needed, 0.0);
+            EXPECT_NEAR(all.T30, c.t60, 0.01 * c.t60);
+            EXPECT_NEAR(all.T60, c.t60, 0.01 * c.t60);
+            continue;
+        }
+        EXPECT_GT(reach[bands].needed / kFs, c.seconds);
+        if (c.needed > 0.0) {
+            EXPECT_GT(reach[bands].needed / kFs, 0.85 * c.needed);
+            EXPECT_LT(reach[bands].needed / kFs, 1.15 * c.needed);
+        }
+        // The bands are measured as the whole response is.
+        EXPECT_NE(reach[1].missing & c.missing, 0u);
+    }
+}

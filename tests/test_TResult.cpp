@@ -505,7 +505,7 @@ TEST(TResult, DirectSoundKeepsTheFirstStrongestRayAndSumsAllEnergies) {
     testing::internal::CaptureStdout();
     r.ProcessDirectSound(1);
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Index: 450 (3.50 m) - Rays: 3 - SPL: "), std::string::npos) << out;
+    EXPECT_NE(out.find("Index: 450 (3.50 m) - Rays: 3\n"), std::string::npos) << out;
     EXPECT_EQ(r.GetEarlyRefCount(), 1u);
     EXPECT_EQ(r.DirectSoundRay->reflections, 3);
     r.CloseRayFile();

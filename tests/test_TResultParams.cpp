@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,7 @@ TEST(ParameterTable, MatchesTheGoldenFile) {
     }
     r.SetDirectSoundIndex(441);
     r.DirectSoundRay->reflections = 2;
-    for (unsigned b = 0; b < PairFixture::kBands; b++) r.DirectSoundRay->SetSpectrum(b, b == 0 ? 0.5f : 0.0625f);
+    r.DirectSoundLevel = 93.974f;
     r.DirectSoundRay->SetIndex(0);
     const std::string file = pair.folder + "/PARAMS-S001-R001.txt";
     r.SaveParams(file.c_str());
@@ -143,15 +144,17 @@ TEST(ParameterTable, DirectSoundOfAPairWithoutDirectRayGivesTheTrueDistance) {
 
 // A replay keeps the direct-sound lines of a saved table only as the table
 // writes them: every form a pair's table takes (with and without a direct
-// sound, of many rays, far away) is kept as it stands and written back the
-// same, and a line that is not one of them keeps nothing.
+// sound, of many rays, far away, faint or without a level) is kept as it
+// stands and written back the same, and a line that is not one of them
+// keeps nothing.
 TEST(ParameterTable, DirectSoundLinesAreKeptExactlyAsTheTableWritesThem) {
+    const float none = std::numeric_limits<float>::quiet_NaN();
     const struct {
         int rays;
-        float energy;     // of the direct sound in every band
+        float level;      // dB, of the direct sound
         unsigned index;   // its sample; without direct rays, that of the first arrival
-    } forms[] = {{0, 0.0f, 300}, {0, 0.0f, 4096}, {2, 0.0625f, 441}, {2025, 3.5f, 70},
-                 {16, 1e-9f, 300000}};
+    } forms[] = {{0, none, 300}, {0, none, 4096}, {2, 81.334f, 441}, {2025, 120.5f, 70},
+                 {16, -3.2f, 300000}, {3, none, 500}};
     for (const auto& form : forms) {
         PairFixture pair;
         TResult& r = *pair.result;
@@ -161,7 +164,7 @@ TEST(ParameterTable, DirectSoundLinesAreKeptExactlyAsTheTableWritesThem) {
             r.SetDirectSoundIndex(form.index);
         r.DirectSoundRay->reflections = form.rays;
         r.DirectSoundRay->SetIndex(form.index);
-        for (unsigned b = 0; b < PairFixture::kBands; b++) r.DirectSoundRay->SetSpectrum(b, form.energy);
+        r.DirectSoundLevel = form.level;
         const std::string file = pair.folder + "/PARAMS-S001-R001.txt";
         r.SaveParams(file.c_str());
         const std::string saved = ReadTextFile(file);
@@ -198,6 +201,12 @@ TEST(ParameterTable, DirectSoundLinesAreKeptExactlyAsTheTableWritesThem) {
         {"Direct Sound: Distance = 2.71 m, Rays = 67,  SPL(dir): 59.38\nExpected NumRays: 61\n"
          "Direct Sound: Distance = 2.71 m, Rays = 67,  SPL(dir): 59.38\nExpected NumRays: 61\n",
          "more than one"},
+        // No level: "-", or "-inf" as earlier versions wrote it.
+        {"Direct Sound: Distance = 2.71 m, Rays = 0,  SPL(dir): -\nExpected NumRays: -\n", ""},
+        {"Direct Sound: Distance = 2.71 m, Rays = 0,  SPL(dir): - \nExpected NumRays: -\n", "line 2 is not"},
+        {"Direct Sound: Distance = 2.71 m, Rays = 0,  SPL(dir): --\nExpected NumRays: -\n", "line 2 is not"},
+        {"Direct Sound: Distance = 2.71 m, Rays = 0,  SPL(dir):\nExpected NumRays: -\n", "line 2 is not"},
+        {"Direct Sound: Distance = 2.71 m, Rays = 0,  SPL(dir): -inf dB\nExpected NumRays: -\n", "line 2 is not"},
         // Without direct rays the expected rays go with the first arrival, or
         // with none; with them, with the direct sound.
         {"Direct Sound: Distance = 2.71 m, Rays = 0,  SPL(dir): -inf\nExpected NumRays: 4 (at the first arrival: 2.33 m, "

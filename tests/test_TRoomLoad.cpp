@@ -1062,7 +1062,7 @@ TEST_F(LoadTest, ShoeboxExampleLoadsCleanly) {
     EXPECT_EQ(room.planeLayer[0].NumPlanes, 5u);
     EXPECT_EQ(room.NumSources, 1u);
     EXPECT_EQ(room.NumReceivers, 2u);
-    EXPECT_EQ(room.MaxLength, 44100u);
+    EXPECT_EQ(room.MaxLength, 176400u);  // MAX_TIME = 4.0 at 44100 Hz
     for (unsigned p = 0; p < room.NumPlanes; p++) EXPECT_EQ(room.plane[p]->NumTriang, 2u) << p;
 }
 

@@ -724,9 +724,10 @@ TEST(Simulation, AReceiverThatARayReturnsToReadsTheDecayOfItsNeighbourhood) {
          {P(4.55, 3, 2.25), P(4.5, 2.94, 2.28), P(4.46, 3.05, 2.2), P(4.5, 3.03, 2.33)}, 5000, 0.5f, true},
         // The ray aimed straight up takes the first geodesic direction and
         // brings all that the geodesic ray would: the neighbours have it too.
+        // Its hard floor and ceiling decay slowly: T30 needs a long response.
         {"hard floor and ceiling; a receiver straight above the source", Box(0, 0, 0, 6, 4, 3), FloorOrCeiling,
          0.03f, P(3, 2, 1.5), P(3, 2, 2.5), {P(3.07, 2, 2.5), P(3, 2.08, 2.5), P(2.93, 2, 2.5), P(3, 1.91, 2.5)},
-         5000, 0.5f, true},
+         5000, 4.0f, true},
     };
     for (const ReturnRoom& r : rooms) {
         for (unsigned diffuse : {0u, 1u}) {

@@ -129,14 +129,17 @@ ChildOptions NoDisplay() {
     return o;
 }
 
-// A copy of the example project in a fresh folder, with fewer rays and
-// with its audio (what -auralize is for).
+// A copy of the example project in a fresh folder, with fewer rays, a
+// response of 1 s and with its audio (what -auralize is for).
 class OrvexProject : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string text = ReadTextFile(kShoebox);
         ASSERT_FALSE(text.empty());
         ReplaceAll(text, " 20000 ", " 2000 ");
+        const size_t at = text.find("MAX_TIME = ");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, text.find('\n', at) - at, "MAX_TIME = 1.0");
         ReplaceAll(text, "AURALIZATION = 0", "AURALIZATION = 1");
         project = folder.File("shoebox.txt");
         WriteTextFile(project, text);
@@ -1771,6 +1774,150 @@ TEST_F(ThreadCountRuns, DiffuseRunsOfSeveralSourcesAndReceiversWriteTheSameFiles
     set(saved, "HIT_FILES", "1");
     set(saved, "SAVE_LOST_RAYS", "1");
     ExpectSameRun(saved, {"RAYS-S002-R003.txt", "S002-R003.txt"});
+}
+
+// The rows of a saved parameter table by name: its cells after the name.
+std::map<std::string, std::vector<std::string>> TableRows(const std::string& text) {
+    std::map<std::string, std::vector<std::string>> rows;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos) continue;
+        std::vector<std::string> cells;
+        for (size_t at = tab; at != std::string::npos;) {
+            const size_t next = line.find('\t', at + 1);
+            cells.push_back(line.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
+            at = next;
+        }
+        rows[line.substr(0, tab)] = cells;
+    }
+    return rows;
+}
+
+// The text from the first line that starts with `first` to the end of the
+// line after it that starts with `last`; "" when there is none.
+std::string Block(const std::string& text, const std::string& first, const std::string& last) {
+    const size_t from = text.find(first);
+    if (from == std::string::npos) return "";
+    const size_t end = text.find(last, from);
+    if (end == std::string::npos) return "";
+    return text.substr(from, text.find('\n', end) + 1 - from);
+}
+
+// A decay value is written only when the response holds its decay 10 dB
+// below the end of its fitted stretch, C80 and D50 only with 80 and 50 ms of
+// response after the direct sound: otherwise "-" in every table, and the
+// console and the room information name the values left out with a
+// MAX_TIME that would hold them. A decay value written from a response of
+// T seconds reaches that level within it: T20 at most 2 T (30 dB of fit
+// and margin from -5 dB), T30 1.5 T, T60 T / 70 * 60, EDT 3 T.
+TEST_F(OrvexProject, DecayValuesTheResponseCannotHoldAreMissingAndTold) {
+    const std::string base = ReadTextFile(project);
+    const struct {
+        const char* what;
+        const char* maxTime;
+        const char* rays;
+        bool missing;     // some values are left out
+        bool noneGiven;   // none of T20 to D50 is given
+    } cases[] = {
+        {"a reverberant room heard for 10 ms", "0.01", " 2000 ", true, true},
+        {"12 rays in a response of 0.5 s", "0.5", " 12 ", true, false},
+        {"a response long enough", "4.0", " 2000 ", false, false},
+    };
+    const char* const kRows[] = {"T20(s)", "T30(s)", "T60(s)", "EDT(s)", "C80(dB)", "D50(%)"};
+    const double kReach[] = {2.0, 1.5, 60.0 / 70.0, 3.0};  // of the four decay rows, times the length
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = base;
+        const size_t at = text.find("MAX_TIME = ");
+        text.replace(at, text.find('\n', at) - at, std::string("MAX_TIME = ") + c.maxTime);
+        ReplaceAll(text, " 2000 ", c.rays);
+        WriteTextFile(project, text);
+        const ChildRun r = Run({project});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const double seconds = std::atof(c.maxTime);
+        bool anyMissing = false;
+        for (const char* table : {"PARAMS-S001-R001.txt", "PARAMS-S001-R002.txt", "PARAMS-SALL-R001.txt",
+                                  "PARAMS-SALL-RALL.txt"}) {
+            auto rows = TableRows(Saved(table));
+            for (size_t k = 0; k < 6; k++) {
+                const std::vector<std::string>& cells = rows[kRows[k]];
+                ASSERT_EQ(cells.size(), 10u) << table << " " << kRows[k];
+                for (const std::string& cell : cells) {
+                    anyMissing = anyMissing || cell == "-";
+                    if (c.noneGiven) {
+                        EXPECT_EQ(cell, "-") << table << " " << kRows[k];
+                    }
+                    if (k < 4 && cell != "-") {
+                        EXPECT_LE(std::atof(cell.c_str()), kReach[k] * seconds + 0.01) << table << " " << kRows[k];
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(anyMissing, c.missing);
+        const std::string told = Block(r.out, "Values written as \"-\"", "MAX_TIME = ");
+        EXPECT_EQ(told.empty(), !c.missing) << r.out;
+        EXPECT_EQ(Block(Saved("SIM-INFO.txt"), "Values written as \"-\"", "MAX_TIME = "), told);
+        if (!c.missing) continue;
+        EXPECT_NE(told.find("\n  PARAMS-S001-R001.txt: "), std::string::npos) << told;
+        EXPECT_NE(told.find("\n  PARAMS-SALL-RALL.txt: "), std::string::npos) << told;
+        if (c.noneGiven) {
+            EXPECT_NE(told.find("PARAMS-S001-R001.txt: T20 (all), T30 (all), T60 (all), EDT (all), C80 (all), D50 (all)\n"),
+                      std::string::npos)
+                << told;
+        }
+        const size_t wanted = told.rfind("MAX_TIME = ");
+        EXPECT_GT(std::atof(told.c_str() + wanted + 11), seconds) << told;
+    }
+}
+
+// SPL(dir) is the level of the direct sound as the table's SPL is that of
+// the whole response: where nothing but the direct sound arrives (every
+// plane absorbs all), the two agree, and the console tells the figure of
+// the table. The combined tables hold no direct sound of their own: "-" for
+// its level and for the rays expected.
+TEST_F(OrvexProject, DirectSoundLevelIsTheTablesLevelOfTheDirectSound) {
+    const std::string base = ReadTextFile(project);
+    for (bool anechoic : {true, false}) {
+        SCOPED_TRACE(anechoic ? "every plane absorbs all" : "the example's room");
+        std::string text = base;
+        if (anechoic) {
+            const std::string all = " 1.00 1.00 1.00 1.00 1.00 1.00 1.00 1.00 1.00 0.10\n";
+            for (const char* name : {"PLASTER", "CARPET"}) {
+                const size_t at = text.find(std::string("\n") + name + " ") + 1;
+                text.replace(at, text.find('\n', at) + 1 - at, name + all);
+            }
+        }
+        WriteTextFile(project, text);
+        const ChildRun r = Run({project});
+        ASSERT_EQ(r.status, 0) << r.err;
+        size_t told = 0;
+        for (const char* table : {"PARAMS-S001-R001.txt", "PARAMS-S001-R002.txt"}) {
+            const std::string saved = Saved(table);
+            const size_t at = saved.find("SPL(dir): ");
+            ASSERT_NE(at, std::string::npos) << saved;
+            const double direct = std::atof(saved.c_str() + at + 10);
+            const double whole = std::atof(TableRows(saved)["SPL(dB)"].back().c_str());
+            if (anechoic) {
+                EXPECT_NEAR(direct, whole, 0.05) << table;
+            } else {
+                EXPECT_LT(direct, whole - 3.0) << table;
+            }
+            // The console says it in the order of the pairs.
+            told = r.out.find("Direct Sound: SPL(dir): ", told);
+            ASSERT_NE(told, std::string::npos) << r.out;
+            const std::string figure = saved.substr(at + 10, saved.find('\n', at) - at - 10);
+            EXPECT_EQ(r.out.substr(told + 24, figure.size() + 1), figure + "\n") << table;
+            told++;
+        }
+        for (const char* table : {"PARAMS-SALL-R001.txt", "PARAMS-SALL-RALL.txt"}) {
+            const std::string saved = Saved(table);
+            EXPECT_NE(saved.find(",  SPL(dir): -\nExpected NumRays: -\n"), std::string::npos) << table << "\n" << saved;
+        }
+    }
 }
 
 }  // namespace

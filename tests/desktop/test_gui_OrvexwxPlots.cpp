@@ -184,12 +184,19 @@ TEST_F(PlotWindow, CurvesFollowTheReceiversChannels) {
             EXPECT_FLOAT_EQ(Curve(win->My2DPlot, n)->data[k].y, channels[n][k]) << n << " " << k;
         }
     }
-    // Parameters: T60 against band numbers 1..9, the same for both channels.
+    // Parameters: T60 against band numbers 1..9, the same for both channels;
+    // a value the response cannot give (the table's "-") is a point left
+    // out, not a 0.
     for (int n = 0; n < 3; n++) {
         ASSERT_EQ(Curve(win->PlotParam, n)->Length, win->sala->NumBands);
         for (unsigned b = 0; b < win->sala->NumBands; b++) {
             EXPECT_EQ(Curve(win->PlotParam, n)->data[b].x, b + 1.0);
-            EXPECT_FLOAT_EQ(Curve(win->PlotParam, n)->data[b].y, Pair(0, n == 0 ? 0 : 1).Param[b].T60);
+            const float t60 = Pair(0, n == 0 ? 0 : 1).Param[b].T60;
+            if (std::isnan(t60)) {
+                EXPECT_TRUE(std::isnan(Curve(win->PlotParam, n)->data[b].y)) << n << " " << b;
+            } else {
+                EXPECT_FLOAT_EQ(Curve(win->PlotParam, n)->data[b].y, t60) << n << " " << b;
+            }
         }
     }
     for (wxGrid* grid : {win->SRPlotGrid, win->SRPlotParamGrid}) {

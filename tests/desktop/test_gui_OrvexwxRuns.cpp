@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -26,7 +27,9 @@
 #include "MainWindowTest.h"
 #include "OrvexwxMain.h"
 #include "ProjectFiles.h"
+#include "ResultCurves.h"
 #include "ScopedEnv.h"
+#include "TResult.h"
 #include "TRoom.h"
 #include "TestTempDir.h"
 #include "util.h"
@@ -1014,7 +1017,7 @@ TEST_F(RunWindow, ReopenedResultsTellTheRemarksOfTheirRun) {
     ASSERT_NE(open.find(ceiling), std::string::npos);
     open.erase(open.find(ceiling), ceiling.size());
     open.replace(open.find(" 20000 "), 7, " 500 ");
-    open.replace(open.find("MAX_TIME = 1.0"), 14, "MAX_TIME = 0.3");
+    open.replace(open.find("MAX_TIME = 4.0"), 14, "MAX_TIME = 0.3");
     const std::string project = dir.File("open.txt", open);
     ResizeTo(wxSize(1024, 700));
     const wxString partial = wxT("The results are partial: the run was stopped after 300 of 494 rays (60.7 %). They "
@@ -1460,13 +1463,17 @@ TEST_F(ResultsWindow, AnUnreadableResponseIsDrawnInNoViewAndHidesOnlyItsPair) {
                     win, std::string(ORVEX_BINARY_DIR) + "/unreadable_response_" + c.what + "_1024x700.png"));
             }
         }
-        // Every parameter.
+        // Every parameter that the intact pair's response gives (a response
+        // of 0.2 s gives no T60: its curve is left out as the table's "-").
         for (int p = 0; p < 9; p++) {
             Select(win->graphChoiceParam, p);
             const std::vector<size_t> drawn = Drawn(win->PlotParam, 2);
             ASSERT_EQ(drawn.size(), 2u);
             EXPECT_EQ(drawn[0], 0u) << c.what << ", parameter " << p;
-            EXPECT_GT(drawn[1], 0u) << c.what << ", parameter " << p;
+            bool given = false;
+            for (const TMonoParams& m : win->sala->spcresult[1][0]->Param)
+                given = given || std::isfinite(ResultParameter(m, p));
+            EXPECT_EQ(drawn[1] > 0, given) << c.what << ", parameter " << p;
         }
         EXPECT_EQ(win->SRPlotParamGrid->GetCellBackgroundColour(0, 0), wxColour(100, 100, 100)) << c.what;
 
