@@ -1,7 +1,10 @@
 // Cost of judging which spaces the planes of a room close in, against the
 // number of planes: a 30 x 20 x 10 m hall of square panels (about 1 000,
 // 10 000 and 40 000 of them), the same hall of six planes with 100 and 2 000
-// seat blocks on its floor; and of locating a point in the panelled hall.
+// seat blocks on its floor, a 5 x 7 x 3 m box of 40 000 triangles; against
+// the corners of a plane: a 6 x 4 x 3 m box whose floor has 50 000 corners
+// along one side, in a straight line or in a 1 mm zigzag; and of locating a
+// point in the panelled hall.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -68,6 +71,25 @@ void BM_EnclosureOfAHallWithSeatBlocks(benchmark::State& state) {
     Judge(state, planes);
 }
 BENCHMARK(BM_EnclosureOfAHallWithSeatBlocks)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_EnclosureOfABoxOfTriangles(benchmark::State& state) {
+    std::vector<TPlane> planes = Planes(TriangleGridBox(5, 7, 3, (unsigned)state.range(0)));
+    Judge(state, planes);
+}
+BENCHMARK(BM_EnclosureOfABoxOfTriangles)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+// Arguments: the corners of the floor, the depth of its zigzag in
+// micrometres (0: straight).
+void BM_EnclosureOfABoxWithAFloorOfManyCorners(benchmark::State& state) {
+    std::vector<TPlane> planes =
+        Planes(ZigzagFloorBox(6, 4, 3, (unsigned)state.range(0), (double)state.range(1) * 1e-6));
+    Judge(state, planes);
+}
+BENCHMARK(BM_EnclosureOfABoxWithAFloorOfManyCorners)
+    ->Args({50000, 0})
+    ->Args({50000, 1000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_LocateInAPanelledHall(benchmark::State& state) {
     std::vector<TPlane> planes = PanelledHall((unsigned)state.range(0));

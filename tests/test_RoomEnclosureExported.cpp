@@ -203,6 +203,11 @@ TEST_P(CutRoom, IsJudgedAsTheRoomDrawnWhole) {
         const Verdict whole = Judge(r.planes, 0, r.source, points);
         const std::vector<double> spaces = SpaceVolumes(r.planes);
         const double volume = r.volume >= 0 ? r.volume : whole.volume;
+        // The volume of a room whose faces stand a millimetre apart is known
+        // to that millimetre times their area.
+        double area = 0.0;
+        for (const Poly& q : r.planes) area += MakePlane(q).PlaneArea();
+        const double tolerance = r.volume >= 0 ? 1e-4 * volume : 0.001 * area;
         for (const Variant v : {Variant{0, true}, Variant{1, false}, Variant{2, false}, Variant{3, false},
                                 Variant{1, true}, Variant{2, true}, Variant{3, true}}) {
             std::vector<Poly> planes = v.seed ? CutAsExported(r.planes, v.seed) : r.planes;
@@ -215,7 +220,7 @@ TEST_P(CutRoom, IsJudgedAsTheRoomDrawnWhole) {
             const Verdict cut = Judge(planes, v.seed ? (int)v.seed + 1 : 0, place(r.source), placed);
             EXPECT_EQ(cut.closed, r.closed) << what << "verdict";
             if (r.closed) {
-                EXPECT_NEAR(cut.volume, volume, 1e-4 * volume) << what << "volume";
+                EXPECT_NEAR(cut.volume, volume, tolerance) << what << "volume";
                 EXPECT_EQ(cut.source, Placement::Inside) << what << "points: the source " << Name(cut.source);
             }
             // A volume that is wrong is never trusted.
@@ -229,10 +234,205 @@ TEST_P(CutRoom, IsJudgedAsTheRoomDrawnWhole) {
             const std::vector<double> cutSpaces = SpaceVolumes(planes);
             bool same = cutSpaces.size() == spaces.size();
             for (size_t k = 0; same && k < spaces.size(); k++)
-                same = std::fabs(cutSpaces[k] - spaces[k]) <= 1e-4 * std::max(spaces[k], 1e-3);
+                same = std::fabs(cutSpaces[k] - spaces[k]) <= std::max(1e-4 * spaces[k], r.volume >= 0 ? 1e-7 : tolerance);
             EXPECT_TRUE(same) << what << "spaces: " << Listed(cutSpaces) << " for " << Listed(spaces);
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(ExportedRooms, CutRoom, testing::Range<size_t>(0, RoomsToCut().size()), RoomTestName);
+
+namespace {
+
+// Every face a fan from a corner over vertices `spacing` apart along its
+// first edge.
+std::vector<Poly> FannedFaces(const std::vector<Poly>& faces, double spacing) {
+    std::vector<Poly> out;
+    for (const Poly& q : faces) {
+        const int count = (int)(Module(q[1] - q[0]) / spacing - 0.5);
+        const Poly fine = WithVerticesOnEdge(q, 0, spacing, std::vector<double>((size_t)count, spacing));
+        for (const Poly& t : Fan(fine, 2 + (size_t)count)) out.push_back(t);
+    }
+    return out;
+}
+
+// A 5 x 7 x 3 m box whose floor is three triangles, one of them a sliver
+// `width` wide at its wide end along the wall y = 7.
+std::vector<Poly> SliverFloorBox(double width) {
+    std::vector<Poly> planes = Box(0, 0, 0, 5, 7, 3);
+    Poly floor = planes[0];
+    planes.erase(planes.begin());
+    planes.push_back(CutCornerSliver(floor, 3, width));
+    for (const Poly& t : Fan(floor, 0)) planes.push_back(t);
+    return planes;
+}
+
+// The L room of the judgement table whose floor and ceiling are fans from
+// the inner corner, each with a sliver `width` wide along the wall x = 0.
+std::vector<Poly> FannedL(double width) {
+    std::vector<Poly> planes = Prism({{0, 0}, {10, 0}, {10, 4}, {4, 4}, {4, 8}, {0, 8}}, 0, 3);
+    std::vector<Poly> out(planes.begin() + 2, planes.end());
+    for (int k : {0, 1}) {
+        Poly q = planes[(size_t)k];
+        out.push_back(CutCornerSliver(q, 0, width));
+        for (const Poly& t : Fan(q, 3)) out.push_back(t);
+    }
+    return out;
+}
+
+// Two 60 m3 halves of a 10 x 4 x 3 m room with a slit `slit` high under the
+// ceiling along the whole of the partition between them.
+std::vector<Poly> SlitHalves(double slit) {
+    return Join(Box(0, 0, 0, 10, 4, 3), {{P(5, 0, 0), P(5, 4, 0), P(5, 4, 3 - slit), P(5, 0, 3 - slit)}});
+}
+
+RoomPose Turned30() { return {30.0, 0.0, TPoint3D()}; }
+RoomPose Far(double metres, bool turned) {
+    RoomPose pose = MovedBy(metres);
+    if (turned) pose.turnDegrees = 30.0, pose.tiltDegrees = 10.0;
+    return pose;
+}
+
+// A room cut as exporters cut it, where it stands, with a source and
+// receivers: whether it is closed and its volume, and what is refused.
+struct NamedRoom {
+    std::string room;
+    std::vector<Poly> planes;
+    RoomPose pose;
+    TPoint3D source;
+    std::vector<TPoint3D> receivers;
+    bool closed;
+    double volume;
+    const char* refusal;  // nullptr: accepted
+};
+
+// The room is closed (or not) with its volume, its volume is trusted only
+// when it is closed, and what stands outside the room or in a closed space
+// of its own is refused.
+void ExpectJudged(const NamedRoom& c) {
+    const std::string what = "[" + c.room + " | at " + std::to_string((int)Module(c.pose.shift)) + " m, turned " +
+                             std::to_string((int)c.pose.turnDegrees) + " deg, " + std::to_string(c.planes.size()) +
+                             " planes] ";
+    TRoom room;
+    BuildShapeRoom(room, c.pose.Of(c.planes), 0, c.pose.Of(c.source));
+    for (const TPoint3D& r : c.receivers) AddTestReceiver(room, c.pose.Of(r), 0.3);
+    EXPECT_EQ(room.IsClosed(), c.closed) << what << "verdict";
+    EXPECT_EQ(room.VolumeTrusted(), c.closed) << what << "verdict: trusted";
+    if (c.closed) {
+        EXPECT_NEAR(room.CalculateVolumeGeometry(), c.volume, 1e-4 * c.volume) << what << "volume";
+    }
+    CapturedErrors errors;
+    EXPECT_EQ(room.CheckPlacements(), c.refusal == nullptr) << what << "points: " << errors.Last();
+    if (c.refusal) {
+        EXPECT_TRUE(errors.Contains(c.refusal)) << what << "points: " << errors.Last();
+    }
+}
+
+}  // namespace
+
+// A 5 x 7 x 3 m box whose floor is three triangles, one a sliver along a
+// wall: however thin, the sliver is part of the floor.
+TEST(ExportedRooms, ASliverOfTheFloorAlongAWallIsPartOfTheFloor) {
+    for (double w : {0.0002, 0.0005, 0.001, 0.002, 0.005, 0.009})
+        for (const RoomPose& pose : {RoomPose{}, TurnedFarAway()})
+            ExpectJudged({"floor with a " + std::to_string(w * 1000).substr(0, 3) + " mm sliver", SliverFloorBox(w), pose,
+                          P(2.5, 3.5, 1.5), {P(1, 6, 1.2), P(6, 3, 1)}, true, 105, "Receiver 2 at"});
+}
+
+// Every face a fan over vertices 1.6 mm apart along one edge, upright,
+// turned 30 degrees and far away; with a floor-to-ceiling column drawn the
+// same way, a receiver in the column is refused. An L room whose floor and
+// ceiling are fans with a 1.2 mm sliver.
+TEST(ExportedRooms, FacesFannedOverVerticesAMillimetreAndAHalfApartAreClosed) {
+    const std::vector<Poly> fanned = FannedFaces(Box(0, 0, 0, 5, 7, 3), 0.0016);
+    const std::vector<Poly> column = FannedFaces(Without(Box(2, 3, 0, 3, 4, 3), {0, 1}), 0.0016);
+    for (const RoomPose& pose : {RoomPose{}, Turned30(), TurnedFarAway()}) {
+        ExpectJudged({"faces fanned over vertices 1.6 mm apart", fanned, pose, P(2.5, 3.5, 1.5), {P(1, 6, 1.2)}, true,
+                      105, nullptr});
+        ExpectJudged({"faces fanned over vertices 1.6 mm apart, a column drawn so", Join(fanned, column), pose,
+                      P(1, 1, 1.5), {P(4, 6, 1.2), P(2.5, 3.5, 1.2)}, true, 102,
+                      "lies in a closed space of 3.00 m3 that holds no source"});
+        ExpectJudged({"L of fans with a 1.2 mm sliver", FannedL(0.0012), pose, P(2, 6, 1.5), {P(8, 1, 1), P(8, 6, 1.5)},
+                      true, 168, "Receiver 2 at"});
+    }
+}
+
+// Two 60 m3 halves joined by a slit under the ceiling are one room of
+// 120 m3, 2 to 9 km from the origin as at it; a source in the middle of a
+// closed box 5 km away stands in it.
+TEST(ExportedRooms, RoomsKilometresFromTheOriginAreJudgedAsAtIt) {
+    for (double slit : {0.003, 0.009})
+        for (double km : {0.0, 2.0, 5.0, 9.0})
+            for (bool turned : {false, true})
+                ExpectJudged({"halves with a " + std::to_string((int)(slit * 1000)) + " mm slit", SlitHalves(slit),
+                              Far(km * 1000, turned), P(2, 2, 1.5), {P(8, 2, 1.5)}, true, 120, nullptr});
+    for (bool turned : {false, true})
+        ExpectJudged({"box", Box(0, 0, 0, 5, 7, 3), Far(5000, turned), P(2.5, 3.5, 1.5), {P(1, 6, 1.2)}, true, 105,
+                      nullptr});
+}
+
+// A ceiling of panels around a 0.125 m2 one: with it the room is closed,
+// without it not, and its volume is not trusted, drawn whole or cut.
+TEST(ExportedRooms, WithoutASmallCeilingPanelTheRoomIsNotClosed) {
+    const std::vector<Poly> holed = PinwheelCeilingBox(6, 4, 3, std::sqrt(0.125), true);
+    const std::vector<Poly> open = Without(holed, {holed.size() - 1});
+    for (const RoomPose& pose : {RoomPose{}, TurnedFarAway()}) {
+        ExpectJudged({"ceiling panels", holed, pose, P(1.5, 2, 1.5), {P(4, 3, 1.2)}, true, 72, nullptr});
+        ExpectJudged({"ceiling panels, the 0.125 m2 one deleted", open, pose, P(1.5, 2, 1.5), {P(4, 3, 1.2)}, false, 0,
+                      nullptr});
+        for (unsigned seed : {1u, 2u})
+            ExpectJudged({"ceiling panels cut with seed " + std::to_string(seed) + ", the 0.125 m2 one deleted",
+                          CutAsExported(open, seed), pose, P(1.5, 2, 1.5), {P(4, 3, 1.2)}, false, 0, nullptr});
+    }
+}
+
+// Fine curved meshes of known volume, regular (latitude and longitude, the
+// triangles at the poles a few millimetres wide) and random (the hull of
+// random points on the surface): a 9 x 6 x 4 m ellipsoid is closed with the
+// volume of its own mesh, a source at its centre stands in it and a receiver
+// between it and its box is refused.
+TEST(ExportedRooms, FineCurvedMeshesAreClosedWithTheirOwnVolume) {
+    const TPoint3D centre = P(4.5, 3, 2);
+    struct Case {
+        const char* mesh;
+        std::vector<Poly> planes;
+        RoomPose pose;
+    } cases[] = {
+        {"regular, 10 000 triangles", RegularEllipsoid(4.5, 3, 2, centre, 10000), {}},
+        {"regular, 10 000 triangles", RegularEllipsoid(4.5, 3, 2, centre, 10000), TurnedFarAway()},
+        {"random, 10 000 triangles", RandomEllipsoid(4.5, 3, 2, centre, 10000, 1), {}},
+        {"random, 10 000 triangles", RandomEllipsoid(4.5, 3, 2, centre, 10000, 2), TurnedFarAway()},
+        {"regular, 100 000 triangles", RegularEllipsoid(4.5, 3, 2, centre, 100000), {}},
+        {"random, 100 000 triangles", RandomEllipsoid(4.5, 3, 2, centre, 100000, 3), {}},
+    };
+    for (const Case& c : cases) {
+        const std::string what = "[ellipsoid, " + std::string(c.mesh) + (Module(c.pose.shift) > 0 ? " | far" : "") + ", " +
+                                 std::to_string(c.planes.size()) + " planes] ";
+        const std::vector<Poly> planes = c.pose.Of(c.planes);
+        const double volume = MeshVolume(planes, c.pose.Of(centre));
+        ASSERT_NEAR(volume, 4.0 / 3.0 * M_PI * 4.5 * 3 * 2, 0.01 * 113.1) << what;
+        TRoom room;
+        BuildShapeRoom(room, planes, 0, c.pose.Of(centre));
+        AddTestReceiver(room, c.pose.Of(centre + P(4.0, 2.5, 1.5)), 0.1);
+        EXPECT_TRUE(room.IsClosed()) << what << "verdict";
+        EXPECT_NEAR(room.CalculateVolumeGeometry(), volume, 1e-4 * volume) << what << "volume";
+        EXPECT_EQ(room.PlaceOf(c.pose.Of(centre + P(1, 1, 0.5))), Placement::Inside) << what << "points";
+        CapturedErrors errors;
+        EXPECT_FALSE(room.CheckPlacements()) << what << "points";
+        EXPECT_TRUE(errors.Contains("Receiver 1 at")) << what << "points: " << errors.Last();
+        EXPECT_TRUE(errors.Contains("lies outside the room")) << what << "points: " << errors.Last();
+    }
+}
+
+// The 5 x 7 x 3 m box as a mesh of 40 000 triangles.
+TEST(ExportedRooms, ABoxOfFortyThousandTrianglesIsClosedWithItsVolume) {
+    const std::vector<Poly> planes = TriangleGridBox(5, 7, 3, 40000);
+    TRoom room;
+    BuildShapeRoom(room, planes, 3, P(2.5, 3.5, 1.5));
+    AddTestReceiver(room, P(6, 3.5, 1.5), 0.3);
+    EXPECT_TRUE(room.IsClosed()) << planes.size() << " planes";
+    EXPECT_NEAR(room.CalculateVolumeGeometry(), 105, 1e-4 * 105);
+    CapturedErrors errors;
+    EXPECT_FALSE(room.CheckPlacements());
+    EXPECT_TRUE(errors.Contains("Receiver 1 at (6.00, 3.50, 1.50) lies outside the room.")) << errors.Last();
+}
