@@ -7,6 +7,7 @@
 // point in the panelled hall.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -39,7 +40,8 @@ std::vector<TPlane> HallWithSeatBlocks(unsigned count) {
 
 // Judges the planes over and over; the counters tell what came out: the
 // planes, their pieces, the closed spaces, and the planes that face a
-// closed space on one side only (they bound it).
+// closed space on one side only (they bound it); and the most corners a
+// plane kept (corners in line are dropped as the plane is built).
 void Judge(benchmark::State& state, std::vector<TPlane>& planes) {
     std::vector<TPlane*> pointers;
     for (TPlane& p : planes) pointers.push_back(&p);
@@ -54,7 +56,10 @@ void Judge(benchmark::State& state, std::vector<TPlane>& planes) {
         const unsigned char sides = e.SidesFacing(i, all);
         bounding += sides == RoomEnclosure::kFront || sides == RoomEnclosure::kBack;
     }
+    unsigned corners = 0;
+    for (const TPlane& p : planes) corners = std::max(corners, p.NumVert);
     state.counters["planes"] = (double)planes.size();
+    state.counters["corners"] = corners;
     state.counters["pieces"] = e.Pieces().PieceCount();
     state.counters["spaces"] = e.Spaces();
     state.counters["bounding"] = bounding;
