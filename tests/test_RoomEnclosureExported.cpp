@@ -11,6 +11,8 @@
 
 #include "CapturedErrors.h"
 #include "JudgedRooms.h"
+#include "ProjectFiles.h"
+#include "RoomLoading.h"
 #include "RoomCutting.h"
 #include "RoomEnclosure.h"
 #include "RoomShapes.h"
@@ -89,6 +91,12 @@ std::vector<JudgedRoom> GapRooms() {
          {}},
         {"ceiling of panels around a 3 mm hole", PinwheelCeilingBox(6, 4, 3, 0.003, false), P(1.5, 2, 1.5), false, 0,
          {}},
+        // A wall of two panels, the second 1.4 mm out from the first.
+        {"wall of two panels with a 1.4 mm step",
+         Join(Without(Box(0, 0, 0, 10, 8, 6), {2}), {{P(0, 0, 0), P(5, 0, 0), P(5, 0, 6), P(0, 0, 6)},
+                                                    {P(5, -0.0014, 0), P(10, -0.0014, 0), P(10, -0.0014, 6),
+                                                     P(5, -0.0014, 6)}}),
+         P(3, 2, 1.5), true, -1, {{P(12, 4, 3), Placement::Outside}}},
     };
 }
 
@@ -366,9 +374,13 @@ TEST(ExportedRooms, RoomsKilometresFromTheOriginAreJudgedAsAtIt) {
             for (bool turned : {false, true})
                 ExpectJudged({"halves with a " + std::to_string((int)(slit * 1000)) + " mm slit", SlitHalves(slit),
                               Far(km * 1000, turned), P(2, 2, 1.5), {P(8, 2, 1.5)}, true, 120, nullptr});
-    for (bool turned : {false, true})
-        ExpectJudged({"box", Box(0, 0, 0, 5, 7, 3), Far(5000, turned), P(2.5, 3.5, 1.5), {P(1, 6, 1.2)}, true, 105,
-                      nullptr});
+    for (const TPoint3D& at : {P(5000, 0, 0), P(3000, 4000, 0), P(2886.75, 2886.75, 2886.75), P(-5000, 0, 0)})
+        for (bool turned : {false, true}) {
+            RoomPose pose = Far(0, turned);
+            pose.shift = at;
+            ExpectJudged({"box", Box(0, 0, 0, 5, 7, 3), pose, P(2.5, 3.5, 1.5), {P(1, 6, 1.2), P(2.5, 3.5, 3.2)}, true, 105,
+                          "Receiver 2 at"});
+        }
 }
 
 // A ceiling of panels around a 0.125 m2 one: with it the room is closed,
@@ -386,42 +398,51 @@ TEST(ExportedRooms, WithoutASmallCeilingPanelTheRoomIsNotClosed) {
     }
 }
 
-// Fine curved meshes of known volume, regular (latitude and longitude, the
+namespace {
+
+// An 18 x 12 x 8 m ellipsoid (about 905 m3) as a mesh, where it stands.
+const TPoint3D kEllipsoidCentre = TPoint3D::Make(9, 6, 4);
+std::vector<Poly> Ellipsoid(bool random, unsigned triangles, unsigned seed = 0) {
+    return random ? RandomEllipsoid(9, 6, 4, kEllipsoidCentre, triangles, seed)
+                  : RegularEllipsoid(9, 6, 4, kEllipsoidCentre, triangles);
+}
+
+// The mesh is closed with its own volume, a source near its centre stands
+// in it and a receiver between it and the corner of its box is refused.
+void ExpectMeshJudged(const std::string& mesh, const std::vector<Poly>& drawn, const RoomPose& pose) {
+    const std::string what = "[ellipsoid, " + mesh + (Module(pose.shift) > 0 ? " | far" : "") + ", " +
+                             std::to_string(drawn.size()) + " planes] ";
+    const std::vector<Poly> planes = pose.Of(drawn);
+    const TPoint3D centre = pose.Of(kEllipsoidCentre);
+    const double volume = MeshVolume(planes, centre);
+    ASSERT_NEAR(volume, 4.0 / 3.0 * M_PI * 9 * 6 * 4, 0.01 * 905) << what;
+    TRoom room;
+    BuildShapeRoom(room, planes, 0, pose.Of(kEllipsoidCentre + P(2, 2, 1)));
+    AddTestReceiver(room, pose.Of(kEllipsoidCentre + P(8, 5, 3)), 0.1);
+    EXPECT_TRUE(room.IsClosed()) << what << "verdict";
+    EXPECT_NEAR(room.CalculateVolumeGeometry(), volume, 1e-4 * volume) << what << "volume";
+    EXPECT_EQ(room.PlaceOf(centre), Placement::Inside) << what << "points";
+    CapturedErrors errors;
+    EXPECT_FALSE(room.CheckPlacements()) << what << "points";
+    EXPECT_TRUE(errors.Contains("Receiver 1 at")) << what << "points: " << errors.Last();
+    EXPECT_TRUE(errors.Contains("lies outside the room")) << what << "points: " << errors.Last();
+}
+
+}  // namespace
+
+// Fine curved meshes of known volume, regular (latitude and longitude, its
 // triangles at the poles a few millimetres wide) and random (the hull of
-// random points on the surface): a 9 x 6 x 4 m ellipsoid is closed with the
-// volume of its own mesh, a source at its centre stands in it and a receiver
-// between it and its box is refused.
+// random points on the surface), at the origin and turned 10 km away.
 TEST(ExportedRooms, FineCurvedMeshesAreClosedWithTheirOwnVolume) {
-    const TPoint3D centre = P(4.5, 3, 2);
-    struct Case {
-        const char* mesh;
-        std::vector<Poly> planes;
-        RoomPose pose;
-    } cases[] = {
-        {"regular, 10 000 triangles", RegularEllipsoid(4.5, 3, 2, centre, 10000), {}},
-        {"regular, 10 000 triangles", RegularEllipsoid(4.5, 3, 2, centre, 10000), TurnedFarAway()},
-        {"random, 10 000 triangles", RandomEllipsoid(4.5, 3, 2, centre, 10000, 1), {}},
-        {"random, 10 000 triangles", RandomEllipsoid(4.5, 3, 2, centre, 10000, 2), TurnedFarAway()},
-        {"regular, 100 000 triangles", RegularEllipsoid(4.5, 3, 2, centre, 100000), {}},
-        {"random, 100 000 triangles", RandomEllipsoid(4.5, 3, 2, centre, 100000, 3), {}},
-    };
-    for (const Case& c : cases) {
-        const std::string what = "[ellipsoid, " + std::string(c.mesh) + (Module(c.pose.shift) > 0 ? " | far" : "") + ", " +
-                                 std::to_string(c.planes.size()) + " planes] ";
-        const std::vector<Poly> planes = c.pose.Of(c.planes);
-        const double volume = MeshVolume(planes, c.pose.Of(centre));
-        ASSERT_NEAR(volume, 4.0 / 3.0 * M_PI * 4.5 * 3 * 2, 0.01 * 113.1) << what;
-        TRoom room;
-        BuildShapeRoom(room, planes, 0, c.pose.Of(centre));
-        AddTestReceiver(room, c.pose.Of(centre + P(4.0, 2.5, 1.5)), 0.1);
-        EXPECT_TRUE(room.IsClosed()) << what << "verdict";
-        EXPECT_NEAR(room.CalculateVolumeGeometry(), volume, 1e-4 * volume) << what << "volume";
-        EXPECT_EQ(room.PlaceOf(c.pose.Of(centre + P(1, 1, 0.5))), Placement::Inside) << what << "points";
-        CapturedErrors errors;
-        EXPECT_FALSE(room.CheckPlacements()) << what << "points";
-        EXPECT_TRUE(errors.Contains("Receiver 1 at")) << what << "points: " << errors.Last();
-        EXPECT_TRUE(errors.Contains("lies outside the room")) << what << "points: " << errors.Last();
+    for (const RoomPose& pose : {RoomPose{}, TurnedFarAway()}) {
+        ExpectMeshJudged("regular, 10 000 triangles", Ellipsoid(false, 10000), pose);
+        ExpectMeshJudged("random, 10 000 triangles", Ellipsoid(true, 10000, 1), pose);
     }
+}
+
+TEST(ExportedRooms, CurvedMeshesOfAHundredThousandTrianglesAreClosedWithTheirOwnVolume) {
+    ExpectMeshJudged("regular, 100 000 triangles", Ellipsoid(false, 100000), {});
+    ExpectMeshJudged("random, 100 000 triangles", Ellipsoid(true, 100000, 3), {});
 }
 
 // The 5 x 7 x 3 m box as a mesh of 40 000 triangles.
@@ -435,4 +456,35 @@ TEST(ExportedRooms, ABoxOfFortyThousandTrianglesIsClosedWithItsVolume) {
     CapturedErrors errors;
     EXPECT_FALSE(room.CheckPlacements());
     EXPECT_TRUE(errors.Contains("Receiver 1 at (6.00, 3.50, 1.50) lies outside the room.")) << errors.Last();
+}
+
+// A room placed far away has the corners its project file gives when it is
+// loaded (to within the last bits of the repair that flattens each plane
+// as it is built), and is judged the same after the load: the rooms of
+// these tests are the rooms a user loads.
+TEST(ExportedRooms, ARoomFarAwayHasTheCornersItsProjectLoads) {
+    TempFolder dir;
+    ErrorLog log;
+    const RoomPose far = TurnedFarAway();
+    TRoom room;
+    BuildShapeRoom(room, far.Of(CutAsExported(Box(0, 0, 0, 5, 7, 3), 1)), 0, far.Of(P(2.5, 3.5, 1.5)));
+    const std::string file = dir.File("far.txt");
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(room.SaveRoom(file.c_str()));
+    TRoom loaded;
+    LoadWholeProject(loaded, file);
+    testing::internal::GetCapturedStdout();
+    // A sliver whose corners the repair found in line is left with fewer
+    // than three, and stands for nothing: it is not written.
+    std::vector<const TPlane*> kept;
+    for (unsigned i = 0; i < room.NumPlanes; i++)
+        if (room.plane[i]->NumVert > 2) kept.push_back(room.plane[i]);
+    ASSERT_EQ(loaded.NumPlanes, kept.size());
+    for (unsigned i = 0; i < kept.size(); i++) {
+        ASSERT_EQ(loaded.plane[i]->NumVert, kept[i]->NumVert) << i;
+        for (int v = 0; v < (int)kept[i]->NumVert; v++)
+            EXPECT_LT(Module(loaded.plane[i]->GetVertex(v) - kept[i]->GetVertex(v)), 1e-9) << i << " " << v;
+    }
+    EXPECT_EQ(loaded.IsClosed(), room.IsClosed());
+    EXPECT_NEAR(loaded.CalculateVolumeGeometry(), room.CalculateVolumeGeometry(), 1e-9 * 105);
 }
