@@ -204,47 +204,47 @@ std::string RoomTestName(const testing::TestParamInfo<size_t>& info) {
 // the test points stand are those of the room drawn whole.
 TEST_P(CutRoom, IsJudgedAsTheRoomDrawnWhole) {
     const RoomPose far = TurnedFarAway();
-    {
-        const JudgedRoom r = RoomsToCut()[GetParam()];
-        std::vector<TPoint3D> points;
-        for (const auto& pp : r.points) points.push_back(pp.first);
-        const Verdict whole = Judge(r.planes, 0, r.source, points);
-        const std::vector<double> spaces = SpaceVolumes(r.planes);
-        const double volume = r.volume >= 0 ? r.volume : whole.volume;
-        // The volume of a room whose faces stand a millimetre apart is known
-        // to that millimetre times their area.
-        double area = 0.0;
-        for (const Poly& q : r.planes) area += MakePlane(q).PlaneArea();
-        const double tolerance = r.volume >= 0 ? 1e-4 * volume : 0.001 * area;
-        for (const Variant v : {Variant{0, true}, Variant{1, false}, Variant{2, false}, Variant{3, false},
-                                Variant{1, true}, Variant{2, true}, Variant{3, true}}) {
-            std::vector<Poly> planes = v.seed ? CutAsExported(r.planes, v.seed) : r.planes;
-            auto place = [&](const TPoint3D& p) { return v.far ? far.Of(p) : p; };
-            if (v.far) planes = far.Of(planes);
-            std::vector<TPoint3D> placed;
-            for (const TPoint3D& p : points) placed.push_back(place(p));
-            const std::string what = "[" + std::string(r.name) + " | " + v.Text() + ", " +
-                                     std::to_string(planes.size()) + " planes] ";
-            const Verdict cut = Judge(planes, v.seed ? (int)v.seed + 1 : 0, place(r.source), placed);
-            EXPECT_EQ(cut.closed, r.closed) << what << "verdict";
-            if (r.closed) {
-                EXPECT_NEAR(cut.volume, volume, tolerance) << what << "volume";
-                EXPECT_EQ(cut.source, Placement::Inside) << what << "points: the source " << Name(cut.source);
-            }
-            // A volume that is wrong is never trusted.
-            if (cut.trusted && r.closed) {
-                EXPECT_NEAR(cut.volume, volume, 0.01 * volume) << what << "trusted but wrong";
-            }
-            for (size_t k = 0; k < points.size(); k++)
-                EXPECT_EQ(cut.points[k], r.points[k].second)
-                    << what << "points: at " << points[k].x << " " << points[k].y << " " << points[k].z << " "
-                    << Name(cut.points[k]) << ", drawn whole " << Name(whole.points[k]);
-            const std::vector<double> cutSpaces = SpaceVolumes(planes);
-            bool same = cutSpaces.size() == spaces.size();
-            for (size_t k = 0; same && k < spaces.size(); k++)
-                same = std::fabs(cutSpaces[k] - spaces[k]) <= std::max(1e-4 * spaces[k], r.volume >= 0 ? 1e-7 : tolerance);
-            EXPECT_TRUE(same) << what << "spaces: " << Listed(cutSpaces) << " for " << Listed(spaces);
+    const JudgedRoom r = RoomsToCut()[GetParam()];
+    std::vector<TPoint3D> points;
+    for (const auto& pp : r.points) points.push_back(pp.first);
+    const Verdict whole = Judge(r.planes, 0, r.source, points);
+    const std::vector<double> spaces = SpaceVolumes(r.planes);
+    const double volume = r.volume >= 0 ? r.volume : whole.volume;
+    // The volume of a room whose faces stand a millimetre apart is known
+    // to that millimetre times their area.
+    double area = 0.0;
+    for (const Poly& q : r.planes) area += MakePlane(q).PlaneArea();
+    const double tolerance = r.volume >= 0 ? 1e-4 * volume : 0.001 * area;
+    for (const Variant v : {Variant{0, true}, Variant{1, false}, Variant{2, false}, Variant{3, false},
+                            Variant{1, true}, Variant{2, true}, Variant{3, true}}) {
+        std::vector<Poly> planes = v.seed ? CutAsExported(r.planes, v.seed) : r.planes;
+        auto place = [&](const TPoint3D& p) { return v.far ? far.Of(p) : p; };
+        if (v.far) planes = far.Of(planes);
+        std::vector<TPoint3D> placed;
+        for (const TPoint3D& p : points) placed.push_back(place(p));
+        const std::string what = "[" + std::string(r.name) + " | " + v.Text() + ", " +
+                                 std::to_string(planes.size()) + " planes] ";
+        const Verdict cut = Judge(planes, v.seed ? (int)v.seed + 1 : 0, place(r.source), placed);
+        EXPECT_EQ(cut.closed, r.closed) << what << "verdict";
+        EXPECT_EQ(cut.trusted, r.closed) << what << "verdict: trusted";
+        if (r.closed) {
+            EXPECT_NEAR(cut.volume, volume, tolerance) << what << "volume";
+            EXPECT_EQ(cut.source, Placement::Inside) << what << "points: the source " << Name(cut.source);
         }
+        // A volume that is wrong is never trusted.
+        if (cut.trusted && r.closed) {
+            EXPECT_NEAR(cut.volume, volume, 0.01 * volume) << what << "trusted but wrong";
+        }
+        for (size_t k = 0; k < points.size(); k++)
+            EXPECT_EQ(cut.points[k], r.points[k].second)
+                << what << "points: at " << points[k].x << " " << points[k].y << " " << points[k].z << " "
+                << Name(cut.points[k]) << ", drawn whole " << Name(whole.points[k]);
+        const std::vector<double> cutSpaces = SpaceVolumes(planes);
+        bool same = cutSpaces.size() == spaces.size();
+        for (size_t k = 0; same && k < spaces.size(); k++)
+            same = std::fabs(cutSpaces[k] - spaces[k]) <=
+                   std::max(1e-4 * spaces[k], r.volume >= 0 ? 1e-7 : tolerance);
+        EXPECT_TRUE(same) << what << "spaces: " << Listed(cutSpaces) << " for " << Listed(spaces);
     }
 }
 
@@ -343,14 +343,13 @@ void ExpectJudged(const NamedRoom& c) {
 TEST(ExportedRooms, ASliverOfTheFloorAlongAWallIsPartOfTheFloor) {
     for (double w : {0.0002, 0.0005, 0.001, 0.002, 0.005, 0.009})
         for (const RoomPose& pose : {RoomPose{}, TurnedFarAway()})
-            ExpectJudged({"floor with a " + std::to_string(w * 1000).substr(0, 3) + " mm sliver", SliverFloorBox(w), pose,
-                          P(2.5, 3.5, 1.5), {P(1, 6, 1.2), P(6, 3, 1)}, true, 105, "Receiver 2 at"});
+            ExpectJudged({"floor with a " + std::to_string(w * 1000).substr(0, 3) + " mm sliver", SliverFloorBox(w),
+                          pose, P(2.5, 3.5, 1.5), {P(1, 6, 1.2), P(6, 3, 1)}, true, 105, "Receiver 2 at"});
 }
 
 // Every face a fan over vertices 1.6 mm apart along one edge, upright,
 // turned 30 degrees and far away; with a floor-to-ceiling column drawn the
-// same way, a receiver in the column is refused. An L room whose floor and
-// ceiling are fans with a 1.2 mm sliver.
+// same way, a receiver in the column is refused.
 TEST(ExportedRooms, FacesFannedOverVerticesAMillimetreAndAHalfApartAreClosed) {
     const std::vector<Poly> fanned = FannedFaces(Box(0, 0, 0, 5, 7, 3), 0.0016);
     const std::vector<Poly> column = FannedFaces(Without(Box(2, 3, 0, 3, 4, 3), {0, 1}), 0.0016);
@@ -360,9 +359,34 @@ TEST(ExportedRooms, FacesFannedOverVerticesAMillimetreAndAHalfApartAreClosed) {
         ExpectJudged({"faces fanned over vertices 1.6 mm apart, a column drawn so", Join(fanned, column), pose,
                       P(1, 1, 1.5), {P(4, 6, 1.2), P(2.5, 3.5, 1.2)}, true, 102,
                       "lies in a closed space of 3.00 m3 that holds no source"});
+    }
+}
+
+// An L room whose floor and ceiling are fans from the inner corner with a
+// 1.2 mm sliver along a wall.
+TEST(ExportedRooms, AnLOfFansWithASliverIsClosed) {
+    for (const RoomPose& pose : {RoomPose{}, Turned30(), TurnedFarAway()})
         ExpectJudged({"L of fans with a 1.2 mm sliver", FannedL(0.0012), pose, P(2, 6, 1.5), {P(8, 1, 1), P(8, 6, 1.5)},
                       true, 168, "Receiver 2 at"});
-    }
+}
+
+// A 10 x 7 x 3 m seminar room as measured rooms come: its floor a fan of
+// triangles 5 mm wide at their ends, 7 to 12 m long; its ceiling two panels
+// meeting along a line where one has corners and the other not; three
+// radiator boxes standing free by a wall. It is closed with its air, its
+// volume trusted, and a receiver in a radiator is refused.
+TEST(ExportedRooms, ASeminarRoomOfLongThinTrianglesWithRadiatorsIsClosed) {
+    std::vector<Poly> planes = Without(Box(0, 0, 0, 10, 7, 3), {0, 1});
+    for (const Poly& t : FannedFaces({{P(10, 0, 0), P(10, 7, 0), P(0, 7, 0), P(0, 0, 0)}}, 0.005)) planes.push_back(t);
+    planes.push_back({P(0, 0, 3), P(5, 0, 3), P(5, 7, 3), P(0, 7, 3)});
+    const Poly half = WithVerticesOnEdge({P(5, 7, 3), P(5, 0, 3), P(10, 0, 3), P(10, 7, 3)}, 0, 0.9,
+                                         {0.9, 1.3, 0.45, 2.1, 0.7});
+    for (const Poly& t : Fan(half, 8)) planes.push_back(t);
+    for (double x : {1.0, 4.0, 7.0}) planes = Join(planes, Box(x, 0.05, 0.15, x + 1.2, 0.15, 0.75));
+    for (const RoomPose& pose : {RoomPose{}, TurnedFarAway()})
+        ExpectJudged({"seminar room with three radiators", planes, pose, P(5, 3.5, 1.5),
+                      {P(2, 5, 1.2), P(4.6, 0.1, 0.4)}, true, 210 - 3 * 1.2 * 0.1 * 0.6,
+                      "lies in a closed space of 0.07 m3 that holds no source"});
 }
 
 // Two 60 m3 halves joined by a slit under the ceiling are one room of
@@ -378,8 +402,8 @@ TEST(ExportedRooms, RoomsKilometresFromTheOriginAreJudgedAsAtIt) {
         for (bool turned : {false, true}) {
             RoomPose pose = Far(0, turned);
             pose.shift = at;
-            ExpectJudged({"box", Box(0, 0, 0, 5, 7, 3), pose, P(2.5, 3.5, 1.5), {P(1, 6, 1.2), P(2.5, 3.5, 3.2)}, true, 105,
-                          "Receiver 2 at"});
+            ExpectJudged({"box", Box(0, 0, 0, 5, 7, 3), pose, P(2.5, 3.5, 1.5), {P(1, 6, 1.2), P(2.5, 3.5, 3.2)},
+                          true, 105, "Receiver 2 at"});
         }
 }
 

@@ -423,6 +423,7 @@ TEST(RoomPlacement, TheTrueVolumeOfAClosedRoomStaysTrustedBesideTheMeanFreePath)
         ASSERT_NEAR(room.CalculateVolumeGeometry(), r.volume, 1e-9 * r.volume) << r.name;
         room.MeanFreePath = room.MFP_Estimation();
         EXPECT_TRUE(room.VolumeTrusted()) << r.name << ": " << r.volume << " m3 from polygons, "
-                                          << room.MeanFreePath * room.CalculateArea() / 4 << " m3 from the mean free path";
+                                          << room.MeanFreePath * room.CalculateArea() / 4
+                                          << " m3 from the mean free path";
     }
 }

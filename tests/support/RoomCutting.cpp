@@ -152,7 +152,8 @@ std::vector<Poly> EarTriangles(const Poly& polygon, size_t start) {
         }
         left.erase(left.begin() + (long)flattest);
     }
-    if (TurnSine(f, left[0], left[1], left[2]) > kInLine) out.push_back({polygon[left[0]], polygon[left[1]], polygon[left[2]]});
+    if (TurnSine(f, left[0], left[1], left[2]) > kInLine)
+        out.push_back({polygon[left[0]], polygon[left[1]], polygon[left[2]]});
     return out;
 }
 
@@ -215,7 +216,8 @@ std::vector<Poly> CutAsExported(const std::vector<Poly>& planes, unsigned seed) 
                     const double s = TurnSine(f, (i + n - 1) % n, i, (i + 1) % n);
                     if (s > 0.2 && Length(q[(i + 1) % n] - q[i]) > 10 * width / s) corners.push_back(i);
                 }
-                if (!corners.empty()) out.push_back(CutCornerSliver(q, corners[r.Below((unsigned)corners.size())], width));
+                if (!corners.empty())
+                    out.push_back(CutCornerSliver(q, corners[r.Below((unsigned)corners.size())], width));
             } else {
                 size_t longest = 0;
                 for (size_t i = 0; i < n; i++)
@@ -270,7 +272,8 @@ std::vector<Poly> RegularEllipsoid(double a, double b, double c, const TPoint3D&
     const unsigned bands = std::max(2u, triangles / (2 * around));  // rings of latitude: bands - 1
     auto at = [&](unsigned ring, unsigned k) {
         const double theta = M_PI * ring / bands, phi = 2 * M_PI * (k % around) / around;
-        return centre + P(a * std::sin(theta) * std::cos(phi), b * std::sin(theta) * std::sin(phi), c * std::cos(theta));
+        return centre +
+               P(a * std::sin(theta) * std::cos(phi), b * std::sin(theta) * std::sin(phi), c * std::cos(theta));
     };
     std::vector<Poly> mesh;
     for (unsigned k = 0; k < around; k++) {
