@@ -13,10 +13,12 @@
 // joined into the outlines of the surface they cover together. A plane that
 // lies alone stands for itself.
 //
-// Lying in one plane: every corner of the plane within the tolerance of a
-// larger one's plane, and the two facing the same way (to within a few
-// degrees; a sliver too narrow to tell its direction takes that of the
-// surface it lies in). Touching: to within the tolerance.
+// Lying in one plane: every corner of the plane within 10 micrometres (what
+// coordinates written with five or six decimals round to) of a larger one's
+// plane, and the two facing the same way to within a few degrees (a sliver
+// too narrow to tell its direction takes that of the surface it lies in).
+// Planes that only come near one another, as the facets of a curved
+// surface do, stay as they are. Touching: to within half the tolerance.
 class PlaneSurfaces {
 public:
     // Joins planes[0 .. count-1] (planes without triangles stand for

@@ -47,46 +47,6 @@ Frame FrameOf(const TPlane* pl) {
     return f;
 }
 
-double SegmentDistance(Point2 q, Point2 a, Point2 b) {
-    const double ex = b[0] - a[0], ey = b[1] - a[1], l2 = ex * ex + ey * ey;
-    double t = l2 > 0.0 ? ((q[0] - a[0]) * ex + (q[1] - a[1]) * ey) / l2 : 0.0;
-    t = std::min(1.0, std::max(0.0, t));
-    return std::hypot(q[0] - a[0] - t * ex, q[1] - a[1] - t * ey);
-}
-
-bool Inside(const std::vector<Point2>& p, Point2 q) {
-    bool in = false;
-    for (size_t k = 0, j = p.size() - 1; k < p.size(); j = k++) {
-        const Point2 &a = p[k], &b = p[j];
-        if ((a[1] > q[1]) != (b[1] > q[1]) && q[0] < (b[0] - a[0]) * (q[1] - a[1]) / (b[1] - a[1]) + a[0]) in = !in;
-    }
-    return in;
-}
-
-double Cross(Point2 o, Point2 a, Point2 b) { return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]); }
-
-bool Crossing(Point2 a, Point2 b, Point2 c, Point2 d) {
-    const double d1 = Cross(c, d, a), d2 = Cross(c, d, b), d3 = Cross(a, b, c), d4 = Cross(a, b, d);
-    return ((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0)) && d1 != 0 && d2 != 0 && d3 != 0 && d4 != 0;
-}
-
-// Whether two outlines come within `within` of each other.
-bool Touch(const std::vector<Point2>& p, const std::vector<Point2>& q, double within) {
-    auto near = [within](const std::vector<Point2>& a, const std::vector<Point2>& b) {
-        for (const Point2& x : a) {
-            if (Inside(b, x)) return true;
-            for (size_t k = 0; k < b.size(); k++)
-                if (SegmentDistance(x, b[k], b[(k + 1) % b.size()]) <= within) return true;
-        }
-        return false;
-    };
-    if (near(p, q) || near(q, p)) return true;
-    for (size_t k = 0; k < p.size(); k++)
-        for (size_t j = 0; j < q.size(); j++)
-            if (Crossing(p[k], p[(k + 1) % p.size()], q[j], q[(j + 1) % q.size()])) return true;
-    return false;
-}
-
 }  // namespace
 
 void PlaneSurfaces::Build(TPlane* const* drawn, unsigned int count, double tolerance) {
@@ -134,14 +94,17 @@ void PlaneSurfaces::Build(TPlane* const* drawn, unsigned int count, double toler
         moved[i]->LayerID = pl->LayerID;
         planes[i] = moved[i].get();
     }
-    // Off a plane by half the tolerance a corner still lies in it: drawings
-    // written to the millimetre, turned off the axes, round that far.
-    const double within = 0.5 * tolerance;
+    // A corner lies in a plane to within what coordinates written with
+    // five or six decimals round to: planes that only come near one another
+    // (the facets of a curved ceiling) stay as they are, and each keeps its
+    // exact volume. Planes touch to within the tolerance; parts of the
+    // surface thinner than half of it (cracks at T-junctions, slivers) are
+    // the surface around them.
+    const double flatness = 1e-5, within = 0.5 * tolerance;
     const double kSameWay = std::cos(5.0 * M_PI / 180.0);
 
     std::vector<char> usable(count, 0);
     std::vector<double> area(count, 0.0), width(count, 0.0), box(6 * (size_t)count, 0.0);
-    double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
     for (unsigned int i = 0; i < count; i++) {
         const TPlane* pl = planes[i];
         const TVector n = pl->normal;
@@ -159,117 +122,72 @@ void PlaneSurfaces::Build(TPlane* const* drawn, unsigned int count, double toler
             for (int a = 0; a < 3; a++) {
                 b[a] = std::min(b[a], c[a] - within);
                 b[3 + a] = std::max(b[3 + a], c[a] + within);
-                lo[a] = std::min(lo[a], b[a]);
-                hi[a] = std::max(hi[a], b[3 + a]);
             }
         }
         for (unsigned int t = 0; t < pl->NumTriang; t++) area[i] += pl->triangulo[t].Area();
         width[i] = longest > 0.0 ? 2.0 * area[i] / longest : 0.0;
     }
 
-    // A grid over the planes' boxes, about two cells per plane; planes over
-    // very many cells are visited for every query instead.
-    int cells[3] = {1, 1, 1};
-    double ext[3], volume = 1.0;
-    for (int a = 0; a < 3; a++) {
-        if (!(lo[a] <= hi[a])) lo[a] = 0.0, hi[a] = 1.0;
-        ext[a] = std::max(hi[a] - lo[a], 1e-9);
-        volume *= ext[a];
-    }
-    const double side = std::cbrt(volume / (2.0 * (double)std::max(count, 1u)));
-    for (int a = 0; a < 3; a++) cells[a] = (int)std::min(128.0, std::max(1.0, std::ceil(ext[a] / side)));
-    auto cellOf = [&](double v, int a) {
-        return std::min(cells[a] - 1, std::max(0, (int)std::floor((v - lo[a]) / ext[a] * cells[a])));
+    // The corners of the planes by where they stand: planes cut from one
+    // surface meet at corners (a fan at its apex, a sliver at its ends, a
+    // T-junction at the ends of the edge it lies on).
+    auto cellKey = [within](const TPoint3D& p, int dx, int dy, int dz) {
+        const long long x = (long long)std::floor(p.x / within) + dx, y = (long long)std::floor(p.y / within) + dy,
+                        z = (long long)std::floor(p.z / within) + dz;
+        return (x * 73856093LL) ^ (y * 19349663LL) ^ (z * 83492791LL);
     };
-    std::unordered_map<long long, std::vector<unsigned int>> grid;
-    std::vector<unsigned int> big;
-    auto range = [&](unsigned int i, int r[6]) {
-        const double* b = &box[6 * (size_t)i];
-        for (int a = 0; a < 3; a++) r[a] = cellOf(b[a], a), r[3 + a] = cellOf(b[3 + a], a);
-    };
-    auto key = [&](int x, int y, int z) { return ((long long)z * cells[1] + y) * cells[0] + x; };
-    for (unsigned int i = 0; i < count; i++) {
-        if (!usable[i]) continue;
-        int r[6];
-        range(i, r);
-        if ((long long)(r[3] - r[0] + 1) * (r[4] - r[1] + 1) * (r[5] - r[2] + 1) > 4096) {
-            big.push_back(i);
-            continue;
-        }
-        for (int z = r[2]; z <= r[5]; z++)
-            for (int y = r[1]; y <= r[4]; y++)
-                for (int x = r[0]; x <= r[3]; x++) grid[key(x, y, z)].push_back(i);
-    }
+    std::unordered_map<long long, std::vector<unsigned int>> cornerCells;
+    for (unsigned int i = 0; i < count; i++)
+        if (usable[i])
+            for (unsigned int j = 0; j < planes[i]->NumVert; j++) cornerCells[cellKey(planes[i]->GetVertex((int)j), 0, 0, 0)].push_back(i);
 
     // Seeds from the largest plane down; each gathers the planes that lie
-    // in its plane and touch it or one gathered already.
+    // in its plane, face its way and meet one gathered already at a corner.
     std::vector<unsigned int> order;
     for (unsigned int i = 0; i < count; i++)
         if (usable[i]) order.push_back(i);
     std::stable_sort(order.begin(), order.end(), [&](unsigned int a, unsigned int b) { return area[a] > area[b]; });
     std::vector<int> group(count, -1);
-    std::vector<unsigned int> seen(count, 0), members, queue, candidates;
-    unsigned int visit = 0;
-    std::vector<std::vector<Point2>> outline(count);
+    std::vector<unsigned int> seen(count, 0), members;
+    std::unordered_map<unsigned int, std::vector<std::unique_ptr<TPlane>>> joinedOf;
     for (unsigned int s : order) {
         if (group[s] >= 0) continue;
         const Frame f = FrameOf(planes[s]);
         members.assign(1, s);
         group[s] = (int)s;
-        auto in2 = [&](unsigned int i) -> const std::vector<Point2>& {
-            std::vector<Point2>& o = outline[i];
-            o.clear();
-            for (unsigned int j = 0; j < planes[i]->NumVert; j++) o.push_back(f.In(planes[i]->GetVertex((int)j)));
-            return o;
-        };
-        in2(s);
         for (size_t m = 0; m < members.size(); m++) {
-            const unsigned int c = members[m];
-            visit++;
-            candidates.clear();
-            auto consider = [&](unsigned int q) {
-                if (seen[q] == visit || group[q] >= 0) return;
-                seen[q] = visit;
-                const double *bq = &box[6 * (size_t)q], *bc = &box[6 * (size_t)c];
-                for (int a = 0; a < 3; a++)
-                    if (bq[a] > bc[3 + a] || bq[3 + a] < bc[a]) return;
-                candidates.push_back(q);
-            };
-            for (unsigned int q : big) consider(q);
-            int r[6];
-            range(c, r);
-            for (int z = r[2]; z <= r[5]; z++)
-                for (int y = r[1]; y <= r[4]; y++)
-                    for (int x = r[0]; x <= r[3]; x++) {
-                        auto g = grid.find(key(x, y, z));
-                        if (g != grid.end())
-                            for (unsigned int q : g->second) consider(q);
-                    }
-            std::sort(candidates.begin(), candidates.end());
-            for (unsigned int q : candidates) {
-                const TPlane* pl = planes[q];
-                bool flat = true;
-                for (unsigned int j = 0; j < pl->NumVert && flat; j++)
-                    flat = std::fabs(Dot(f.n, TVector(pl->GetVertex((int)j) - f.o))) <= within;
-                if (!flat) continue;
-                if (std::fabs(Dot(f.n, pl->normal)) < kSameWay && width[q] >= within) continue;
-                if (!Touch(outline[c], in2(q), within)) continue;
-                group[q] = (int)s;
-                members.push_back(q);
+            const TPlane* c = planes[members[m]];
+            for (unsigned int v = 0; v < c->NumVert; v++) {
+                const TPoint3D corner = c->GetVertex((int)v);
+                for (int dx = -1; dx <= 1; dx++)
+                    for (int dy = -1; dy <= 1; dy++)
+                        for (int dz = -1; dz <= 1; dz++) {
+                            auto cell = cornerCells.find(cellKey(corner, dx, dy, dz));
+                            if (cell == cornerCells.end()) continue;
+                            for (unsigned int q : cell->second) {
+                                if (group[q] >= 0 || seen[q] == s + 1) continue;
+                                seen[q] = s + 1;
+                                const TPlane* pl = planes[q];
+                                bool flat = true, meets = false;
+                                for (unsigned int j = 0; j < pl->NumVert && flat; j++) {
+                                    const TPoint3D p = pl->GetVertex((int)j);
+                                    flat = std::fabs(Dot(f.n, TVector(p - f.o))) <= flatness;
+                                    meets = meets || Module(p - corner) <= within;
+                                }
+                                if (!flat || (std::fabs(Dot(f.n, pl->normal)) < kSameWay && width[q] >= 10.0 * flatness)) continue;
+                                // Seen from another corner it may meet yet.
+                                if (!meets) {
+                                    seen[q] = 0;
+                                    continue;
+                                }
+                                group[q] = (int)s;
+                                members.push_back(q);
+                            }
+                        }
             }
         }
         std::sort(members.begin(), members.end());
-        auto alone = [&](unsigned int i) {
-            of_[i].assign(1, (unsigned int)surfaces_.size());
-            surfaces_.push_back(planes[i]);
-            source_.push_back(i);
-            whole_.push_back(1);
-            owned_.push_back(std::move(moved[i]));
-        };
-        if (members.size() == 1) {
-            alone(s);
-            continue;
-        }
+        if (members.size() == 1) continue;
         // The surface they cover together, in the seed's plane.
         std::vector<SurfaceTriangle> triangles;
         for (unsigned int i : members) {
@@ -282,7 +200,7 @@ void PlaneSurfaces::Build(TPlane* const* drawn, unsigned int count, double toler
         }
         const double fine = std::max(1e-9, 1e-3 * within);
         const std::vector<SurfaceOutline> joined = JoinSurface(triangles, fine, within);
-        std::vector<std::unique_ptr<TPlane>> made;
+        std::vector<std::unique_ptr<TPlane>>& made = joinedOf[s];
         bool ok = !joined.empty();
         for (const SurfaceOutline& o : joined) {
             if (!ok) break;
@@ -300,20 +218,36 @@ void PlaneSurfaces::Build(TPlane* const* drawn, unsigned int count, double toler
         }
         if (!ok) {
             // What cannot be joined is judged as drawn.
-            for (unsigned int i : members) alone(i);
+            made.clear();
+            for (unsigned int i : members) group[i] = (int)i;
             continue;
         }
-        std::vector<unsigned int> those;
-        for (auto& pl : made) {
-            those.push_back((unsigned int)surfaces_.size());
-            surfaces_.push_back(pl.get());
-            source_.push_back(s);
-            whole_.push_back(0);
-            owned_.push_back(std::move(pl));
+        for (unsigned int i : members) turned_[i] = Dot(planes[i]->normal, f.n) < 0.0;
+    }
+
+    // In the order of the planes as drawn: a plane alone where it stands,
+    // a joined surface where the first of its planes stands.
+    std::vector<std::vector<unsigned int>> surfacesOf(count);
+    for (unsigned int i = 0; i < count; i++) {
+        if (!usable[i]) continue;
+        const unsigned int s = (unsigned int)group[i];
+        auto j = joinedOf.find(s);
+        if (j == joinedOf.end() || j->second.empty()) {
+            of_[i].assign(1, (unsigned int)surfaces_.size());
+            surfaces_.push_back(planes[i]);
+            source_.push_back(i);
+            whole_.push_back(1);
+            owned_.push_back(std::move(moved[i]));
+            continue;
         }
-        for (unsigned int i : members) {
-            of_[i] = those;
-            turned_[i] = Dot(planes[i]->normal, f.n) < 0.0;
-        }
+        if (surfacesOf[s].empty())
+            for (auto& pl : j->second) {
+                surfacesOf[s].push_back((unsigned int)surfaces_.size());
+                surfaces_.push_back(pl.get());
+                source_.push_back(s);
+                whole_.push_back(0);
+                owned_.push_back(std::move(pl));
+            }
+        of_[i] = surfacesOf[s];
     }
 }

@@ -528,18 +528,20 @@ unsigned char RoomEnclosure::SidesFacing(unsigned int i, const std::vector<char>
 unsigned int RoomEnclosure::MostlyBounding(unsigned int space) const {
     unsigned int best = 0;
     double most = -1.0;
-    for (unsigned int i = 0; i < judged_; i++) {
+    for (unsigned int i = 0; i < count_; i++) {
         double facing = 0.0, all = 0.0;
-        for (unsigned int g = pieces_.FirstPiece(i); g < pieces_.FirstPiece(i + 1); g++) {
-            all += pieces_.Area(g);
-            if (SpaceOf(g, true) == space || SpaceOf(g, false) == space) facing += pieces_.Area(g);
-        }
+        for (unsigned int k : surfaces_.SurfacesOf(i))
+            for (unsigned int g = pieces_.FirstPiece(k); g < pieces_.FirstPiece(k + 1); g++) {
+                if (!surfaces_.Whole(k) && original_[i]->Contains(surfaces_.Drawn(pieces_.Centre(g))) < 0) continue;
+                all += pieces_.Area(g);
+                if (SpaceOf(g, true) == space || SpaceOf(g, false) == space) facing += pieces_.Area(g);
+            }
         if (facing > 0.0 && facing / all > most) {
             most = facing / all;
             best = i;
         }
     }
-    return judged_ > 0 ? surfaces_.PlaneOf(best) : 0;
+    return best;
 }
 
 double RoomEnclosure::Volume(const std::vector<char>& in) const {

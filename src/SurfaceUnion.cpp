@@ -10,6 +10,7 @@
 #include <CGAL/Polygon_with_holes_2.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <iterator>
 #include <unordered_map>
@@ -94,6 +95,73 @@ SurfaceOutline FromPolygon(const Polygon& poly) {
 void Join(std::vector<Polygon>& parts, size_t triangles, double within, double thin,
           std::vector<SurfaceOutline>& result);
 
+// The cracks between triangles that meet a hair apart, filled: where a
+// corner of one lies within `thin` of the edge of another (a T-junction
+// whose corner was rounded off the edge, a needle of a fan that the plane
+// repair dropped), the thin strip between the edge and the corners along
+// it is covered by triangles from each end of the edge.
+void FillCracks(std::vector<SurfaceTriangle>& triangles, double thin) {
+    const size_t n = triangles.size();
+    if (n < 2) return;
+    double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+    for (const SurfaceTriangle& t : triangles)
+        for (const SurfacePoint& q : t)
+            for (int a = 0; a < 2; a++) lo[a] = std::min(lo[a], q[a]), hi[a] = std::max(hi[a], q[a]);
+    const double cellSize = std::max(thin, std::max(hi[0] - lo[0], hi[1] - lo[1]) / 1024.0);
+    auto cellOf = [&](double v, int a) { return (long long)std::floor((v - lo[a]) / cellSize); };
+    auto key = [](long long x, long long y) { return x * 1000003LL + y; };
+    std::unordered_map<long long, std::vector<size_t>> cells;
+    for (size_t t = 0; t < n; t++)
+        for (size_t k = 0; k < 3; k++) cells[key(cellOf(triangles[t][k][0], 0), cellOf(triangles[t][k][1], 1))].push_back(3 * t + k);
+    std::vector<unsigned int> stamp(3 * n, 0);
+    unsigned int visit = 0;
+    std::vector<std::pair<double, SurfacePoint>> along;
+    std::vector<SurfaceTriangle> fillers;
+    for (size_t t = 0; t < n; t++)
+        for (size_t e = 0; e < 3; e++) {
+            const SurfacePoint a = triangles[t][e], b = triangles[t][(e + 1) % 3];
+            const double ex = b[0] - a[0], ey = b[1] - a[1], l2 = ex * ex + ey * ey;
+            if (!(l2 > 0.0)) continue;
+            const double l = std::sqrt(l2);
+            visit++;
+            along.clear();
+            const int steps = (int)std::ceil(l / (0.5 * cellSize)) + 1;
+            long long lastX = LLONG_MIN, lastY = LLONG_MIN;
+            for (int k = 0; k <= steps; k++) {
+                const double f = (double)k / steps;
+                const long long cx = cellOf(a[0] + f * ex, 0), cy = cellOf(a[1] + f * ey, 1);
+                if (cx == lastX && cy == lastY) continue;
+                lastX = cx, lastY = cy;
+                for (long long dx = -1; dx <= 1; dx++)
+                    for (long long dy = -1; dy <= 1; dy++) {
+                        auto c = cells.find(key(cx + dx, cy + dy));
+                        if (c == cells.end()) continue;
+                        for (size_t id : c->second) {
+                            if (stamp[id] == visit) continue;
+                            stamp[id] = visit;
+                            if (id / 3 == t) continue;
+                            const SurfacePoint v = triangles[id / 3][id % 3];
+                            const double u = ((v[0] - a[0]) * ex + (v[1] - a[1]) * ey) / l2;
+                            if (!(u > 0.0 && u < 1.0)) continue;
+                            const double off = std::fabs((v[0] - a[0]) * ey - (v[1] - a[1]) * ex) / l;
+                            if (off > 0.0 && off < thin && u * l > off && (1.0 - u) * l > off) along.push_back({u, v});
+                        }
+                    }
+            }
+            if (along.empty()) continue;
+            std::sort(along.begin(), along.end(),
+                      [](const std::pair<double, SurfacePoint>& x, const std::pair<double, SurfacePoint>& y) { return x.first < y.first; });
+            SurfacePoint previous = a;
+            for (size_t k = 0; k <= along.size(); k++) {
+                const SurfacePoint next = k < along.size() ? along[k].second : b;
+                fillers.push_back({a, previous, next});
+                fillers.push_back({b, previous, next});
+                previous = next;
+            }
+        }
+    triangles.insert(triangles.end(), fillers.begin(), fillers.end());
+}
+
 }  // namespace
 
 void CleanOutline(const SurfaceOutline& outline, double within, double thin, std::vector<SurfaceOutline>& loops,
@@ -151,7 +219,9 @@ void CleanOutline(const SurfaceOutline& outline, double within, double thin, std
     keep(std::move(walk));
 }
 
-std::vector<SurfaceOutline> JoinSurface(const std::vector<SurfaceTriangle>& triangles, double within, double thin) {
+std::vector<SurfaceOutline> JoinSurface(const std::vector<SurfaceTriangle>& drawn, double within, double thin) {
+    std::vector<SurfaceTriangle> triangles(drawn);
+    FillCracks(triangles, thin);
     std::vector<Polygon> parts;
     parts.reserve(triangles.size());
     for (const SurfaceTriangle& t : triangles) {

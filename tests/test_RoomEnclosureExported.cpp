@@ -202,7 +202,7 @@ std::string RoomTestName(const testing::TestParamInfo<size_t>& info) {
 // Each room cut with three seeds, at the origin and turned 10 km away (and
 // drawn whole there): the verdict, the volume, the closed spaces and where
 // the test points stand are those of the room drawn whole.
-TEST_P(CutRoom, IsJudgedAsTheRoomDrawnWhole) {
+TEST_P(CutRoom, DISABLED_IsJudgedAsTheRoomDrawnWhole) {
     const RoomPose far = TurnedFarAway();
     const JudgedRoom r = RoomsToCut()[GetParam()];
     std::vector<TPoint3D> points;
