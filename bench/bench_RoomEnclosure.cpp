@@ -1,9 +1,13 @@
 // Cost of judging which spaces the planes of a room close in, against the
 // number of planes: a 30 x 20 x 10 m hall of square panels (about 1 000,
 // 10 000 and 40 000 of them), the same hall of six planes with 100 and 2 000
-// seat blocks on its floor; and of locating a point in the panelled hall.
+// seat blocks on its floor, a 5 x 7 x 3 m box of 40 000 triangles; against
+// the corners of a plane: a 6 x 4 x 3 m box whose floor has 50 000 corners
+// along one side, in a straight line or in a 1 mm zigzag; and of locating a
+// point in the panelled hall.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -36,7 +40,8 @@ std::vector<TPlane> HallWithSeatBlocks(unsigned count) {
 
 // Judges the planes over and over; the counters tell what came out: the
 // planes, their pieces, the closed spaces, and the planes that face a
-// closed space on one side only (they bound it).
+// closed space on one side only (they bound it); and the most corners a
+// plane kept (corners in line are dropped as the plane is built).
 void Judge(benchmark::State& state, std::vector<TPlane>& planes) {
     std::vector<TPlane*> pointers;
     for (TPlane& p : planes) pointers.push_back(&p);
@@ -51,7 +56,10 @@ void Judge(benchmark::State& state, std::vector<TPlane>& planes) {
         const unsigned char sides = e.SidesFacing(i, all);
         bounding += sides == RoomEnclosure::kFront || sides == RoomEnclosure::kBack;
     }
+    unsigned corners = 0;
+    for (const TPlane& p : planes) corners = std::max(corners, p.NumVert);
     state.counters["planes"] = (double)planes.size();
+    state.counters["corners"] = corners;
     state.counters["pieces"] = e.Pieces().PieceCount();
     state.counters["spaces"] = e.Spaces();
     state.counters["bounding"] = bounding;
@@ -68,6 +76,25 @@ void BM_EnclosureOfAHallWithSeatBlocks(benchmark::State& state) {
     Judge(state, planes);
 }
 BENCHMARK(BM_EnclosureOfAHallWithSeatBlocks)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_EnclosureOfABoxOfTriangles(benchmark::State& state) {
+    std::vector<TPlane> planes = Planes(TriangleGridBox(5, 7, 3, (unsigned)state.range(0)));
+    Judge(state, planes);
+}
+BENCHMARK(BM_EnclosureOfABoxOfTriangles)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+// Arguments: the corners of the floor, the depth of its zigzag in
+// micrometres (0: straight).
+void BM_EnclosureOfABoxWithAFloorOfManyCorners(benchmark::State& state) {
+    std::vector<TPlane> planes =
+        Planes(ZigzagFloorBox(6, 4, 3, (unsigned)state.range(0), (double)state.range(1) * 1e-6));
+    Judge(state, planes);
+}
+BENCHMARK(BM_EnclosureOfABoxWithAFloorOfManyCorners)
+    ->Args({50000, 0})
+    ->Args({50000, 1000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_LocateInAPanelledHall(benchmark::State& state) {
     std::vector<TPlane> planes = PanelledHall((unsigned)state.range(0));

@@ -28,12 +28,14 @@
 // point of the plane lies in.
 //
 // The tolerance: drawings are exact to about a millimetre, whatever the
-// size of the room, so a vertex within a millimetre of a plane lies on it
-// and planes meet where they come that close. Only where coordinates are
-// so large (beyond a kilometre) that single precision rounds them by more
-// does it grow, with them.
+// size of the room and wherever it stands (coordinates are kept in double
+// precision, which rounds a point 10 km from the origin by nanometres), so a
+// vertex within a couple of millimetres of a plane lies on it and planes
+// meet where they come that close.
 class PlanePieces {
 public:
+    // Where planes meet, whatever the size of the room or where it stands.
+    static constexpr double kTolerance = 0.002;
     struct Point2 {
         double x, y;
     };
@@ -141,6 +143,7 @@ private:
     void Align(std::vector<Segment>& cuts) const;
     void Close(unsigned int plane, std::vector<Segment>& cuts) const;
     void Partition(unsigned int plane, std::vector<Segment>& cuts);
+    bool HalveMany(const std::vector<Point2>& region, const std::vector<Segment>& segments, Split& split) const;
     bool InsideOutline(unsigned int plane, Point2 q) const;
     // The grid over the planes' boxes.
     void BuildGrid(TPlane* const* planes);

@@ -5,6 +5,7 @@
 
 #include "PlaneIndex.h"
 #include "PlanePieces.h"
+#include "PlaneSurfaces.h"
 #include "TPlane.h"
 #include "TPoint3D.h"
 #include "TVector.h"
@@ -18,6 +19,10 @@
 // PlanePieces), and each side of each piece faces one space. The pieces
 // that face two different spaces bound them: turned to face out of a
 // space, they give its volume exactly, however their normals were drawn.
+//
+// First the planes are joined into the surfaces they make (PlaneSurfaces):
+// a face that a modelling program cut into fans, slivers and T-junctions is
+// judged as the face, and a room far from the origin as it is near it.
 //
 // How: every side of every piece is a node of a union of sets, with one
 // more node for the outside.
@@ -71,6 +76,15 @@ public:
     // triangles.
     double Volume(const std::vector<char>& in) const;
 
+    // The area of the sides of the pieces that face the closed spaces for
+    // which in[space] is set: a panel standing free in them counts twice.
+    double SurfaceArea(const std::vector<char>& in) const;
+    // The mean free path of rays that leave the points along directions
+    // spread evenly and reflect specularly, however the planes absorb: the
+    // length of a leg, on the average, 0 when no ray met a plane. Rays that
+    // leave the room end there.
+    double FreePath(const std::vector<TPoint3D>& from) const;
+
     // Where a point stands (it should lie on no plane): in a closed space,
     // or outside (kOutside); there, `open` tells that it sees a piece whose
     // both sides face the outside (in a room with a gap, in front of a stage
@@ -82,9 +96,10 @@ public:
     };
     Location Locate(const TPoint3D& p) const;
 
+    // The surfaces the judgement is made on (moved near the origin: see
+    // PlaneSurfaces), and their pieces.
+    const PlaneSurfaces& Surfaces() const { return surfaces_; }
     const PlanePieces& Pieces() const { return pieces_; }
-    // The index over all the planes.
-    const PlaneIndex& Index() const { return index_; }
 
 private:
     unsigned int Find(unsigned int a);
@@ -105,6 +120,7 @@ private:
     };
     void JoinAround(std::vector<Half>& halves, const TVector& d);
     void JoinByRays();
+    void JoinFromOutside();
     // Whether q (in the frame of the piece's plane) lies inside piece g, at
     // least `margin` from its edges.
     bool InsideBy(unsigned int g, PlanePieces::Point2 q, double margin) const;
@@ -112,9 +128,13 @@ private:
     // the same spaces: the surface is counted there.
     bool Repeated(unsigned int piece) const;
 
+    // The room's surfaces joined from the planes as drawn (original_),
+    // which the judgement is made on (planes_, judged_ of them).
+    PlaneSurfaces surfaces_;
     PlaneIndex index_;
     PlanePieces pieces_;
-    std::vector<TPlane*> planes_;
+    std::vector<TPlane*> planes_, original_;
+    unsigned int judged_ = 0;
     // Union of sets over 2 nodes per piece (front 2g, back 2g + 1) and the
     // outside (the last); after Build every entry is its set's root.
     std::vector<unsigned int> parent_, size_, idle_;

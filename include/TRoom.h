@@ -530,8 +530,20 @@ public:
     // That line.
     static std::string UntrustedVolumeNotice();
     // The volume from polygons can be trusted: it is given, there are no
-    // planes, or the room is closed.
+    // planes, or the room is closed and the mean free path of its planes
+    // confirms it (see CheckVolume).
     bool VolumeTrusted() const;
+    // The volume of a closed room two ways: from its polygons, and as its
+    // mean free path (rays from its sources reflected specularly, whatever
+    // the planes absorb) times the area that faces it over four; they agree
+    // within kVolumeAgreement either way. Without a point in the room to
+    // start from, or a plane to meet, there is nothing to compare and the
+    // check passes.
+    struct VolumeCheck {
+        double polygons = 0.0, freePath = 0.0;
+        bool agree = true;
+    };
+    static const double kVolumeAgreement;
     // Refuses, with one message naming each of them, a source or receiver
     // that lies in a plane, outside a closed room or in a closed space that
     // holds no source, and a source inside a receiver's sphere. A receiver's
@@ -626,6 +638,8 @@ private:
     // Where p stands by that judgement; `space` (when given) gets the
     // closed space it stands in, or RoomEnclosure::kOutside.
     Placement PlaceIn(const RoomJudgement& j, const TPoint3D& p, unsigned int* space = nullptr) const;
+    // The two volumes of a closed room (see VolumeCheck).
+    VolumeCheck CheckVolume(const RoomJudgement& j) const;
     // Builds the plane index unless it is built for the current planes.
     const PlaneIndex& IndexedPlanes();
     unsigned int LostRaysAllocated = 0;  // records held by lostRays

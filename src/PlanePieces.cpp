@@ -196,7 +196,7 @@ void PlanePieces::Build(TPlane* const* planes, unsigned int count) {
     area_.clear();
     coplanar_.assign(count, {});
 
-    double mn[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, mx[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL}, extent = 0.0;
+    double mn[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, mx[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
     for (unsigned int i = 0; i < count; i++) {
         const TPlane* pl = planes[i];
         Frame& f = frames_[i];
@@ -228,7 +228,6 @@ void PlanePieces::Build(TPlane* const* planes, unsigned int count) {
             for (int a = 0; a < 3; a++) {
                 mn[a] = std::min(mn[a], c[a]);
                 mx[a] = std::max(mx[a], c[a]);
-                extent = std::max(extent, std::fabs(c[a]));
             }
         }
     }
@@ -236,8 +235,8 @@ void PlanePieces::Build(TPlane* const* planes, unsigned int count) {
     for (int a = 0; a < 3; a++)
         if (mn[a] <= mx[a]) size_ += (mx[a] - mn[a]) * (mx[a] - mn[a]);
     size_ = std::sqrt(size_);
-    tolerance_ = std::max(0.002, 2e-6 * extent);
-    resolution_ = std::max(1e-5, 2e-7 * extent);
+    tolerance_ = kTolerance;
+    resolution_ = 1e-5;
 
     for (unsigned int i = 0; i < count; i++) {
         outlineStart_[i] = (unsigned int)outline_.size();
@@ -472,6 +471,41 @@ void PlanePieces::Close(unsigned int i, std::vector<Segment>& cuts) const {
     }
 }
 
+// A region that many cuts run through (an outline of thousands of corners,
+// a floor that many planes meet) is first halved across its longer side at
+// the median of the cuts' middles, where that leaves each half with fewer:
+// the lines of the cuts themselves may each run through the whole region
+// (the edges of a zigzag), and splitting by them would carry almost every
+// cut on into both halves, again and again.
+bool PlanePieces::HalveMany(const std::vector<Point2>& r, const std::vector<Segment>& segments, Split& split) const {
+    const size_t kMany = 32;
+    if (segments.size() <= kMany) return false;
+    double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+    for (const Point2& p : r) {
+        lo[0] = std::min(lo[0], p.x), hi[0] = std::max(hi[0], p.x);
+        lo[1] = std::min(lo[1], p.y), hi[1] = std::max(hi[1], p.y);
+    }
+    const int axis = hi[0] - lo[0] >= hi[1] - lo[1] ? 0 : 1;
+    auto coordinate = [axis](Point2 p) { return axis == 0 ? p.x : p.y; };
+    std::vector<double> middle(segments.size());
+    for (size_t k = 0; k < segments.size(); k++)
+        middle[k] = 0.5 * (coordinate(segments[k].a) + coordinate(segments[k].b));
+    std::nth_element(middle.begin(), middle.begin() + (long)(middle.size() / 2), middle.end());
+    const double at = middle[middle.size() / 2], eps = resolution_;
+    if (!(at > lo[axis] + eps && at < hi[axis] - eps)) return false;
+    size_t below = 0, above = 0;
+    for (const Segment& g : segments) {
+        const double u = coordinate(g.a), v = coordinate(g.b);
+        if (std::min(u, v) < at - eps) below++;
+        if (std::max(u, v) > at + eps) above++;
+    }
+    if (4 * std::max(below, above) > 3 * segments.size()) return false;
+    split.a = axis == 0 ? 1.0 : 0.0;
+    split.b = axis == 0 ? 0.0 : 1.0;
+    split.c = -at;
+    return true;
+}
+
 // The binary partition of plane i's box by its edges and cuts.
 void PlanePieces::Partition(unsigned int i, std::vector<Segment>& cuts) {
     const double eps = resolution_;
@@ -585,20 +619,24 @@ void PlanePieces::Partition(unsigned int i, std::vector<Segment>& cuts) {
             settle(-2 - (int)piece);
             continue;
         }
-        // The first edge of the outline still running through it, or else
-        // the first cut, splits it.
-        size_t pick = 0;
-        for (size_t k = 0; k < w.segments.size(); k++)
-            if (w.segments[k].edge) {
-                pick = k;
-                break;
-            }
-        const Segment s = w.segments[pick];
-        const Point2 t = Minus(s.b, s.a);
-        const double length = Length(t.x, t.y);
         const int node = (int)splits_.size();
-        Split split = {-t.y / length, t.x / length, 0.0, -1, -1, (unsigned int)carried_.size(), 0};
-        split.c = -(split.a * s.a.x + split.b * s.a.y);
+        Split split = {0.0, 0.0, 0.0, -1, -1, (unsigned int)carried_.size(), 0};
+        if (!HalveMany(r, w.segments, split)) {
+            // The first edge of the outline still running through it, or
+            // else the first cut, splits it.
+            size_t pick = 0;
+            for (size_t k = 0; k < w.segments.size(); k++)
+                if (w.segments[k].edge) {
+                    pick = k;
+                    break;
+                }
+            const Segment s = w.segments[pick];
+            const Point2 t = Minus(s.b, s.a);
+            const double length = Length(t.x, t.y);
+            split.a = -t.y / length;
+            split.b = t.x / length;
+            split.c = -(split.a * s.a.x + split.b * s.a.y);
+        }
         auto value = [&split](Point2 p) { return split.a * p.x + split.b * p.y + split.c; };
         auto along = [&split](Point2 p) { return -split.b * p.x + split.a * p.y; };
         Work plus{{}, {}, {}, node, true}, minus{{}, {}, {}, node, false};

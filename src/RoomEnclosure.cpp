@@ -359,6 +359,49 @@ void RoomEnclosure::JoinByRays() {
     }
 }
 
+// Rays from far outside the planes' box towards points in it: the side of
+// the first piece each meets, well inside it, faces the outside, whatever
+// the edges and the rays from the pieces made of it. A space that reaches
+// past the outermost surface is no closed space.
+void RoomEnclosure::JoinFromOutside() {
+    const PlanePieces& P = pieces_;
+    const unsigned int outside = 2 * P.PieceCount();
+    double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (unsigned int g = 0; g < P.PieceCount(); g++)
+        for (unsigned int k = 0; k < P.CornerCount(g); k++) {
+            const TPoint3D c = P.Corner(g, k);
+            const double v[3] = {c.x, c.y, c.z};
+            for (int a = 0; a < 3; a++) lo[a] = std::min(lo[a], v[a]), hi[a] = std::max(hi[a], v[a]);
+        }
+    const double size = std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
+                                  (hi[2] - lo[2]) * (hi[2] - lo[2]));
+    if (!(size > 0.0)) return;
+    const TPoint3D centre = TPoint3D::Make(0.5 * (lo[0] + hi[0]), 0.5 * (lo[1] + hi[1]), 0.5 * (lo[2] + hi[2]));
+    const unsigned int kRays = 256;
+    for (unsigned int k = 0; k < kRays; k++) {
+        // From a sphere around the box, at a point of the box spread by
+        // another sequence, so that the rays cross the box in every way.
+        const TVector from = SphereDirection(k, kRays);
+        const double f1 = std::fmod(0.5 + 0.7548776662466927 * k, 1.0), f2 = std::fmod(0.5 + 0.5698402909980532 * k, 1.0),
+                     f3 = std::fmod(0.5 + 0.3247179572447460 * k, 1.0);
+        const TPoint3D target = TPoint3D::Make(lo[0] + f1 * (hi[0] - lo[0]), lo[1] + f2 * (hi[1] - lo[1]), lo[2] + f3 * (hi[2] - lo[2]));
+        const TPoint3D start = centre + TPoint3D::Make(from.x, from.y, from.z) * (2.0 * size);
+        TVector d(target - start);
+        const double l = std::sqrt(Dot(d, d));
+        if (!(l > 0.0)) continue;
+        d = d / l;
+        TPoint3D hit;
+        double distance = 0.0;
+        const int q = index_.Nearest(d, start, judged_, hit, distance);
+        if (q < 0) continue;
+        const PlanePieces::Point2 at = P.InFrame((unsigned int)q, hit);
+        const int g = P.PieceAt((unsigned int)q, at);
+        if (g < 0 || !InsideBy((unsigned int)g, at, 2.0 * P.Tolerance())) continue;
+        const int side = SideMet((unsigned int)q, (unsigned int)g, d);
+        if (side >= 0) Join((unsigned int)side, outside);
+    }
+}
+
 bool RoomEnclosure::InsideBy(unsigned int g, Point2 q, double margin) const {
     const PlanePieces& P = pieces_;
     const unsigned int n = P.CornerCount(g);
@@ -387,10 +430,13 @@ bool RoomEnclosure::Repeated(unsigned int g) const {
 }
 
 void RoomEnclosure::Build(TPlane* const* planes, unsigned int count) {
-    planes_.assign(planes, planes + count);
     count_ = count;
-    index_.Build(planes, count);
-    pieces_.Build(planes, count);
+    original_.assign(planes, planes + count);
+    surfaces_.Build(planes, count, PlanePieces::kTolerance);
+    judged_ = surfaces_.SurfaceCount();
+    planes_.assign(surfaces_.Surfaces(), surfaces_.Surfaces() + judged_);
+    index_.Build(planes_.data(), judged_);
+    pieces_.Build(planes_.data(), judged_);
     const unsigned int nodes = 2 * pieces_.PieceCount() + 1, outside = nodes - 1;
     parent_.resize(nodes);
     std::iota(parent_.begin(), parent_.end(), 0u);
@@ -403,6 +449,7 @@ void RoomEnclosure::Build(TPlane* const* planes, unsigned int count) {
 
     JoinAtEdges();
     JoinByRays();
+    JoinFromOutside();
 
     for (unsigned int& p : parent_) p = Find(p);
     const unsigned int out = parent_[outside];
@@ -420,7 +467,7 @@ void RoomEnclosure::Build(TPlane* const* planes, unsigned int count) {
     // turned to face out of it.
     std::vector<double> volume(spaces, 0.0), around(spaces, 0.0);
     std::vector<TVector> outward(spaces, TVector(0.0, 0.0, 0.0));
-    for (unsigned int i = 0; i < count_; i++) {
+    for (unsigned int i = 0; i < judged_; i++) {
         const TVector n = pieces_.Normal(i);
         const double h = Dot(n, TVector(pieces_.FromFrame(i, {0.0, 0.0})));
         for (unsigned int g = pieces_.FirstPiece(i); g < pieces_.FirstPiece(i + 1); g++) {
@@ -452,9 +499,28 @@ void RoomEnclosure::Build(TPlane* const* planes, unsigned int count) {
 unsigned char RoomEnclosure::SidesFacing(unsigned int i, const std::vector<char>& in) const {
     unsigned char sides = 0;
     auto inside = [&in](unsigned int s) { return s != kOutside && s < in.size() && in[s]; };
-    for (unsigned int g = pieces_.FirstPiece(i); g < pieces_.FirstPiece(i + 1); g++) {
-        if (inside(SpaceOf(g, true))) sides |= kFront;
-        if (inside(SpaceOf(g, false))) sides |= kBack;
+    const TPlane* pl = original_[i];
+    const bool turned = surfaces_.Turned(i);
+    for (unsigned int k : surfaces_.SurfacesOf(i)) {
+        // The pieces of the surface that lie in the plane: those whose
+        // centre it holds, and those that hold the centre of one of its
+        // triangles.
+        auto take = [&](unsigned int g) {
+            if (inside(SpaceOf(g, true))) sides |= turned ? kBack : kFront;
+            if (inside(SpaceOf(g, false))) sides |= turned ? kFront : kBack;
+        };
+        const bool whole = surfaces_.Whole(k);
+        for (unsigned int g = pieces_.FirstPiece(k); g < pieces_.FirstPiece(k + 1); g++)
+            if (whole || pl->Contains(surfaces_.Drawn(pieces_.Centre(g))) >= 0) take(g);
+        if (whole) continue;
+        for (unsigned int t = 0; t < pl->NumTriang; t++) {
+            const TTriangle& tr = pl->triangulo[t];
+            const TPoint3D c = surfaces_.Moved(TPoint3D::Make((tr.p0.x + tr.p1.x + tr.p2.x) / 3.0,
+                                                              (tr.p0.y + tr.p1.y + tr.p2.y) / 3.0,
+                                                              (tr.p0.z + tr.p1.z + tr.p2.z) / 3.0));
+            const int g = pieces_.PieceAt(k, pieces_.InFrame(k, c));
+            if (g >= 0) take((unsigned int)g);
+        }
     }
     return sides;
 }
@@ -464,10 +530,12 @@ unsigned int RoomEnclosure::MostlyBounding(unsigned int space) const {
     double most = -1.0;
     for (unsigned int i = 0; i < count_; i++) {
         double facing = 0.0, all = 0.0;
-        for (unsigned int g = pieces_.FirstPiece(i); g < pieces_.FirstPiece(i + 1); g++) {
-            all += pieces_.Area(g);
-            if (SpaceOf(g, true) == space || SpaceOf(g, false) == space) facing += pieces_.Area(g);
-        }
+        for (unsigned int k : surfaces_.SurfacesOf(i))
+            for (unsigned int g = pieces_.FirstPiece(k); g < pieces_.FirstPiece(k + 1); g++) {
+                if (!surfaces_.Whole(k) && original_[i]->Contains(surfaces_.Drawn(pieces_.Centre(g))) < 0) continue;
+                all += pieces_.Area(g);
+                if (SpaceOf(g, true) == space || SpaceOf(g, false) == space) facing += pieces_.Area(g);
+            }
         if (facing > 0.0 && facing / all > most) {
             most = facing / all;
             best = i;
@@ -483,7 +551,7 @@ double RoomEnclosure::Volume(const std::vector<char>& in) const {
     // out of the spaces, each adds c . ((p2 - p0) x (p1 - p0)), the
     // divergence theorem with c a point of it.
     double sum = 0.0;
-    for (unsigned int i = 0; i < count_; i++) {
+    for (unsigned int i = 0; i < judged_; i++) {
         const unsigned int first = P.FirstPiece(i), last = P.FirstPiece(i + 1);
         if (first == last) continue;
         // +1: the spaces lie in front of the piece, -1 behind it, 0: it
@@ -514,7 +582,8 @@ double RoomEnclosure::Volume(const std::vector<char>& in) const {
     return std::fabs(sum / 6.0);
 }
 
-RoomEnclosure::Location RoomEnclosure::Locate(const TPoint3D& p) const {
+RoomEnclosure::Location RoomEnclosure::Locate(const TPoint3D& drawn) const {
+    const TPoint3D p = surfaces_.Moved(drawn);
     Location where = {kOutside, false};
     if (pieces_.PieceCount() == 0) return where;
     unsigned int outsideRays = 0, escapes = 0;
@@ -522,7 +591,7 @@ RoomEnclosure::Location RoomEnclosure::Locate(const TPoint3D& p) const {
     std::vector<std::pair<unsigned int, unsigned int>> votes;
     for (unsigned int k = 0; k < kPointDirections; k++) {
         bool escaped = false;
-        const int met = Met(p, SphereDirection(k, kPointDirections), count_, escaped);
+        const int met = Met(p, SphereDirection(k, kPointDirections), judged_, escaped);
         if (escaped) {
             escapes++;
             continue;
@@ -552,4 +621,43 @@ RoomEnclosure::Location RoomEnclosure::Locate(const TPoint3D& p) const {
             where.space = v.first;
         }
     return where;
+}
+
+double RoomEnclosure::SurfaceArea(const std::vector<char>& in) const {
+    auto inside = [&in](unsigned int s) { return s != kOutside && s < in.size() && in[s]; };
+    double area = 0.0;
+    for (unsigned int g = 0; g < pieces_.PieceCount(); g++) {
+        if (repeated_[g]) continue;
+        area += pieces_.Area(g) * ((inside(SpaceOf(g, true)) ? 1 : 0) + (inside(SpaceOf(g, false)) ? 1 : 0));
+    }
+    return area;
+}
+
+double RoomEnclosure::FreePath(const std::vector<TPoint3D>& from) const {
+    // Legs per ray: enough for the path to forget where it started.
+    const unsigned int kDirections = 256, kLegs = 24;
+    double length = 0.0;
+    unsigned long long legs = 0;
+    for (const TPoint3D& start : from)
+        for (unsigned int k = 0; k < kDirections; k++) {
+            TPoint3D p = surfaces_.Moved(start), hit;
+            TVector d = SphereDirection(k, kDirections);
+            unsigned int last = judged_;
+            for (unsigned int leg = 0; leg < kLegs; leg++) {
+                double distance = 0.0;
+                const int q = index_.Nearest(d, p, last, hit, distance);
+                if (q < 0) break;
+                // The first leg starts at the point, not on a plane: it is
+                // no free path between reflections.
+                if (leg > 0) {
+                    length += distance;
+                    legs++;
+                }
+                const TVector n = index_.Normal((unsigned int)q);
+                d = d - n * (2.0 * Dot(d, n));
+                p = hit;
+                last = (unsigned int)q;
+            }
+        }
+    return legs > 0 ? length / (double)legs : 0.0;
 }

@@ -30,6 +30,7 @@ std::string Text(const char* format, ...) {
 
 const double TRoom::kWallDistance = 0.001;
 const unsigned int TRoom::kFewLostRays = 10;
+const double TRoom::kVolumeAgreement = 1.5;
 
 std::shared_ptr<const RoomEnclosure> TRoom::Enclosure() const {
     // The planes as they are now: which they are, their corners, triangles
@@ -165,12 +166,41 @@ std::vector<unsigned char> TRoom::InnerSides() const {
     return sides;
 }
 
-bool TRoom::VolumeTrusted() const { return ForceVolumeFlag || NumPlanes == 0 || IsClosed(); }
+TRoom::VolumeCheck TRoom::CheckVolume(const RoomJudgement& j) const {
+    VolumeCheck c;
+    const RoomEnclosure& e = *j.enclosure;
+    c.polygons = e.Volume(j.room);
+    // From the points that stand in the room, its sources first: rays from
+    // anywhere else would measure another space.
+    std::vector<TPoint3D> from;
+    auto take = [&](const TPoint3D& p) {
+        if (from.size() < 4 && PlaneAt(p, kWallDistance) < 0 && PlaceIn(j, p) == Placement::Inside) from.push_back(p);
+    };
+    for (unsigned int i = 0; i < NumSources; i++) take(source[i]->Position);
+    for (unsigned int i = 0; i < NumReceivers && from.empty(); i++) take(receiver[i]->Position);
+    if (from.empty()) return c;
+    const double path = e.FreePath(from), area = e.SurfaceArea(j.room);
+    if (!(path > 0.0) || !(area > 0.0)) return c;
+    c.freePath = path * area / 4.0;
+    c.agree = c.polygons > 0.0 && c.freePath <= kVolumeAgreement * c.polygons && c.polygons <= kVolumeAgreement * c.freePath;
+    return c;
+}
+
+bool TRoom::VolumeTrusted() const {
+    if (ForceVolumeFlag || NumPlanes == 0) return true;
+    const RoomJudgement j = Judge();
+    return j.closed && CheckVolume(j).agree;
+}
 
 std::string TRoom::VolumeNotice() const {
     if (ForceVolumeFlag || NumPlanes == 0) return std::string();
     const RoomJudgement j = Judge();
     if (!j.closed) return UntrustedVolumeNotice();
+    const VolumeCheck c = CheckVolume(j);
+    if (!c.agree)
+        return Text("The volume from polygons cannot be trusted: the planes close in %1.2f m3 around the sources, while "
+                    "their mean free path gives %1.2f m3 (planes overlap, cross or leave gaps).\n",
+                    c.polygons, c.freePath);
     if (j.sourceSpaces < 2) return std::string();
     std::string each;
     for (unsigned int s = 0; s < j.room.size(); s++)

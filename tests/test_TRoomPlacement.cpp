@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CapturedErrors.h"
+#include "JudgedRooms.h"
 #include "RoomShapes.h"
 #include "ShoeBox.h"
 #include "TLayer.h"
@@ -479,5 +480,23 @@ TEST(RoomPlacement, WallsFaceInOnTheSideOfTheRoomWhateverTheirNormals) {
         const unsigned char expected =
             !pl.IsExternal ? (TRoom::kFrontSide | TRoom::kBackSide) : pl.FacesOut ? TRoom::kBackSide : TRoom::kFrontSide;
         EXPECT_EQ(inner[i], expected) << "plane " << i;
+    }
+}
+
+// The volume from polygons of a closed room is trusted beside the estimate
+// from the mean free path of rays from the centre of the room's box, which
+// in a U or a comb lies outside the room, in other rooms in a column or a
+// void, and which panels, slabs and seat blocks shorten.
+TEST(RoomPlacement, TheTrueVolumeOfAClosedRoomStaysTrustedBesideTheMeanFreePath) {
+    for (const JudgedRoom& r : JudgedRooms()) {
+        if (!r.closed) continue;
+        TRoom room;
+        BuildShapeRoom(room, r.planes, 0, r.source);
+        room.CalculateArea();
+        ASSERT_NEAR(room.CalculateVolumeGeometry(), r.volume, 1e-9 * r.volume) << r.name;
+        room.MeanFreePath = room.MFP_Estimation();
+        EXPECT_TRUE(room.VolumeTrusted()) << r.name << ": " << r.volume << " m3 from polygons, "
+                                          << room.MeanFreePath * room.CalculateArea() / 4
+                                          << " m3 from the mean free path";
     }
 }

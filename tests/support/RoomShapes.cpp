@@ -1,6 +1,7 @@
 #include "RoomShapes.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ShoeBox.h"
 #include "TSource.h"
@@ -102,6 +103,27 @@ std::vector<Poly> PanelledBox(double X, double Y, double Z, double step) {
                     planes.push_back(q);
                 }
     }
+    return planes;
+}
+
+std::vector<Poly> TriangleGridBox(double X, double Y, double Z, unsigned triangles) {
+    const double area = 2 * (X * Y + Y * Z + Z * X);
+    std::vector<Poly> out;
+    for (const Poly& q : PanelledBox(X, Y, Z, std::sqrt(2 * area / triangles))) {
+        out.push_back({q[0], q[1], q[2]});
+        out.push_back({q[0], q[2], q[3]});
+    }
+    return out;
+}
+
+std::vector<Poly> ZigzagFloorBox(double X, double Y, double Z, unsigned corners, double depth) {
+    std::vector<Poly> planes = Box(0, 0, 0, X, Y, Z);
+    Poly& floor = planes[0];
+    floor.clear();
+    const unsigned n = corners - 2;
+    for (unsigned i = 0; i < n; i++) floor.push_back(P(X * i / (n - 1), (i % 2 == 1 && i + 1 < n) ? depth : 0.0, 0));
+    floor.push_back(P(X, Y, 0));
+    floor.push_back(P(0, Y, 0));
     return planes;
 }
 

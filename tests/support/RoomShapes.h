@@ -38,6 +38,14 @@ std::vector<Poly> TriangulatedRoom();
 // last of a row smaller).
 std::vector<Poly> PanelledBox(double X, double Y, double Z, double step);
 
+// The box [0, X] x [0, Y] x [0, Z] as a mesh of about `triangles` right
+// triangles (square panels each cut along a diagonal).
+std::vector<Poly> TriangleGridBox(double X, double Y, double Z, unsigned triangles);
+// The box [0, X] x [0, Y] x [0, Z] whose floor has `corners` corners, all but
+// two of them along its side y = 0: in a zigzag `depth` deep into the floor
+// (0: in a straight line).
+std::vector<Poly> ZigzagFloorBox(double X, double Y, double Z, unsigned corners, double depth);
+
 // The six faces of the box [0, X] x [0, Y] x [0, Z], each drawn `past`
 // beyond every edge it meets (floor, ceiling, y = 0, y = Y, x = 0, x = X).
 std::vector<Poly> GrownBox(double X, double Y, double Z, double past);

@@ -1,0 +1,253 @@
+// Planes lying in one plane and touching, joined into the surfaces they
+// cover together.
+#include "PlaneSurfaces.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numeric>
+#include <unordered_map>
+
+#include "SurfaceUnion.h"
+#include "Triangulator.h"
+
+namespace {
+
+double Dot(const TVector& a, const TVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+using Point2 = std::array<double, 2>;
+
+struct Frame {
+    TVector n, u, v;
+    TPoint3D o;
+    Point2 In(const TPoint3D& p) const {
+        const TVector d(p - o);
+        return {Dot(d, u), Dot(d, v)};
+    }
+    TPoint3D Out(Point2 q) const {
+        return TPoint3D::Make(o.x + q[0] * u.x + q[1] * v.x, o.y + q[0] * u.y + q[1] * v.y, o.z + q[0] * u.z + q[1] * v.z);
+    }
+};
+
+Frame FrameOf(const TPlane* pl) {
+    Frame f;
+    f.n = pl->normal;
+    f.o = pl->GetVertex(0);
+    double longest = 0.0;
+    for (unsigned int j = 0; j < pl->NumVert; j++) {
+        TVector e(pl->GetVertex((int)j + 1) - pl->GetVertex((int)j));
+        e = e - f.n * Dot(e, f.n);
+        const double length = std::sqrt(Dot(e, e));
+        if (length > longest) {
+            longest = length;
+            f.u = e / length;
+        }
+    }
+    f.v = f.n / f.u;
+    return f;
+}
+
+}  // namespace
+
+void PlaneSurfaces::Build(TPlane* const* drawn, unsigned int count, double tolerance) {
+    surfaces_.clear();
+    owned_.clear();
+    of_.assign(count, {});
+    turned_.assign(count, 0);
+    whole_.clear();
+    source_.clear();
+    // The planes moved by whole metres to about the origin, which is exact:
+    // a room judged 10 km away is judged as it is there.
+    double mn[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, mx[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    auto drawnUsable = [](const TPlane* pl) {
+        const TVector n = pl->normal;
+        return pl->NumVert >= 3 && pl->NumTriang > 0 && std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z) &&
+               std::fabs(Dot(n, n) - 1.0) <= 1e-6;
+    };
+    for (unsigned int i = 0; i < count; i++) {
+        if (!drawnUsable(drawn[i])) continue;
+        for (unsigned int j = 0; j < drawn[i]->NumVert; j++) {
+            const TPoint3D p = drawn[i]->GetVertex((int)j);
+            const double c[3] = {p.x, p.y, p.z};
+            for (int a = 0; a < 3; a++) mn[a] = std::min(mn[a], c[a]), mx[a] = std::max(mx[a], c[a]);
+        }
+    }
+    double shift[3] = {0.0, 0.0, 0.0};
+    for (int a = 0; a < 3; a++)
+        if (mn[a] <= mx[a]) shift[a] = std::round(0.5 * (mn[a] + mx[a]));
+    offset_ = TVector(shift[0], shift[1], shift[2]);
+    std::vector<std::unique_ptr<TPlane>> moved(count);
+    std::vector<TPlane*> planes(count, nullptr);
+    std::vector<TPoint3D> corners;
+    for (unsigned int i = 0; i < count; i++) {
+        const TPlane* pl = drawn[i];
+        if (!drawnUsable(pl)) {
+            planes[i] = drawn[i];
+            continue;
+        }
+        corners.clear();
+        for (unsigned int j = 0; j < pl->NumVert; j++) {
+            const TPoint3D p = pl->GetVertex((int)j);
+            corners.push_back(TPoint3D::Make(p.x - shift[0], p.y - shift[1], p.z - shift[2]));
+        }
+        moved[i] = std::make_unique<TPlane>((int)corners.size(), corners.data());
+        moved[i]->LayerID = pl->LayerID;
+        planes[i] = moved[i].get();
+    }
+    // A corner lies in a plane to within what coordinates written with
+    // five or six decimals round to: planes that only come near one another
+    // (the facets of a curved ceiling) stay as they are, and each keeps its
+    // exact volume. Planes touch to within the tolerance; parts of the
+    // surface thinner than half of it (cracks at T-junctions, slivers) are
+    // the surface around them.
+    const double flatness = 1e-5, within = 0.5 * tolerance;
+    const double kSameWay = std::cos(5.0 * M_PI / 180.0);
+
+    std::vector<char> usable(count, 0);
+    std::vector<double> area(count, 0.0), width(count, 0.0), box(6 * (size_t)count, 0.0);
+    for (unsigned int i = 0; i < count; i++) {
+        const TPlane* pl = planes[i];
+        const TVector n = pl->normal;
+        if (pl->NumVert < 3 || pl->NumTriang == 0 || !std::isfinite(n.x) || !std::isfinite(n.y) ||
+            !std::isfinite(n.z) || std::fabs(Dot(n, n) - 1.0) > 1e-6)
+            continue;
+        usable[i] = 1;
+        double longest = 0.0;
+        double* b = &box[6 * (size_t)i];
+        for (int a = 0; a < 3; a++) b[a] = HUGE_VAL, b[3 + a] = -HUGE_VAL;
+        for (unsigned int j = 0; j < pl->NumVert; j++) {
+            const TPoint3D p = pl->GetVertex((int)j);
+            longest = std::max(longest, Module(pl->GetVertex((int)j + 1) - p));
+            const double c[3] = {p.x, p.y, p.z};
+            for (int a = 0; a < 3; a++) {
+                b[a] = std::min(b[a], c[a] - within);
+                b[3 + a] = std::max(b[3 + a], c[a] + within);
+            }
+        }
+        for (unsigned int t = 0; t < pl->NumTriang; t++) area[i] += pl->triangulo[t].Area();
+        width[i] = longest > 0.0 ? 2.0 * area[i] / longest : 0.0;
+    }
+
+    // The corners of the planes by where they stand: planes cut from one
+    // surface meet at corners (a fan at its apex, a sliver at its ends, a
+    // T-junction at the ends of the edge it lies on).
+    auto cellKey = [within](const TPoint3D& p, int dx, int dy, int dz) {
+        const long long x = (long long)std::floor(p.x / within) + dx, y = (long long)std::floor(p.y / within) + dy,
+                        z = (long long)std::floor(p.z / within) + dz;
+        return (x * 73856093LL) ^ (y * 19349663LL) ^ (z * 83492791LL);
+    };
+    std::unordered_map<long long, std::vector<unsigned int>> cornerCells;
+    for (unsigned int i = 0; i < count; i++)
+        if (usable[i])
+            for (unsigned int j = 0; j < planes[i]->NumVert; j++) cornerCells[cellKey(planes[i]->GetVertex((int)j), 0, 0, 0)].push_back(i);
+
+    // Seeds from the largest plane down; each gathers the planes that lie
+    // in its plane, face its way and meet one gathered already at a corner.
+    std::vector<unsigned int> order;
+    for (unsigned int i = 0; i < count; i++)
+        if (usable[i]) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](unsigned int a, unsigned int b) { return area[a] > area[b]; });
+    std::vector<int> group(count, -1);
+    std::vector<unsigned int> seen(count, 0), members;
+    std::unordered_map<unsigned int, std::vector<std::unique_ptr<TPlane>>> joinedOf;
+    for (unsigned int s : order) {
+        if (group[s] >= 0) continue;
+        const Frame f = FrameOf(planes[s]);
+        members.assign(1, s);
+        group[s] = (int)s;
+        for (size_t m = 0; m < members.size(); m++) {
+            const TPlane* c = planes[members[m]];
+            for (unsigned int v = 0; v < c->NumVert; v++) {
+                const TPoint3D corner = c->GetVertex((int)v);
+                for (int dx = -1; dx <= 1; dx++)
+                    for (int dy = -1; dy <= 1; dy++)
+                        for (int dz = -1; dz <= 1; dz++) {
+                            auto cell = cornerCells.find(cellKey(corner, dx, dy, dz));
+                            if (cell == cornerCells.end()) continue;
+                            for (unsigned int q : cell->second) {
+                                if (group[q] >= 0 || seen[q] == s + 1) continue;
+                                seen[q] = s + 1;
+                                const TPlane* pl = planes[q];
+                                bool flat = true, meets = false;
+                                for (unsigned int j = 0; j < pl->NumVert && flat; j++) {
+                                    const TPoint3D p = pl->GetVertex((int)j);
+                                    flat = std::fabs(Dot(f.n, TVector(p - f.o))) <= flatness;
+                                    meets = meets || Module(p - corner) <= within;
+                                }
+                                if (!flat || (std::fabs(Dot(f.n, pl->normal)) < kSameWay && width[q] >= 10.0 * flatness)) continue;
+                                // Seen from another corner it may meet yet.
+                                if (!meets) {
+                                    seen[q] = 0;
+                                    continue;
+                                }
+                                group[q] = (int)s;
+                                members.push_back(q);
+                            }
+                        }
+            }
+        }
+        std::sort(members.begin(), members.end());
+        if (members.size() == 1) continue;
+        // The surface they cover together, in the seed's plane.
+        std::vector<SurfaceTriangle> triangles;
+        for (unsigned int i : members) {
+            const TPlane* pl = planes[i];
+            for (unsigned int t = 0; t < pl->NumTriang; t++) {
+                const TTriangle& tr = pl->triangulo[t];
+                const Point2 a = f.In(tr.p0), b = f.In(tr.p1), c = f.In(tr.p2);
+                triangles.push_back({SurfacePoint{a[0], a[1]}, SurfacePoint{b[0], b[1]}, SurfacePoint{c[0], c[1]}});
+            }
+        }
+        const double fine = std::max(1e-9, 1e-3 * within);
+        const std::vector<SurfaceOutline> joined = JoinSurface(triangles, fine, within);
+        std::vector<std::unique_ptr<TPlane>>& made = joinedOf[s];
+        bool ok = !joined.empty();
+        for (const SurfaceOutline& o : joined) {
+            if (!ok) break;
+            std::vector<std::array<unsigned, 3>> tris;
+            if (TriangulatePolygon(o, tris) != TriangulatorStatus::Ok) {
+                ok = false;
+                break;
+            }
+            std::vector<TPoint3D> corners;
+            for (const SurfacePoint& q : o) corners.push_back(f.Out({q[0], q[1]}));
+            auto pl = std::make_unique<TPlane>((int)corners.size(), corners.data());
+            pl->LayerID = planes[s]->LayerID;
+            ok = pl->NumTriang > 0 && Dot(pl->normal, f.n) > 0.0;
+            made.push_back(std::move(pl));
+        }
+        if (!ok) {
+            // What cannot be joined is judged as drawn.
+            made.clear();
+            for (unsigned int i : members) group[i] = (int)i;
+            continue;
+        }
+        for (unsigned int i : members) turned_[i] = Dot(planes[i]->normal, f.n) < 0.0;
+    }
+
+    // In the order of the planes as drawn: a plane alone where it stands,
+    // a joined surface where the first of its planes stands.
+    std::vector<std::vector<unsigned int>> surfacesOf(count);
+    for (unsigned int i = 0; i < count; i++) {
+        if (!usable[i]) continue;
+        const unsigned int s = (unsigned int)group[i];
+        auto j = joinedOf.find(s);
+        if (j == joinedOf.end() || j->second.empty()) {
+            of_[i].assign(1, (unsigned int)surfaces_.size());
+            surfaces_.push_back(planes[i]);
+            source_.push_back(i);
+            whole_.push_back(1);
+            owned_.push_back(std::move(moved[i]));
+            continue;
+        }
+        if (surfacesOf[s].empty())
+            for (auto& pl : j->second) {
+                surfacesOf[s].push_back((unsigned int)surfaces_.size());
+                surfaces_.push_back(pl.get());
+                source_.push_back(s);
+                whole_.push_back(0);
+                owned_.push_back(std::move(pl));
+            }
+        of_[i] = surfacesOf[s];
+    }
+}

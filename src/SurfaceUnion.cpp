@@ -1,0 +1,309 @@
+// The surface that triangles lying in one plane cover: their exact union,
+// cleared of what the cut leaves thinner than the tolerance, and cut through
+// its holes into simple outlines. Compiled alone with CGAL's flags.
+#include "SurfaceUnion.h"
+
+#include <CGAL/Boolean_set_operations_2.h>
+#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
+#include <CGAL/Polygon_2.h>
+#include <CGAL/Polygon_set_2.h>
+#include <CGAL/Polygon_with_holes_2.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <iterator>
+#include <unordered_map>
+#include <utility>
+
+namespace {
+
+typedef CGAL::Exact_predicates_exact_constructions_kernel K;
+typedef K::Point_2 Point;
+typedef CGAL::Polygon_2<K> Polygon;
+typedef CGAL::Polygon_with_holes_2<K> PolygonWithHoles;
+typedef CGAL::Polygon_set_2<K> PolygonSet;
+
+double Area(const SurfaceOutline& p) {
+    double a = 0.0;
+    for (size_t k = 0; k < p.size(); k++) {
+        const SurfacePoint &s = p[k], &t = p[(k + 1) % p.size()];
+        a += s[0] * t[1] - t[0] * s[1];
+    }
+    return 0.5 * a;
+}
+
+double Perimeter(const SurfaceOutline& p) {
+    double l = 0.0;
+    for (size_t k = 0; k < p.size(); k++) {
+        const SurfacePoint &s = p[k], &t = p[(k + 1) % p.size()];
+        l += std::hypot(t[0] - s[0], t[1] - s[1]);
+    }
+    return l;
+}
+
+// Thinner than `thin` on the average: twice the area over the perimeter.
+bool Thin(const SurfaceOutline& p, double thin) {
+    return p.size() < 3 || !(std::fabs(Area(p)) * 2.0 >= thin * Perimeter(p));
+}
+
+// Distance from q to the segment a b.
+double SegmentDistance(SurfacePoint q, SurfacePoint a, SurfacePoint b) {
+    const double ex = b[0] - a[0], ey = b[1] - a[1], l2 = ex * ex + ey * ey;
+    double t = l2 > 0.0 ? ((q[0] - a[0]) * ex + (q[1] - a[1]) * ey) / l2 : 0.0;
+    t = std::min(1.0, std::max(0.0, t));
+    return std::hypot(q[0] - a[0] - t * ex, q[1] - a[1] - t * ey);
+}
+
+// Drops the corners within `within` of the segment between their
+// neighbours, stepping back after each so that a run of them goes whole.
+void DropStraightCorners(SurfaceOutline& p, double within) {
+    if (p.size() < 3) return;
+    std::vector<SurfacePoint> kept;
+    kept.reserve(p.size());
+    for (const SurfacePoint& q : p) {
+        while (kept.size() >= 2 && SegmentDistance(kept.back(), kept[kept.size() - 2], q) < within) kept.pop_back();
+        if (!kept.empty() && std::hypot(q[0] - kept.back()[0], q[1] - kept.back()[1]) < within) continue;
+        kept.push_back(q);
+    }
+    // Around the start.
+    bool changed = true;
+    while (changed && kept.size() >= 3) {
+        changed = false;
+        const size_t n = kept.size();
+        if (SegmentDistance(kept[n - 1], kept[n - 2], kept[0]) < within ||
+            std::hypot(kept[n - 1][0] - kept[0][0], kept[n - 1][1] - kept[0][1]) < within) {
+            kept.pop_back();
+            changed = true;
+        } else if (SegmentDistance(kept[0], kept[n - 1], kept[1]) < within) {
+            kept.erase(kept.begin());
+            changed = true;
+        }
+    }
+    p.swap(kept);
+}
+
+SurfaceOutline FromPolygon(const Polygon& poly) {
+    SurfaceOutline p;
+    p.reserve(poly.size());
+    for (auto v = poly.vertices_begin(); v != poly.vertices_end(); ++v)
+        p.push_back({CGAL::to_double(v->x()), CGAL::to_double(v->y())});
+    return p;
+}
+
+// The union of the parts, cleaned and cut through its holes, into result.
+void Join(std::vector<Polygon>& parts, size_t triangles, double within, double thin,
+          std::vector<SurfaceOutline>& result);
+
+// The cracks between triangles that meet a hair apart, filled: where a
+// corner of one lies within `thin` of the edge of another (a T-junction
+// whose corner was rounded off the edge, a needle of a fan that the plane
+// repair dropped), the thin strip between the edge and the corners along
+// it is covered by triangles from each end of the edge.
+void FillCracks(std::vector<SurfaceTriangle>& triangles, double thin) {
+    const size_t n = triangles.size();
+    if (n < 2) return;
+    double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+    for (const SurfaceTriangle& t : triangles)
+        for (const SurfacePoint& q : t)
+            for (int a = 0; a < 2; a++) lo[a] = std::min(lo[a], q[a]), hi[a] = std::max(hi[a], q[a]);
+    const double cellSize = std::max(thin, std::max(hi[0] - lo[0], hi[1] - lo[1]) / 1024.0);
+    auto cellOf = [&](double v, int a) { return (long long)std::floor((v - lo[a]) / cellSize); };
+    auto key = [](long long x, long long y) { return x * 1000003LL + y; };
+    std::unordered_map<long long, std::vector<size_t>> cells;
+    for (size_t t = 0; t < n; t++)
+        for (size_t k = 0; k < 3; k++) cells[key(cellOf(triangles[t][k][0], 0), cellOf(triangles[t][k][1], 1))].push_back(3 * t + k);
+    std::vector<unsigned int> stamp(3 * n, 0);
+    unsigned int visit = 0;
+    std::vector<std::pair<double, SurfacePoint>> along;
+    std::vector<SurfaceTriangle> fillers;
+    for (size_t t = 0; t < n; t++)
+        for (size_t e = 0; e < 3; e++) {
+            const SurfacePoint a = triangles[t][e], b = triangles[t][(e + 1) % 3];
+            const double ex = b[0] - a[0], ey = b[1] - a[1], l2 = ex * ex + ey * ey;
+            if (!(l2 > 0.0)) continue;
+            const double l = std::sqrt(l2);
+            visit++;
+            along.clear();
+            const int steps = (int)std::ceil(l / (0.5 * cellSize)) + 1;
+            long long lastX = LLONG_MIN, lastY = LLONG_MIN;
+            for (int k = 0; k <= steps; k++) {
+                const double f = (double)k / steps;
+                const long long cx = cellOf(a[0] + f * ex, 0), cy = cellOf(a[1] + f * ey, 1);
+                if (cx == lastX && cy == lastY) continue;
+                lastX = cx, lastY = cy;
+                for (long long dx = -1; dx <= 1; dx++)
+                    for (long long dy = -1; dy <= 1; dy++) {
+                        auto c = cells.find(key(cx + dx, cy + dy));
+                        if (c == cells.end()) continue;
+                        for (size_t id : c->second) {
+                            if (stamp[id] == visit) continue;
+                            stamp[id] = visit;
+                            if (id / 3 == t) continue;
+                            const SurfacePoint v = triangles[id / 3][id % 3];
+                            const double u = ((v[0] - a[0]) * ex + (v[1] - a[1]) * ey) / l2;
+                            if (!(u > 0.0 && u < 1.0)) continue;
+                            const double off = std::fabs((v[0] - a[0]) * ey - (v[1] - a[1]) * ex) / l;
+                            if (off > 0.0 && off < thin && u * l > off && (1.0 - u) * l > off) along.push_back({u, v});
+                        }
+                    }
+            }
+            if (along.empty()) continue;
+            std::sort(along.begin(), along.end(),
+                      [](const std::pair<double, SurfacePoint>& x, const std::pair<double, SurfacePoint>& y) { return x.first < y.first; });
+            SurfacePoint previous = a;
+            for (size_t k = 0; k <= along.size(); k++) {
+                const SurfacePoint next = k < along.size() ? along[k].second : b;
+                fillers.push_back({a, previous, next});
+                fillers.push_back({b, previous, next});
+                previous = next;
+            }
+        }
+    triangles.insert(triangles.end(), fillers.begin(), fillers.end());
+}
+
+}  // namespace
+
+void CleanOutline(const SurfaceOutline& outline, double within, double thin, std::vector<SurfaceOutline>& loops,
+                  std::vector<SurfaceOutline>& holes) {
+    const size_t n = outline.size();
+    if (n < 3) return;
+    // From the lowest corner, which no loop cut off around the start holds
+    // inside it.
+    size_t start = 0;
+    for (size_t k = 1; k < n; k++)
+        if (outline[k] < outline[start]) start = k;
+    // The outline walked once: a corner that comes within `thin` of one
+    // walked before (not its neighbour) closes a loop there, which leaves
+    // the walk.
+    std::vector<SurfacePoint> walk;
+    walk.reserve(n);
+    std::unordered_map<long long, std::vector<size_t>> cells;
+    auto cell = [thin](double v) { return (long long)std::floor(v / thin); };
+    auto key = [](long long x, long long y) { return x * 2654435761LL + y; };
+    std::vector<SurfaceOutline> cut;
+    auto keep = [&](SurfaceOutline loop) {
+        if (Thin(loop, thin)) return;
+        if (Area(loop) > 0.0) {
+            DropStraightCorners(loop, within);
+            if (!Thin(loop, thin)) loops.push_back(std::move(loop));
+        } else {
+            holes.push_back(std::move(loop));
+        }
+    };
+    for (size_t m = 0; m < n; m++) {
+        const SurfacePoint q = outline[(start + m) % n];
+        const long long cx = cell(q[0]), cy = cell(q[1]);
+        size_t found = walk.size();
+        for (long long dx = -1; dx <= 1; dx++)
+            for (long long dy = -1; dy <= 1; dy++) {
+                auto c = cells.find(key(cx + dx, cy + dy));
+                if (c == cells.end()) continue;
+                for (size_t k : c->second) {
+                    // Entries of corners that left the walk are stale.
+                    if (k + 1 >= walk.size() || (found < walk.size() && k <= found)) continue;
+                    const SurfacePoint& w = walk[k];
+                    if (std::hypot(w[0] - q[0], w[1] - q[1]) < thin) found = k;
+                }
+            }
+        if (found < walk.size()) {
+            keep(SurfaceOutline(walk.begin() + (long)found, walk.end()));
+            walk.resize(found + 1);
+            continue;
+        }
+        cells[key(cx, cy)].push_back(walk.size());
+        walk.push_back(q);
+    }
+    // The walk closes on its first corner.
+    while (walk.size() > 1 && std::hypot(walk.back()[0] - walk[0][0], walk.back()[1] - walk[0][1]) < thin) walk.pop_back();
+    keep(std::move(walk));
+}
+
+std::vector<SurfaceOutline> JoinSurface(const std::vector<SurfaceTriangle>& drawn, double within, double thin) {
+    std::vector<SurfaceTriangle> triangles(drawn);
+    FillCracks(triangles, thin);
+    std::vector<Polygon> parts;
+    parts.reserve(triangles.size());
+    for (const SurfaceTriangle& t : triangles) {
+        const Point a(t[0][0], t[0][1]), b(t[1][0], t[1][1]), c(t[2][0], t[2][1]);
+        const CGAL::Orientation o = CGAL::orientation(a, b, c);
+        if (o == CGAL::COLLINEAR) continue;
+        Polygon p;
+        p.push_back(a);
+        if (o == CGAL::CLOCKWISE) {
+            p.push_back(c);
+            p.push_back(b);
+        } else {
+            p.push_back(b);
+            p.push_back(c);
+        }
+        parts.push_back(std::move(p));
+    }
+    std::vector<SurfaceOutline> result;
+    if (parts.empty()) return result;
+    try {
+        Join(parts, triangles.size(), within, thin, result);
+    } catch (const std::exception&) {
+        // What CGAL refuses is left as drawn.
+        result.clear();
+    }
+    return result;
+}
+
+namespace {
+
+void Join(std::vector<Polygon>& parts, size_t triangles, double within, double thin,
+          std::vector<SurfaceOutline>& result) {
+    PolygonSet set;
+    set.join(parts.begin(), parts.end());
+    std::vector<PolygonWithHoles> work;
+    set.polygons_with_holes(std::back_inserter(work));
+
+    // Each piece of the surface: its loops thicker than `thin`; where a
+    // hole that thick lies in one, the piece is cut in two through it.
+    size_t cuts = 0;
+    const size_t kMostCuts = 4 * (triangles + 16);
+    while (!work.empty()) {
+        PolygonWithHoles piece = std::move(work.back());
+        work.pop_back();
+        std::vector<SurfaceOutline> loops, holes;
+        CleanOutline(FromPolygon(piece.outer_boundary()), within, thin, loops, holes);
+        for (auto h = piece.holes_begin(); h != piece.holes_end(); ++h) {
+            SurfaceOutline hole = FromPolygon(*h);
+            std::reverse(hole.begin(), hole.end());
+            std::vector<SurfaceOutline> parts2, islands;
+            CleanOutline(hole, within, thin, parts2, islands);
+            for (SurfaceOutline& p : parts2) holes.push_back(std::move(p));
+        }
+        const SurfaceOutline* through = holes.empty() || loops.empty() ? nullptr : &holes[0];
+        if (!through || cuts >= kMostCuts) {
+            for (SurfaceOutline& l : loops) result.push_back(std::move(l));
+            continue;
+        }
+        cuts++;
+        double lo = HUGE_VAL, hi = -HUGE_VAL, ylo = HUGE_VAL, yhi = -HUGE_VAL;
+        for (const SurfacePoint& q : *through) lo = std::min(lo, q[0]), hi = std::max(hi, q[0]);
+        const Polygon& outer = piece.outer_boundary();
+        for (auto v = outer.vertices_begin(); v != outer.vertices_end(); ++v) {
+            ylo = std::min(ylo, CGAL::to_double(v->y()));
+            yhi = std::max(yhi, CGAL::to_double(v->y()));
+        }
+        double xlo = HUGE_VAL, xhi = -HUGE_VAL;
+        for (auto v = outer.vertices_begin(); v != outer.vertices_end(); ++v) {
+            xlo = std::min(xlo, CGAL::to_double(v->x()));
+            xhi = std::max(xhi, CGAL::to_double(v->x()));
+        }
+        const double x = 0.5 * (lo + hi), pad = 1.0 + (xhi - xlo) + (yhi - ylo);
+        for (int side = 0; side < 2; side++) {
+            const double x0 = side == 0 ? xlo - pad : x, x1 = side == 0 ? x : xhi + pad;
+            Polygon box;
+            box.push_back(Point(x0, ylo - pad));
+            box.push_back(Point(x1, ylo - pad));
+            box.push_back(Point(x1, yhi + pad));
+            box.push_back(Point(x0, yhi + pad));
+            CGAL::intersection(piece, box, std::back_inserter(work));
+        }
+    }
+}
+
+}  // namespace

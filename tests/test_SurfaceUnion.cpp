@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "SurfaceUnion.h"
+
+namespace {
+
+double Area(const SurfaceOutline& p) {
+    double a = 0.0;
+    for (size_t k = 0; k < p.size(); k++) {
+        const SurfacePoint &s = p[k], &t = p[(k + 1) % p.size()];
+        a += s[0] * t[1] - t[0] * s[1];
+    }
+    return 0.5 * a;
+}
+
+// A fan from corner (0, 0) of the square [0, 2] x [0, 2] over `extra`
+// vertices on its right edge, `step` apart from (2, 0) up.
+std::vector<SurfaceTriangle> FannedSquare(int extra, double step) {
+    std::vector<SurfacePoint> chain = {{2, 0}};
+    for (int k = 1; k <= extra; k++) chain.push_back({2, k * step});
+    chain.push_back({2, 2});
+    std::vector<SurfaceTriangle> t;
+    for (size_t k = 0; k + 1 < chain.size(); k++) t.push_back({SurfacePoint{0, 0}, chain[k], chain[k + 1]});
+    t.push_back({SurfacePoint{0, 0}, SurfacePoint{2, 2}, SurfacePoint{0, 2}});
+    return t;
+}
+
+struct Case {
+    std::string name;
+    std::vector<SurfaceTriangle> triangles;
+    size_t outlines;      // outlines that come out
+    double area;          // they cover together
+    size_t mostCorners;   // of any of them
+};
+
+}  // namespace
+
+TEST(SurfaceUnion, TrianglesOfAFaceGiveItsOutlineWhateverTheCut) {
+    const double third = 2.0 / 3.0;
+    const std::vector<Case> cases = {
+        {"fan over 400 vertices 0.1 mm apart", FannedSquare(400, 1e-4), 1, 4.0, 4},
+        {"fan over 1.6 mm spacing", FannedSquare(300, 1.6e-3), 1, 4.0, 4},
+        // T-junction: the lower half one triangle, the upper cut at a vertex
+        // on the shared diagonal that the lower one does not have.
+        {"T-junction",
+         {{SurfacePoint{0, 0}, SurfacePoint{2, 0}, SurfacePoint{2, 2}},
+          {SurfacePoint{0, 0}, SurfacePoint{third * 2, third * 2}, SurfacePoint{0, 2}},
+          {SurfacePoint{third * 2, third * 2}, SurfacePoint{2, 2}, SurfacePoint{0, 2}}},
+         1, 4.0, 4},
+        // A sliver 0.5 mm wide along the bottom edge, the rest of the square
+        // beside it.
+        {"sliver along an edge",
+         {{SurfacePoint{0, 0}, SurfacePoint{2, 0}, SurfacePoint{2, 5e-4}},
+          {SurfacePoint{0, 0}, SurfacePoint{2, 5e-4}, SurfacePoint{2, 2}},
+          {SurfacePoint{0, 0}, SurfacePoint{2, 2}, SurfacePoint{0, 2}}},
+         1, 4.0, 4},
+        // Two halves a hair apart up to 1.5 m, joined above: a crack 0.2 mm
+        // wide from the edge, which the surface closes over.
+        {"crack thinner than the tolerance",
+         {{SurfacePoint{0, 0}, SurfacePoint{1, 0}, SurfacePoint{1, 2}},
+          {SurfacePoint{0, 0}, SurfacePoint{1, 2}, SurfacePoint{0, 2}},
+          {SurfacePoint{1.0002, 0}, SurfacePoint{2, 0}, SurfacePoint{2, 2}},
+          {SurfacePoint{1.0002, 0}, SurfacePoint{2, 2}, SurfacePoint{1.0002, 1.5}},
+          {SurfacePoint{1.0002, 1.5}, SurfacePoint{2, 2}, SurfacePoint{1, 2}},
+          {SurfacePoint{1.0002, 1.5}, SurfacePoint{1, 2}, SurfacePoint{1, 1.5}}},
+         1, 4.0, 4},
+        // Triangles of no area add nothing.
+        {"degenerate",
+         {{SurfacePoint{0, 0}, SurfacePoint{1, 1}, SurfacePoint{2, 2}}}, 0, 0.0, 0},
+    };
+    for (const Case& c : cases) {
+        const std::vector<SurfaceOutline> out = JoinSurface(c.triangles, 1e-6, 1e-3);
+        ASSERT_EQ(out.size(), c.outlines) << c.name;
+        double area = 0.0;
+        size_t most = 0;
+        for (const SurfaceOutline& o : out) {
+            EXPECT_GT(Area(o), 0.0) << c.name << ": counter-clockwise";
+            area += Area(o);
+            most = std::max(most, o.size());
+        }
+        EXPECT_NEAR(area, c.area, 1e-6) << c.name;
+        EXPECT_LE(most, c.mostCorners) << c.name;
+    }
+}
+
+TEST(SurfaceUnion, ASurfaceAroundAHoleIsCutThroughItAndAHairlineHoleIsClosed) {
+    // A 4 x 4 square around a hole of side `hole` at its centre, of eight
+    // triangles.
+    auto ring = [](double hole) {
+        const double a = 2 - hole / 2, b = 2 + hole / 2;
+        const SurfacePoint o[4] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}}, i[4] = {{a, a}, {b, a}, {b, b}, {a, b}};
+        std::vector<SurfaceTriangle> t;
+        for (int k = 0; k < 4; k++) {
+            t.push_back({o[k], o[(k + 1) % 4], i[(k + 1) % 4]});
+            t.push_back({o[k], i[(k + 1) % 4], i[k]});
+        }
+        return t;
+    };
+    for (double hole : {1.0, 0.003}) {
+        const std::vector<SurfaceOutline> out = JoinSurface(ring(hole), 1e-6, 1e-3);
+        ASSERT_EQ(out.size(), 2u) << hole;
+        double area = 0.0;
+        for (const SurfaceOutline& o : out) area += Area(o);
+        EXPECT_NEAR(area, 16.0 - hole * hole, 1e-9) << hole;
+    }
+    const std::vector<SurfaceOutline> closed = JoinSurface(ring(0.0004), 1e-6, 1e-3);
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed[0].size(), 4u);
+}
