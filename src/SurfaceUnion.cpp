@@ -3,6 +3,10 @@
 // its holes into simple outlines. Compiled alone with CGAL's flags.
 #include "SurfaceUnion.h"
 
+// GCC 12 warns of an array bound inside the library's polyline traits (a
+// polygon taken as a one-element array), which its own code never passes.
+#pragma GCC diagnostic ignored "-Warray-bounds"
+
 #include <CGAL/Boolean_set_operations_2.h>
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Polygon_2.h>

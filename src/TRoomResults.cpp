@@ -195,11 +195,12 @@ const double kLoggedArrivalBytes = 80.0;
 const double kProgramBytes = 10.0 * 1048576.0;
 // What a plane holds once loaded, indexed for the tracer and placed in the
 // room's enclosure, as the program's resident memory grows with it
-// (measured on rooms of 20 000 to 100 000 planes): about 1.4 KB for the
-// plane itself, 0.4 KB for each of its triangles (their corners in the
-// index included) and, for a plane of more triangles than the index tests
-// one by one, a grid over them.
-const double kPlaneBytes = 1400.0;
+// (measured on rooms of 20 000 to 100 000 planes): about 1.2 KB for the
+// plane itself (less where the enclosure joins panels lying in one plane
+// into one surface, more where it keeps each), 0.4 KB for each of its
+// triangles (their corners in the index included) and, for a plane of more
+// triangles than the index tests one by one, a grid over them.
+const double kPlaneBytes = 1200.0;
 const double kTriangleBytes = 384.0;
 const unsigned kGridTriangles = 16;
 const double kGridBytes = 2048.0, kGridTriangleBytes = 64.0;

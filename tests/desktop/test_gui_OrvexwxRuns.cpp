@@ -1751,6 +1751,7 @@ TEST_F(ResultsWindow, AnEditThatChangesTheResultsPutsThemAsideAtOnce) {
         ASSERT_TRUE(win->LoadRoom(file.c_str())) << c.what;
         ASSERT_EQ(win->StatusBar1->GetStatusText(), wxT("")) << c.what;
         ASSERT_GT(Drawn(win->My2DPlot, 1).size(), 0u) << c.what;
+        const std::vector<size_t> shown[2] = {Drawn(win->My2DPlot, 1), Drawn(win->PlotParam, 2)};
         c.edit();
         GuiPump(3);
         EXPECT_EQ(win->ProjectStatus, 2) << c.what;
@@ -1761,9 +1762,14 @@ TEST_F(ResultsWindow, AnEditThatChangesTheResultsPutsThemAsideAtOnce) {
             EXPECT_TRUE(win->HoldsProjectResults()) << c.what;
             for (int page : {1, 2}) {
                 GL_Plot2D* canvas = page == 1 ? win->My2DPlot : win->PlotParam;
+                // What was drawn before the edit is drawn still (a parameter
+                // that the response is too short to give draws no line).
                 const std::vector<size_t> drawn = Drawn(canvas, page);
                 ASSERT_EQ(drawn.size(), 1u) << c.what << " page " << page;
-                EXPECT_GT(drawn[0], 0u) << c.what << " page " << page;
+                EXPECT_EQ(drawn, shown[page - 1]) << c.what << " page " << page;
+                if (page == 1) {
+                    EXPECT_GT(drawn[0], 0u) << c.what;
+                }
             }
         } else {
             EXPECT_EQ(status, wxString::Format(wxT("The results are out of date (%s changed since they were "
