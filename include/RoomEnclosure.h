@@ -127,6 +127,10 @@ private:
     // Whether a piece lies on a piece of a plane of lower index that faces
     // the same spaces: the surface is counted there.
     bool Repeated(unsigned int piece) const;
+    // Whether piece g of surface k lies in original plane i (of those it
+    // stands for): all of its pieces when the surface is the plane, else
+    // those whose centre the plane holds.
+    bool InPlane(unsigned int i, unsigned int k, unsigned int g) const;
 
     // The room's surfaces joined from the planes as drawn (original_),
     // which the judgement is made on (planes_, judged_ of them).

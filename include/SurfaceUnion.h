@@ -24,13 +24,4 @@ using SurfaceOutline = std::vector<SurfacePoint>;
 // cover nothing thicker than `thin`.
 std::vector<SurfaceOutline> JoinSurface(const std::vector<SurfaceTriangle>& triangles, double within, double thin);
 
-// The same clean-up alone, for an outline already whole: the loops it
-// falls into where it comes within `thin` of itself, those thicker than
-// `thin` turning counter-clockwise (material) kept, each without the
-// corners that lie within `within` of the line through their neighbours.
-// `holes` gets the loops that turn the other way and are thicker than
-// `thin`: holes that touched the outline.
-void CleanOutline(const SurfaceOutline& outline, double within, double thin, std::vector<SurfaceOutline>& loops,
-                  std::vector<SurfaceOutline>& holes);
-
 #endif

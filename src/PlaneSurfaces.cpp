@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numeric>
 #include <unordered_map>
 
 #include "SurfaceUnion.h"
@@ -14,6 +13,14 @@
 namespace {
 
 double Dot(const TVector& a, const TVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// A plane that stands for something: three corners, triangles and a unit
+// normal.
+bool Usable(const TPlane* pl) {
+    const TVector n = pl->normal;
+    return pl->NumVert >= 3 && pl->NumTriang > 0 && std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z) &&
+           std::fabs(Dot(n, n) - 1.0) <= 1e-6;
+}
 
 using Point2 = std::array<double, 2>;
 
@@ -59,13 +66,8 @@ void PlaneSurfaces::Build(TPlane* const* drawn, unsigned int count, double toler
     // The planes moved by whole metres to about the origin, which is exact:
     // a room judged 10 km away is judged as it is there.
     double mn[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, mx[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-    auto drawnUsable = [](const TPlane* pl) {
-        const TVector n = pl->normal;
-        return pl->NumVert >= 3 && pl->NumTriang > 0 && std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z) &&
-               std::fabs(Dot(n, n) - 1.0) <= 1e-6;
-    };
     for (unsigned int i = 0; i < count; i++) {
-        if (!drawnUsable(drawn[i])) continue;
+        if (!Usable(drawn[i])) continue;
         for (unsigned int j = 0; j < drawn[i]->NumVert; j++) {
             const TPoint3D p = drawn[i]->GetVertex((int)j);
             const double c[3] = {p.x, p.y, p.z};
@@ -81,7 +83,7 @@ void PlaneSurfaces::Build(TPlane* const* drawn, unsigned int count, double toler
     std::vector<TPoint3D> corners;
     for (unsigned int i = 0; i < count; i++) {
         const TPlane* pl = drawn[i];
-        if (!drawnUsable(pl)) {
+        if (!Usable(pl)) {
             planes[i] = drawn[i];
             continue;
         }
@@ -97,33 +99,20 @@ void PlaneSurfaces::Build(TPlane* const* drawn, unsigned int count, double toler
     // A corner lies in a plane to within what coordinates written with
     // five or six decimals round to: planes that only come near one another
     // (the facets of a curved ceiling) stay as they are, and each keeps its
-    // exact volume. Planes touch to within the tolerance; parts of the
-    // surface thinner than half of it (cracks at T-junctions, slivers) are
-    // the surface around them.
+    // exact volume. Planes meet where corners come within half the
+    // tolerance; parts of the surface thinner than that (cracks at
+    // T-junctions, slivers) are the surface around them.
     const double flatness = 1e-5, within = 0.5 * tolerance;
     const double kSameWay = std::cos(5.0 * M_PI / 180.0);
-
     std::vector<char> usable(count, 0);
-    std::vector<double> area(count, 0.0), width(count, 0.0), box(6 * (size_t)count, 0.0);
+    std::vector<double> area(count, 0.0), width(count, 0.0);
     for (unsigned int i = 0; i < count; i++) {
         const TPlane* pl = planes[i];
-        const TVector n = pl->normal;
-        if (pl->NumVert < 3 || pl->NumTriang == 0 || !std::isfinite(n.x) || !std::isfinite(n.y) ||
-            !std::isfinite(n.z) || std::fabs(Dot(n, n) - 1.0) > 1e-6)
-            continue;
+        if (!Usable(pl)) continue;
         usable[i] = 1;
         double longest = 0.0;
-        double* b = &box[6 * (size_t)i];
-        for (int a = 0; a < 3; a++) b[a] = HUGE_VAL, b[3 + a] = -HUGE_VAL;
-        for (unsigned int j = 0; j < pl->NumVert; j++) {
-            const TPoint3D p = pl->GetVertex((int)j);
-            longest = std::max(longest, Module(pl->GetVertex((int)j + 1) - p));
-            const double c[3] = {p.x, p.y, p.z};
-            for (int a = 0; a < 3; a++) {
-                b[a] = std::min(b[a], c[a] - within);
-                b[3 + a] = std::max(b[3 + a], c[a] + within);
-            }
-        }
+        for (unsigned int j = 0; j < pl->NumVert; j++)
+            longest = std::max(longest, Module(pl->GetVertex((int)j + 1) - pl->GetVertex((int)j)));
         for (unsigned int t = 0; t < pl->NumTriang; t++) area[i] += pl->triangulo[t].Area();
         width[i] = longest > 0.0 ? 2.0 * area[i] / longest : 0.0;
     }

@@ -496,6 +496,10 @@ void RoomEnclosure::Build(TPlane* const* planes, unsigned int count) {
         if (s != kOutside) s = renumber[s];
 }
 
+bool RoomEnclosure::InPlane(unsigned int i, unsigned int k, unsigned int g) const {
+    return surfaces_.Whole(k) || original_[i]->Contains(surfaces_.Drawn(pieces_.Centre(g))) >= 0;
+}
+
 unsigned char RoomEnclosure::SidesFacing(unsigned int i, const std::vector<char>& in) const {
     unsigned char sides = 0;
     auto inside = [&in](unsigned int s) { return s != kOutside && s < in.size() && in[s]; };
@@ -509,10 +513,9 @@ unsigned char RoomEnclosure::SidesFacing(unsigned int i, const std::vector<char>
             if (inside(SpaceOf(g, true))) sides |= turned ? kBack : kFront;
             if (inside(SpaceOf(g, false))) sides |= turned ? kFront : kBack;
         };
-        const bool whole = surfaces_.Whole(k);
         for (unsigned int g = pieces_.FirstPiece(k); g < pieces_.FirstPiece(k + 1); g++)
-            if (whole || pl->Contains(surfaces_.Drawn(pieces_.Centre(g))) >= 0) take(g);
-        if (whole) continue;
+            if (InPlane(i, k, g)) take(g);
+        if (surfaces_.Whole(k)) continue;
         for (unsigned int t = 0; t < pl->NumTriang; t++) {
             const TTriangle& tr = pl->triangulo[t];
             const TPoint3D c = surfaces_.Moved(TPoint3D::Make((tr.p0.x + tr.p1.x + tr.p2.x) / 3.0,
@@ -532,7 +535,7 @@ unsigned int RoomEnclosure::MostlyBounding(unsigned int space) const {
         double facing = 0.0, all = 0.0;
         for (unsigned int k : surfaces_.SurfacesOf(i))
             for (unsigned int g = pieces_.FirstPiece(k); g < pieces_.FirstPiece(k + 1); g++) {
-                if (!surfaces_.Whole(k) && original_[i]->Contains(surfaces_.Drawn(pieces_.Centre(g))) < 0) continue;
+                if (!InPlane(i, k, g)) continue;
                 all += pieces_.Area(g);
                 if (SpaceOf(g, true) == space || SpaceOf(g, false) == space) facing += pieces_.Area(g);
             }

@@ -166,8 +166,11 @@ void FillCracks(std::vector<SurfaceTriangle>& triangles, double thin) {
     triangles.insert(triangles.end(), fillers.begin(), fillers.end());
 }
 
-}  // namespace
-
+// The loops an outline falls into where it comes within `thin` of itself:
+// those thicker than `thin` turning counter-clockwise (material) into loops,
+// each without the corners within `within` of the line through their
+// neighbours; those turning the other way (holes that touched the outline)
+// into holes.
 void CleanOutline(const SurfaceOutline& outline, double within, double thin, std::vector<SurfaceOutline>& loops,
                   std::vector<SurfaceOutline>& holes) {
     const size_t n = outline.size();
@@ -222,6 +225,8 @@ void CleanOutline(const SurfaceOutline& outline, double within, double thin, std
     while (walk.size() > 1 && std::hypot(walk.back()[0] - walk[0][0], walk.back()[1] - walk[0][1]) < thin) walk.pop_back();
     keep(std::move(walk));
 }
+
+}  // namespace
 
 std::vector<SurfaceOutline> JoinSurface(const std::vector<SurfaceTriangle>& drawn, double within, double thin) {
     std::vector<SurfaceTriangle> triangles(drawn);
