@@ -149,19 +149,6 @@ TEST(RoomEnclosure, ATriangleTooSmallToJoinClosesNoSpaceOfItsOwn) {
 // corners a hair apart), a wider one is found, in a 6 m room as in a 150 m
 // arena. Drawn imprecisely, solids standing in the room stay solids.
 TEST(RoomEnclosure, GapsWiderThanTwoMillimetresAreFoundAndDrawingsAHairOffStayClosed) {
-    // The box with its walls moved to stand `by` above the floor (below it
-    // when negative), and an arena with a slit of `by` under its ceiling.
-    auto walls = [](double by) {
-        std::vector<Poly> planes = Box(0, 0, 0, 6, 4, 3);
-        for (size_t i = 2; i < planes.size(); i++)
-            for (TPoint3D& v : planes[i])
-                if (v.z == 0.0) v.z = by;
-        return planes;
-    };
-    auto arena = [](double slit) {
-        return Join(Without(Box(0, 0, 0, 150, 100, 30), {2}),
-                    {{P(0, 0, 0), P(150, 0, 0), P(150, 0, 30 - slit), P(0, 0, 30 - slit)}});
-    };
     struct Case {
         const char* room;
         std::vector<Poly> planes;
@@ -169,11 +156,11 @@ TEST(RoomEnclosure, GapsWiderThanTwoMillimetresAreFoundAndDrawingsAHairOffStayCl
         bool closed;
         double volume;
     } cases[] = {
-        {"walls 1 mm above the floor", walls(0.001), P(1.5, 2, 1.5), true, 72},
-        {"walls 1 mm through the floor", walls(-0.001), P(1.5, 2, 1.5), true, 72},
-        {"walls 3 mm above the floor", walls(0.003), P(1.5, 2, 1.5), false, 0},
-        {"arena with a 1 mm slit", arena(0.001), P(75, 50, 10), true, 450000},
-        {"arena with a 3 mm slit", arena(0.003), P(75, 50, 10), false, 0},
+        {"walls 1 mm above the floor", WallsAboveTheFloorBox(0.001), P(1.5, 2, 1.5), true, 72},
+        {"walls 1 mm through the floor", WallsAboveTheFloorBox(-0.001), P(1.5, 2, 1.5), true, 72},
+        {"walls 3 mm above the floor", WallsAboveTheFloorBox(0.003), P(1.5, 2, 1.5), false, 0},
+        {"arena with a 1 mm slit", ArenaWithASlit(0.001), P(75, 50, 10), true, 450000},
+        {"arena with a 3 mm slit", ArenaWithASlit(0.003), P(75, 50, 10), false, 0},
         // A hole among panels laid around it, within the tolerance and a
         // little wider: the corners of the panels beside it come within the
         // tolerance of the middle of its sides, but not of all of them.

@@ -70,23 +70,12 @@ struct Variant {
 // The gaps of the judgement's tolerance: the rooms of the gap test, whose
 // volume is that of the room drawn whole.
 std::vector<JudgedRoom> GapRooms() {
-    auto walls = [](double by) {
-        std::vector<Poly> planes = Box(0, 0, 0, 6, 4, 3);
-        for (size_t i = 2; i < planes.size(); i++)
-            for (TPoint3D& v : planes[i])
-                if (v.z == 0.0) v.z = by;
-        return planes;
-    };
-    auto arena = [](double slit) {
-        return Join(Without(Box(0, 0, 0, 150, 100, 30), {2}),
-                    {{P(0, 0, 0), P(150, 0, 0), P(150, 0, 30 - slit), P(0, 0, 30 - slit)}});
-    };
     return {
-        {"walls 1 mm above the floor", walls(0.001), P(1.5, 2, 1.5), true, -1, {}},
-        {"walls 1 mm through the floor", walls(-0.001), P(1.5, 2, 1.5), true, -1, {}},
-        {"walls 3 mm above the floor", walls(0.003), P(1.5, 2, 1.5), false, 0, {}},
-        {"arena with a 1 mm slit", arena(0.001), P(75, 50, 10), true, -1, {}},
-        {"arena with a 3 mm slit", arena(0.003), P(75, 50, 10), false, 0, {}},
+        {"walls 1 mm above the floor", WallsAboveTheFloorBox(0.001), P(1.5, 2, 1.5), true, -1, {}},
+        {"walls 1 mm through the floor", WallsAboveTheFloorBox(-0.001), P(1.5, 2, 1.5), true, -1, {}},
+        {"walls 3 mm above the floor", WallsAboveTheFloorBox(0.003), P(1.5, 2, 1.5), false, 0, {}},
+        {"arena with a 1 mm slit", ArenaWithASlit(0.001), P(75, 50, 10), true, -1, {}},
+        {"arena with a 3 mm slit", ArenaWithASlit(0.003), P(75, 50, 10), false, 0, {}},
         {"ceiling of panels around a 1 mm hole", PinwheelCeilingBox(6, 4, 3, 0.001, false), P(1.5, 2, 1.5), true, -1,
          {}},
         {"ceiling of panels around a 3 mm hole", PinwheelCeilingBox(6, 4, 3, 0.003, false), P(1.5, 2, 1.5), false, 0,

@@ -155,6 +155,20 @@ const Outline kUOutline = {{0, 0}, {12, 0}, {12, 10}, {8, 10}, {8, 3}, {4, 3}, {
 const Outline kCombOutline = {{0, 0}, {20, 0}, {20, 12}, {16, 12}, {16, 4}, {12, 4}, {12, 12},
                               {8, 12}, {8, 4},  {4, 4},  {4, 12},  {0, 12}};
 
+std::vector<Poly> WallsAboveTheFloorBox(double by) {
+    std::vector<Poly> planes = Box(0, 0, 0, 6, 4, 3);
+    for (size_t i = 2; i < planes.size(); i++)
+        for (TPoint3D& v : planes[i])
+            if (v.z == 0.0) v.z = by;
+    return planes;
+}
+
+std::vector<Poly> ArenaWithASlit(double slit) {
+    return Join(Without(Box(0, 0, 0, 150, 100, 30), {2}),
+                {{TPoint3D::Make(0, 0, 0), TPoint3D::Make(150, 0, 0), TPoint3D::Make(150, 0, 30 - slit),
+                  TPoint3D::Make(0, 0, 30 - slit)}});
+}
+
 void BuildShapeRoom(TRoom& room, const std::vector<Poly>& planes, int flip, TPoint3D s) {
     BuildShoeBox(room, 1, 1, 1, 0.1f, 0.1f);
     while (room.NumPlanes > 0) room.DelPlane(0);

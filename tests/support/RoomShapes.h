@@ -55,6 +55,13 @@ std::vector<Poly> GrownBox(double X, double Y, double Z, double past);
 // With `filled`, a fifth panel fills the hole.
 std::vector<Poly> PinwheelCeilingBox(double X, double Y, double Z, double hole, bool filled);
 
+// The 6 x 4 x 3 m box with its walls standing `by` above the floor (below
+// it when negative), and the 150 x 100 x 30 m arena whose wall at y = 0
+// stops `slit` short of the ceiling: the gaps about the judgement's
+// tolerance.
+std::vector<Poly> WallsAboveTheFloorBox(double by);
+std::vector<Poly> ArenaWithASlit(double slit);
+
 // Fills an empty room with the material and plane layer of BuildShoeBox and
 // these planes on it, every `flip`-th one drawn the other way round (0:
 // none), and a source at s.
