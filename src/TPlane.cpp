@@ -360,7 +360,11 @@ int TPlane::CheckForErrors() {
     if (NumVert < 3) return 0;
     // 5. Flattening onto the plane of the first corner when it is a clear
     //    one (the first three vertices stay), else onto the plane through V0
-    //    across the outline's normal.
+    //    across the outline's normal. Three vertices lie in one plane as
+    //    they are: a triangle keeps its corners to the bit, so that the
+    //    triangles of a face cut as a fan still meet exactly at their
+    //    shared corners however thin they are.
+    if (NumVert == 3) return 1;
     const TPoint3D V0 = vertice[0];
     TVector corner, outline;
     if (ClearFirstCorner(corner, outline)) {

@@ -573,3 +573,21 @@ TEST(TPlane, InnerAllocatesNothing) {
     delete new TPlane(pl);
     EXPECT_GT(AllocationCount(), after);
 }
+
+// Three corners lie in one plane as they are: a needle of a fan far from
+// the origin (its first corner too sharp to give the plane), keeps its
+// corners to the bit, so that it still meets the triangles beside it at
+// their shared corners exactly.
+TEST(TPlane, ATriangleKeepsItsCornersToTheBit) {
+    const TPoint3D corners[3] = {P(6000.001234, 8000.002345, 0.868241), P(6004.201234, 8003.102345, 3.368241),
+                                 P(6004.202434, 8003.100745, 3.368941)};
+    for (int start = 0; start < 3; start++) {
+        const TPoint3D turned[3] = {corners[start], corners[(start + 1) % 3], corners[(start + 2) % 3]};
+        TPlane plane(3, turned);
+        ASSERT_EQ(plane.NumVert, 3u);
+        for (unsigned k = 0; k < 3; k++) {
+            const TPoint3D v = plane.GetVertex((int)k);
+            EXPECT_TRUE(v.x == turned[k].x && v.y == turned[k].y && v.z == turned[k].z) << start << " " << k;
+        }
+    }
+}
