@@ -111,3 +111,27 @@ TEST(SurfaceUnion, ASurfaceAroundAHoleIsCutThroughItAndAHairlineHoleIsClosed) {
     ASSERT_EQ(closed.size(), 1u);
     EXPECT_EQ(closed[0].size(), 4u);
 }
+
+// A 20 x 10 m wall around two 0.3 x 0.3 m openings side by side, of
+// strips and pieces between the openings: the surface is cut through both,
+// into simple outlines without holes that cover the wall less its openings.
+TEST(SurfaceUnion, ASurfaceAroundTwoHolesIsCutThroughBoth) {
+    std::vector<SurfaceTriangle> t;
+    auto quad = [&t](SurfacePoint p, SurfacePoint q, SurfacePoint r, SurfacePoint s) {
+        t.push_back({p, q, r});
+        t.push_back({p, r, s});
+    };
+    quad({0, 0}, {20, 0}, {20, 5}, {0, 5});
+    quad({0, 5.3}, {20, 5.3}, {20, 10}, {0, 10});
+    quad({0, 5}, {6, 5}, {6, 5.3}, {0, 5.3});
+    quad({6.3, 5}, {12, 5}, {12, 5.3}, {6.3, 5.3});
+    quad({12.3, 5}, {20, 5}, {20, 5.3}, {12.3, 5.3});
+    const std::vector<SurfaceOutline> out = JoinSurface(t, 1e-6, 1e-3);
+    ASSERT_EQ(out.size(), 3u);
+    double area = 0.0;
+    for (const SurfaceOutline& o : out) {
+        EXPECT_GT(Area(o), 0.0);
+        area += Area(o);
+    }
+    EXPECT_NEAR(area, 200.0 - 2 * 0.09, 1e-9);
+}
