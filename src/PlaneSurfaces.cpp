@@ -135,7 +135,10 @@ void PlaneSurfaces::Build(TPlane* const* drawn, unsigned int count, double toler
     std::vector<unsigned int> order;
     for (unsigned int i = 0; i < count; i++)
         if (usable[i]) order.push_back(i);
-    std::stable_sort(order.begin(), order.end(), [&](unsigned int a, unsigned int b) { return area[a] > area[b]; });
+    // Largest first, planes of one area in their order: a total order,
+    // sorted in place.
+    std::sort(order.begin(), order.end(),
+              [&](unsigned int a, unsigned int b) { return area[a] > area[b] || (area[a] == area[b] && a < b); });
     std::vector<int> group(count, -1);
     std::vector<unsigned int> seen(count, 0), members;
     std::unordered_map<unsigned int, std::vector<std::unique_ptr<TPlane>>> joinedOf;
