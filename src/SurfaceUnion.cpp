@@ -96,7 +96,8 @@ SurfaceOutline FromPolygon(const Polygon& poly) {
 }
 
 // The union of the parts, cleaned and cut through its holes, into result.
-void Join(std::vector<Polygon>& parts, double within, double thin, std::vector<SurfaceOutline>& result);
+void Join(std::vector<Polygon>& parts, size_t triangles, double within, double thin,
+          std::vector<SurfaceOutline>& result);
 
 // The cracks between triangles that meet a hair apart, filled: where a
 // corner of one lies within `thin` of the edge of another (a T-junction
@@ -250,7 +251,7 @@ std::vector<SurfaceOutline> JoinSurface(const std::vector<SurfaceTriangle>& draw
     std::vector<SurfaceOutline> result;
     if (parts.empty()) return result;
     try {
-        Join(parts, within, thin, result);
+        Join(parts, triangles.size(), within, thin, result);
     } catch (const std::exception&) {
         // What CGAL refuses is left as drawn.
         result.clear();
@@ -260,80 +261,56 @@ std::vector<SurfaceOutline> JoinSurface(const std::vector<SurfaceTriangle>& draw
 
 namespace {
 
-void Join(std::vector<Polygon>& parts, double within, double thin, std::vector<SurfaceOutline>& result) {
+void Join(std::vector<Polygon>& parts, size_t triangles, double within, double thin,
+          std::vector<SurfaceOutline>& result) {
     PolygonSet set;
     set.join(parts.begin(), parts.end());
-    std::vector<PolygonWithHoles> pieces;
-    set.polygons_with_holes(std::back_inserter(pieces));
+    std::vector<PolygonWithHoles> work;
+    set.polygons_with_holes(std::back_inserter(work));
 
-    // Each piece of the surface: its loops thicker than `thin`, and the
-    // holes that thick in it (those that touch its outline at a corner
-    // included).
-    std::vector<std::vector<SurfaceOutline>> loopsOf(pieces.size());
-    std::vector<std::pair<double, double>> holes;  // their spans across x
-    double xlo = HUGE_VAL, xhi = -HUGE_VAL, ylo = HUGE_VAL, yhi = -HUGE_VAL;
-    for (size_t k = 0; k < pieces.size(); k++) {
-        const PolygonWithHoles& piece = pieces[k];
-        std::vector<SurfaceOutline> inside;
-        const SurfaceOutline outer = FromPolygon(piece.outer_boundary());
-        for (const SurfacePoint& q : outer) {
-            xlo = std::min(xlo, q[0]), xhi = std::max(xhi, q[0]);
-            ylo = std::min(ylo, q[1]), yhi = std::max(yhi, q[1]);
-        }
-        CleanOutline(outer, within, thin, loopsOf[k], inside);
+    // Each piece of the surface: its loops thicker than `thin`; where a
+    // hole that thick lies in one, the piece is cut in two through it.
+    size_t cuts = 0;
+    const size_t kMostCuts = 4 * (triangles + 16);
+    while (!work.empty()) {
+        PolygonWithHoles piece = std::move(work.back());
+        work.pop_back();
+        std::vector<SurfaceOutline> loops, holes;
+        CleanOutline(FromPolygon(piece.outer_boundary()), within, thin, loops, holes);
         for (auto h = piece.holes_begin(); h != piece.holes_end(); ++h) {
             SurfaceOutline hole = FromPolygon(*h);
             std::reverse(hole.begin(), hole.end());
-            std::vector<SurfaceOutline> thick, islands;
-            CleanOutline(hole, within, thin, thick, islands);
-            for (SurfaceOutline& p : thick) inside.push_back(std::move(p));
+            std::vector<SurfaceOutline> parts2, islands;
+            CleanOutline(hole, within, thin, parts2, islands);
+            for (SurfaceOutline& p : parts2) holes.push_back(std::move(p));
         }
-        if (loopsOf[k].empty()) continue;
-        for (const SurfaceOutline& h : inside) {
-            double lo = HUGE_VAL, hi = -HUGE_VAL;
-            for (const SurfacePoint& q : h) lo = std::min(lo, q[0]), hi = std::max(hi, q[0]);
-            holes.push_back({lo, hi});
+        const SurfaceOutline* through = holes.empty() || loops.empty() ? nullptr : &holes[0];
+        if (!through || cuts >= kMostCuts) {
+            for (SurfaceOutline& l : loops) result.push_back(std::move(l));
+            continue;
         }
-    }
-    if (holes.empty()) {
-        for (std::vector<SurfaceOutline>& loops : loopsOf)
-            for (SurfaceOutline& l : loops) result.push_back(std::move(l));
-        return;
-    }
-
-    // The surface cut by vertical lines, one through each hole that no line
-    // crosses yet (the narrowest first), into slabs whose pieces hold no
-    // hole: the pieces of neighbouring slabs meet along the lines. The cut
-    // is made on the union itself, so that nothing of its exact result is
-    // rounded before it.
-    std::sort(holes.begin(), holes.end(), [](const std::pair<double, double>& a, const std::pair<double, double>& b) {
-        return a.second - a.first < b.second - b.first;
-    });
-    std::vector<double> lines;
-    for (const std::pair<double, double>& h : holes) {
-        bool crossed = false;
-        for (double x : lines) crossed = crossed || (x > h.first && x < h.second);
-        if (!crossed) lines.push_back(0.5 * (h.first + h.second));
-        if (lines.size() >= 4096) break;
-    }
-    std::sort(lines.begin(), lines.end());
-    const double pad = 1.0 + (xhi - xlo) + (yhi - ylo);
-    for (size_t k = 0; k <= lines.size(); k++) {
-        const double x0 = k == 0 ? xlo - pad : lines[k - 1], x1 = k == lines.size() ? xhi + pad : lines[k];
-        if (!(x1 > x0)) continue;
-        Polygon slab;
-        slab.push_back(Point(x0, ylo - pad));
-        slab.push_back(Point(x1, ylo - pad));
-        slab.push_back(Point(x1, yhi + pad));
-        slab.push_back(Point(x0, yhi + pad));
-        PolygonSet part(set);
-        part.intersection(slab);
-        std::vector<PolygonWithHoles> cut;
-        part.polygons_with_holes(std::back_inserter(cut));
-        for (const PolygonWithHoles& piece : cut) {
-            std::vector<SurfaceOutline> loops, inside;
-            CleanOutline(FromPolygon(piece.outer_boundary()), within, thin, loops, inside);
-            for (SurfaceOutline& l : loops) result.push_back(std::move(l));
+        cuts++;
+        double lo = HUGE_VAL, hi = -HUGE_VAL, ylo = HUGE_VAL, yhi = -HUGE_VAL;
+        for (const SurfacePoint& q : *through) lo = std::min(lo, q[0]), hi = std::max(hi, q[0]);
+        const Polygon& outer = piece.outer_boundary();
+        for (auto v = outer.vertices_begin(); v != outer.vertices_end(); ++v) {
+            ylo = std::min(ylo, CGAL::to_double(v->y()));
+            yhi = std::max(yhi, CGAL::to_double(v->y()));
+        }
+        double xlo = HUGE_VAL, xhi = -HUGE_VAL;
+        for (auto v = outer.vertices_begin(); v != outer.vertices_end(); ++v) {
+            xlo = std::min(xlo, CGAL::to_double(v->x()));
+            xhi = std::max(xhi, CGAL::to_double(v->x()));
+        }
+        const double x = 0.5 * (lo + hi), pad = 1.0 + (xhi - xlo) + (yhi - ylo);
+        for (int side = 0; side < 2; side++) {
+            const double x0 = side == 0 ? xlo - pad : x, x1 = side == 0 ? x : xhi + pad;
+            Polygon box;
+            box.push_back(Point(x0, ylo - pad));
+            box.push_back(Point(x1, ylo - pad));
+            box.push_back(Point(x1, yhi + pad));
+            box.push_back(Point(x0, yhi + pad));
+            CGAL::intersection(piece, box, std::back_inserter(work));
         }
     }
 }
