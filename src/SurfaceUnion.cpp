@@ -7,6 +7,10 @@
 // polygon taken as a one-element array), which its own code never passes.
 #pragma GCC diagnostic ignored "-Warray-bounds"
 
+// What the library finds wrong with a piece is answered by leaving the
+// surface as drawn, not by a line on the console.
+#define CGAL_NO_WARNINGS
+
 #include <CGAL/Boolean_set_operations_2.h>
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Polygon_2.h>
@@ -15,6 +19,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <stdexcept>
 #include <cmath>
 #include <iterator>
 #include <unordered_map>
@@ -27,6 +32,7 @@ typedef K::Point_2 Point;
 typedef CGAL::Polygon_2<K> Polygon;
 typedef CGAL::Polygon_with_holes_2<K> PolygonWithHoles;
 typedef CGAL::Polygon_set_2<K> PolygonSet;
+typedef CGAL::Gps_segment_traits_2<K> Traits;
 
 double Area(const SurfaceOutline& p) {
     double a = 0.0;
@@ -290,6 +296,10 @@ void Join(std::vector<Polygon>& parts, size_t triangles, double within, double t
             continue;
         }
         cuts++;
+        // A piece whose holes touch its outline or each other is refused by
+        // the cut: it is found here, before the library would refuse it
+        // halfway through building what it cuts.
+        if (!CGAL::is_valid_polygon_with_holes(piece, Traits())) throw std::runtime_error("a piece the cut refuses");
         double lo = HUGE_VAL, hi = -HUGE_VAL, ylo = HUGE_VAL, yhi = -HUGE_VAL;
         for (const SurfacePoint& q : *through) lo = std::min(lo, q[0]), hi = std::max(hi, q[0]);
         const Polygon& outer = piece.outer_boundary();
