@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <stdexcept>
 #include <cmath>
 #include <iterator>
 #include <unordered_map>
@@ -32,7 +31,6 @@ typedef K::Point_2 Point;
 typedef CGAL::Polygon_2<K> Polygon;
 typedef CGAL::Polygon_with_holes_2<K> PolygonWithHoles;
 typedef CGAL::Polygon_set_2<K> PolygonSet;
-typedef CGAL::Gps_segment_traits_2<K> Traits;
 
 double Area(const SurfaceOutline& p) {
     double a = 0.0;
@@ -296,10 +294,6 @@ void Join(std::vector<Polygon>& parts, size_t triangles, double within, double t
             continue;
         }
         cuts++;
-        // A piece whose holes touch its outline or each other is refused by
-        // the cut: it is found here, before the library would refuse it
-        // halfway through building what it cuts.
-        if (!CGAL::is_valid_polygon_with_holes(piece, Traits())) throw std::runtime_error("a piece the cut refuses");
         double lo = HUGE_VAL, hi = -HUGE_VAL, ylo = HUGE_VAL, yhi = -HUGE_VAL;
         for (const SurfacePoint& q : *through) lo = std::min(lo, q[0]), hi = std::max(hi, q[0]);
         const Polygon& outer = piece.outer_boundary();
