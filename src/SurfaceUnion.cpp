@@ -6,6 +6,9 @@
 // GCC 12 warns of an array bound inside the library's polyline traits (a
 // polygon taken as a one-element array), which its own code never passes.
 #pragma GCC diagnostic ignored "-Warray-bounds"
+// Built with the sanitizers, it also suspects a line the kernel converts of
+// being read before it is set.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 // What the library finds wrong with a piece is answered by leaving the
 // surface as drawn, not by a line on the console.
@@ -31,6 +34,13 @@ typedef K::Point_2 Point;
 typedef CGAL::Polygon_2<K> Polygon;
 typedef CGAL::Polygon_with_holes_2<K> PolygonWithHoles;
 typedef CGAL::Polygon_set_2<K> PolygonSet;
+// A set that takes its pieces without checking them first. The pieces cut
+// here are the library's own output, which its check (made for polygons from
+// outside) refuses where a hole touches the outline at a corner; a refusal
+// thrown from inside a set operation also leaves memory behind.
+typedef CGAL::Gps_segment_traits_2<K> SetTraits;
+typedef CGAL::Default_planar_topology<SetTraits, CGAL::Gps_default_dcel<SetTraits>>::Traits SetTopology;
+typedef CGAL::Gps_on_surface_base_2<SetTraits, SetTopology> UncheckedSet;
 
 double Area(const SurfaceOutline& p) {
     double a = 0.0;
@@ -314,7 +324,9 @@ void Join(std::vector<Polygon>& parts, size_t triangles, double within, double t
             box.push_back(Point(x1, ylo - pad));
             box.push_back(Point(x1, yhi + pad));
             box.push_back(Point(x0, yhi + pad));
-            CGAL::intersection(piece, box, std::back_inserter(work));
+            UncheckedSet half(piece);
+            half.intersection(box);
+            half.polygons_with_holes(std::back_inserter(work));
         }
     }
 }
