@@ -73,14 +73,21 @@ double SegmentDistance(SurfacePoint q, SurfacePoint a, SurfacePoint b) {
     return std::hypot(q[0] - a[0] - t * ex, q[1] - a[1] - t * ey);
 }
 
-// Drops the corners within `within` of the segment between their
-// neighbours, stepping back after each so that a run of them goes whole.
+// A corner the outline can do without: it lies within `within` of the
+// segment between its neighbours, or it is the tip of a spike, a hairline
+// crack whose sides run back along each other to within `within`.
+bool Needless(const SurfacePoint& a, const SurfacePoint& b, const SurfacePoint& c, double within) {
+    return SegmentDistance(b, a, c) < within || SegmentDistance(c, a, b) < within || SegmentDistance(a, b, c) < within;
+}
+
+// Drops the corners the outline can do without, stepping back after each
+// so that a run of them goes whole.
 void DropStraightCorners(SurfaceOutline& p, double within) {
     if (p.size() < 3) return;
     std::vector<SurfacePoint> kept;
     kept.reserve(p.size());
     for (const SurfacePoint& q : p) {
-        while (kept.size() >= 2 && SegmentDistance(kept.back(), kept[kept.size() - 2], q) < within) kept.pop_back();
+        while (kept.size() >= 2 && Needless(kept[kept.size() - 2], kept.back(), q, within)) kept.pop_back();
         if (!kept.empty() && std::hypot(q[0] - kept.back()[0], q[1] - kept.back()[1]) < within) continue;
         kept.push_back(q);
     }
@@ -89,11 +96,11 @@ void DropStraightCorners(SurfaceOutline& p, double within) {
     while (changed && kept.size() >= 3) {
         changed = false;
         const size_t n = kept.size();
-        if (SegmentDistance(kept[n - 1], kept[n - 2], kept[0]) < within ||
+        if (Needless(kept[n - 2], kept[n - 1], kept[0], within) ||
             std::hypot(kept[n - 1][0] - kept[0][0], kept[n - 1][1] - kept[0][1]) < within) {
             kept.pop_back();
             changed = true;
-        } else if (SegmentDistance(kept[0], kept[n - 1], kept[1]) < within) {
+        } else if (Needless(kept[n - 1], kept[0], kept[1], within)) {
             kept.erase(kept.begin());
             changed = true;
         }
@@ -185,8 +192,12 @@ void FillCracks(std::vector<SurfaceTriangle>& triangles, double thin) {
 // each without the corners within `within` of the line through their
 // neighbours; those turning the other way (holes that touched the outline)
 // into holes.
-void CleanOutline(const SurfaceOutline& outline, double within, double thin, std::vector<SurfaceOutline>& loops,
+void CleanOutline(SurfaceOutline outline, double within, double thin, std::vector<SurfaceOutline>& loops,
                   std::vector<SurfaceOutline>& holes) {
+    // The corners the triangles left along straight edges go first: near a
+    // true corner they would come within `thin` of each other, and the loop
+    // they close would take the true corner with it.
+    DropStraightCorners(outline, within);
     const size_t n = outline.size();
     if (n < 3) return;
     // From the lowest corner, which no loop cut off around the start holds
@@ -295,7 +306,7 @@ void Join(std::vector<Polygon>& parts, size_t triangles, double within, double t
             SurfaceOutline hole = FromPolygon(*h);
             std::reverse(hole.begin(), hole.end());
             std::vector<SurfaceOutline> parts2, islands;
-            CleanOutline(hole, within, thin, parts2, islands);
+            CleanOutline(std::move(hole), within, thin, parts2, islands);
             for (SurfaceOutline& p : parts2) holes.push_back(std::move(p));
         }
         const SurfaceOutline* through = holes.empty() || loops.empty() ? nullptr : &holes[0];

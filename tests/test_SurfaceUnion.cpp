@@ -68,6 +68,14 @@ TEST(SurfaceUnion, TrianglesOfAFaceGiveItsOutlineWhateverTheCut) {
           {SurfacePoint{1.0002, 1.5}, SurfacePoint{2, 2}, SurfacePoint{1, 2}},
           {SurfacePoint{1.0002, 1.5}, SurfacePoint{1, 2}, SurfacePoint{1, 1.5}}},
          1, 4.0, 4},
+        // Corners of the cut 0.8 mm and 0.3 mm from a true corner, on the
+        // two edges that meet there: the corner stays where it is.
+        {"cut beside a corner",
+         {{SurfacePoint{0, 2}, SurfacePoint{0, 0}, SurfacePoint{2 - 8e-4, 0}},
+          {SurfacePoint{0, 2}, SurfacePoint{2 - 8e-4, 0}, SurfacePoint{2, 0}},
+          {SurfacePoint{0, 2}, SurfacePoint{2, 0}, SurfacePoint{2, 3e-4}},
+          {SurfacePoint{0, 2}, SurfacePoint{2, 3e-4}, SurfacePoint{2, 2}}},
+         1, 4.0, 4},
         // Triangles of no area add nothing.
         {"degenerate",
          {{SurfacePoint{0, 0}, SurfacePoint{1, 1}, SurfacePoint{2, 2}}}, 0, 0.0, 0},
