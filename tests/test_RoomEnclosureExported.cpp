@@ -411,6 +411,25 @@ TEST(ExportedRooms, WithoutASmallCeilingPanelTheRoomIsNotClosed) {
     }
 }
 
+// Panels around a small hole in the ceiling, cut into triangles, and every
+// second triangle drawn the other way round: a hole wider than the
+// tolerance leaves the room open, a narrower one is closed over.
+TEST(ExportedRooms, AHoleAmongCutPanelsIsJudgedByItsWidth) {
+    for (const double hole : {0.001, 0.003})
+        for (unsigned seed : {1u, 2u})
+            for (int flip : {0, 2}) {
+                const std::string what = std::to_string(std::lround(hole * 1000)) + " mm hole, seed " + std::to_string(seed) +
+                                         ", every " + std::to_string(flip) + " turned";
+                const Verdict v = Judge(CutAsExported(PinwheelCeilingBox(6, 4, 3, hole, false), seed), flip,
+                                        P(1.5, 2, 1.5), {});
+                EXPECT_EQ(v.closed, hole < 0.002) << what;
+                EXPECT_EQ(v.trusted, hole < 0.002) << what;
+                if (v.closed) {
+                    EXPECT_NEAR(v.volume, 72, 0.01) << what;
+                }
+            }
+}
+
 namespace {
 
 // An 18 x 12 x 8 m ellipsoid (about 905 m3) as a mesh, where it stands.
