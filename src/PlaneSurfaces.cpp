@@ -132,6 +132,11 @@ void PlaneSurfaces::Build(TPlane* const* drawn, unsigned int count, double toler
 
     // Seeds from the largest plane down; each gathers the planes that lie
     // in its plane, face its way and meet one gathered already at a corner.
+    // First the planes that lie in one plane to the rounding of their
+    // corners (a face cut into triangles), then those parts whole with what
+    // lies in a seed's plane to within `flatness`: a thin piece of a facet
+    // that meets its neighbour at a small angle lies within `flatness` of
+    // the neighbour's plane as well, and stays with the rest of its facet.
     std::vector<unsigned int> order;
     for (unsigned int i = 0; i < count; i++)
         if (usable[i]) order.push_back(i);
@@ -139,14 +144,45 @@ void PlaneSurfaces::Build(TPlane* const* drawn, unsigned int count, double toler
     // sorted in place.
     std::sort(order.begin(), order.end(),
               [&](unsigned int a, unsigned int b) { return area[a] > area[b] || (area[a] == area[b] && a < b); });
-    std::vector<int> group(count, -1);
-    std::vector<unsigned int> seen(count, 0), members;
-    std::unordered_map<unsigned int, std::vector<std::unique_ptr<TPlane>>> joinedOf;
-    for (unsigned int s : order) {
-        if (group[s] >= 0) continue;
+    // Corners written with six decimals leave a plane by up to about a
+    // micrometre.
+    const double exact = 2e-6;
+    std::vector<int> part(count, -1), group(count, -1);
+    std::vector<std::vector<unsigned int>> partOf(count);  // by the part's seed
+    std::vector<unsigned int> seen(count, 0), partSeen(count, 0), members;
+    std::vector<char> partFits(count, 0);
+    auto fits = [&](const Frame& f, unsigned int q, double flat) {
+        const TPlane* pl = planes[q];
+        for (unsigned int j = 0; j < pl->NumVert; j++)
+            if (!(std::fabs(Dot(f.n, TVector(pl->GetVertex((int)j) - f.o))) <= flat)) return false;
+        return std::fabs(Dot(f.n, pl->normal)) >= kSameWay || width[q] < 10.0 * flatness;
+    };
+    auto meets = [&](unsigned int q, const TPoint3D& corner) {
+        const TPlane* pl = planes[q];
+        for (unsigned int j = 0; j < pl->NumVert; j++)
+            if (Module(pl->GetVertex((int)j) - corner) <= within) return true;
+        return false;
+    };
+    // The planes gathered from seed s, into members; by parts when `whole`.
+    auto grow = [&](unsigned int s, bool whole) {
+        std::vector<int>& of = whole ? group : part;
+        const double flat = whole ? flatness : exact;
+        const unsigned int stamp = (whole ? count : 0) + s + 1;
         const Frame f = FrameOf(planes[s]);
-        members.assign(1, s);
-        group[s] = (int)s;
+        members.clear();
+        auto take = [&](unsigned int q) {
+            if (!whole) {
+                of[q] = (int)s;
+                members.push_back(q);
+                return;
+            }
+            for (unsigned int m : partOf[(unsigned int)part[q]])
+                if (of[m] < 0) {
+                    of[m] = (int)s;
+                    members.push_back(m);
+                }
+        };
+        take(s);
         for (size_t m = 0; m < members.size(); m++) {
             const TPlane* c = planes[members[m]];
             for (unsigned int v = 0; v < c->NumVert; v++) {
@@ -157,27 +193,46 @@ void PlaneSurfaces::Build(TPlane* const* drawn, unsigned int count, double toler
                             auto cell = cornerCells.find(cellKey(corner, dx, dy, dz));
                             if (cell == cornerCells.end()) continue;
                             for (unsigned int q : cell->second) {
-                                if (group[q] >= 0 || seen[q] == s + 1) continue;
-                                seen[q] = s + 1;
-                                const TPlane* pl = planes[q];
-                                bool flat = true, meets = false;
-                                for (unsigned int j = 0; j < pl->NumVert && flat; j++) {
-                                    const TPoint3D p = pl->GetVertex((int)j);
-                                    flat = std::fabs(Dot(f.n, TVector(p - f.o))) <= flatness;
-                                    meets = meets || Module(p - corner) <= within;
+                                if (of[q] >= 0 || seen[q] == stamp) continue;
+                                seen[q] = stamp;
+                                bool fit;
+                                if (whole) {
+                                    const unsigned int p = (unsigned int)part[q];
+                                    if (partSeen[p] != stamp) {
+                                        partSeen[p] = stamp;
+                                        partFits[p] = 1;
+                                        for (unsigned int k : partOf[p])
+                                            if (!fits(f, k, flat)) {
+                                                partFits[p] = 0;
+                                                break;
+                                            }
+                                    }
+                                    fit = partFits[p] != 0;
+                                } else {
+                                    fit = fits(f, q, flat);
                                 }
-                                if (!flat || (std::fabs(Dot(f.n, pl->normal)) < kSameWay && width[q] >= 10.0 * flatness)) continue;
+                                if (!fit) continue;
                                 // Seen from another corner it may meet yet.
-                                if (!meets) {
+                                if (!meets(q, corner)) {
                                     seen[q] = 0;
                                     continue;
                                 }
-                                group[q] = (int)s;
-                                members.push_back(q);
+                                take(q);
                             }
                         }
             }
         }
+    };
+    for (unsigned int s : order)
+        if (part[s] < 0) {
+            grow(s, false);
+            partOf[s] = members;
+        }
+    std::unordered_map<unsigned int, std::vector<std::unique_ptr<TPlane>>> joinedOf;
+    for (unsigned int s : order) {
+        if (group[s] >= 0) continue;
+        grow(s, true);
+        const Frame f = FrameOf(planes[s]);
         std::sort(members.begin(), members.end());
         if (members.size() == 1) continue;
         // The surface they cover together, in the seed's plane.

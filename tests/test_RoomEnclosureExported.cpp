@@ -411,6 +411,21 @@ TEST(ExportedRooms, WithoutASmallCeilingPanelTheRoomIsNotClosed) {
     }
 }
 
+// A ceiling of facets that meet at a fraction of a degree, each cut into
+// triangles: the thin triangles along a facet's edge lie as near the
+// neighbour's plane as their own, and stay with their facet; the room is
+// closed with its volume.
+TEST(ExportedRooms, ACeilingOfFacetsAtSmallAnglesIsClosedWhenCut) {
+    double volume = 0.0;
+    const std::vector<Poly> room = SlantedCeilingRoom(volume);
+    for (unsigned seed : {1u, 2u}) {
+        const Verdict v = Judge(CutAsExported(room, seed), (int)seed + 1, P(2, 2, 1.5), {});
+        EXPECT_TRUE(v.closed) << "seed " << seed;
+        EXPECT_TRUE(v.trusted) << "seed " << seed;
+        EXPECT_NEAR(v.volume, volume, 1e-4 * volume) << "seed " << seed;
+    }
+}
+
 // Panels around a small hole in the ceiling, cut into triangles, and every
 // second triangle drawn the other way round: a hole wider than the
 // tolerance leaves the room open, a narrower one is closed over.
