@@ -150,7 +150,6 @@ void PlaneSurfaces::Build(TPlane* const* drawn, unsigned int count, double toler
     std::vector<int> part(count, -1), group(count, -1);
     std::vector<std::vector<unsigned int>> partOf(count);  // by the part's seed
     std::vector<unsigned int> seen(count, 0), partSeen(count, 0), members;
-    std::vector<char> partFits(count, 0);
     auto fits = [&](const Frame& f, unsigned int q, double flat) {
         const TPlane* pl = planes[q];
         for (unsigned int j = 0; j < pl->NumVert; j++)
@@ -163,26 +162,13 @@ void PlaneSurfaces::Build(TPlane* const* drawn, unsigned int count, double toler
             if (Module(pl->GetVertex((int)j) - corner) <= within) return true;
         return false;
     };
-    // The planes gathered from seed s, into members; by parts when `whole`.
-    auto grow = [&](unsigned int s, bool whole) {
-        std::vector<int>& of = whole ? group : part;
-        const double flat = whole ? flatness : exact;
-        const unsigned int stamp = (whole ? count : 0) + s + 1;
+    // The part grown from seed s, into members; the planes of other parts
+    // that meet it at a corner go into `contacts`, by seed.
+    std::vector<std::pair<unsigned int, unsigned int>> contacts;
+    auto growPart = [&](unsigned int s) {
         const Frame f = FrameOf(planes[s]);
-        members.clear();
-        auto take = [&](unsigned int q) {
-            if (!whole) {
-                of[q] = (int)s;
-                members.push_back(q);
-                return;
-            }
-            for (unsigned int m : partOf[(unsigned int)part[q]])
-                if (of[m] < 0) {
-                    of[m] = (int)s;
-                    members.push_back(m);
-                }
-        };
-        take(s);
+        members.assign(1, s);
+        part[s] = (int)s;
         for (size_t m = 0; m < members.size(); m++) {
             const TPlane* c = planes[members[m]];
             for (unsigned int v = 0; v < c->NumVert; v++) {
@@ -193,31 +179,16 @@ void PlaneSurfaces::Build(TPlane* const* drawn, unsigned int count, double toler
                             auto cell = cornerCells.find(cellKey(corner, dx, dy, dz));
                             if (cell == cornerCells.end()) continue;
                             for (unsigned int q : cell->second) {
-                                if (of[q] >= 0 || seen[q] == stamp) continue;
-                                seen[q] = stamp;
-                                bool fit;
-                                if (whole) {
-                                    const unsigned int p = (unsigned int)part[q];
-                                    if (partSeen[p] != stamp) {
-                                        partSeen[p] = stamp;
-                                        partFits[p] = 1;
-                                        for (unsigned int k : partOf[p])
-                                            if (!fits(f, k, flat)) {
-                                                partFits[p] = 0;
-                                                break;
-                                            }
-                                    }
-                                    fit = partFits[p] != 0;
-                                } else {
-                                    fit = fits(f, q, flat);
-                                }
-                                if (!fit) continue;
+                                if (part[q] == (int)s || seen[q] == s + 1) continue;
                                 // Seen from another corner it may meet yet.
-                                if (!meets(q, corner)) {
-                                    seen[q] = 0;
-                                    continue;
+                                if (!meets(q, corner)) continue;
+                                seen[q] = s + 1;
+                                if (part[q] < 0 && fits(f, q, exact)) {
+                                    part[q] = (int)s;
+                                    members.push_back(q);
+                                } else {
+                                    contacts.push_back({s, q});
                                 }
-                                take(q);
                             }
                         }
             }
@@ -225,13 +196,49 @@ void PlaneSurfaces::Build(TPlane* const* drawn, unsigned int count, double toler
     };
     for (unsigned int s : order)
         if (part[s] < 0) {
-            grow(s, false);
+            growPart(s);
             partOf[s] = members;
         }
+    // The parts that meet, each way round.
+    for (auto& c : contacts) c.second = (unsigned int)part[c.second];
+    const size_t direct = contacts.size();
+    for (size_t k = 0; k < direct; k++) contacts.push_back({contacts[k].second, contacts[k].first});
+    std::sort(contacts.begin(), contacts.end());
+    contacts.erase(std::unique(contacts.begin(), contacts.end()), contacts.end());
+    std::vector<size_t> firstContact(count + 1, 0);
+    for (const auto& c : contacts) firstContact[c.first + 1]++;
+    for (unsigned int i = 0; i < count; i++) firstContact[i + 1] += firstContact[i];
+    // The group grown from seed s over whole parts, into members.
+    std::vector<unsigned int> queue;
+    auto growGroup = [&](unsigned int s) {
+        const Frame f = FrameOf(planes[s]);
+        members.clear();
+        queue.assign(1, (unsigned int)part[s]);
+        partSeen[(unsigned int)part[s]] = s + 1;
+        for (size_t k = 0; k < queue.size(); k++) {
+            const unsigned int p = queue[k];
+            for (unsigned int m : partOf[p]) {
+                group[m] = (int)s;
+                members.push_back(m);
+            }
+            for (size_t c = firstContact[p]; c < firstContact[p + 1]; c++) {
+                const unsigned int o = contacts[c].second;
+                if (partSeen[o] == s + 1 || group[o] >= 0) continue;
+                partSeen[o] = s + 1;
+                bool fit = true;
+                for (unsigned int m : partOf[o])
+                    if (!fits(f, m, flatness)) {
+                        fit = false;
+                        break;
+                    }
+                if (fit) queue.push_back(o);
+            }
+        }
+    };
     std::unordered_map<unsigned int, std::vector<std::unique_ptr<TPlane>>> joinedOf;
     for (unsigned int s : order) {
         if (group[s] >= 0) continue;
-        grow(s, true);
+        growGroup(s);
         const Frame f = FrameOf(planes[s]);
         std::sort(members.begin(), members.end());
         if (members.size() == 1) continue;
