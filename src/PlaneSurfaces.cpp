@@ -147,6 +147,10 @@ void PlaneSurfaces::Build(TPlane* const* drawn, unsigned int count, double toler
     // Corners written with six decimals leave a plane by up to about a
     // micrometre.
     const double exact = 2e-6;
+    // The plane of a narrower plane is too uncertain to gather by: a thin
+    // piece of a facet beside a neighbour at a small angle lies as near the
+    // neighbour's plane as its own.
+    const double kWide = 0.01;
     std::vector<int> part(count, -1), group(count, -1);
     std::vector<std::vector<unsigned int>> partOf(count);  // by the part's seed
     std::vector<unsigned int> seen(count, 0), partSeen(count, 0), members;
@@ -183,7 +187,7 @@ void PlaneSurfaces::Build(TPlane* const* drawn, unsigned int count, double toler
                                 // Seen from another corner it may meet yet.
                                 if (!meets(q, corner)) continue;
                                 seen[q] = s + 1;
-                                if (part[q] < 0 && fits(f, q, exact)) {
+                                if (part[q] < 0 && width[q] >= kWide && fits(f, q, exact)) {
                                     part[q] = (int)s;
                                     members.push_back(q);
                                 } else {
@@ -195,12 +199,53 @@ void PlaneSurfaces::Build(TPlane* const* drawn, unsigned int count, double toler
         }
     };
     for (unsigned int s : order)
-        if (part[s] < 0) {
+        if (part[s] < 0 && width[s] >= kWide) {
             growPart(s);
             partOf[s] = members;
         }
+    // Then each narrower plane, largest first, to the part it meets whose
+    // plane its corners lie nearest, or a part of its own.
+    std::vector<unsigned int> weighed(count, 0);
+    for (unsigned int q : order) {
+        if (part[q] >= 0) continue;
+        const TPlane* pl = planes[q];
+        int best = -1;
+        double bestOff = exact;
+        for (unsigned int v = 0; v < pl->NumVert; v++) {
+            const TPoint3D corner = pl->GetVertex((int)v);
+            for (int dx = -1; dx <= 1; dx++)
+                for (int dy = -1; dy <= 1; dy++)
+                    for (int dz = -1; dz <= 1; dz++) {
+                        auto cell = cornerCells.find(cellKey(corner, dx, dy, dz));
+                        if (cell == cornerCells.end()) continue;
+                        for (unsigned int r : cell->second) {
+                            // A plane not placed yet weighs q when its turn
+                            // comes.
+                            if (part[r] < 0) continue;
+                            const unsigned int p = (unsigned int)part[r];
+                            if (weighed[p] == q + 1 || !meets(r, corner)) continue;
+                            weighed[p] = q + 1;
+                            contacts.push_back({q, p});
+                            const Frame f = FrameOf(planes[p]);
+                            double off = 0.0;
+                            for (unsigned int j = 0; j < pl->NumVert; j++)
+                                off = std::max(off, std::fabs(Dot(f.n, TVector(pl->GetVertex((int)j) - f.o))));
+                            if (off <= bestOff && fits(f, q, exact) && (best < 0 || off < bestOff)) {
+                                best = (int)p;
+                                bestOff = off;
+                            }
+                        }
+                    }
+        }
+        if (best < 0) best = (int)q;
+        part[q] = best;
+        partOf[(unsigned int)best].push_back(q);
+    }
     // The parts that meet, each way round.
-    for (auto& c : contacts) c.second = (unsigned int)part[c.second];
+    for (auto& c : contacts) c = {(unsigned int)part[c.first], (unsigned int)part[c.second]};
+    contacts.erase(std::remove_if(contacts.begin(), contacts.end(),
+                                  [](const std::pair<unsigned int, unsigned int>& c) { return c.first == c.second; }),
+                   contacts.end());
     const size_t direct = contacts.size();
     for (size_t k = 0; k < direct; k++) contacts.push_back({contacts[k].second, contacts[k].first});
     std::sort(contacts.begin(), contacts.end());
