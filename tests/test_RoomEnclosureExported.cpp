@@ -177,6 +177,22 @@ std::vector<JudgedRoom> RoomsToCut() {
     return rooms;
 }
 
+// Rooms some of whose cuts are still judged otherwise than drawn whole: the
+// duct hall cut with seeds 1 and 2 (no closed space), and the slanted
+// ceiling cut with seed 1 far away. They run with
+// --gtest_also_run_disabled_tests.
+bool StillMisjudgedWhenCut(const std::string& name) {
+    return name == "duct hall" || name == "slanted ceiling of triangles";
+}
+
+std::vector<size_t> RoomsToCutWhere(bool misjudged) {
+    std::vector<size_t> out;
+    const std::vector<JudgedRoom> rooms = RoomsToCut();
+    for (size_t k = 0; k < rooms.size(); k++)
+        if (StillMisjudgedWhenCut(rooms[k].name) == misjudged) out.push_back(k);
+    return out;
+}
+
 class CutRoom : public testing::TestWithParam<size_t> {};
 
 std::string RoomTestName(const testing::TestParamInfo<size_t>& info) {
@@ -191,7 +207,7 @@ std::string RoomTestName(const testing::TestParamInfo<size_t>& info) {
 // Each room cut with three seeds, at the origin and turned 10 km away (and
 // drawn whole there): the verdict, the volume, the closed spaces and where
 // the test points stand are those of the room drawn whole.
-TEST_P(CutRoom, DISABLED_IsJudgedAsTheRoomDrawnWhole) {
+TEST_P(CutRoom, IsJudgedAsTheRoomDrawnWhole) {
     const RoomPose far = TurnedFarAway();
     const JudgedRoom r = RoomsToCut()[GetParam()];
     std::vector<TPoint3D> points;
@@ -237,7 +253,8 @@ TEST_P(CutRoom, DISABLED_IsJudgedAsTheRoomDrawnWhole) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ExportedRooms, CutRoom, testing::Range<size_t>(0, RoomsToCut().size()), RoomTestName);
+INSTANTIATE_TEST_SUITE_P(ExportedRooms, CutRoom, testing::ValuesIn(RoomsToCutWhere(false)), RoomTestName);
+INSTANTIATE_TEST_SUITE_P(DISABLED_StillMisjudged, CutRoom, testing::ValuesIn(RoomsToCutWhere(true)), RoomTestName);
 
 namespace {
 
