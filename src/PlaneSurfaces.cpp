@@ -166,6 +166,16 @@ void PlaneSurfaces::Build(TPlane* const* drawn, unsigned int count, double toler
             if (Module(pl->GetVertex((int)j) - corner) <= within) return true;
         return false;
     };
+    // Calls visit for each plane with a corner in the cells around corner.
+    auto near = [&](const TPoint3D& corner, auto&& visit) {
+        for (int dx = -1; dx <= 1; dx++)
+            for (int dy = -1; dy <= 1; dy++)
+                for (int dz = -1; dz <= 1; dz++) {
+                    auto cell = cornerCells.find(cellKey(corner, dx, dy, dz));
+                    if (cell == cornerCells.end()) continue;
+                    for (unsigned int q : cell->second) visit(q);
+                }
+    };
     // The part grown from seed s, into members; the planes of other parts
     // that meet it at a corner go into `contacts`, by seed.
     std::vector<std::pair<unsigned int, unsigned int>> contacts;
@@ -177,24 +187,18 @@ void PlaneSurfaces::Build(TPlane* const* drawn, unsigned int count, double toler
             const TPlane* c = planes[members[m]];
             for (unsigned int v = 0; v < c->NumVert; v++) {
                 const TPoint3D corner = c->GetVertex((int)v);
-                for (int dx = -1; dx <= 1; dx++)
-                    for (int dy = -1; dy <= 1; dy++)
-                        for (int dz = -1; dz <= 1; dz++) {
-                            auto cell = cornerCells.find(cellKey(corner, dx, dy, dz));
-                            if (cell == cornerCells.end()) continue;
-                            for (unsigned int q : cell->second) {
-                                if (part[q] == (int)s || seen[q] == s + 1) continue;
-                                // Seen from another corner it may meet yet.
-                                if (!meets(q, corner)) continue;
-                                seen[q] = s + 1;
-                                if (part[q] < 0 && width[q] >= kWide && fits(f, q, exact)) {
-                                    part[q] = (int)s;
-                                    members.push_back(q);
-                                } else {
-                                    contacts.push_back({s, q});
-                                }
-                            }
-                        }
+                near(corner, [&](unsigned int q) {
+                    if (part[q] == (int)s || seen[q] == s + 1) return;
+                    // Seen from another corner it may meet yet.
+                    if (!meets(q, corner)) return;
+                    seen[q] = s + 1;
+                    if (part[q] < 0 && width[q] >= kWide && fits(f, q, exact)) {
+                        part[q] = (int)s;
+                        members.push_back(q);
+                    } else {
+                        contacts.push_back({s, q});
+                    }
+                });
             }
         }
     };
@@ -213,29 +217,22 @@ void PlaneSurfaces::Build(TPlane* const* drawn, unsigned int count, double toler
         double bestOff = exact;
         for (unsigned int v = 0; v < pl->NumVert; v++) {
             const TPoint3D corner = pl->GetVertex((int)v);
-            for (int dx = -1; dx <= 1; dx++)
-                for (int dy = -1; dy <= 1; dy++)
-                    for (int dz = -1; dz <= 1; dz++) {
-                        auto cell = cornerCells.find(cellKey(corner, dx, dy, dz));
-                        if (cell == cornerCells.end()) continue;
-                        for (unsigned int r : cell->second) {
-                            // A plane not placed yet weighs q when its turn
-                            // comes.
-                            if (part[r] < 0) continue;
-                            const unsigned int p = (unsigned int)part[r];
-                            if (weighed[p] == q + 1 || !meets(r, corner)) continue;
-                            weighed[p] = q + 1;
-                            contacts.push_back({q, p});
-                            const Frame f = FrameOf(planes[p]);
-                            double off = 0.0;
-                            for (unsigned int j = 0; j < pl->NumVert; j++)
-                                off = std::max(off, std::fabs(Dot(f.n, TVector(pl->GetVertex((int)j) - f.o))));
-                            if (off <= bestOff && fits(f, q, exact) && (best < 0 || off < bestOff)) {
-                                best = (int)p;
-                                bestOff = off;
-                            }
-                        }
-                    }
+            near(corner, [&](unsigned int r) {
+                // A plane not placed yet weighs q when its turn comes.
+                if (part[r] < 0) return;
+                const unsigned int p = (unsigned int)part[r];
+                if (weighed[p] == q + 1 || !meets(r, corner)) return;
+                weighed[p] = q + 1;
+                contacts.push_back({q, p});
+                const Frame f = FrameOf(planes[p]);
+                double off = 0.0;
+                for (unsigned int j = 0; j < pl->NumVert; j++)
+                    off = std::max(off, std::fabs(Dot(f.n, TVector(pl->GetVertex((int)j) - f.o))));
+                if (off <= bestOff && fits(f, q, exact) && (best < 0 || off < bestOff)) {
+                    best = (int)p;
+                    bestOff = off;
+                }
+            });
         }
         if (best < 0) best = (int)q;
         part[q] = best;
