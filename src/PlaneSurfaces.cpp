@@ -154,12 +154,23 @@ void PlaneSurfaces::Build(TPlane* const* drawn, unsigned int count, double toler
     std::vector<int> part(count, -1), group(count, -1);
     std::vector<std::vector<unsigned int>> partOf(count);  // by the part's seed
     std::vector<unsigned int> seen(count, 0), partSeen(count, 0), members;
-    auto fits = [&](const Frame& f, unsigned int q, double flat) {
+    // How far the corners of q lie from the plane of f at most (NaN for a
+    // corner that is not a number).
+    auto offPlane = [&](const Frame& f, unsigned int q) {
         const TPlane* pl = planes[q];
-        for (unsigned int j = 0; j < pl->NumVert; j++)
-            if (!(std::fabs(Dot(f.n, TVector(pl->GetVertex((int)j) - f.o))) <= flat)) return false;
-        return std::fabs(Dot(f.n, pl->normal)) >= kSameWay || width[q] < 10.0 * flatness;
+        double off = 0.0;
+        for (unsigned int j = 0; j < pl->NumVert; j++) {
+            const double d = std::fabs(Dot(f.n, TVector(pl->GetVertex((int)j) - f.o)));
+            if (std::isnan(d)) return d;
+            off = std::max(off, d);
+        }
+        return off;
     };
+    // q faces the way of f; a sliver too thin to have a way faces any.
+    auto facesWay = [&](const Frame& f, unsigned int q) {
+        return std::fabs(Dot(f.n, planes[q]->normal)) >= kSameWay || width[q] < 10.0 * flatness;
+    };
+    auto fits = [&](const Frame& f, unsigned int q, double flat) { return offPlane(f, q) <= flat && facesWay(f, q); };
     auto meets = [&](unsigned int q, const TPoint3D& corner) {
         const TPlane* pl = planes[q];
         for (unsigned int j = 0; j < pl->NumVert; j++)
@@ -225,10 +236,8 @@ void PlaneSurfaces::Build(TPlane* const* drawn, unsigned int count, double toler
                 weighed[p] = q + 1;
                 contacts.push_back({q, p});
                 const Frame f = FrameOf(planes[p]);
-                double off = 0.0;
-                for (unsigned int j = 0; j < pl->NumVert; j++)
-                    off = std::max(off, std::fabs(Dot(f.n, TVector(pl->GetVertex((int)j) - f.o))));
-                if (off <= bestOff && fits(f, q, exact) && (best < 0 || off < bestOff)) {
+                const double off = offPlane(f, q);
+                if (off <= bestOff && facesWay(f, q) && (best < 0 || off < bestOff)) {
                     best = (int)p;
                     bestOff = off;
                 }
@@ -252,8 +261,7 @@ void PlaneSurfaces::Build(TPlane* const* drawn, unsigned int count, double toler
     for (unsigned int i = 0; i < count; i++) firstContact[i + 1] += firstContact[i];
     // The group grown from seed s over whole parts, into members.
     std::vector<unsigned int> queue;
-    auto growGroup = [&](unsigned int s) {
-        const Frame f = FrameOf(planes[s]);
+    auto growGroup = [&](unsigned int s, const Frame& f) {
         members.clear();
         queue.assign(1, (unsigned int)part[s]);
         partSeen[(unsigned int)part[s]] = s + 1;
@@ -280,8 +288,8 @@ void PlaneSurfaces::Build(TPlane* const* drawn, unsigned int count, double toler
     std::unordered_map<unsigned int, std::vector<std::unique_ptr<TPlane>>> joinedOf;
     for (unsigned int s : order) {
         if (group[s] >= 0) continue;
-        growGroup(s);
         const Frame f = FrameOf(planes[s]);
+        growGroup(s, f);
         std::sort(members.begin(), members.end());
         if (members.size() == 1) continue;
         // The surface they cover together, in the seed's plane.
