@@ -143,6 +143,8 @@ private:
     void Align(std::vector<Segment>& cuts) const;
     void Close(unsigned int plane, std::vector<Segment>& cuts) const;
     void Partition(unsigned int plane, std::vector<Segment>& cuts);
+    // More cuts than this through a region of the partition are many.
+    static const size_t kMany = 32;
     bool HalveMany(const std::vector<Point2>& region, const std::vector<Segment>& segments, Split& split) const;
     bool InsideOutline(unsigned int plane, Point2 q) const;
     // The grid over the planes' boxes.

@@ -38,6 +38,100 @@ double Area2(const std::vector<Point2>& p, Point2* centre = nullptr) {
     return a;
 }
 
+// Whether points lie inside an outline of many corners, by the parity of the
+// edges a ray from the point crosses: the edges are listed in bands across
+// each axis, and the ray runs along the axis whose band holds fewer (along a
+// zigzag side, across it). Edges over many bands are always counted.
+class OutlineParity {
+public:
+    OutlineParity(const Point2* corners, unsigned int n) : p_(corners), n_(n) {
+        if (n < kFew) return;
+        for (int axis = 0; axis < 2; axis++) {
+            Bands& b = bands_[axis];
+            double lo = HUGE_VAL, hi = -HUGE_VAL;
+            for (unsigned int k = 0; k < n; k++) lo = std::min(lo, At(k, axis)), hi = std::max(hi, At(k, axis));
+            b.count = (int)std::min<unsigned int>(n, 1u << 16);
+            b.lo = lo;
+            b.scale = hi > lo ? b.count / (hi - lo) : 0.0;
+            b.start.assign((size_t)b.count + 1, 0);
+            for (int pass = 0; pass < 2; pass++) {
+                for (unsigned int k = 0; k < n; k++) {
+                    int from, to;
+                    Range(axis, k, from, to);
+                    if (to - from >= kWide) {
+                        if (pass == 0) b.wide.push_back(k);
+                        continue;
+                    }
+                    for (int c = from; c <= to; c++) {
+                        if (pass == 0)
+                            b.start[(size_t)c + 1]++;
+                        else
+                            b.edges[b.fill[(size_t)c]++] = k;
+                    }
+                }
+                if (pass == 0) {
+                    for (int c = 0; c < b.count; c++) b.start[(size_t)c + 1] += b.start[(size_t)c];
+                    b.edges.resize(b.start.back());
+                    b.fill.assign(b.start.begin(), b.start.end() - 1);
+                }
+            }
+        }
+    }
+
+    bool Inside(Point2 q) const {
+        if (n_ < kFew) return Cross(q, 1, 0, n_, nullptr);
+        // The ray runs along x across the bands of y, or the other way.
+        const Bands &by = bands_[1], &bx = bands_[0];
+        const int cy = Band(by, q.y), cx = Band(bx, q.x);
+        const size_t along = by.start[(size_t)cy + 1] - by.start[(size_t)cy] + by.wide.size();
+        const size_t across = bx.start[(size_t)cx + 1] - bx.start[(size_t)cx] + bx.wide.size();
+        const int axis = along <= across ? 1 : 0;
+        const Bands& b = bands_[axis];
+        const int c = axis == 1 ? cy : cx;
+        bool inside = Cross(q, axis, 0, (unsigned int)b.wide.size(), b.wide.data());
+        return inside != Cross(q, axis, b.start[(size_t)c], b.start[(size_t)c + 1], b.edges.data());
+    }
+
+private:
+    static const unsigned int kFew = 64;
+    static const int kWide = 16;
+    struct Bands {
+        int count = 0;
+        double lo = 0.0, scale = 0.0;
+        std::vector<unsigned int> start, fill, edges, wide;
+    };
+    double At(unsigned int k, int axis) const { return axis == 0 ? p_[k].x : p_[k].y; }
+    int Band(const Bands& b, double v) const {
+        const double f = (v - b.lo) * b.scale;
+        if (!(f > 0.0)) return 0;
+        return f >= b.count ? b.count - 1 : (int)f;
+    }
+    void Range(int axis, unsigned int k, int& from, int& to) const {
+        const unsigned int j = k + 1 == n_ ? 0 : k + 1;
+        const Bands& b = bands_[axis];
+        from = Band(b, std::min(At(k, axis), At(j, axis)));
+        to = Band(b, std::max(At(k, axis), At(j, axis)));
+    }
+    // The parity of the edges (listed, or from..to) that the ray from q
+    // along the other axis than `axis` crosses.
+    bool Cross(Point2 q, int axis, unsigned int from, unsigned int to, const unsigned int* list) const {
+        bool inside = false;
+        for (unsigned int m = from; m < to; m++) {
+            const unsigned int k = list ? list[m] : m, j = k + 1 == n_ ? 0 : k + 1;
+            const Point2 &a = p_[j], &b = p_[k];
+            if (axis == 1) {
+                if ((a.y > q.y) != (b.y > q.y) && q.x < (b.x - a.x) * (q.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+            } else {
+                if ((a.x > q.x) != (b.x > q.x) && q.y < (b.y - a.y) * (q.x - a.x) / (b.x - a.x) + a.y) inside = !inside;
+            }
+        }
+        return inside;
+    }
+    const Point2* p_;
+    unsigned int n_;
+    Bands bands_[2];
+};
+
 }  // namespace
 
 double PlanePieces::Offset(unsigned int plane, const TPoint3D& p) const {
@@ -478,7 +572,6 @@ void PlanePieces::Close(unsigned int i, std::vector<Segment>& cuts) const {
 // (the edges of a zigzag), and splitting by them would carry almost every
 // cut on into both halves, again and again.
 bool PlanePieces::HalveMany(const std::vector<Point2>& r, const std::vector<Segment>& segments, Split& split) const {
-    const size_t kMany = 32;
     if (segments.size() <= kMany) return false;
     double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
     for (const Point2& p : r) {
@@ -544,6 +637,7 @@ void PlanePieces::Partition(unsigned int i, std::vector<Segment>& cuts) {
     const double margin = 10.0 * tolerance_;
     lo[0] -= margin, lo[1] -= margin, hi[0] += margin, hi[1] += margin;
 
+    const OutlineParity parity(&outline_[first], n);
     struct Work {
         std::vector<Point2> region;  // convex, counter-clockwise
         std::vector<int> split;      // the split each edge of it lies on (-1: the box's)
@@ -604,7 +698,7 @@ void PlanePieces::Partition(unsigned int i, std::vector<Segment>& cuts) {
         const bool edges = std::any_of(w.segments.begin(), w.segments.end(), [](const Segment& s) { return s.edge; });
         Point2 centre;
         const double area2 = Area2(r, &centre);
-        if (!edges && !InsideOutline(i, centre)) {
+        if (!edges && !parity.Inside(centre)) {
             settle(-1);
             continue;
         }
@@ -624,9 +718,14 @@ void PlanePieces::Partition(unsigned int i, std::vector<Segment>& cuts) {
         if (!HalveMany(r, w.segments, split)) {
             // The first edge of the outline still running through it, or
             // else the first cut, splits it.
-            size_t pick = 0;
-            for (size_t k = 0; k < w.segments.size(); k++)
-                if (w.segments[k].edge) {
+            // Where many still run through it and no line across halves
+            // them (the teeth of a zigzag in a strip across them), the
+            // middle edge: the first would cut off one tooth at a time.
+            size_t pick = 0, edges = 0;
+            if (w.segments.size() > kMany)
+                for (const Segment& g : w.segments) edges += g.edge;
+            for (size_t k = 0, seen = 0; k < w.segments.size(); k++)
+                if (w.segments[k].edge && seen++ == edges / 2) {
                     pick = k;
                     break;
                 }
