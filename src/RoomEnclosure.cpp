@@ -38,6 +38,9 @@ const double kGrazing = 0.05;
 // another to within the tolerance.
 const double kSheet = 1e-9;
 const double kNearSheet = 0.05;
+// A sliver is one sheet with a face that runs on over it and faces its way
+// to within 10 degrees.
+const double kSheetWay = 0.985;
 // The surface around a space, turned to face out, sums to no area along its
 // normals; a set of sides whose sum is more than this share of their area
 // does not close around a space.
@@ -107,9 +110,21 @@ void RoomEnclosure::JoinAtEdges() {
     // Off an edge by `step` a point is on the piece beside it; by `reach`
     // it is past what the tolerance joins.
     const double step = 1.5 * P.Resolution(), reach = 2.0 * tol;
-    std::vector<unsigned int> near, incident;
+    std::vector<unsigned int> near, incident, wider, one;
     std::vector<double> breaks;
     std::vector<Half> halves;
+    std::vector<std::pair<int, unsigned int>> sheets;
+    // The planes thinner than the tolerance (twice their area over their
+    // longest edge): slivers of the surface they lie in.
+    std::vector<char> sliver(judged_, 0);
+    for (unsigned int i = 0; i < judged_; i++) {
+        const TPlane* pl = planes_[i];
+        double area = 0.0, longest = 0.0;
+        for (unsigned int t = 0; t < pl->NumTriang; t++) area += pl->triangulo[t].Area();
+        for (unsigned int j = 0; j < pl->NumVert; j++)
+            longest = std::max(longest, Module(pl->GetVertex((int)j + 1) - pl->GetVertex((int)j)));
+        sliver[i] = 2.0 * area < tol * longest;
+    }
     for (unsigned int f = 0; f < P.PieceCount(); f++) {
         const unsigned int i = P.PlaneOf(f);
         const unsigned int corners = P.CornerCount(f);
@@ -173,6 +188,7 @@ void RoomEnclosure::JoinAtEdges() {
                 // The pieces beside the edge there: the piece itself, the one
                 // across a cut, and those of every plane that meets it.
                 halves.clear();
+                sheets.clear();
                 const TVector e1 = wi, e2 = d / e1;
                 auto add = [&](int g, unsigned int q, const TVector& h) {
                     if (g < 0) return;
@@ -201,20 +217,18 @@ void RoomEnclosure::JoinAtEdges() {
                 if (P.PieceAt(i, {mi.x + own * step * wi2.x, mi.y + own * step * wi2.y}) != (int)f) continue;
                 add((int)f, i, wi * own);
                 if (!outline) add(beside(i, mi, wi2, -own), i, wi * -own);
-                for (unsigned int q : incident) {
-                    // It must come within the tolerance all along the
-                    // stretch: one that comes so near only at an end (the
-                    // corner of a panel beside a hole a few millimetres
-                    // wide) leaves the rest of it open.
+                // Plane q takes part where it comes within `reachTol` of the
+                // stretch in its middle and at both ends (`ends` 2) or one.
+                // Returns whether it came so near all along.
+                auto takePart = [&](unsigned int q, double reachTol, int ends, bool acrossOnly) {
                     Point2 at = P.InFrame(q, m), nearest;
-                    if (!P.NearOutline(q, P.InFrame(q, A + (B - A) * t0), tol, nearest) ||
-                        !P.NearOutline(q, P.InFrame(q, A + (B - A) * t1), tol, nearest) ||
-                        !P.NearOutline(q, at, tol, nearest))
-                        continue;
+                    const int near0 = P.NearOutline(q, P.InFrame(q, A + (B - A) * t0), reachTol, nearest);
+                    const int near1 = P.NearOutline(q, P.InFrame(q, A + (B - A) * t1), reachTol, nearest);
+                    if (!P.NearOutline(q, at, reachTol, nearest) || near0 + near1 < ends) return false;
                     at = nearest;
                     TVector w = P.Normal(q) / d;
                     const double wl = std::sqrt(Dot(w, w));
-                    if (!(wl > 0.5)) continue;
+                    if (!(wl > 0.5)) return near0 + near1 == 2;
                     w = w / wl;
                     const Point2 w2 = P.DirectionInFrame(q, w);
                     auto piece = [&](double off) { return P.PieceAt(q, {at.x + off * w2.x, at.y + off * w2.y}); };
@@ -224,10 +238,10 @@ void RoomEnclosure::JoinAtEdges() {
                     // past that): on one side only, its outline runs along
                     // the edge; on both, it runs through; on neither, it
                     // takes no part (a wall a hair through the floor, a
-                    // corner drawn a hair away).
+                    // corner drawn a hair away, a sliver along the edge).
                     bool runs[2] = {false, false};
                     const Point2 qa = P.InFrame(q, A), qb = P.InFrame(q, B);
-                    P.PiecesAlong(q, qa, qb, tol, [&](unsigned int g) {
+                    P.PiecesAlong(q, qa, qb, reachTol, [&](unsigned int g) {
                         for (unsigned int c = 0; c < P.CornerCount(g); c++) {
                             const Point2 x = P.Corner2(g, c);
                             const double off = (x.x - at.x) * w2.x + (x.y - at.y) * w2.y;
@@ -238,12 +252,82 @@ void RoomEnclosure::JoinAtEdges() {
                     for (int side = 0; side < 2; side++) {
                         if (!runs[side]) continue;
                         const double sign = side == 0 ? 1.0 : -1.0;
+                        const bool ownSide = Dot(w, wi) * sign * own > 0.0;
+                        if (acrossOnly && ownSide) continue;
                         int g = beside(q, at, w2, sign);
                         if (g < 0) g = piece(sign * reach);
+                        // A sliver lies in the face that runs on over it
+                        // from its edge: the two are one sheet there.
+                        if (sliver[i] && ownSide && std::fabs(Dot(P.Normal(i), P.Normal(q))) >= kSheetWay) {
+                            sheets.push_back({g, q});
+                            continue;
+                        }
                         add(g, q, w * sign);
                     }
+                    return near0 + near1 == 2;
+                };
+                // It must come within the tolerance all along the stretch:
+                // one that comes so near only at an end (the corner of a
+                // panel beside a hole a few millimetres wide) leaves the rest
+                // of it open.
+                bool along = false;
+                for (unsigned int q : incident) along = takePart(q, tol, 2, false) || along;
+                // Of the planes that reach within reachTol of the middle of
+                // the stretch, the one that comes nearest.
+                auto nearest = [&](const std::vector<unsigned int>& planes, double reachTol) {
+                    int best = -1;
+                    double bestGap = HUGE_VAL;
+                    for (unsigned int q : planes) {
+                        if (q == i) continue;
+                        const Point2 at = P.InFrame(q, m);
+                        Point2 on;
+                        if (!P.NearOutline(q, at, reachTol, on)) continue;
+                        const double gap = std::hypot(on.x - at.x, on.y - at.y) + std::fabs(P.Offset(q, m));
+                        if (gap < bestGap) best = (int)q, bestGap = gap;
+                    }
+                    return best;
+                };
+                auto takeNearest = [&](const std::vector<unsigned int>& planes, double reachTol) {
+                    for (unsigned int q : planes) one.push_back(q);
+                    while (halves.size() == 1 && !one.empty()) {
+                        const int q = nearest(one, reachTol);
+                        if (q < 0) break;
+                        takePart((unsigned int)q, reachTol, 1, true);
+                        one.erase(std::find(one.begin(), one.end(), (unsigned int)q));
+                    }
+                    one.clear();
+                };
+                // Where none takes part and the outline would be left free
+                // beside a sliver thinner than the tolerance (which takes no
+                // part), a face across the sliver takes part: the one that
+                // comes nearest, within the tolerance of the middle and of
+                // one end (each face that meets the sliver's far side may
+                // reach only part of the stretch), or else within twice it
+                // (the sliver's width and the tolerance). One only: several
+                // faces of a fan around the stretch's end would each bound a
+                // wedge of nothing between them. A sliver is the surface it
+                // lies in, neither a gap nor an edge of its own.
+                if (outline && along && halves.size() == 1) takeNearest(incident, tol);
+                if (outline && along && halves.size() == 1) {
+                    const double across = 2.0 * tol;
+                    wider.clear();
+                    const double wlo[3] = {lo[0] - tol, lo[1] - tol, lo[2] - tol};
+                    const double whi[3] = {hi[0] + tol, hi[1] + tol, hi[2] + tol};
+                    P.PlanesNear(wlo, whi, [&](unsigned int q) {
+                        if (q == i) return;
+                        if (std::fabs(P.Offset(q, A)) > across || std::fabs(P.Offset(q, B)) > across) return;
+                        if (std::fabs(Dot(P.Normal(q), d)) > 0.1) return;
+                        wider.push_back(q);
+                    });
+                    takeNearest(wider, across);
                 }
                 JoinAround(halves, d);
+                for (const auto& sheet : sheets) {
+                    if (sheet.first < 0) continue;
+                    const unsigned int g = (unsigned int)sheet.first, same = Dot(P.Normal(i), P.Normal(sheet.second)) > 0.0 ? 0u : 1u;
+                    Join(2 * f, 2 * g + same);
+                    Join(2 * f + 1, 2 * g + (same ^ 1u));
+                }
             }
         }
     }

@@ -504,12 +504,24 @@ TEST(ExportedRooms, FineCurvedMeshesAreClosedWithTheirOwnVolume) {
     }
 }
 
+// Random hulls whose slivers, thinner than the tolerance, lie between two
+// faces: across one (seed 2) the faces beyond it each reach only part of its
+// edge; along another (seed 8) the face beyond runs on over it, on its own
+// side.
+TEST(ExportedRooms, SliversOfARandomHullAreTheSurfaceTheyLieIn) {
+    for (unsigned seed : {2u, 8u})
+        ExpectMeshJudged("random, 10 000 triangles, seed " + std::to_string(seed), Ellipsoid(true, 10000, seed), {});
+}
+
 TEST(ExportedRooms, CurvedMeshesOfAHundredThousandTrianglesAreClosedWithTheirOwnVolume) {
     ExpectMeshJudged("regular, 100 000 triangles", Ellipsoid(false, 100000), {});
 }
 
 // The hull of 100 000 random points holds triangles thinner than the
-// tolerance on every side, which the judgement cannot join yet.
+// tolerance on every side, which the judgement cannot join yet: where the
+// faces of a fan around a corner come within the tolerance of a short edge
+// beside it, they close wedges of nothing between them (as in the hulls of
+// 10 000 points with seeds 4, 7 and 11).
 TEST(ExportedRooms, DISABLED_ARandomHullOfAHundredThousandTrianglesIsClosedWithItsOwnVolume) {
     ExpectMeshJudged("random, 100 000 triangles", Ellipsoid(true, 100000, 3), {});
 }
