@@ -119,6 +119,8 @@ private:
         TVector h;
     };
     void JoinAround(std::vector<Half>& halves, const TVector& d);
+    // How far p lies from plane q's outline, along the plane and off it.
+    double Gap(unsigned int q, const TPoint3D& p) const;
     void JoinByRays();
     void JoinFromOutside();
     // Whether q (in the frame of the piece's plane) lies inside piece g, at

@@ -104,6 +104,13 @@ int RoomEnclosure::Met(const TPoint3D& p, const TVector& d, unsigned int from, b
 // it). Each such plane takes part on the sides where it goes on past the
 // tolerance from the edge: on one side where its outline runs along the
 // edge, on both where it runs through it.
+double RoomEnclosure::Gap(unsigned int q, const TPoint3D& p) const {
+    const Point2 at = pieces_.InFrame(q, p);
+    Point2 on;
+    pieces_.NearOutline(q, at, HUGE_VAL, on);
+    return std::hypot(on.x - at.x, on.y - at.y) + std::fabs(pieces_.Offset(q, p));
+}
+
 void RoomEnclosure::JoinAtEdges() {
     const PlanePieces& P = pieces_;
     const double tol = P.Tolerance();
@@ -278,12 +285,8 @@ void RoomEnclosure::JoinAtEdges() {
                     int best = -1;
                     double bestGap = HUGE_VAL;
                     for (unsigned int q : planes) {
-                        if (q == i) continue;
-                        const Point2 at = P.InFrame(q, m);
-                        Point2 on;
-                        if (!P.NearOutline(q, at, reachTol, on)) continue;
-                        const double gap = std::hypot(on.x - at.x, on.y - at.y) + std::fabs(P.Offset(q, m));
-                        if (gap < bestGap) best = (int)q, bestGap = gap;
+                        if (q == i || Gap(q, m) > reachTol) continue;
+                        if (Gap(q, m) < bestGap) best = (int)q, bestGap = Gap(q, m);
                     }
                     return best;
                 };
@@ -321,6 +324,26 @@ void RoomEnclosure::JoinAtEdges() {
                     });
                     takeNearest(wider, across);
                 }
+                // Faces of other planes beside the edge in directions less
+                // than kNearSheet apart, their planes not one (the faces of a
+                // fan around the end of a stretch a few millimetres long,
+                // each within the tolerance of it), would bound a wedge of
+                // nothing between them: the one that comes nearer the
+                // middle of the stretch stays.
+                for (size_t x = 0; x < halves.size(); x++)
+                    for (size_t y = x + 1; y < halves.size(); y++) {
+                        const Half &hx = halves[x], &hy = halves[y];
+                        if (hx.plane == i || hy.plane == i || hx.plane == hy.plane) continue;
+                        double apart = std::fabs(hx.angle - hy.angle);
+                        apart = std::min(apart, 2.0 * M_PI - apart);
+                        if (!(apart < kNearSheet) || apart < kSheet || P.Coplanar(hx.plane).end() !=
+                            std::find(P.Coplanar(hx.plane).begin(), P.Coplanar(hx.plane).end(), hy.plane))
+                            continue;
+                        const size_t drop = Gap(hx.plane, m) <= Gap(hy.plane, m) ? y : x;
+                        halves.erase(halves.begin() + (long)drop);
+                        x = (size_t)-1;
+                        break;
+                    }
                 JoinAround(halves, d);
                 for (const auto& sheet : sheets) {
                     if (sheet.first < 0) continue;

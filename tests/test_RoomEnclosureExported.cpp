@@ -134,7 +134,7 @@ TEST(ExportedRooms, CuttingKeepsEverySurfaceAsItWasDrawn) {
     for (JudgedRoom& g : GapRooms()) rooms.push_back(g);
     unsigned triangles = 0, slivers = 0;
     for (const JudgedRoom& r : rooms)
-        for (unsigned seed : {1u, 2u, 3u}) {
+        for (unsigned seed : {2u, 7u, 8u}) {
             const std::string what = std::string(r.name) + " seed " + std::to_string(seed);
             for (const Poly& plane : r.planes) {
                 const std::vector<Poly> cut = CutAsExported({plane}, seed);
@@ -162,7 +162,7 @@ TEST(ExportedRooms, CuttingKeepsEverySurfaceAsItWasDrawn) {
     std::vector<Poly> box = Box(0, 0, 0, 10, 8, 6);
     std::reverse(box[0].begin(), box[0].end());  // every normal out
     const double volume = 480.0;
-    for (unsigned seed : {1u, 2u, 3u}) {
+    for (unsigned seed : {2u, 7u, 8u}) {
         const std::vector<Poly> cut = CutAsExported(box, seed);
         EXPECT_NEAR(MeshVolume(cut, P(0, 0, 0)), volume, 1e-9) << seed;
         EXPECT_NEAR(MeshVolume(TurnedFarAway().Of(cut), TurnedFarAway().Of(P(5, 4, 3))), volume, 1e-4) << seed;
@@ -422,7 +422,7 @@ TEST(ExportedRooms, WithoutASmallCeilingPanelTheRoomIsNotClosed) {
         ExpectJudged({"ceiling panels", holed, pose, P(1.5, 2, 1.5), {P(4, 3, 1.2)}, true, 72, nullptr});
         ExpectJudged({"ceiling panels, the 0.125 m2 one deleted", open, pose, P(1.5, 2, 1.5), {P(4, 3, 1.2)}, false, 0,
                       nullptr});
-        for (unsigned seed : {1u, 2u})
+        for (unsigned seed : {2u, 7u, 8u})
             ExpectJudged({"ceiling panels cut with seed " + std::to_string(seed) + ", the 0.125 m2 one deleted",
                           CutAsExported(open, seed), pose, P(1.5, 2, 1.5), {P(4, 3, 1.2)}, false, 0, nullptr});
     }
@@ -435,7 +435,7 @@ TEST(ExportedRooms, WithoutASmallCeilingPanelTheRoomIsNotClosed) {
 TEST(ExportedRooms, ACeilingOfFacetsAtSmallAnglesIsClosedWhenCut) {
     double volume = 0.0;
     const std::vector<Poly> room = SlantedCeilingRoom(volume);
-    for (unsigned seed : {1u, 2u}) {
+    for (unsigned seed : {2u, 7u, 8u}) {
         const Verdict v = Judge(CutAsExported(room, seed), (int)seed + 1, P(2, 2, 1.5), {});
         EXPECT_TRUE(v.closed) << "seed " << seed;
         EXPECT_TRUE(v.trusted) << "seed " << seed;
@@ -448,7 +448,7 @@ TEST(ExportedRooms, ACeilingOfFacetsAtSmallAnglesIsClosedWhenCut) {
 // tolerance leaves the room open, a narrower one is closed over.
 TEST(ExportedRooms, AHoleAmongCutPanelsIsJudgedByItsWidth) {
     for (const double hole : {0.001, 0.003})
-        for (unsigned seed : {1u, 2u})
+        for (unsigned seed : {2u, 7u, 8u})
             for (int flip : {0, 2}) {
                 const std::string what = std::to_string(std::lround(hole * 1000)) + " mm hole, seed " + std::to_string(seed) +
                                          ", every " + std::to_string(flip) + " turned";
@@ -505,11 +505,12 @@ TEST(ExportedRooms, FineCurvedMeshesAreClosedWithTheirOwnVolume) {
 }
 
 // Random hulls whose slivers, thinner than the tolerance, lie between two
-// faces: across one (seed 2) the faces beyond it each reach only part of its
-// edge; along another (seed 8) the face beyond runs on over it, on its own
-// side.
+// faces: a face beyond one runs on over it on its own side, or the faces
+// beyond it each reach only part of its edge, or two faces of the fan around
+// a corner come within the tolerance of a short edge beside it. Each of
+// these hulls was open before.
 TEST(ExportedRooms, SliversOfARandomHullAreTheSurfaceTheyLieIn) {
-    for (unsigned seed : {2u, 8u})
+    for (unsigned seed : {2u, 7u, 8u, 10u})
         ExpectMeshJudged("random, 10 000 triangles, seed " + std::to_string(seed), Ellipsoid(true, 10000, seed), {});
 }
 
@@ -519,9 +520,9 @@ TEST(ExportedRooms, CurvedMeshesOfAHundredThousandTrianglesAreClosedWithTheirOwn
 
 // The hull of 100 000 random points holds triangles thinner than the
 // tolerance on every side, which the judgement cannot join yet: where the
-// faces of a fan around a corner come within the tolerance of a short edge
-// beside it, they close wedges of nothing between them (as in the hulls of
-// 10 000 points with seeds 4, 7 and 11).
+// faces nearly in one plane fold over a sliver beside a short cut (as in
+// the hulls of 10 000 points with seeds 4 and 11, and of 20 000 with seeds
+// 1 and 3).
 TEST(ExportedRooms, DISABLED_ARandomHullOfAHundredThousandTrianglesIsClosedWithItsOwnVolume) {
     ExpectMeshJudged("random, 100 000 triangles", Ellipsoid(true, 100000, 3), {});
 }

@@ -1,5 +1,6 @@
 #include "PointHull.h"
 
+#include <algorithm>
 #include <map>
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -24,7 +25,13 @@ std::vector<std::array<size_t, 3>> HullTriangles(const std::vector<TPoint3D>& po
         size_t k = 0;
         for (Mesh::Vertex_index v : CGAL::vertices_around_face(hull.halfedge(f), hull))
             if (k < 3) t[k++] = index.at(hull.point(v));
+        // Each from its lowest point, the same way round.
+        std::rotate(t.begin(), std::min_element(t.begin(), t.end()), t.end());
         triangles.push_back(t);
     }
+    // The library walks its faces in an order that follows where they were
+    // allocated: in the order of their points, the mesh is the same in
+    // every run.
+    std::sort(triangles.begin(), triangles.end());
     return triangles;
 }
