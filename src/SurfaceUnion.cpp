@@ -133,12 +133,48 @@ void FillCracks(std::vector<SurfaceTriangle>& triangles, double thin) {
         for (const SurfacePoint& q : t)
             for (int a = 0; a < 2; a++) lo[a] = std::min(lo[a], q[a]), hi[a] = std::max(hi[a], q[a]);
     const double cellSize = std::max(thin, std::max(hi[0] - lo[0], hi[1] - lo[1]) / 1024.0);
-    auto cellOf = [&](double v, int a) { return (long long)std::floor((v - lo[a]) / cellSize); };
-    auto key = [](long long x, long long y) { return x * 1000003LL + y; };
-    std::unordered_map<long long, std::vector<size_t>> cells;
-    for (size_t t = 0; t < n; t++)
-        for (size_t k = 0; k < 3; k++) cells[key(cellOf(triangles[t][k][0], 0), cellOf(triangles[t][k][1], 1))].push_back(3 * t + k);
-    std::vector<unsigned int> stamp(3 * n, 0);
+    // Every point lies at or past lo: its cell is the whole part.
+    const double perCell = 1.0 / cellSize;
+    auto cellOf = [&](double v, int a) { return (long long)std::max(0.0, (v - lo[a]) * perCell); };
+    // The corners by where they stand, each point once with the corners
+    // (3 t + k) at it: the apex of a fan of thousands of triangles is one
+    // entry, not thousands.
+    std::vector<size_t> order(3 * n);
+    for (size_t id = 0; id < order.size(); id++) order[id] = id;
+    auto pointOf = [&](size_t id) -> const SurfacePoint& { return triangles[id / 3][id % 3]; };
+    std::sort(order.begin(), order.end(), [&](size_t x, size_t y) { return pointOf(x) < pointOf(y) || (pointOf(x) == pointOf(y) && x < y); });
+    std::vector<size_t> pointStart;  // into order, per distinct point
+    for (size_t k = 0; k < order.size(); k++)
+        if (k == 0 || pointOf(order[k]) != pointOf(order[k - 1])) pointStart.push_back(k);
+    const size_t points = pointStart.size();
+    pointStart.push_back(order.size());
+    // A flat grid of the points, cell by cell.
+    const long long gx = cellOf(hi[0], 0) + 1, gy = cellOf(hi[1], 1) + 1;
+    std::vector<unsigned int> cellStart((size_t)(gx * gy) + 1, 0), cellPoints(points);
+    auto cellIndex = [&](const SurfacePoint& q) { return (size_t)(cellOf(q[0], 0) * gy + cellOf(q[1], 1)); };
+    for (size_t p = 0; p < points; p++) cellStart[cellIndex(pointOf(order[pointStart[p]])) + 1]++;
+    for (size_t c = 0; c + 1 < cellStart.size(); c++) cellStart[c + 1] += cellStart[c];
+    {
+        std::vector<unsigned int> fill(cellStart.begin(), cellStart.end() - 1);
+        for (size_t p = 0; p < points; p++) cellPoints[fill[cellIndex(pointOf(order[pointStart[p]]))]++] = (unsigned int)p;
+    }
+    // Blocks of kBlock x kBlock cells that hold a point: the walk along an
+    // edge passes over the empty ones (a long edge of a fan crosses a face
+    // whose points lie along its sides).
+    const long long kBlock = 16, bx = gx / kBlock + 1, by = gy / kBlock + 1;
+    std::vector<char> held((size_t)(bx * by), 0);
+    for (size_t p = 0; p < points; p++) {
+        const SurfacePoint& q = pointOf(order[pointStart[p]]);
+        held[(size_t)(cellOf(q[0], 0) / kBlock * by + cellOf(q[1], 1) / kBlock)] = 1;
+    }
+    auto nearHeld = [&](const SurfacePoint& q) {
+        const long long x0 = cellOf(q[0], 0) / kBlock, y0 = cellOf(q[1], 1) / kBlock;
+        for (long long x = std::max(0LL, x0 - 1); x <= std::min(bx - 1, x0 + 1); x++)
+            for (long long y = std::max(0LL, y0 - 1); y <= std::min(by - 1, y0 + 1); y++)
+                if (held[(size_t)(x * by + y)]) return true;
+        return false;
+    };
+    std::vector<unsigned int> stamp(points, 0), cellSeen(cellStart.size(), 0);
     unsigned int visit = 0;
     std::vector<std::pair<double, SurfacePoint>> along;
     std::vector<SurfaceTriangle> fillers;
@@ -151,31 +187,49 @@ void FillCracks(std::vector<SurfaceTriangle>& triangles, double thin) {
             visit++;
             along.clear();
             const int steps = (int)std::ceil(l / (0.5 * cellSize)) + 1;
+            // Half a block at a time: the cells around the steps in one lie
+            // in the blocks around its start.
+            const int stride = (int)(kBlock / 2);
             long long lastX = LLONG_MIN, lastY = LLONG_MIN;
             for (int k = 0; k <= steps; k++) {
+                if (k % stride == 0) {
+                    const double f0 = (double)k / steps;
+                    if (!nearHeld({a[0] + f0 * ex, a[1] + f0 * ey})) {
+                        k += stride - 1;
+                        continue;
+                    }
+                }
                 const double f = (double)k / steps;
                 const long long cx = cellOf(a[0] + f * ex, 0), cy = cellOf(a[1] + f * ey, 1);
                 if (cx == lastX && cy == lastY) continue;
                 lastX = cx, lastY = cy;
                 for (long long dx = -1; dx <= 1; dx++)
                     for (long long dy = -1; dy <= 1; dy++) {
-                        auto c = cells.find(key(cx + dx, cy + dy));
-                        if (c == cells.end()) continue;
-                        for (size_t id : c->second) {
-                            if (stamp[id] == visit) continue;
-                            stamp[id] = visit;
-                            if (id / 3 == t) continue;
-                            const SurfacePoint v = triangles[id / 3][id % 3];
+                        const long long x = cx + dx, y = cy + dy;
+                        if (x < 0 || y < 0 || x >= gx || y >= gy) continue;
+                        const size_t c = (size_t)(x * gy + y);
+                        if (cellSeen[c] == visit) continue;
+                        cellSeen[c] = visit;
+                        for (unsigned int j = cellStart[c]; j < cellStart[c + 1]; j++) {
+                            const size_t p = cellPoints[j];
+                            if (stamp[p] == visit) continue;
+                            stamp[p] = visit;
+                            const SurfacePoint v = pointOf(order[pointStart[p]]);
                             const double u = ((v[0] - a[0]) * ex + (v[1] - a[1]) * ey) / l2;
                             if (!(u > 0.0 && u < 1.0)) continue;
                             const double off = std::fabs((v[0] - a[0]) * ey - (v[1] - a[1]) * ex) / l;
-                            if (off > 0.0 && off < thin && u * l > off && (1.0 - u) * l > off) along.push_back({u, v});
+                            if (!(off > 0.0 && off < thin && u * l > off && (1.0 - u) * l > off)) continue;
+                            // Once for each corner there of another triangle.
+                            for (size_t k2 = pointStart[p]; k2 < pointStart[p + 1]; k2++)
+                                if (order[k2] / 3 != t) along.push_back({u, v});
                         }
                     }
             }
             if (along.empty()) continue;
             std::sort(along.begin(), along.end(),
-                      [](const std::pair<double, SurfacePoint>& x, const std::pair<double, SurfacePoint>& y) { return x.first < y.first; });
+                      [](const std::pair<double, SurfacePoint>& x, const std::pair<double, SurfacePoint>& y) {
+                          return x.first < y.first || (x.first == y.first && x.second < y.second);
+                      });
             SurfacePoint previous = a;
             for (size_t k = 0; k <= along.size(); k++) {
                 const SurfacePoint next = k < along.size() ? along[k].second : b;
