@@ -39,9 +39,10 @@ double Area2(const std::vector<Point2>& p, Point2* centre = nullptr) {
 }
 
 // Whether points lie inside an outline of many corners, by the parity of the
-// edges a ray from the point crosses: the edges are listed in bands across
-// each axis, and the ray runs along the axis whose band holds fewer (along a
-// zigzag side, across it). Edges over many bands are always counted.
+// edges a ray from the point crosses: the edges are listed in bands of y and
+// in bands of x; the ray runs along x where the point's band of y holds fewer
+// edges than its band of x, along y otherwise (beside a zigzag side, across
+// the side). Edges over many bands are always counted.
 class OutlineParity {
 public:
     OutlineParity(const Point2* corners, unsigned int n) : p_(corners), n_(n) {

@@ -38,6 +38,8 @@ const double kGrazing = 0.05;
 // another to within the tolerance.
 const double kSheet = 1e-9;
 const double kNearSheet = 0.05;
+// A stretch of an edge shorter than this many tolerances lies at a corner.
+const double kShortStretch = 4.0;
 // A sliver is one sheet with a face that runs on over it and faces its way
 // to within 10 degrees.
 const double kSheetWay = 0.985;
@@ -94,6 +96,14 @@ int RoomEnclosure::Met(const TPoint3D& p, const TVector& d, unsigned int from, b
     return SideMet((unsigned int)q, (unsigned int)g, d);
 }
 
+double RoomEnclosure::Gap(unsigned int q, const TPoint3D& p) const {
+    const Point2 at = pieces_.InFrame(q, p);
+    Point2 on;
+    // A plane without a frame has no pieces: it is nowhere near.
+    if (!pieces_.NearOutline(q, at, HUGE_VAL, on)) return HUGE_VAL;
+    return std::hypot(on.x - at.x, on.y - at.y) + std::fabs(pieces_.Offset(q, p));
+}
+
 // Around every edge of every piece: the pieces that meet along it, in the
 // order of their directions about it, each side joined to the next.
 //
@@ -104,13 +114,6 @@ int RoomEnclosure::Met(const TPoint3D& p, const TVector& d, unsigned int from, b
 // it). Each such plane takes part on the sides where it goes on past the
 // tolerance from the edge: on one side where its outline runs along the
 // edge, on both where it runs through it.
-double RoomEnclosure::Gap(unsigned int q, const TPoint3D& p) const {
-    const Point2 at = pieces_.InFrame(q, p);
-    Point2 on;
-    pieces_.NearOutline(q, at, HUGE_VAL, on);
-    return std::hypot(on.x - at.x, on.y - at.y) + std::fabs(pieces_.Offset(q, p));
-}
-
 void RoomEnclosure::JoinAtEdges() {
     const PlanePieces& P = pieces_;
     const double tol = P.Tolerance();
@@ -259,8 +262,12 @@ void RoomEnclosure::JoinAtEdges() {
                     for (int side = 0; side < 2; side++) {
                         if (!runs[side]) continue;
                         const double sign = side == 0 ? 1.0 : -1.0;
-                        const bool ownSide = Dot(w, wi) * sign * own > 0.0;
-                        if (acrossOnly && ownSide) continue;
+                        // Which way it goes from the edge, against the
+                        // piece's own way: on its side, across, or (a wall
+                        // standing on it) neither.
+                        const double way = Dot(w, wi) * sign * own;
+                        const bool ownSide = way > 0.5;
+                        if (acrossOnly && !(way < -0.5)) continue;
                         int g = beside(q, at, w2, sign);
                         if (g < 0) g = piece(sign * reach);
                         // A sliver lies in the face that runs on over it
@@ -285,8 +292,9 @@ void RoomEnclosure::JoinAtEdges() {
                     int best = -1;
                     double bestGap = HUGE_VAL;
                     for (unsigned int q : planes) {
-                        if (q == i || Gap(q, m) > reachTol) continue;
-                        if (Gap(q, m) < bestGap) best = (int)q, bestGap = Gap(q, m);
+                        if (q == i) continue;
+                        const double gap = Gap(q, m);
+                        if (gap <= reachTol && gap < bestGap) best = (int)q, bestGap = gap;
                     }
                     return best;
                 };
@@ -324,21 +332,24 @@ void RoomEnclosure::JoinAtEdges() {
                     });
                     takeNearest(wider, across);
                 }
-                // Faces of other planes beside the edge in directions less
-                // than kNearSheet apart, their planes not one (the faces of a
-                // fan around the end of a stretch a few millimetres long,
-                // each within the tolerance of it), would bound a wedge of
-                // nothing between them: the one that comes nearer the
-                // middle of the stretch stays.
-                for (size_t x = 0; x < halves.size(); x++)
+                // On a stretch a few millimetres long at the end of an edge,
+                // faces of other planes beside it in directions less than
+                // kNearSheet apart, their planes not one (the faces of a fan
+                // around the corner, each within the tolerance of the
+                // stretch), would bound a wedge of nothing between them: the
+                // one that comes nearer the middle of the stretch stays.
+                auto onePlane = [&P](unsigned int a, unsigned int b) {
+                    const std::vector<unsigned int>&ca = P.Coplanar(a), &cb = P.Coplanar(b);
+                    return std::find(ca.begin(), ca.end(), b) != ca.end() || std::find(cb.begin(), cb.end(), a) != cb.end();
+                };
+                const bool shortStretch = (t1 - t0) * length < kShortStretch * tol;
+                for (size_t x = 0; shortStretch && x < halves.size(); x++)
                     for (size_t y = x + 1; y < halves.size(); y++) {
                         const Half &hx = halves[x], &hy = halves[y];
                         if (hx.plane == i || hy.plane == i || hx.plane == hy.plane) continue;
                         double apart = std::fabs(hx.angle - hy.angle);
                         apart = std::min(apart, 2.0 * M_PI - apart);
-                        if (!(apart < kNearSheet) || apart < kSheet || P.Coplanar(hx.plane).end() !=
-                            std::find(P.Coplanar(hx.plane).begin(), P.Coplanar(hx.plane).end(), hy.plane))
-                            continue;
+                        if (!(apart < kNearSheet) || apart < kSheet || onePlane(hx.plane, hy.plane)) continue;
                         const size_t drop = Gap(hx.plane, m) <= Gap(hy.plane, m) ? y : x;
                         halves.erase(halves.begin() + (long)drop);
                         x = (size_t)-1;

@@ -131,8 +131,17 @@ void FillCracks(std::vector<SurfaceTriangle>& triangles, double thin) {
     double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
     for (const SurfaceTriangle& t : triangles)
         for (const SurfacePoint& q : t)
-            for (int a = 0; a < 2; a++) lo[a] = std::min(lo[a], q[a]), hi[a] = std::max(hi[a], q[a]);
-    const double cellSize = std::max(thin, std::max(hi[0] - lo[0], hi[1] - lo[1]) / 1024.0);
+            for (int a = 0; a < 2; a++) {
+                // A corner that is not a number has no place to fill.
+                if (!std::isfinite(q[a])) return;
+                lo[a] = std::min(lo[a], q[a]), hi[a] = std::max(hi[a], q[a]);
+            }
+    // Cells no narrower than `thin`, and about as many along a side as
+    // 16 times the square root of the corners (at most 1024): a few triangles
+    // make a small grid.
+    const double across = std::min(1024.0, 16.0 + 16.0 * std::sqrt(3.0 * (double)n));
+    const double cellSize = std::max(thin, std::max(hi[0] - lo[0], hi[1] - lo[1]) / across);
+    if (!(cellSize > 0.0)) return;
     // Every point lies at or past lo: its cell is the whole part.
     const double perCell = 1.0 / cellSize;
     auto cellOf = [&](double v, int a) { return (long long)std::max(0.0, (v - lo[a]) * perCell); };
