@@ -96,6 +96,16 @@ int RoomEnclosure::Met(const TPoint3D& p, const TVector& d, unsigned int from, b
     return SideMet((unsigned int)q, (unsigned int)g, d);
 }
 
+namespace {
+
+// Planes a and b lie in one another to within the tolerance, either way round.
+bool InOnePlane(const PlanePieces& P, unsigned int a, unsigned int b) {
+    const std::vector<unsigned int>&ca = P.Coplanar(a), &cb = P.Coplanar(b);
+    return a == b || std::find(ca.begin(), ca.end(), b) != ca.end() || std::find(cb.begin(), cb.end(), a) != cb.end();
+}
+
+}  // namespace
+
 double RoomEnclosure::Gap(unsigned int q, const TPoint3D& p) const {
     const Point2 at = pieces_.InFrame(q, p);
     Point2 on;
@@ -145,15 +155,22 @@ void RoomEnclosure::JoinAtEdges() {
             if (!(length > tol)) continue;
             const TVector d = AB / length;
             // The planes that the edge lies in, to within the tolerance.
-            near.clear();
-            const double lo[3] = {std::min(A.x, B.x) - tol, std::min(A.y, B.y) - tol, std::min(A.z, B.z) - tol};
-            const double hi[3] = {std::max(A.x, B.x) + tol, std::max(A.y, B.y) + tol, std::max(A.z, B.z) + tol};
-            P.PlanesNear(lo, hi, [&](unsigned int q) {
-                if (q == i) return;
-                if (std::fabs(P.Offset(q, A)) > tol || std::fabs(P.Offset(q, B)) > tol) return;
-                if (std::fabs(Dot(P.Normal(q), d)) > 0.1) return;
-                near.push_back(q);
-            });
+            // The planes other than i that the edge lies in to within
+            // `within`, into `found`.
+            auto planesAlong = [&](double within, std::vector<unsigned int>& found) {
+                found.clear();
+                const double lo[3] = {std::min(A.x, B.x) - within, std::min(A.y, B.y) - within,
+                                      std::min(A.z, B.z) - within};
+                const double hi[3] = {std::max(A.x, B.x) + within, std::max(A.y, B.y) + within,
+                                      std::max(A.z, B.z) + within};
+                P.PlanesNear(lo, hi, [&](unsigned int q) {
+                    if (q == i) return;
+                    if (std::fabs(P.Offset(q, A)) > within || std::fabs(P.Offset(q, B)) > within) return;
+                    if (std::fabs(Dot(P.Normal(q), d)) > 0.1) return;
+                    found.push_back(q);
+                });
+            };
+            planesAlong(tol, near);
             // Where along it what meets it may change: at the corners of the
             // pieces of those planes that lie on it.
             breaks.assign({0.0, 1.0});
@@ -320,17 +337,8 @@ void RoomEnclosure::JoinAtEdges() {
                 // lies in, neither a gap nor an edge of its own.
                 if (outline && along && halves.size() == 1) takeNearest(incident, tol);
                 if (outline && along && halves.size() == 1) {
-                    const double across = 2.0 * tol;
-                    wider.clear();
-                    const double wlo[3] = {lo[0] - tol, lo[1] - tol, lo[2] - tol};
-                    const double whi[3] = {hi[0] + tol, hi[1] + tol, hi[2] + tol};
-                    P.PlanesNear(wlo, whi, [&](unsigned int q) {
-                        if (q == i) return;
-                        if (std::fabs(P.Offset(q, A)) > across || std::fabs(P.Offset(q, B)) > across) return;
-                        if (std::fabs(Dot(P.Normal(q), d)) > 0.1) return;
-                        wider.push_back(q);
-                    });
-                    takeNearest(wider, across);
+                    planesAlong(2.0 * tol, wider);
+                    takeNearest(wider, 2.0 * tol);
                 }
                 // On a stretch a few millimetres long at the end of an edge,
                 // faces of other planes beside it in directions less than
@@ -338,10 +346,6 @@ void RoomEnclosure::JoinAtEdges() {
                 // around the corner, each within the tolerance of the
                 // stretch), would bound a wedge of nothing between them: the
                 // one that comes nearer the middle of the stretch stays.
-                auto onePlane = [&P](unsigned int a, unsigned int b) {
-                    const std::vector<unsigned int>&ca = P.Coplanar(a), &cb = P.Coplanar(b);
-                    return std::find(ca.begin(), ca.end(), b) != ca.end() || std::find(cb.begin(), cb.end(), a) != cb.end();
-                };
                 const bool shortStretch = (t1 - t0) * length < kShortStretch * tol;
                 for (size_t x = 0; shortStretch && x < halves.size(); x++)
                     for (size_t y = x + 1; y < halves.size(); y++) {
@@ -349,7 +353,7 @@ void RoomEnclosure::JoinAtEdges() {
                         if (hx.plane == i || hy.plane == i || hx.plane == hy.plane) continue;
                         double apart = std::fabs(hx.angle - hy.angle);
                         apart = std::min(apart, 2.0 * M_PI - apart);
-                        if (!(apart < kNearSheet) || apart < kSheet || onePlane(hx.plane, hy.plane)) continue;
+                        if (!(apart < kNearSheet) || apart < kSheet || InOnePlane(P, hx.plane, hy.plane)) continue;
                         const size_t drop = Gap(hx.plane, m) <= Gap(hy.plane, m) ? y : x;
                         halves.erase(halves.begin() + (long)drop);
                         x = (size_t)-1;
@@ -380,10 +384,7 @@ void RoomEnclosure::JoinAround(std::vector<Half>& halves, const TVector& d) {
     auto sheet = [&P](const Half& x, const Half& y, double apart) {
         if (apart < kSheet) return true;
         if (apart >= kNearSheet) return false;
-        const std::vector<unsigned int>& cx = P.Coplanar(x.plane);
-        const std::vector<unsigned int>& cy = P.Coplanar(y.plane);
-        return x.plane == y.plane || std::find(cx.begin(), cx.end(), y.plane) != cx.end() ||
-               std::find(cy.begin(), cy.end(), x.plane) != cy.end();
+        return InOnePlane(P, x.plane, y.plane);
     };
     // (first, count), in the order of their angles
     std::vector<std::pair<size_t, size_t>> groups;
