@@ -3,17 +3,20 @@
 // 10 000 and 40 000 of them), the same hall of six planes with 100 and 2 000
 // seat blocks on its floor, a 5 x 7 x 3 m box of 40 000 triangles; against
 // the corners of a plane: a 6 x 4 x 3 m box whose floor has 50 000 corners
-// along one side, in a straight line or in a 1 mm zigzag; and of locating a
-// point in the panelled hall.
+// along one side, in a straight line or in a 1 mm zigzag; against the
+// triangles of a curved mesh: an 18 x 12 x 8 m ellipsoid of 100 000
+// triangles, regular or the hull of random points; and of locating a point
+// in the panelled hall.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "../tests/support/RoomShapes.cpp"
-#include "../tests/support/ShoeBox.cpp"
+#include "RoomCutting.h"
 #include "RoomEnclosure.h"
+#include "RoomShapes.h"
+#include "ShoeBox.h"
 
 namespace {
 
@@ -95,6 +98,17 @@ BENCHMARK(BM_EnclosureOfABoxWithAFloorOfManyCorners)
     ->Args({50000, 1000})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// Arguments: the triangles, 1 for the hull of random points (0: a latitude
+// and longitude mesh).
+void BM_EnclosureOfACurvedMesh(benchmark::State& state) {
+    const TPoint3D centre = TPoint3D::Make(9, 6, 4);
+    const unsigned triangles = (unsigned)state.range(0);
+    std::vector<TPlane> planes = Planes(state.range(1) ? RandomEllipsoid(9, 6, 4, centre, triangles, 3)
+                                                       : RegularEllipsoid(9, 6, 4, centre, triangles));
+    Judge(state, planes);
+}
+BENCHMARK(BM_EnclosureOfACurvedMesh)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_LocateInAPanelledHall(benchmark::State& state) {
     std::vector<TPlane> planes = PanelledHall((unsigned)state.range(0));

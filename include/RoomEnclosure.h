@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "ClosedMesh.h"
 #include "PlaneIndex.h"
 #include "PlanePieces.h"
 #include "PlaneSurfaces.h"
@@ -24,8 +25,13 @@
 // a face that a modelling program cut into fans, slivers and T-junctions is
 // judged as the face, and a room far from the origin as it is near it.
 //
-// How: every side of every piece is a node of a union of sets, with one
-// more node for the outside.
+// Planes that are one closed surface as drawn (ClosedMesh: every edge
+// shared by exactly two planes, to within 10 micrometres) close one space,
+// inside the surface turned to face out, and need no more: a curved mesh of
+// 100 000 triangles, slivers and all, is judged by its edges as drawn.
+//
+// Otherwise, every side of every piece is a node of a union of sets, with
+// one more node for the outside.
 //  - Around each edge of each piece the pieces that meet there (of any
 //    plane, to within the tolerance) are sorted by their angle about the
 //    edge; each side is joined to the side of the next piece that faces
@@ -123,6 +129,10 @@ private:
     double Gap(unsigned int q, const TPoint3D& p) const;
     void JoinByRays();
     void JoinFromOutside();
+    // Of planes that are one closed surface: the spaces the sides of the
+    // pieces face. False where a surface's planes face out
+    // different ways or a surface has none that tells.
+    bool FacingOut(const ClosedMesh& mesh);
     // Whether q (in the frame of the piece's plane) lies inside piece g, at
     // least `margin` from its edges.
     bool InsideBy(unsigned int g, PlanePieces::Point2 q, double margin) const;

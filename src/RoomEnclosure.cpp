@@ -566,19 +566,28 @@ void RoomEnclosure::Build(TPlane* const* planes, unsigned int count) {
     repeated_.assign(pieces_.PieceCount(), 0);
     if (pieces_.PieceCount() == 0) return;
 
-    JoinAtEdges();
-    JoinByRays();
-    JoinFromOutside();
-
-    for (unsigned int& p : parent_) p = Find(p);
-    const unsigned int out = parent_[outside];
-    std::vector<unsigned int> number(nodes, kOutside);
+    // Planes that are one closed surface as drawn close one space: each
+    // piece faces it on the side away from where its surface faces out.
+    // Only where that is not so are the sides joined around the edges, to
+    // within the tolerance, and by rays.
     unsigned int spaces = 0;
-    for (unsigned int k = 0; k + 1 < nodes; k++) {
-        const unsigned int r = parent_[k];
-        if (r == out) continue;
-        if (number[r] == kOutside) number[r] = spaces++;
-        spaceOf_[k] = number[r];
+    ClosedMesh mesh;
+    if (mesh.Build(planes, count) && FacingOut(mesh)) {
+        spaces = 1;
+    } else {
+        JoinAtEdges();
+        JoinByRays();
+        JoinFromOutside();
+        for (unsigned int& p : parent_) p = Find(p);
+        const unsigned int out = parent_[outside];
+        std::vector<unsigned int> number(nodes, kOutside);
+        spaceOf_.assign(nodes, kOutside);
+        for (unsigned int k = 0; k + 1 < nodes; k++) {
+            const unsigned int r = parent_[k];
+            if (r == out) continue;
+            if (number[r] == kOutside) number[r] = spaces++;
+            spaceOf_[k] = number[r];
+        }
     }
     for (unsigned int g = 0; g < pieces_.PieceCount(); g++) repeated_[g] = Repeated(g);
     // The volume of each space from the pieces between it and another, the
@@ -613,6 +622,30 @@ void RoomEnclosure::Build(TPlane* const* planes, unsigned int count) {
     }
     for (unsigned int& s : spaceOf_)
         if (s != kOutside) s = renumber[s];
+}
+
+bool RoomEnclosure::FacingOut(const ClosedMesh& mesh) {
+    // Which way each surface faces out: as every plane it is part of does.
+    std::vector<signed char> out(judged_, 0);
+    for (unsigned int i = 0; i < count_; i++) {
+        const int o = mesh.Outward(i);
+        if (o == 0) continue;
+        for (unsigned int k : surfaces_.SurfacesOf(i)) {
+            const signed char way = (signed char)(surfaces_.Turned(i) ? -o : o);
+            if (out[k] != 0 && out[k] != way) return false;
+            out[k] = way;
+        }
+    }
+    for (unsigned int k = 0; k < judged_; k++) {
+        if (pieces_.FirstPiece(k) == pieces_.FirstPiece(k + 1)) continue;
+        if (out[k] == 0) return false;
+        const bool frontOut = (out[k] > 0) == (Dot(pieces_.Normal(k), planes_[k]->normal) > 0.0);
+        for (unsigned int g = pieces_.FirstPiece(k); g < pieces_.FirstPiece(k + 1); g++) {
+            spaceOf_[2 * g] = frontOut ? kOutside : 0;
+            spaceOf_[2 * g + 1] = frontOut ? 0 : kOutside;
+        }
+    }
+    return true;
 }
 
 bool RoomEnclosure::InPlane(unsigned int i, unsigned int k, unsigned int g) const {

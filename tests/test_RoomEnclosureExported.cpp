@@ -178,12 +178,10 @@ std::vector<JudgedRoom> RoomsToCut() {
 }
 
 // Rooms some of whose cuts are still judged otherwise than drawn whole: the
-// duct hall cut with seeds 1 and 2 (no closed space), and the slanted
-// ceiling cut with seed 1 far away. They run with
-// --gtest_also_run_disabled_tests.
-bool StillMisjudgedWhenCut(const std::string& name) {
-    return name == "duct hall" || name == "slanted ceiling of triangles";
-}
+// slanted ceiling cut with seed 1 far away (no closed space), where fans of
+// triangles a micrometre wide run along the edges of facets that meet at a
+// fraction of a degree. It runs with --gtest_also_run_disabled_tests.
+bool StillMisjudgedWhenCut(const std::string& name) { return name == "slanted ceiling of triangles"; }
 
 std::vector<size_t> RoomsToCutWhere(bool misjudged) {
     std::vector<size_t> out;
@@ -344,18 +342,29 @@ void ExpectJudged(const NamedRoom& c) {
 
 }  // namespace
 
+// The room, and the room with a panel standing free in it near a corner
+// (which makes it no longer one closed surface as drawn: its edges are
+// joined to within the tolerance).
+std::vector<std::pair<std::string, std::vector<Poly>>> AndWithAPanel(const std::vector<Poly>& planes) {
+    return {{"", planes},
+            {", a panel standing in it", Join(planes, {{P(0.5, 0.5, 2.5), P(1.5, 0.5, 2.5), P(1.5, 1.5, 2.5), P(0.5, 1.5, 2.5)}})}};
+}
+
 // A 5 x 7 x 3 m box whose floor is three triangles, one a sliver along a
 // wall: however thin, the sliver is part of the floor.
 TEST(ExportedRooms, ASliverOfTheFloorAlongAWallIsPartOfTheFloor) {
     for (double w : {0.0002, 0.0005, 0.001, 0.002, 0.005, 0.009})
-        for (const RoomPose& pose : {RoomPose{}, TurnedFarAway()})
-            ExpectJudged({"floor with a " + std::to_string(w * 1000).substr(0, 3) + " mm sliver", SliverFloorBox(w),
-                          pose, P(2.5, 3.5, 1.5), {P(1, 6, 1.2), P(6, 3, 1)}, true, 105, "Receiver 2 at"});
+        for (const auto& room : AndWithAPanel(SliverFloorBox(w)))
+            for (const RoomPose& pose : {RoomPose{}, TurnedFarAway()})
+                ExpectJudged({"floor with a " + std::to_string(w * 1000).substr(0, 3) + " mm sliver" + room.first,
+                              room.second, pose, P(2.5, 3.5, 1.5), {P(1, 6, 1.2), P(6, 3, 1)}, true, 105,
+                              "Receiver 2 at"});
 }
 
 // Every face a fan over vertices 1.6 mm apart along one edge, upright,
 // turned 30 degrees and far away; with a floor-to-ceiling column drawn the
-// same way, a receiver in the column is refused.
+// same way (no longer one closed surface: its edges are joined to within
+// the tolerance), a receiver in the column is refused.
 TEST(ExportedRooms, FacesFannedOverVerticesAMillimetreAndAHalfApartAreClosed) {
     const std::vector<Poly> fanned = FannedFaces(Box(0, 0, 0, 5, 7, 3), 0.0016);
     const std::vector<Poly> column = FannedFaces(Without(Box(2, 3, 0, 3, 4, 3), {0, 1}), 0.0016);
@@ -371,9 +380,10 @@ TEST(ExportedRooms, FacesFannedOverVerticesAMillimetreAndAHalfApartAreClosed) {
 // An L room whose floor and ceiling are fans from the inner corner with a
 // 1.2 mm sliver along a wall.
 TEST(ExportedRooms, AnLOfFansWithASliverIsClosed) {
-    for (const RoomPose& pose : {RoomPose{}, Turned30(), TurnedFarAway()})
-        ExpectJudged({"L of fans with a 1.2 mm sliver", FannedL(0.0012), pose, P(2, 6, 1.5), {P(8, 1, 1), P(8, 6, 1.5)},
-                      true, 168, "Receiver 2 at"});
+    for (const auto& room : AndWithAPanel(FannedL(0.0012)))
+        for (const RoomPose& pose : {RoomPose{}, Turned30(), TurnedFarAway()})
+            ExpectJudged({"L of fans with a 1.2 mm sliver" + room.first, room.second, pose, P(2, 6, 1.5),
+                          {P(8, 1, 1), P(8, 6, 1.5)}, true, 168, "Receiver 2 at"});
 }
 
 // A 10 x 7 x 3 m seminar room as measured rooms come: its floor a fan of
@@ -472,8 +482,10 @@ std::vector<Poly> Ellipsoid(bool random, unsigned triangles, unsigned seed = 0) 
 }
 
 // The mesh is closed with its own volume, a source near its centre stands
-// in it and a receiver between it and the corner of its box is refused.
-void ExpectMeshJudged(const std::string& mesh, const std::vector<Poly>& drawn, const RoomPose& pose) {
+// in it and a receiver between it and the corner of its box is refused;
+// so too with `inside` (planes standing free in it) drawn with it.
+void ExpectMeshJudged(const std::string& mesh, const std::vector<Poly>& drawn, const RoomPose& pose,
+                      const std::vector<Poly>& inside = {}) {
     const std::string what = "[ellipsoid, " + mesh + (Module(pose.shift) > 0 ? " | far" : "") + ", " +
                              std::to_string(drawn.size()) + " planes] ";
     const std::vector<Poly> planes = pose.Of(drawn);
@@ -481,7 +493,7 @@ void ExpectMeshJudged(const std::string& mesh, const std::vector<Poly>& drawn, c
     const double volume = MeshVolume(planes, centre);
     ASSERT_NEAR(volume, 4.0 / 3.0 * M_PI * 9 * 6 * 4, 0.01 * 905) << what;
     TRoom room;
-    BuildShapeRoom(room, planes, 0, pose.Of(kEllipsoidCentre + P(2, 2, 1)));
+    BuildShapeRoom(room, Join(planes, pose.Of(inside)), 0, pose.Of(kEllipsoidCentre + P(2, 2, 1)));
     AddTestReceiver(room, pose.Of(kEllipsoidCentre + P(8, 5, 3)), 0.1);
     EXPECT_TRUE(room.IsClosed()) << what << "verdict";
     EXPECT_NEAR(room.CalculateVolumeGeometry(), volume, 1e-4 * volume) << what << "volume";
@@ -507,23 +519,27 @@ TEST(ExportedRooms, FineCurvedMeshesAreClosedWithTheirOwnVolume) {
 // Random hulls whose slivers, thinner than the tolerance, lie between two
 // faces: a face beyond one runs on over it on its own side, or the faces
 // beyond it each reach only part of its edge, or two faces of the fan around
-// a corner come within the tolerance of a short edge beside it. Each of
-// these hulls was open before.
+// a corner come within the tolerance of a short edge beside it, or faces
+// nearly in one plane fold over a sliver beside a short cut. Each of these
+// hulls was open before. With a panel standing free in it, a hull is no
+// longer one closed surface, and its slivers are joined to within the
+// tolerance.
 TEST(ExportedRooms, SliversOfARandomHullAreTheSurfaceTheyLieIn) {
-    for (unsigned seed : {2u, 7u, 8u, 10u})
+    const std::vector<Poly> panel = {{P(6, 5, 2), P(8, 5, 2), P(8, 7, 2), P(6, 7, 2)}};
+    for (unsigned seed : {2u, 4u, 7u, 8u, 10u, 11u})
         ExpectMeshJudged("random, 10 000 triangles, seed " + std::to_string(seed), Ellipsoid(true, 10000, seed), {});
+    for (unsigned seed : {2u, 7u, 8u, 10u})
+        ExpectMeshJudged("random, 10 000 triangles, seed " + std::to_string(seed) + ", a panel standing in it",
+                         Ellipsoid(true, 10000, seed), {}, panel);
 }
 
 TEST(ExportedRooms, CurvedMeshesOfAHundredThousandTrianglesAreClosedWithTheirOwnVolume) {
     ExpectMeshJudged("regular, 100 000 triangles", Ellipsoid(false, 100000), {});
 }
 
-// The hull of 100 000 random points holds triangles thinner than the
-// tolerance on every side, which the judgement cannot join yet: where the
-// faces nearly in one plane fold over a sliver beside a short cut (as in
-// the hulls of 10 000 points with seeds 4 and 11, and of 20 000 with seeds
-// 1 and 3).
-TEST(ExportedRooms, DISABLED_ARandomHullOfAHundredThousandTrianglesIsClosedWithItsOwnVolume) {
+// The hull of 100 000 random points, with triangles thinner than the
+// tolerance on every side.
+TEST(ExportedRooms, ARandomHullOfAHundredThousandTrianglesIsClosedWithItsOwnVolume) {
     ExpectMeshJudged("random, 100 000 triangles", Ellipsoid(true, 100000, 3), {});
 }
 

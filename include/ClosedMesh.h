@@ -1,0 +1,40 @@
+#ifndef ORVEX_CLOSEDMESH_H
+#define ORVEX_CLOSEDMESH_H
+
+#include <vector>
+
+#include "TPlane.h"
+
+// Whether the planes of a room, as drawn, are one closed surface: every edge
+// of every plane is the edge of exactly one other plane, and all of them
+// hang together by their edges. Modelling programs export rooms so, however
+// finely they cut them: a room of fans, slivers and curved faces whose
+// corners are shared. Corners within 10 micrometres of one another are one
+// (what coordinates written with five or six decimals round to), and a
+// corner of one plane that lies on the edge of another (a T-junction where
+// neighbouring faces were cut differently) splits that edge.
+//
+// Such a surface closes exactly one space: the planes, each turned to face
+// out of it, give its volume, and no tolerance is needed to tell its inside
+// from its outside. Anything else (a panel standing free, a gap, a second
+// room, a seat block laid on the floor, edges shared by three planes) is
+// not such a surface.
+class ClosedMesh {
+public:
+    // Judges planes[0 .. count-1] (planes without triangles stand for
+    // nothing). Returns whether they are one closed surface.
+    bool Build(TPlane* const* planes, unsigned int count);
+
+    // Of a closed surface: +1 where plane i's normal points out of the
+    // space it closes, -1 where it points in, 0 where the plane has no area
+    // or stands for nothing.
+    int Outward(unsigned int i) const { return outward_[i]; }
+    // The volume it closes (m3).
+    double Volume() const { return volume_; }
+
+private:
+    std::vector<signed char> outward_;
+    double volume_ = 0.0;
+};
+
+#endif

@@ -1,0 +1,126 @@
+// Whether planes as drawn are one closed surface, and the volume it closes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ClosedMesh.h"
+#include "RoomCutting.h"
+#include "RoomShapes.h"
+#include "ShoeBox.h"
+
+namespace {
+
+TPoint3D P(double x, double y, double z) { return TPoint3D::Make(x, y, z); }
+
+struct Judged {
+    bool closed = false;
+    double volume = 0.0;
+    // The volume from the planes each turned as Outward() says, about the
+    // first corner: the volume itself when they all face out.
+    double turnedOut = 0.0;
+};
+
+Judged Judge(const std::vector<Poly>& polys) {
+    std::vector<TPlane> planes;
+    planes.reserve(polys.size());
+    for (const Poly& q : polys) planes.push_back(MakePlane(q));
+    std::vector<TPlane*> pointers;
+    for (TPlane& pl : planes) pointers.push_back(&pl);
+    ClosedMesh mesh;
+    Judged j;
+    j.closed = mesh.Build(pointers.data(), (unsigned)pointers.size());
+    if (!j.closed) return j;
+    j.volume = mesh.Volume();
+    const TPoint3D o = polys[0][0];
+    for (unsigned i = 0; i < planes.size(); i++) {
+        const TPlane& pl = planes[i];
+        for (unsigned t = 0; t < pl.NumTriang; t++) {
+            const TTriangle& tr = pl.triangulo[t];
+            const TVector a(tr.p0 - o), b(tr.p1 - o), c(tr.p2 - o);
+            // Each triangle turned as its plane's normal.
+            const double v = (a * (b / c)) / 6.0;
+            const bool alongNormal = ((b - a) / (c - a)) * pl.normal > 0.0;
+            j.turnedOut += mesh.Outward(i) * (alongNormal ? v : -v);
+        }
+    }
+    return j;
+}
+
+std::vector<Poly> Reversed(std::vector<Poly> planes, size_t every) {
+    for (size_t k = 0; k < planes.size(); k += every) std::reverse(planes[k].begin(), planes[k].end());
+    return planes;
+}
+
+struct Case {
+    std::string name;
+    std::vector<Poly> planes;
+    double volume;  // < 0: not one closed surface
+};
+
+}  // namespace
+
+// Closed surfaces however they are drawn: whole faces, faces turned either
+// way, cut as exporters cut them (fans, slivers, T-junctions), a wall of two
+// panels against whole neighbours, a corner a few micrometres off, curved
+// meshes, turned 10 km away. Each is closed with its volume, and each plane
+// turned as Outward() says faces out of it.
+TEST(ClosedMesh, ClosedSurfacesAreFoundWithTheirVolumeFacingOut) {
+    const std::vector<Poly> box = Box(0, 0, 0, 10, 8, 6);
+    std::vector<Poly> nudged = box;
+    nudged[1][0] = nudged[1][0] + P(0.000004, -0.000003, 0.000002);
+    const std::vector<Poly> hull = RandomEllipsoid(9, 6, 4, P(9, 6, 4), 2000, 1);
+    const std::vector<Poly> twoPanels =
+        Join(Without(box, {2}), {{P(0, 0, 0), P(4, 0, 0), P(4, 0, 6), P(0, 0, 6)}, {P(4, 0, 0), P(10, 0, 0), P(10, 0, 6), P(4, 0, 6)}});
+    std::vector<Case> cases = {
+        {"box", box, 480},
+        {"box, every second face turned", Reversed(box, 2), 480},
+        {"box, a corner 5 micrometres off", nudged, 480},
+        {"box, a wall of two panels", twoPanels, 480},
+        {"L", Prism({{0, 0}, {10, 0}, {10, 4}, {4, 4}, {4, 8}, {0, 8}}, 0, 3), 168},
+        {"comb", Prism(kCombOutline, 0, 3), 528},
+        {"duct hall", DuctHall(), 6000.108},
+        {"hipped roof of triangles", TriangulatedRoom(), 8 * 6 * 3 + 8 * 6 * 2 / 3.0},
+        {"random hull of 2000 triangles", hull, MeshVolume(hull, P(9, 6, 4))},
+    };
+    for (unsigned seed : {1u, 2u, 3u}) {
+        cases.push_back({"box cut with seed " + std::to_string(seed), CutAsExported(box, seed), 480});
+        cases.push_back({"comb cut with seed " + std::to_string(seed), CutAsExported(Prism(kCombOutline, 0, 3), seed), 528});
+        cases.push_back({"duct hall cut with seed " + std::to_string(seed), CutAsExported(DuctHall(), seed), 6000.108});
+    }
+    const size_t here = cases.size();
+    for (size_t k = 0; k < here; k++)
+        cases.push_back({cases[k].name + ", turned 10 km away", TurnedFarAway().Of(cases[k].planes), cases[k].volume});
+    for (const Case& c : cases) {
+        const Judged j = Judge(c.planes);
+        ASSERT_TRUE(j.closed) << c.name;
+        EXPECT_NEAR(j.volume, c.volume, 1e-6 * c.volume) << c.name;
+        EXPECT_NEAR(j.turnedOut, j.volume, 1e-6 * c.volume) << c.name;
+    }
+}
+
+// Planes that are not one closed surface: open, with a panel standing free
+// or a structure apart, two rooms sharing a wall, a seat block laid on the
+// floor, a wall off by more than the distance that joins corners, a slit.
+// The room judgement takes these as they are, to within its tolerance.
+TEST(ClosedMesh, OtherPlanesAreNotOneClosedSurface) {
+    const std::vector<Poly> box = Box(0, 0, 0, 10, 8, 6);
+    std::vector<Poly> off = box;
+    for (TPoint3D& c : off[3]) c = c + P(0.00005, 0, 0);
+    const std::vector<Case> cases = {
+        {"box without its ceiling", Without(box, {1}), -1},
+        {"box with a panel standing free", Join(box, {{P(2, 2, 4), P(6, 2, 4), P(6, 5, 4.5), P(2, 5, 4.5)}}), -1},
+        {"box with a column apart", Join(box, Box(4, 4, 1, 5, 5, 2)), -1},
+        {"two rooms sharing a wall", Join(box, Box(10, 0, 0, 20, 8, 6)), -1},
+        {"box with a seat block on the floor", Join(box, Without(Box(2, 2, 0, 4, 6, 0.9), {0})), -1},
+        {"box with a wall 50 micrometres out", off, -1},
+        {"box with a 3 mm slit along a wall", Join(Without(box, {2}), {{P(0, 0, 0), P(10, 0, 0), P(10, 0, 5.997), P(0, 0, 5.997)}}), -1},
+        {"box cut with seed 1, its ceiling's triangles gone", Join(CutAsExported(Without(box, {1}), 1), {}), -1},
+    };
+    for (const Case& c : cases) EXPECT_FALSE(Judge(c.planes).closed) << c.name;
+    for (const Case& c : cases) EXPECT_FALSE(Judge(TurnedFarAway().Of(c.planes)).closed) << c.name << ", far";
+    ClosedMesh none;
+    EXPECT_FALSE(none.Build(nullptr, 0));
+}
