@@ -13,8 +13,12 @@
 
 namespace {
 
-// Corners this near are one; a corner this near an edge lies on it.
-const double kJoin = 1e-5;
+// Corners within the join distance are one, and a corner that near an edge
+// lies on it. Tried in turn: what coordinates written with five or six
+// decimals round to; a finer one, where fans of slivers a few micrometres
+// wide would put a corner on the edges of several; a coarser one, where
+// rounding far from the origin put corners of one edge that far apart.
+const double kJoins[] = {1e-5, 2e-6, 5e-5};
 
 struct Vec {
     double x, y, z;
@@ -33,13 +37,13 @@ struct CellHash {
 };
 uint64_t CellKey(long long x, long long y, long long z) { return CellHash()({x, y, z}); }
 
-// The corners, each the first of those within kJoin of it.
+// The corners, each the first of those within `join` of it.
 class Welder {
 public:
-    explicit Welder(size_t expected) { cells_.reserve(expected); }
+    Welder(size_t expected, double join) : join_(join) { cells_.reserve(expected); }
     unsigned int Add(const Vec& p) {
-        const Cell c = {(long long)std::floor(p.x / kJoin), (long long)std::floor(p.y / kJoin),
-                        (long long)std::floor(p.z / kJoin)};
+        const Cell c = {(long long)std::floor(p.x / join_), (long long)std::floor(p.y / join_),
+                        (long long)std::floor(p.z / join_)};
         for (long long dx = -1; dx <= 1; dx++)
             for (long long dy = -1; dy <= 1; dy++)
                 for (long long dz = -1; dz <= 1; dz++) {
@@ -47,7 +51,7 @@ public:
                     if (f == cells_.end()) continue;
                     for (unsigned int v = f->second; v != kNone; v = next_[v]) {
                         const Vec d = Sub(points_[v], p);
-                        if (Dot(d, d) <= kJoin * kJoin) return v;
+                        if (Dot(d, d) <= join_ * join_) return v;
                     }
                 }
         const unsigned int id = (unsigned int)points_.size();
@@ -61,6 +65,7 @@ public:
 
 private:
     static constexpr unsigned int kNone = ~0u;
+    double join_;
     std::unordered_map<Cell, unsigned int, CellHash> cells_;
     std::vector<Vec> points_;
     std::vector<unsigned int> next_;
@@ -74,16 +79,16 @@ struct OnEdge {
 };
 
 // Which of the corners lie on an edge: a grid of cells of side h, each corner
-// filed in every cell its kJoin ball reaches; an edge looks in the cells it
+// filed in every cell its ball of the join distance reaches; an edge looks in the cells it
 // passes through.
 class OnEdges {
 public:
-    OnEdges(const std::vector<Vec>& points, const std::vector<unsigned int>& which, double h)
-        : points_(points), h_(h) {
+    OnEdges(const std::vector<Vec>& points, const std::vector<unsigned int>& which, double h, double join)
+        : points_(points), h_(h), join_(join) {
         for (unsigned int v : which) {
             const Vec& p = points[v];
-            const long long x0 = Index(p.x - kJoin), x1 = Index(p.x + kJoin), y0 = Index(p.y - kJoin),
-                            y1 = Index(p.y + kJoin), z0 = Index(p.z - kJoin), z1 = Index(p.z + kJoin);
+            const long long x0 = Index(p.x - join), x1 = Index(p.x + join), y0 = Index(p.y - join),
+                            y1 = Index(p.y + join), z0 = Index(p.z - join), z1 = Index(p.z + join);
             for (long long x = x0; x <= x1; x++)
                 for (long long y = y0; y <= y1; y++)
                     for (long long z = z0; z <= z1; z++) filed_.push_back({CellKey(x, y, z), v});
@@ -96,7 +101,7 @@ public:
         on.clear();
         const Vec A = points_[a], B = points_[b], AB = Sub(B, A);
         const double l2 = Dot(AB, AB), l = std::sqrt(l2);
-        if (!(l > 2.0 * kJoin)) return;
+        if (!(l > 2.0 * join_)) return;
         long long c[3] = {Index(A.x), Index(A.y), Index(A.z)};
         const long long end[3] = {Index(B.x), Index(B.y), Index(B.z)};
         const double from[3] = {A.x, A.y, A.z}, d[3] = {AB.x, AB.y, AB.z};
@@ -120,9 +125,9 @@ public:
                 if (v == a || v == b) continue;
                 const Vec AV = Sub(points_[v], A);
                 const double t = Dot(AV, AB) / l2;
-                if (!(t * l > kJoin && (1.0 - t) * l > kJoin)) continue;
+                if (!(t * l > join_ && (1.0 - t) * l > join_)) continue;
                 const Vec off = {AV.x - t * AB.x, AV.y - t * AB.y, AV.z - t * AB.z};
-                if (Dot(off, off) <= kJoin * kJoin) on.push_back({t, Dot(off, off), v});
+                if (Dot(off, off) <= join_ * join_) on.push_back({t, Dot(off, off), v});
             }
             if (c[0] == end[0] && c[1] == end[1] && c[2] == end[2]) break;
             const int k = tMax[0] < tMax[1] ? (tMax[0] < tMax[2] ? 0 : 2) : (tMax[1] < tMax[2] ? 1 : 2);
@@ -138,7 +143,7 @@ public:
 private:
     long long Index(double x) const { return (long long)std::floor(x / h_); }
     const std::vector<Vec>& points_;
-    double h_;
+    double h_, join_;
     std::vector<std::pair<uint64_t, unsigned int>> filed_;
 };
 
@@ -188,31 +193,13 @@ bool Pair(std::vector<Edge>& edges, std::vector<std::vector<std::pair<unsigned i
     return true;
 }
 
-}  // namespace
-
-bool ClosedMesh::Build(TPlane* const* planes, unsigned int count) {
-    outward_.assign(count, 0);
-    volume_ = 0.0;
-    // The corners, taken from the lowest corner of the planes' box.
-    double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-    size_t corners = 0;
-    for (unsigned int i = 0; i < count; i++) {
-        const TPlane* pl = planes[i];
-        if (pl->NumTriang == 0 || pl->NumVert < 3) continue;
-        for (unsigned int k = 0; k < pl->NumVert; k++) {
-            const TPoint3D p = pl->GetVertex((int)k);
-            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
-            const double v[3] = {p.x, p.y, p.z};
-            for (int a = 0; a < 3; a++) lo[a] = std::min(lo[a], v[a]), hi[a] = std::max(hi[a], v[a]);
-        }
-        corners += pl->NumVert;
-    }
-    if (corners == 0) return false;
-    const double extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
-    if (!(extent > 100.0 * kJoin)) return false;
-    auto at = [&lo](const TPoint3D& p) { return Vec{p.x - lo[0], p.y - lo[1], p.z - lo[2]}; };
-
-    Welder welder(corners);
+// Whether the planes are one closed surface with corners `join` apart or
+// nearer taken as one; then flip[i] turns plane i (+1 as drawn, -1 the other
+// way, 0 for one of no area) so that all face the same way.
+bool OneSurface(TPlane* const* planes, unsigned int count, const double lo[3], double extent, size_t corners,
+                double join, std::vector<signed char>& flip) {
+    auto at = [lo](const TPoint3D& p) { return Vec{p.x - lo[0], p.y - lo[1], p.z - lo[2]}; };
+    Welder welder(corners, join);
     std::vector<std::vector<unsigned int>> loops(count);
     for (unsigned int i = 0; i < count; i++) {
         const TPlane* pl = planes[i];
@@ -240,17 +227,16 @@ bool ClosedMesh::Build(TPlane* const* planes, unsigned int count) {
 
     // Every piece of an edge shared by two planes, each plane turned (flip)
     // so that the two run along it in opposite ways, all hanging together.
-    // Where faces were cut into slivers narrower than kJoin, a corner may
+    // Where faces were cut into slivers narrower than `join`, a corner may
     // lie on several edges, and which of them it splits is a matter of
     // reading. Three readings are tried, each of which finds the surface
-    // closed to within kJoin if it finds it closed at all:
+    // closed to within `join` if it finds it closed at all:
     //  0. every edge split at every corner on it;
     //  1. the edges that two planes share as drawn paired first, and only
     //     those left over (where neighbouring faces were cut differently)
     //     split at the corners of those left over;
     //  2. as 1, each corner splitting only the edge it lies nearest.
     std::vector<std::vector<std::pair<unsigned int, bool>>> next(count);
-    std::vector<signed char> flip(count, 0);
     std::vector<Edge> edges, loose;
     std::vector<OnEdge> on;
     std::vector<unsigned int> ends, queue;
@@ -278,8 +264,8 @@ bool ClosedMesh::Build(TPlane* const* planes, unsigned int count) {
                 total += std::sqrt(Dot(d, d));
             }
             const double h = std::max({extent / (2.0 * std::cbrt((double)ends.size())),
-                                       total / (64.0 * (double)loose.size()), extent * 1e-6, 8.0 * kJoin});
-            const OnEdges onEdges(points, ends, h);
+                                       total / (64.0 * (double)loose.size()), extent * 1e-6, 8.0 * join});
+            const OnEdges onEdges(points, ends, h, join);
             nearest.assign(way == 2 ? points.size() : 0, {HUGE_VAL, loose.size()});
             if (way == 2)
                 for (size_t k = 0; k < loose.size(); k++) {
@@ -325,7 +311,41 @@ bool ClosedMesh::Build(TPlane* const* planes, unsigned int count) {
         }
         return true;
     };
-    if (!reading(0) && !reading(1) && !reading(2)) return false;
+    return reading(0) || reading(1) || reading(2);
+
+}
+
+}  // namespace
+
+bool ClosedMesh::Build(TPlane* const* planes, unsigned int count) {
+    outward_.assign(count, 0);
+    volume_ = 0.0;
+    // The corners, taken from the lowest corner of the planes' box.
+    double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    size_t corners = 0;
+    for (unsigned int i = 0; i < count; i++) {
+        const TPlane* pl = planes[i];
+        if (pl->NumTriang == 0 || pl->NumVert < 3) continue;
+        for (unsigned int k = 0; k < pl->NumVert; k++) {
+            const TPoint3D p = pl->GetVertex((int)k);
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+            const double v[3] = {p.x, p.y, p.z};
+            for (int a = 0; a < 3; a++) lo[a] = std::min(lo[a], v[a]), hi[a] = std::max(hi[a], v[a]);
+        }
+        corners += pl->NumVert;
+    }
+    if (corners == 0) return false;
+    const double extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+    auto at = [&lo](const TPoint3D& p) { return Vec{p.x - lo[0], p.y - lo[1], p.z - lo[2]}; };
+
+    std::vector<signed char> flip(count, 0);
+    bool closed = false;
+    for (double join : kJoins)
+        if (extent > 100.0 * join && OneSurface(planes, count, lo, extent, corners, join, flip)) {
+            closed = true;
+            break;
+        }
+    if (!closed) return false;
 
     // The volume: each plane's corners fanned, with the origin at the
     // middle of the box.

@@ -103,19 +103,19 @@ TEST(ClosedMesh, ClosedSurfacesAreFoundWithTheirVolumeFacingOut) {
 
 // Planes that are not one closed surface: open, with a panel standing free
 // or a structure apart, two rooms sharing a wall, a seat block laid on the
-// floor, a wall off by more than the distance that joins corners, a slit.
+// floor, a wall off by more than the distances that join corners, a slit.
 // The room judgement takes these as they are, to within its tolerance.
 TEST(ClosedMesh, OtherPlanesAreNotOneClosedSurface) {
     const std::vector<Poly> box = Box(0, 0, 0, 10, 8, 6);
     std::vector<Poly> off = box;
-    for (TPoint3D& c : off[3]) c = c + P(0.00005, 0, 0);
+    for (TPoint3D& c : off[3]) c = c + P(0.0002, 0, 0);
     const std::vector<Case> cases = {
         {"box without its ceiling", Without(box, {1}), -1},
         {"box with a panel standing free", Join(box, {{P(2, 2, 4), P(6, 2, 4), P(6, 5, 4.5), P(2, 5, 4.5)}}), -1},
         {"box with a column apart", Join(box, Box(4, 4, 1, 5, 5, 2)), -1},
         {"two rooms sharing a wall", Join(box, Box(10, 0, 0, 20, 8, 6)), -1},
         {"box with a seat block on the floor", Join(box, Without(Box(2, 2, 0, 4, 6, 0.9), {0})), -1},
-        {"box with a wall 50 micrometres out", off, -1},
+        {"box with a wall 0.2 mm out", off, -1},
         {"box with a 3 mm slit along a wall", Join(Without(box, {2}), {{P(0, 0, 0), P(10, 0, 0), P(10, 0, 5.997), P(0, 0, 5.997)}}), -1},
         {"box cut with seed 1, its ceiling's triangles gone", Join(CutAsExported(Without(box, {1}), 1), {}), -1},
     };

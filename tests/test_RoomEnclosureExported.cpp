@@ -177,20 +177,6 @@ std::vector<JudgedRoom> RoomsToCut() {
     return rooms;
 }
 
-// Rooms some of whose cuts are still judged otherwise than drawn whole: the
-// slanted ceiling cut with seed 1 far away (no closed space), where fans of
-// triangles a micrometre wide run along the edges of facets that meet at a
-// fraction of a degree. It runs with --gtest_also_run_disabled_tests.
-bool StillMisjudgedWhenCut(const std::string& name) { return name == "slanted ceiling of triangles"; }
-
-std::vector<size_t> RoomsToCutWhere(bool misjudged) {
-    std::vector<size_t> out;
-    const std::vector<JudgedRoom> rooms = RoomsToCut();
-    for (size_t k = 0; k < rooms.size(); k++)
-        if (StillMisjudgedWhenCut(rooms[k].name) == misjudged) out.push_back(k);
-    return out;
-}
-
 class CutRoom : public testing::TestWithParam<size_t> {};
 
 std::string RoomTestName(const testing::TestParamInfo<size_t>& info) {
@@ -251,8 +237,7 @@ TEST_P(CutRoom, IsJudgedAsTheRoomDrawnWhole) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ExportedRooms, CutRoom, testing::ValuesIn(RoomsToCutWhere(false)), RoomTestName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_StillMisjudged, CutRoom, testing::ValuesIn(RoomsToCutWhere(true)), RoomTestName);
+INSTANTIATE_TEST_SUITE_P(ExportedRooms, CutRoom, testing::Range<size_t>(0, RoomsToCut().size()), RoomTestName);
 
 namespace {
 
