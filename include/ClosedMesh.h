@@ -12,7 +12,8 @@
 // corners are shared. Corners within 10 micrometres of one another are one
 // (what coordinates written with five or six decimals round to), and a
 // corner of one plane that lies on the edge of another (a T-junction where
-// neighbouring faces were cut differently) splits that edge.
+// neighbouring faces were cut differently) splits that edge; where that
+// does not pair the edges off, 2 and then 50 micrometres are tried.
 //
 // Such a surface closes exactly one space: the planes, each turned to face
 // out of it, give its volume, and no tolerance is needed to tell its inside

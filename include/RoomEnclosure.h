@@ -26,7 +26,7 @@
 // judged as the face, and a room far from the origin as it is near it.
 //
 // Planes that are one closed surface as drawn (ClosedMesh: every edge
-// shared by exactly two planes, to within 10 micrometres) close one space,
+// shared by exactly two planes, to within 50 micrometres) close one space,
 // inside the surface turned to face out, and need no more: a curved mesh of
 // 100 000 triangles, slivers and all, is judged by its edges as drawn.
 //
