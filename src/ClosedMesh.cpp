@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -35,7 +36,6 @@ struct CellHash {
         return (size_t)(h ^ (h >> 29));
     }
 };
-uint64_t CellKey(long long x, long long y, long long z) { return CellHash()({x, y, z}); }
 
 // The corners, each the first of those within `join` of it.
 class Welder {
@@ -78,50 +78,54 @@ struct OnEdge {
     unsigned int v;
 };
 
-// Which of the corners lie on an edge: a grid of cells of side h, each corner
-// filed in every cell its ball of the join distance reaches; an edge looks in the cells it
-// passes through.
+// Which of the corners lie on an edge: a tree of boxes around the corners,
+// halved along their longest side down to a few corners each; an edge looks
+// in the boxes it passes within the join distance of. However the corners
+// crowd (along the edge of a fan, in a small object in a large hall, in a
+// plane drawn far away), an edge looks at the corners near it only.
 class OnEdges {
 public:
-    OnEdges(const std::vector<Vec>& points, const std::vector<unsigned int>& which, double h, double join)
-        : points_(points), h_(h), join_(join) {
-        for (unsigned int v : which) {
-            const Vec& p = points[v];
-            const long long x0 = Index(p.x - join), x1 = Index(p.x + join), y0 = Index(p.y - join),
-                            y1 = Index(p.y + join), z0 = Index(p.z - join), z1 = Index(p.z + join);
-            for (long long x = x0; x <= x1; x++)
-                for (long long y = y0; y <= y1; y++)
-                    for (long long z = z0; z <= z1; z++) filed_.push_back({CellKey(x, y, z), v});
-        }
-        std::sort(filed_.begin(), filed_.end());
+    OnEdges(const std::vector<Vec>& points, double join) : points_(points), join_(join) {
+        order_.resize(points.size());
+        for (unsigned int v = 0; v < points.size(); v++) order_[v] = v;
+        nodes_.reserve(2 * points.size() / kLeaf + 2);
+        Split(0, (unsigned int)points.size());
     }
     // The corners other than a and b that lie on the edge a-b strictly
-    // between its ends, in their order along it, into `on`.
-    void Along(unsigned int a, unsigned int b, std::vector<OnEdge>& on) const {
+    // between its ends, in their order along it, into `on`; `stack` is the
+    // walk's own.
+    void Along(unsigned int a, unsigned int b, std::vector<OnEdge>& on, std::vector<unsigned int>& stack) const {
         on.clear();
         const Vec A = points_[a], B = points_[b], AB = Sub(B, A);
         const double l2 = Dot(AB, AB), l = std::sqrt(l2);
-        if (!(l > 2.0 * join_)) return;
-        long long c[3] = {Index(A.x), Index(A.y), Index(A.z)};
-        const long long end[3] = {Index(B.x), Index(B.y), Index(B.z)};
+        if (!(l > 2.0 * join_) || nodes_.empty()) return;
         const double from[3] = {A.x, A.y, A.z}, d[3] = {AB.x, AB.y, AB.z};
-        long long step[3];
-        double tMax[3], tDelta[3];
-        for (int k = 0; k < 3; k++) {
-            step[k] = d[k] > 0.0 ? 1 : d[k] < 0.0 ? -1 : 0;
-            if (step[k] == 0) {
-                tMax[k] = tDelta[k] = HUGE_VAL;
+        stack.assign(1, 0u);
+        while (!stack.empty()) {
+            const Node& n = nodes_[stack.back()];
+            stack.pop_back();
+            // Whether the edge passes through the box grown by the join
+            // distance: the part of it within each slab.
+            double t0 = 0.0, t1 = 1.0;
+            for (int k = 0; k < 3 && t0 <= t1; k++) {
+                const double lo = n.lo[k] - join_, hi = n.hi[k] + join_;
+                if (d[k] == 0.0) {
+                    if (from[k] < lo || from[k] > hi) t0 = 2.0;
+                    continue;
+                }
+                double u = (lo - from[k]) / d[k], w = (hi - from[k]) / d[k];
+                if (u > w) std::swap(u, w);
+                t0 = std::max(t0, u);
+                t1 = std::min(t1, w);
+            }
+            if (t0 > t1) continue;
+            if (n.left != 0) {
+                stack.push_back(n.left);
+                stack.push_back(n.left + 1);
                 continue;
             }
-            const double boundary = (double)(c[k] + (step[k] > 0 ? 1 : 0)) * h_;
-            tMax[k] = (boundary - from[k]) / d[k];
-            tDelta[k] = h_ / std::fabs(d[k]);
-        }
-        for (;;) {
-            const uint64_t key = CellKey(c[0], c[1], c[2]);
-            auto it = std::lower_bound(filed_.begin(), filed_.end(), std::make_pair(key, 0u));
-            for (; it != filed_.end() && it->first == key; ++it) {
-                const unsigned int v = it->second;
+            for (unsigned int k = n.begin; k < n.end; k++) {
+                const unsigned int v = order_[k];
                 if (v == a || v == b) continue;
                 const Vec AV = Sub(points_[v], A);
                 const double t = Dot(AV, AB) / l2;
@@ -129,23 +133,59 @@ public:
                 const Vec off = {AV.x - t * AB.x, AV.y - t * AB.y, AV.z - t * AB.z};
                 if (Dot(off, off) <= join_ * join_) on.push_back({t, Dot(off, off), v});
             }
-            if (c[0] == end[0] && c[1] == end[1] && c[2] == end[2]) break;
-            const int k = tMax[0] < tMax[1] ? (tMax[0] < tMax[2] ? 0 : 2) : (tMax[1] < tMax[2] ? 1 : 2);
-            // Past the far end by rounding: the end's cell was passed.
-            if (tMax[k] > 1.0 + 1e-9) break;
-            c[k] += step[k];
-            tMax[k] += tDelta[k];
         }
         std::sort(on.begin(), on.end(), [](const OnEdge& x, const OnEdge& y) { return x.t < y.t || (x.t == y.t && x.v < y.v); });
-        on.erase(std::unique(on.begin(), on.end(), [](const OnEdge& x, const OnEdge& y) { return x.v == y.v; }), on.end());
     }
 
 private:
-    long long Index(double x) const { return (long long)std::floor(x / h_); }
+    static constexpr unsigned int kLeaf = 8;
+    struct Node {
+        double lo[3], hi[3];
+        unsigned int begin, end, left;  // left: the first of two children, 0 for a leaf
+    };
+    void Split(unsigned int begin, unsigned int end) {
+        const unsigned int at = (unsigned int)nodes_.size();
+        nodes_.push_back({{HUGE_VAL, HUGE_VAL, HUGE_VAL}, {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL}, begin, end, 0});
+        // Breadth first, so that the two children of a node lie side by side.
+        std::vector<unsigned int> queue(1, at);
+        for (size_t q = 0; q < queue.size(); q++) {
+            Node& n = nodes_[queue[q]];
+            for (unsigned int k = n.begin; k < n.end; k++) {
+                const Vec& p = points_[order_[k]];
+                const double c[3] = {p.x, p.y, p.z};
+                for (int x = 0; x < 3; x++) n.lo[x] = std::min(n.lo[x], c[x]), n.hi[x] = std::max(n.hi[x], c[x]);
+            }
+            if (n.end - n.begin <= kLeaf) continue;
+            int axis = 0;
+            for (int x = 1; x < 3; x++)
+                if (n.hi[x] - n.lo[x] > n.hi[axis] - n.lo[axis]) axis = x;
+            const unsigned int b = n.begin, e = n.end, mid = b + (e - b) / 2;
+            auto coordinate = [this, axis](unsigned int v) {
+                const Vec& p = points_[v];
+                return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
+            };
+            std::nth_element(order_.begin() + b, order_.begin() + mid, order_.begin() + e,
+                             [&](unsigned int x, unsigned int y) { return coordinate(x) < coordinate(y); });
+            const unsigned int left = (unsigned int)nodes_.size();
+            nodes_[queue[q]].left = left;
+            nodes_.push_back({{HUGE_VAL, HUGE_VAL, HUGE_VAL}, {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL}, b, mid, 0});
+            nodes_.push_back({{HUGE_VAL, HUGE_VAL, HUGE_VAL}, {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL}, mid, e, 0});
+            queue.push_back(left);
+            queue.push_back(left + 1);
+        }
+    }
     const std::vector<Vec>& points_;
-    double h_, join_;
-    std::vector<std::pair<uint64_t, unsigned int>> filed_;
+    double join_;
+    std::vector<unsigned int> order_;
+    std::vector<Node> nodes_;
 };
+
+// A plane without triangles, or whose normal is no direction, stands for
+// nothing.
+bool Counts(const TPlane* pl) {
+    return pl->NumTriang > 0 && pl->NumVert >= 3 && std::isfinite(pl->normal.x) && std::isfinite(pl->normal.y) &&
+           std::isfinite(pl->normal.z);
+}
 
 struct Edge {
     unsigned int lo, hi, plane;
@@ -155,12 +195,9 @@ struct Edge {
 
 // Pairs off edges of the same corners: a plane that runs along one both
 // ways (the seam of a polygon drawn around a hole, a sliver of no width)
-// leaves it; else two planes must share it, noted in `next` with whether
-// they run along it the same way. An edge of one plane only goes to
-// `loose` (where given; else it is no closed surface), one of three or more
-// planes is no closed surface.
-bool Pair(std::vector<Edge>& edges, std::vector<std::vector<std::pair<unsigned int, bool>>>& next,
-          std::vector<Edge>* loose) {
+// leaves it; else exactly two planes must share it, noted in `next` with
+// whether they run along it the same way.
+bool Pair(std::vector<Edge>& edges, std::vector<std::vector<std::pair<unsigned int, bool>>>& next) {
     std::sort(edges.begin(), edges.end(), [](const Edge& x, const Edge& y) {
         return x.lo != y.lo ? x.lo < y.lo
                             : x.hi != y.hi ? x.hi < y.hi : x.plane != y.plane ? x.plane < y.plane : x.forward < y.forward;
@@ -179,16 +216,11 @@ bool Pair(std::vector<Edge>& edges, std::vector<std::vector<std::pair<unsigned i
             j = f;
         }
         k = e;
-        if (left.size() == 1) {
-            if (!loose) return false;
-            loose->push_back(left[0]);
-        } else if (left.size() == 2) {
-            const bool same = left[0].forward == left[1].forward;
-            next[left[0].plane].push_back({left[1].plane, same});
-            next[left[1].plane].push_back({left[0].plane, same});
-        } else if (!left.empty()) {
-            return false;
-        }
+        if (left.empty()) continue;
+        if (left.size() != 2) return false;
+        const bool same = left[0].forward == left[1].forward;
+        next[left[0].plane].push_back({left[1].plane, same});
+        next[left[1].plane].push_back({left[0].plane, same});
     }
     return true;
 }
@@ -196,14 +228,14 @@ bool Pair(std::vector<Edge>& edges, std::vector<std::vector<std::pair<unsigned i
 // Whether the planes are one closed surface with corners `join` apart or
 // nearer taken as one; then flip[i] turns plane i (+1 as drawn, -1 the other
 // way, 0 for one of no area) so that all face the same way.
-bool OneSurface(TPlane* const* planes, unsigned int count, const double lo[3], double extent, size_t corners,
-                double join, std::vector<signed char>& flip) {
+bool OneSurface(TPlane* const* planes, unsigned int count, const double lo[3], size_t corners, double join,
+                std::vector<signed char>& flip) {
     auto at = [lo](const TPoint3D& p) { return Vec{p.x - lo[0], p.y - lo[1], p.z - lo[2]}; };
     Welder welder(corners, join);
     std::vector<std::vector<unsigned int>> loops(count);
     for (unsigned int i = 0; i < count; i++) {
         const TPlane* pl = planes[i];
-        if (pl->NumTriang == 0 || pl->NumVert < 3) continue;
+        if (!Counts(pl)) continue;
         std::vector<unsigned int>& loop = loops[i];
         for (unsigned int k = 0; k < pl->NumVert; k++) {
             const unsigned int v = welder.Add(at(pl->GetVertex((int)k)));
@@ -225,94 +257,51 @@ bool OneSurface(TPlane* const* planes, unsigned int count, const double lo[3], d
     }
     if (drawn.empty()) return false;
 
-    // Every piece of an edge shared by two planes, each plane turned (flip)
-    // so that the two run along it in opposite ways, all hanging together.
-    // Where faces were cut into slivers narrower than `join`, a corner may
-    // lie on several edges, and which of them it splits is a matter of
-    // reading. Three readings are tried, each of which finds the surface
-    // closed to within `join` if it finds it closed at all:
-    //  0. every edge split at every corner on it;
-    //  1. the edges that two planes share as drawn paired first, and only
-    //     those left over (where neighbouring faces were cut differently)
-    //     split at the corners of those left over;
-    //  2. as 1, each corner splitting only the edge it lies nearest.
-    std::vector<std::vector<std::pair<unsigned int, bool>>> next(count);
-    std::vector<Edge> edges, loose;
+    // Every edge split at every corner on it (where neighbouring faces were
+    // cut differently); every piece of an edge then shared by two planes.
+    const OnEdges onEdges(points, join);
+    std::vector<Edge> edges;
     std::vector<OnEdge> on;
-    std::vector<unsigned int> ends, queue;
-    std::vector<std::pair<double, size_t>> nearest;
-    auto reading = [&](int way) {
-        for (auto& n : next) n.clear();
-        loose.clear();
-        if (way == 0) {
-            loose = drawn;
-        } else {
-            edges = drawn;
-            if (!Pair(edges, next, &loose)) return false;
+    std::vector<unsigned int> stack;
+    for (const Edge& e : drawn) {
+        onEdges.Along(e.lo, e.hi, on, stack);
+        unsigned int from = e.lo;
+        for (size_t j = 0; j <= on.size(); j++) {
+            const unsigned int to = j < on.size() ? on[j].v : e.hi;
+            if (to == from) continue;
+            edges.push_back({std::min(from, to), std::max(from, to), e.plane, e.forward == (from < to)});
+            from = to;
         }
-        if (!loose.empty()) {
-            ends.clear();
-            for (const Edge& e : loose) ends.push_back(e.lo), ends.push_back(e.hi);
-            std::sort(ends.begin(), ends.end());
-            ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
-            // The grid's cells: as many as corners, over the box (a corner
-            // looks at a few dozen others where they crowd along lines), and
-            // no more than lets the edges all told pass through 64 cells each.
-            double total = 0.0;
-            for (const Edge& e : loose) {
-                const Vec d = Sub(points[e.hi], points[e.lo]);
-                total += std::sqrt(Dot(d, d));
-            }
-            const double h = std::max({extent / (2.0 * std::cbrt((double)ends.size())),
-                                       total / (64.0 * (double)loose.size()), extent * 1e-6, 8.0 * join});
-            const OnEdges onEdges(points, ends, h, join);
-            nearest.assign(way == 2 ? points.size() : 0, {HUGE_VAL, loose.size()});
-            if (way == 2)
-                for (size_t k = 0; k < loose.size(); k++) {
-                    onEdges.Along(loose[k].lo, loose[k].hi, on);
-                    for (const OnEdge& o : on)
-                        if (o.off2 < nearest[o.v].first) nearest[o.v] = {o.off2, k};
-                }
-            edges.clear();
-            for (size_t k = 0; k < loose.size(); k++) {
-                const Edge& e = loose[k];
-                onEdges.Along(e.lo, e.hi, on);
-                unsigned int from = e.lo;
-                for (size_t j = 0; j <= on.size(); j++) {
-                    if (j < on.size() && way == 2 && nearest[on[j].v].second != k) continue;
-                    const unsigned int to = j < on.size() ? on[j].v : e.hi;
-                    edges.push_back({std::min(from, to), std::max(from, to), e.plane, e.forward == (from < to)});
-                    from = to;
-                }
-            }
-            if (!Pair(edges, next, nullptr)) return false;
-        }
-        std::fill(flip.begin(), flip.end(), 0);
-        bool first = true;
-        for (unsigned int i = 0; i < count; i++) {
-            if (next[i].empty() || flip[i] != 0) continue;
-            // Hanging together: one surface only.
-            if (!first) return false;
-            first = false;
-            flip[i] = 1;
-            queue.assign(1, i);
-            for (size_t q = 0; q < queue.size(); q++) {
-                const unsigned int p = queue[q];
-                for (const auto& n : next[p]) {
-                    const signed char want = n.second ? (signed char)-flip[p] : flip[p];
-                    if (flip[n.first] == 0) {
-                        flip[n.first] = want;
-                        queue.push_back(n.first);
-                    } else if (flip[n.first] != want) {
-                        return false;
-                    }
-                }
-            }
-        }
-        return true;
-    };
-    return reading(0) || reading(1) || reading(2);
+    }
+    std::vector<std::vector<std::pair<unsigned int, bool>>> next(count);
+    if (!Pair(edges, next)) return false;
 
+    // Each plane turned (flip) so that every two run along their edge in
+    // opposite ways, all hanging together.
+    std::fill(flip.begin(), flip.end(), 0);
+    std::vector<unsigned int> queue;
+    bool first = true;
+    for (unsigned int i = 0; i < count; i++) {
+        if (next[i].empty() || flip[i] != 0) continue;
+        // Hanging together: one surface only.
+        if (!first) return false;
+        first = false;
+        flip[i] = 1;
+        queue.assign(1, i);
+        for (size_t q = 0; q < queue.size(); q++) {
+            const unsigned int p = queue[q];
+            for (const auto& n : next[p]) {
+                const signed char want = n.second ? (signed char)-flip[p] : flip[p];
+                if (flip[n.first] == 0) {
+                    flip[n.first] = want;
+                    queue.push_back(n.first);
+                } else if (flip[n.first] != want) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -325,7 +314,7 @@ bool ClosedMesh::Build(TPlane* const* planes, unsigned int count) {
     size_t corners = 0;
     for (unsigned int i = 0; i < count; i++) {
         const TPlane* pl = planes[i];
-        if (pl->NumTriang == 0 || pl->NumVert < 3) continue;
+        if (!Counts(pl)) continue;
         for (unsigned int k = 0; k < pl->NumVert; k++) {
             const TPoint3D p = pl->GetVertex((int)k);
             if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
@@ -336,12 +325,14 @@ bool ClosedMesh::Build(TPlane* const* planes, unsigned int count) {
     }
     if (corners == 0) return false;
     const double extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+    // Planes spread over more than 100 km are no room drawn to micrometres.
+    if (!(extent < 1e5)) return false;
     auto at = [&lo](const TPoint3D& p) { return Vec{p.x - lo[0], p.y - lo[1], p.z - lo[2]}; };
 
     std::vector<signed char> flip(count, 0);
     bool closed = false;
     for (double join : kJoins)
-        if (extent > 100.0 * join && OneSurface(planes, count, lo, extent, corners, join, flip)) {
+        if (extent > 100.0 * join && OneSurface(planes, count, lo, corners, join, flip)) {
             closed = true;
             break;
         }
@@ -351,7 +342,7 @@ bool ClosedMesh::Build(TPlane* const* planes, unsigned int count) {
     // middle of the box.
     const Vec mid = {0.5 * (hi[0] - lo[0]), 0.5 * (hi[1] - lo[1]), 0.5 * (hi[2] - lo[2])};
     std::vector<double> way(count, 0.0);
-    double volume = 0.0;
+    double volume = 0.0, surface = 0.0;
     for (unsigned int i = 0; i < count; i++) {
         if (flip[i] == 0) continue;
         const TPlane* pl = planes[i];
@@ -366,9 +357,13 @@ bool ClosedMesh::Build(TPlane* const* planes, unsigned int count) {
             area = {area.x + e.x, area.y + e.y, area.z + e.z};
         }
         volume += flip[i] * sum / 6.0;
+        surface += 0.5 * std::sqrt(Dot(area, area));
         way[i] = Dot(area, {pl->normal.x, pl->normal.y, pl->normal.z});
     }
-    if (!(std::fabs(volume) > 1e-12 * extent * extent * extent)) return false;
+    // A surface folded onto itself (a face drawn twice, a hair apart)
+    // closes no space: one must hold more than its area times the widest
+    // join distance.
+    if (!(std::fabs(volume) > *std::max_element(std::begin(kJoins), std::end(kJoins)) * surface)) return false;
     const int out = volume > 0.0 ? 1 : -1;
     for (unsigned int i = 0; i < count; i++)
         if (flip[i] != 0 && std::fabs(way[i]) > 0.0) outward_[i] = (signed char)(out * flip[i] * (way[i] > 0.0 ? 1 : -1));

@@ -19,8 +19,9 @@ struct Judged {
     bool closed = false;
     double volume = 0.0;
     // The volume from the planes each turned as Outward() says, about the
-    // first corner: the volume itself when they all face out.
-    double turnedOut = 0.0;
+    // first corner and about the middle of the planes' box: the volume
+    // itself when they all face out.
+    double turnedOut[2] = {0.0, 0.0};
 };
 
 Judged Judge(const std::vector<Poly>& polys) {
@@ -34,18 +35,25 @@ Judged Judge(const std::vector<Poly>& polys) {
     j.closed = mesh.Build(pointers.data(), (unsigned)pointers.size());
     if (!j.closed) return j;
     j.volume = mesh.Volume();
-    const TPoint3D o = polys[0][0];
-    for (unsigned i = 0; i < planes.size(); i++) {
-        const TPlane& pl = planes[i];
-        for (unsigned t = 0; t < pl.NumTriang; t++) {
-            const TTriangle& tr = pl.triangulo[t];
-            const TVector a(tr.p0 - o), b(tr.p1 - o), c(tr.p2 - o);
-            // Each triangle turned as its plane's normal.
-            const double v = (a * (b / c)) / 6.0;
-            const bool alongNormal = ((b - a) / (c - a)) * pl.normal > 0.0;
-            j.turnedOut += mesh.Outward(i) * (alongNormal ? v : -v);
+    TPoint3D lo = polys[0][0], hi = lo;
+    for (const Poly& q : polys)
+        for (const TPoint3D& c : q) {
+            lo = P(std::min(lo.x, c.x), std::min(lo.y, c.y), std::min(lo.z, c.z));
+            hi = P(std::max(hi.x, c.x), std::max(hi.y, c.y), std::max(hi.z, c.z));
         }
-    }
+    const TPoint3D about[2] = {polys[0][0], (lo + hi) * 0.5};
+    for (int k = 0; k < 2; k++)
+        for (unsigned i = 0; i < planes.size(); i++) {
+            const TPlane& pl = planes[i];
+            for (unsigned t = 0; t < pl.NumTriang; t++) {
+                const TTriangle& tr = pl.triangulo[t];
+                const TVector a(tr.p0 - about[k]), b(tr.p1 - about[k]), c(tr.p2 - about[k]);
+                // Each triangle turned as its plane's normal.
+                const double v = (a * (b / c)) / 6.0;
+                const bool alongNormal = ((b - a) / (c - a)) * pl.normal > 0.0;
+                j.turnedOut[k] += mesh.Outward(i) * (alongNormal ? v : -v);
+            }
+        }
     return j;
 }
 
@@ -79,6 +87,7 @@ TEST(ClosedMesh, ClosedSurfacesAreFoundWithTheirVolumeFacingOut) {
         {"box, every second face turned", Reversed(box, 2), 480},
         {"box, a corner 5 micrometres off", nudged, 480},
         {"box, a wall of two panels", twoPanels, 480},
+        {"box and a plane of no area", Join(box, {{P(1, 1, 1), P(2, 2, 2), P(3, 3, 3)}}), 480},
         {"L", Prism({{0, 0}, {10, 0}, {10, 4}, {4, 4}, {4, 8}, {0, 8}}, 0, 3), 168},
         {"comb", Prism(kCombOutline, 0, 3), 528},
         {"duct hall", DuctHall(), 6000.108},
@@ -97,7 +106,8 @@ TEST(ClosedMesh, ClosedSurfacesAreFoundWithTheirVolumeFacingOut) {
         const Judged j = Judge(c.planes);
         ASSERT_TRUE(j.closed) << c.name;
         EXPECT_NEAR(j.volume, c.volume, 1e-6 * c.volume) << c.name;
-        EXPECT_NEAR(j.turnedOut, j.volume, 1e-6 * c.volume) << c.name;
+        EXPECT_NEAR(j.turnedOut[0], j.volume, 1e-6 * c.volume) << c.name;
+        EXPECT_NEAR(j.turnedOut[1], j.volume, 1e-6 * c.volume) << c.name;
     }
 }
 
@@ -109,7 +119,23 @@ TEST(ClosedMesh, OtherPlanesAreNotOneClosedSurface) {
     const std::vector<Poly> box = Box(0, 0, 0, 10, 8, 6);
     std::vector<Poly> off = box;
     for (TPoint3D& c : off[3]) c = c + P(0.0002, 0, 0);
+    // A second room touching the box along its edge x = 10, y = 8 only, its
+    // floor and ceiling sloped; the two walls at x = 10 each drawn as two
+    // panels meeting at the middle of that edge.
+    const TPoint3D A = P(10, 8, 0), B = P(14, 8, -1), C = P(14, 12, -1), D = P(10, 12, 0), A2 = P(10, 8, 6),
+                   B2 = P(14, 8, 7), C2 = P(14, 12, 7), D2 = P(10, 12, 6), mid = P(10, 8, 3);
+    const std::vector<Poly> touching = Join(
+        Without(box, {3}),
+        {{A, D, C, B}, {A2, B2, C2, D2}, {A, B, B2, A2}, {B, C, C2, B2}, {C, D, D2, C2},
+         {P(10, 0, 0), A, mid, P(10, 0, 3)}, {P(10, 0, 3), mid, A2, P(10, 0, 6)},
+         {D, A, mid, P(10, 12, 3)}, {P(10, 12, 3), mid, A2, D2}});
+    // A face and the same face bowed 5 micrometres out at one corner.
+    const std::vector<Poly> pillow = {{P(0, 0, 0), P(10, 0, 0), P(10, 8, 0), P(0, 8, 0)},
+                                      {P(0, 0, 0), P(0, 8, 0), P(10, 8, 0), P(10, 0, 0.000005)}};
     const std::vector<Case> cases = {
+        {"two rooms touching along an edge", touching, -1},
+        {"box with its ceiling drawn twice", Join(box, {box[1]}), -1},
+        {"a face and the same face a hair apart", pillow, -1},
         {"box without its ceiling", Without(box, {1}), -1},
         {"box with a panel standing free", Join(box, {{P(2, 2, 4), P(6, 2, 4), P(6, 5, 4.5), P(2, 5, 4.5)}}), -1},
         {"box with a column apart", Join(box, Box(4, 4, 1, 5, 5, 2)), -1},
