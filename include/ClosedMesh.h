@@ -9,11 +9,11 @@
 // of every plane is the edge of exactly one other plane, and all of them
 // hang together by their edges. Modelling programs export rooms so, however
 // finely they cut them: a room of fans, slivers and curved faces whose
-// corners are shared. Corners within 10 micrometres of one another are one
-// (what coordinates written with five or six decimals round to), and a
-// corner of one plane that lies on the edge of another (a T-junction where
-// neighbouring faces were cut differently) splits that edge; where that
-// does not pair the edges off, 2 and then 50 micrometres are tried.
+// corners are shared. Corners within a join distance of one another are one,
+// and a corner of one plane that lies that near the edge of another (a
+// T-junction where neighbouring faces were cut differently) splits that
+// edge. The distances tried, in turn, are 10 (what coordinates written
+// with five or six decimals round to), 2 and 50 micrometres.
 //
 // Such a surface closes exactly one space: the planes, each turned to face
 // out of it, give its volume, and no tolerance is needed to tell its inside

@@ -14,12 +14,16 @@
 
 namespace {
 
-// Corners within the join distance are one, and a corner that near an edge
-// lies on it. Tried in turn: what coordinates written with five or six
+// Corners within the join distance are one, and a corner that near an
+// edge lies on it. Tried in turn: what coordinates written with five or six
 // decimals round to; a finer one, where fans of slivers a few micrometres
 // wide would put a corner on the edges of several; a coarser one, where
 // rounding far from the origin put corners of one edge that far apart.
 const double kJoins[] = {1e-5, 2e-6, 5e-5};
+
+// What a reading of the planes found: one closed surface; a piece of an
+// edge that only one plane has; or else no closed surface.
+enum class Reading { kClosed, kEdgeOfOne, kOther };
 
 struct Vec {
     double x, y, z;
@@ -197,7 +201,7 @@ struct Edge {
 // ways (the seam of a polygon drawn around a hole, a sliver of no width)
 // leaves it; else exactly two planes must share it, noted in `next` with
 // whether they run along it the same way.
-bool Pair(std::vector<Edge>& edges, std::vector<std::vector<std::pair<unsigned int, bool>>>& next) {
+Reading Pair(std::vector<Edge>& edges, std::vector<std::vector<std::pair<unsigned int, bool>>>& next) {
     std::sort(edges.begin(), edges.end(), [](const Edge& x, const Edge& y) {
         return x.lo != y.lo ? x.lo < y.lo
                             : x.hi != y.hi ? x.hi < y.hi : x.plane != y.plane ? x.plane < y.plane : x.forward < y.forward;
@@ -211,24 +215,25 @@ bool Pair(std::vector<Edge>& edges, std::vector<std::vector<std::pair<unsigned i
             size_t f = j;
             unsigned int ways[2] = {0, 0};
             while (f < e && edges[f].plane == edges[j].plane) ways[edges[f++].forward]++;
-            if (ways[0] + ways[1] > 1 && ways[0] != ways[1]) return false;
+            if (ways[0] + ways[1] > 1 && ways[0] != ways[1]) return Reading::kOther;
             if (ways[0] != ways[1]) left.push_back(edges[j]);
             j = f;
         }
         k = e;
         if (left.empty()) continue;
-        if (left.size() != 2) return false;
+        if (left.size() == 1) return Reading::kEdgeOfOne;
+        if (left.size() != 2) return Reading::kOther;
         const bool same = left[0].forward == left[1].forward;
         next[left[0].plane].push_back({left[1].plane, same});
         next[left[1].plane].push_back({left[0].plane, same});
     }
-    return true;
+    return Reading::kClosed;
 }
 
 // Whether the planes are one closed surface with corners `join` apart or
 // nearer taken as one; then flip[i] turns plane i (+1 as drawn, -1 the other
 // way, 0 for one of no area) so that all face the same way.
-bool OneSurface(TPlane* const* planes, unsigned int count, const double lo[3], size_t corners, double join,
+Reading OneSurface(TPlane* const* planes, unsigned int count, const double lo[3], size_t corners, double join,
                 std::vector<signed char>& flip) {
     auto at = [lo](const TPoint3D& p) { return Vec{p.x - lo[0], p.y - lo[1], p.z - lo[2]}; };
     Welder welder(corners, join);
@@ -255,7 +260,7 @@ bool OneSurface(TPlane* const* planes, unsigned int count, const double lo[3], s
             drawn.push_back({std::min(a, b), std::max(a, b), i, a < b});
         }
     }
-    if (drawn.empty()) return false;
+    if (drawn.empty()) return Reading::kOther;
 
     // Every edge split at every corner on it (where neighbouring faces were
     // cut differently); every piece of an edge then shared by two planes.
@@ -274,7 +279,8 @@ bool OneSurface(TPlane* const* planes, unsigned int count, const double lo[3], s
         }
     }
     std::vector<std::vector<std::pair<unsigned int, bool>>> next(count);
-    if (!Pair(edges, next)) return false;
+    const Reading paired = Pair(edges, next);
+    if (paired != Reading::kClosed) return paired;
 
     // Each plane turned (flip) so that every two run along their edge in
     // opposite ways, all hanging together.
@@ -284,7 +290,7 @@ bool OneSurface(TPlane* const* planes, unsigned int count, const double lo[3], s
     for (unsigned int i = 0; i < count; i++) {
         if (next[i].empty() || flip[i] != 0) continue;
         // Hanging together: one surface only.
-        if (!first) return false;
+        if (!first) return Reading::kOther;
         first = false;
         flip[i] = 1;
         queue.assign(1, i);
@@ -296,12 +302,12 @@ bool OneSurface(TPlane* const* planes, unsigned int count, const double lo[3], s
                     flip[n.first] = want;
                     queue.push_back(n.first);
                 } else if (flip[n.first] != want) {
-                    return false;
+                    return Reading::kOther;
                 }
             }
         }
     }
-    return true;
+    return Reading::kClosed;
 }
 
 }  // namespace
@@ -331,11 +337,20 @@ bool ClosedMesh::Build(TPlane* const* planes, unsigned int count) {
 
     std::vector<signed char> flip(count, 0);
     bool closed = false;
-    for (double join : kJoins)
-        if (extent > 100.0 * join && OneSurface(planes, count, lo, corners, join, flip)) {
+    // A piece of an edge that only one plane has at one distance is one at
+    // every finer distance too (two planes that share an edge at the finer
+    // share it, split alike, at the wider): a panel standing free, a seat
+    // block laid on the floor, a gap. Those are not tried.
+    double edgeOfOne = 0.0;
+    for (double join : kJoins) {
+        if (!(extent > 100.0 * join) || join < edgeOfOne) continue;
+        const Reading r = OneSurface(planes, count, lo, corners, join, flip);
+        if (r == Reading::kClosed) {
             closed = true;
             break;
         }
+        if (r == Reading::kEdgeOfOne) edgeOfOne = std::max(edgeOfOne, join);
+    }
     if (!closed) return false;
 
     // The volume: each plane's corners fanned, with the origin at the
