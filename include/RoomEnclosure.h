@@ -130,8 +130,8 @@ private:
     void JoinByRays();
     void JoinFromOutside();
     // Of planes that are one closed surface: the spaces the sides of the
-    // pieces face. False where a surface's planes face out
-    // different ways or a surface has none that tells.
+    // pieces face. False, with nothing set, where a surface's planes face
+    // out different ways or a surface has none that tells.
     bool FacingOut(const ClosedMesh& mesh);
     // Whether q (in the frame of the piece's plane) lies inside piece g, at
     // least `margin` from its edges.

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "TVector.h"
+
 namespace {
 
 // Corners within the join distance are one, and a corner that near an
@@ -25,12 +27,8 @@ const double kJoins[] = {1e-5, 2e-6, 5e-5};
 // edge that only one plane has; or else no closed surface.
 enum class Reading { kClosed, kEdgeOfOne, kOther };
 
-struct Vec {
-    double x, y, z;
-};
-Vec Sub(const Vec& a, const Vec& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-double Dot(const Vec& a, const Vec& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec Cross(const Vec& a, const Vec& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+// A corner taken from the lowest corner `lo` of the planes' box.
+TVector From(const double lo[3], const TPoint3D& p) { return TVector(p.x - lo[0], p.y - lo[1], p.z - lo[2]); }
 
 using Cell = std::array<long long, 3>;
 struct CellHash {
@@ -45,7 +43,7 @@ struct CellHash {
 class Welder {
 public:
     Welder(size_t expected, double join) : join_(join) { cells_.reserve(expected); }
-    unsigned int Add(const Vec& p) {
+    unsigned int Add(const TVector& p) {
         const Cell c = {(long long)std::floor(p.x / join_), (long long)std::floor(p.y / join_),
                         (long long)std::floor(p.z / join_)};
         for (long long dx = -1; dx <= 1; dx++)
@@ -54,8 +52,8 @@ public:
                     const auto f = cells_.find({c[0] + dx, c[1] + dy, c[2] + dz});
                     if (f == cells_.end()) continue;
                     for (unsigned int v = f->second; v != kNone; v = next_[v]) {
-                        const Vec d = Sub(points_[v], p);
-                        if (Dot(d, d) <= join_ * join_) return v;
+                        const TVector d = points_[v] - p;
+                        if (d * d <= join_ * join_) return v;
                     }
                 }
         const unsigned int id = (unsigned int)points_.size();
@@ -65,13 +63,13 @@ public:
         slot->second = id;
         return id;
     }
-    const std::vector<Vec>& Points() const { return points_; }
+    const std::vector<TVector>& Points() const { return points_; }
 
 private:
     static constexpr unsigned int kNone = ~0u;
     double join_;
     std::unordered_map<Cell, unsigned int, CellHash> cells_;
-    std::vector<Vec> points_;
+    std::vector<TVector> points_;
     std::vector<unsigned int> next_;
 };
 
@@ -89,7 +87,7 @@ struct OnEdge {
 // plane drawn far away), an edge looks at the corners near it only.
 class OnEdges {
 public:
-    OnEdges(const std::vector<Vec>& points, double join) : points_(points), join_(join) {
+    OnEdges(const std::vector<TVector>& points, double join) : points_(points), join_(join) {
         order_.resize(points.size());
         for (unsigned int v = 0; v < points.size(); v++) order_[v] = v;
         nodes_.reserve(2 * points.size() / kLeaf + 2);
@@ -100,8 +98,8 @@ public:
     // walk's own.
     void Along(unsigned int a, unsigned int b, std::vector<OnEdge>& on, std::vector<unsigned int>& stack) const {
         on.clear();
-        const Vec A = points_[a], B = points_[b], AB = Sub(B, A);
-        const double l2 = Dot(AB, AB), l = std::sqrt(l2);
+        const TVector A = points_[a], AB = points_[b] - A;
+        const double l2 = AB * AB, l = std::sqrt(l2);
         if (!(l > 2.0 * join_) || nodes_.empty()) return;
         const double from[3] = {A.x, A.y, A.z}, d[3] = {AB.x, AB.y, AB.z};
         stack.assign(1, 0u);
@@ -131,11 +129,11 @@ public:
             for (unsigned int k = n.begin; k < n.end; k++) {
                 const unsigned int v = order_[k];
                 if (v == a || v == b) continue;
-                const Vec AV = Sub(points_[v], A);
-                const double t = Dot(AV, AB) / l2;
+                const TVector AV = points_[v] - A;
+                const double t = AV * AB / l2;
                 if (!(t * l > join_ && (1.0 - t) * l > join_)) continue;
-                const Vec off = {AV.x - t * AB.x, AV.y - t * AB.y, AV.z - t * AB.z};
-                if (Dot(off, off) <= join_ * join_) on.push_back({t, Dot(off, off), v});
+                const TVector off = AV - AB * t;
+                if (off * off <= join_ * join_) on.push_back({t, off * off, v});
             }
         }
         std::sort(on.begin(), on.end(), [](const OnEdge& x, const OnEdge& y) { return x.t < y.t || (x.t == y.t && x.v < y.v); });
@@ -155,7 +153,7 @@ private:
         for (size_t q = 0; q < queue.size(); q++) {
             Node& n = nodes_[queue[q]];
             for (unsigned int k = n.begin; k < n.end; k++) {
-                const Vec& p = points_[order_[k]];
+                const TVector& p = points_[order_[k]];
                 const double c[3] = {p.x, p.y, p.z};
                 for (int x = 0; x < 3; x++) n.lo[x] = std::min(n.lo[x], c[x]), n.hi[x] = std::max(n.hi[x], c[x]);
             }
@@ -165,7 +163,7 @@ private:
                 if (n.hi[x] - n.lo[x] > n.hi[axis] - n.lo[axis]) axis = x;
             const unsigned int b = n.begin, e = n.end, mid = b + (e - b) / 2;
             auto coordinate = [this, axis](unsigned int v) {
-                const Vec& p = points_[v];
+                const TVector& p = points_[v];
                 return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
             };
             std::nth_element(order_.begin() + b, order_.begin() + mid, order_.begin() + e,
@@ -178,7 +176,7 @@ private:
             queue.push_back(left + 1);
         }
     }
-    const std::vector<Vec>& points_;
+    const std::vector<TVector>& points_;
     double join_;
     std::vector<unsigned int> order_;
     std::vector<Node> nodes_;
@@ -235,7 +233,6 @@ Reading Pair(std::vector<Edge>& edges, std::vector<std::vector<std::pair<unsigne
 // way, 0 for one of no area) so that all face the same way.
 Reading OneSurface(TPlane* const* planes, unsigned int count, const double lo[3], size_t corners, double join,
                 std::vector<signed char>& flip) {
-    auto at = [lo](const TPoint3D& p) { return Vec{p.x - lo[0], p.y - lo[1], p.z - lo[2]}; };
     Welder welder(corners, join);
     std::vector<std::vector<unsigned int>> loops(count);
     for (unsigned int i = 0; i < count; i++) {
@@ -243,12 +240,12 @@ Reading OneSurface(TPlane* const* planes, unsigned int count, const double lo[3]
         if (!Counts(pl)) continue;
         std::vector<unsigned int>& loop = loops[i];
         for (unsigned int k = 0; k < pl->NumVert; k++) {
-            const unsigned int v = welder.Add(at(pl->GetVertex((int)k)));
+            const unsigned int v = welder.Add(From(lo, pl->GetVertex((int)k)));
             if (loop.empty() || loop.back() != v) loop.push_back(v);
         }
         while (loop.size() > 1 && loop.front() == loop.back()) loop.pop_back();
     }
-    const std::vector<Vec>& points = welder.Points();
+    const std::vector<TVector>& points = welder.Points();
 
     // The edges as drawn, each from lo to hi or back.
     std::vector<Edge> drawn;
@@ -333,7 +330,6 @@ bool ClosedMesh::Build(TPlane* const* planes, unsigned int count) {
     const double extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
     // Planes spread over more than 100 km are no room drawn to micrometres.
     if (!(extent < 1e5)) return false;
-    auto at = [&lo](const TPoint3D& p) { return Vec{p.x - lo[0], p.y - lo[1], p.z - lo[2]}; };
 
     std::vector<signed char> flip(count, 0);
     bool closed = false;
@@ -355,25 +351,23 @@ bool ClosedMesh::Build(TPlane* const* planes, unsigned int count) {
 
     // The volume: each plane's corners fanned, with the origin at the
     // middle of the box.
-    const Vec mid = {0.5 * (hi[0] - lo[0]), 0.5 * (hi[1] - lo[1]), 0.5 * (hi[2] - lo[2])};
+    const TVector mid(0.5 * (hi[0] - lo[0]), 0.5 * (hi[1] - lo[1]), 0.5 * (hi[2] - lo[2]));
     std::vector<double> way(count, 0.0);
     double volume = 0.0, surface = 0.0;
     for (unsigned int i = 0; i < count; i++) {
         if (flip[i] == 0) continue;
         const TPlane* pl = planes[i];
-        const Vec p0 = Sub(at(pl->GetVertex(0)), mid);
-        double sum = 0.0;
-        Vec area = {0.0, 0.0, 0.0};
-        for (unsigned int k = 1; k + 1 < pl->NumVert; k++) {
-            const Vec c = Cross(Sub(at(pl->GetVertex((int)k)), mid), Sub(at(pl->GetVertex((int)k + 1)), mid));
-            sum += Dot(p0, c);
-            const Vec e = Cross(Sub(at(pl->GetVertex((int)k)), at(pl->GetVertex(0))),
-                                Sub(at(pl->GetVertex((int)k + 1)), at(pl->GetVertex(0))));
-            area = {area.x + e.x, area.y + e.y, area.z + e.z};
+        const TVector p0 = From(lo, pl->GetVertex(0)) - mid;
+        TVector area(0.0, 0.0, 0.0);
+        TVector p = From(lo, pl->GetVertex(1)) - mid;
+        for (unsigned int k = 2; k < pl->NumVert; k++) {
+            const TVector q = From(lo, pl->GetVertex((int)k)) - mid;
+            area += (p - p0) / (q - p0);
+            volume += flip[i] * (p0 * (p / q)) / 6.0;
+            p = q;
         }
-        volume += flip[i] * sum / 6.0;
-        surface += 0.5 * std::sqrt(Dot(area, area));
-        way[i] = Dot(area, {pl->normal.x, pl->normal.y, pl->normal.z});
+        surface += 0.5 * Module(area);
+        way[i] = area * pl->normal;
     }
     // A surface folded onto itself (a face drawn twice, a hair apart)
     // closes no space: one must hold more than its area times the widest

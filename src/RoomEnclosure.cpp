@@ -581,7 +581,6 @@ void RoomEnclosure::Build(TPlane* const* planes, unsigned int count) {
         for (unsigned int& p : parent_) p = Find(p);
         const unsigned int out = parent_[outside];
         std::vector<unsigned int> number(nodes, kOutside);
-        spaceOf_.assign(nodes, kOutside);
         for (unsigned int k = 0; k + 1 < nodes; k++) {
             const unsigned int r = parent_[k];
             if (r == out) continue;
@@ -636,9 +635,9 @@ bool RoomEnclosure::FacingOut(const ClosedMesh& mesh) {
             out[k] = way;
         }
     }
+    for (unsigned int k = 0; k < judged_; k++)
+        if (out[k] == 0 && pieces_.FirstPiece(k) < pieces_.FirstPiece(k + 1)) return false;
     for (unsigned int k = 0; k < judged_; k++) {
-        if (pieces_.FirstPiece(k) == pieces_.FirstPiece(k + 1)) continue;
-        if (out[k] == 0) return false;
         const bool frontOut = (out[k] > 0) == (Dot(pieces_.Normal(k), planes_[k]->normal) > 0.0);
         for (unsigned int g = pieces_.FirstPiece(k); g < pieces_.FirstPiece(k + 1); g++) {
             spaceOf_[2 * g] = frontOut ? kOutside : 0;
