@@ -180,12 +180,13 @@ bool TResult::SaveParams(const char* filename, bool ofPair) {
         // receiver, whether or not a ray brought it.
         const bool pair = ofPair && source != nullptr && receiver != nullptr;
         const double between = pair ? Module(receiver->Position - source->Position) : 0.0;
-        if (pair || DirectSoundIndex < MaxLength) {
+        if (pair || (ofPair && DirectSoundIndex < MaxLength)) {
             Append(t, kDirectSoundFormat, pair ? between : (double)(VSound * (float)DirectSoundIndex / FSample),
                    DirectSoundRay->reflections);
         } else {
-            // A sum of pairs at which nothing arrived.
-            Append(t, "Direct Sound: Distance = %s, Rays = %d, ", kNoParameter, DirectSoundRay->reflections);
+            // A sum of pairs has no direct sound of its own: no distance, no
+            // rays, as no level.
+            Append(t, "Direct Sound: Distance = %s, Rays = %s, ", kNoParameter, kNoParameter);
         }
         if (ofPair && std::isfinite(DirectSoundLevel))
             Append(t, kDirectLevelFormat, (double)DirectSoundLevel);

@@ -623,7 +623,14 @@ TEST(PairWithoutDirectSound, ThatReceivedNothingWritesMissingValues) {
         }
     }
     EXPECT_EQ(FileLines(dir.File("PARAMS-S001-R001.txt"))[11], "Expected NumRays: -");
-    EXPECT_EQ(FileLines(dir.File("PARAMS-SALL-R001.txt"))[10].rfind("Direct Sound: Distance = -, Rays = 0,", 0), 0u);
+    // A sum of pairs has no direct sound of its own, whether or not sound
+    // arrived at it.
+    for (const char* name : {"PARAMS-SALL-R001.txt", "PARAMS-SALL-R002.txt", "PARAMS-SALL-RALL.txt"}) {
+        const std::vector<std::string> lines = FileLines(dir.File(name));
+        ASSERT_GE(lines.size(), 12u) << name;
+        EXPECT_EQ(lines[10], "Direct Sound: Distance = -, Rays = -,  SPL(dir): -") << name;
+        EXPECT_EQ(lines[11], "Expected NumRays: -") << name;
+    }
     // The receiver in sight, alone and over all, has values.
     for (const char* name : {"PARAMS-S001-R002.txt", "PARAMS-SALL-RALL.txt"})
         EXPECT_EQ(FileLines(dir.File(name))[8].find("\t-"), std::string::npos) << name;
