@@ -215,6 +215,12 @@ void AppendOwnedItems(T**& arr, unsigned int& n, Pending<T>& pending) {
     pending.release();
 }
 
+// The names of the plane layers that no plane uses, a line each under the
+// header; nothing when every layer is used.
+void TellUnusedLayers(const char* header, const std::string& names) {
+    if (!names.empty()) printf("%s%s", header, names.c_str());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- scanner
@@ -751,15 +757,16 @@ void TRoom::ReadPlanesTxt(const char* file) {
     DeletePlanes();
     plane = planes;
     NumPlanes = n;
-    printf("\nLAYER(S) NOT USED:\n");
+    std::string unused;
     for (unsigned int l = 0; l < NumPlaneLayers; l++) {
         if (used[l] > 0) {
             planeLayer[l].NumPlanes += used[l];
         } else {
-            printf("%s\n", planeLayer[l].nome.c_str());
+            unused += planeLayer[l].nome + "\n";
             planeLayer[l].NumPlanes = 0;
         }
     }
+    TellUnusedLayers("\nLAYER(S) NOT USED:\n", unused);
 }
 
 void TRoom::AddPlanesTxT(const char* file) {
@@ -784,13 +791,14 @@ void TRoom::AddPlanesTxT(const char* file) {
     for (unsigned int k = 0; k < n; k++) added.items.push_back(planes[k]);
     delete[] planes;
     AppendOwnedItems(plane, NumPlanes, added);
-    printf("\nLAYER(S) NOT USED:\n");
+    std::string unused;
     for (unsigned int l = 0; l < NumPlaneLayers; l++) {
         if (used[l] > 0)
             planeLayer[l].NumPlanes += used[l];
         else
-            printf("%s\n", planeLayer[l].nome.c_str());
+            unused += planeLayer[l].nome + "\n";
     }
+    TellUnusedLayers("\nLAYER(S) NOT USED:\n", unused);
 }
 
 void TRoom::ReadPlanesTxtFrontBack(const char* file) {
@@ -802,9 +810,10 @@ void TRoom::ReadPlanesTxtFrontBack(const char* file) {
     TPlane** planes;
     unsigned int n;
     ReadPlaneLines(text, planes, n, used.data());
-    printf("LAYER(S) NOT USED:\n");
+    std::string unused;
     for (unsigned int l = 0; l < NumPlaneLayers; l++)
-        if (used[l] == 0) printf("%s\n", planeLayer[l].nome.c_str());
+        if (used[l] == 0) unused += planeLayer[l].nome + "\n";
+    TellUnusedLayers("LAYER(S) NOT USED:\n", unused);
     TPlane** both = n > 0 ? new TPlane*[2 * n] : nullptr;
     for (unsigned int i = 0; i < n; i++) {
         both[i] = planes[i];

@@ -86,12 +86,12 @@ std::vector<std::string> PairFiles(const std::string& kind) {
 // Deletes the regular files of folder (not its subfolders) whose names match
 // one of the patterns ('?' one character, '*' any run), except the file named
 // keep (the project file) and those mayRemove (when given) refuses. No shell
-// is involved.
-void DeleteMatching(const std::string& folder, const std::string& keep, const std::vector<std::string>& patterns,
-                    const TRoom::RemovalCheck& mayRemove = nullptr) {
+// is involved. Returns how many were removed.
+size_t DeleteMatching(const std::string& folder, const std::string& keep, const std::vector<std::string>& patterns,
+                      const TRoom::RemovalCheck& mayRemove = nullptr) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec), end;
-    if (ec) return;
+    if (ec) return 0;
     std::vector<fs::path> doomed;
     for (; it != end; it.increment(ec)) {
         if (ec) break;
@@ -105,8 +105,10 @@ void DeleteMatching(const std::string& folder, const std::string& keep, const st
                 break;
             }
     }
+    size_t removed = 0;
     for (const fs::path& p : doomed)
-        if (!mayRemove || mayRemove(p.filename().string())) fs::remove(p, ec);
+        if ((!mayRemove || mayRemove(p.filename().string())) && fs::remove(p, ec)) removed++;
+    return removed;
 }
 
 }  // namespace
@@ -334,32 +336,38 @@ void TRoom::WriteDefaultSections(const char* file, SetupTemplate variant) {
 
 // ---------------------------------------------------------------- clean-up
 void TRoom::CleanResultFiles(const RemovalCheck& mayRemove) {
-    const char* d = ProjectFolder.c_str();
-    printf("=======================================\n");
-    printf("Removing old files: \n");
+    const std::string d = ProjectFolder;
     // Only the names that a run writes go: a project file such as
-    // "RAYS_hall.txt" or "PARAMS-hall.txt" stays.
-    printf("IR Files:       %s/S\?\?\?-R\?\?\?.txt\n", d);
-    DeleteMatching(ProjectFolder, ProjectName, {"S\?\?\?-R\?\?\?.txt"}, mayRemove);
-    printf("PARAM Files:    %s/PARAMS-*.txt\n", d);
-    DeleteMatching(ProjectFolder, ProjectName,
-                   {"PARAMS-S\?\?\?-R\?\?\?.txt", "PARAMS-SALL-R\?\?\?.txt", "PARAMS-SALL-RALL.txt"}, mayRemove);
-    printf("RAY Files:      %s/RAYS-*.txt\n", d);
-    DeleteMatching(ProjectFolder, ProjectName, PairFiles("RAYS"), mayRemove);
-    printf("AUDIO Files:    %s/S\?\?\?-R\?\?\?.wav\n", d);
-    DeleteMatching(ProjectFolder, ProjectName, {"S\?\?\?-R\?\?\?.wav"}, mayRemove);
-    printf("AUDIO Files:    %s/SALL-R\?\?\?.wav\n", d);
-    DeleteMatching(ProjectFolder, ProjectName, {"SALL-R\?\?\?.wav"}, mayRemove);
-    printf("AUDIO Files:    %s/S\?\?\?-R\?\?\?-IR.wav\n", d);
-    DeleteMatching(ProjectFolder, ProjectName, {"S\?\?\?-R\?\?\?-IR.wav"}, mayRemove);
+    // "RAYS_hall.txt" or "PARAMS-hall.txt" stays. Only the kinds of which
+    // files were removed are told, and nothing when none was.
+    const struct {
+        const char* kind;
+        const char* shown;
+        std::vector<std::string> patterns;
+    } kinds[] = {
+        {"IR Files:       ", "S\?\?\?-R\?\?\?.txt", {"S\?\?\?-R\?\?\?.txt"}},
+        {"PARAM Files:    ", "PARAMS-*.txt",
+         {"PARAMS-S\?\?\?-R\?\?\?.txt", "PARAMS-SALL-R\?\?\?.txt", "PARAMS-SALL-RALL.txt"}},
+        {"RAY Files:      ", "RAYS-*.txt", PairFiles("RAYS")},
+        {"AUDIO Files:    ", "S\?\?\?-R\?\?\?.wav", {"S\?\?\?-R\?\?\?.wav"}},
+        {"AUDIO Files:    ", "SALL-R\?\?\?.wav", {"SALL-R\?\?\?.wav"}},
+        {"AUDIO Files:    ", "S\?\?\?-R\?\?\?-IR.wav", {"S\?\?\?-R\?\?\?-IR.wav"}},
+    };
+    std::string told;
+    for (const auto& k : kinds)
+        if (DeleteMatching(ProjectFolder, ProjectName, k.patterns, mayRemove) > 0)
+            told += k.kind + d + "/" + k.shown + "\n";
+    if (told.empty()) return;
+    printf("=======================================\n");
+    printf("Removing old files: \n%s", told.c_str());
 }
 
 void TRoom::CleanRayFiles() {
-    printf("Removing old files: %s\n", (fs::path(ProjectFolder) / "RAYS*.txt").string().c_str());
-    DeleteMatching(ProjectFolder, ProjectName, PairFiles("RAYS"));
+    if (DeleteMatching(ProjectFolder, ProjectName, PairFiles("RAYS")) > 0)
+        printf("Removing old files: %s\n", (fs::path(ProjectFolder) / "RAYS*.txt").string().c_str());
 }
 
 void TRoom::CleanHitFiles(const RemovalCheck& mayRemove) {
-    printf("Removing old files: %s\n", (fs::path(ProjectFolder) / "HITS*.txt").string().c_str());
-    DeleteMatching(ProjectFolder, ProjectName, PairFiles("HITS"), mayRemove);
+    if (DeleteMatching(ProjectFolder, ProjectName, PairFiles("HITS"), mayRemove) > 0)
+        printf("Removing old files: %s\n", (fs::path(ProjectFolder) / "HITS*.txt").string().c_str());
 }

@@ -810,6 +810,49 @@ TEST_F(LoadTest, AppendingASecondFileKeepsPresentNames) {
     EXPECT_EQ(room.NumPlanes, 3u);
 }
 
+// The plane layers that no plane uses are listed under "LAYER(S) NOT USED:",
+// by each way of reading planes; when every layer is used, nothing is.
+TEST_F(LoadTest, OnlyLayersThatNoPlaneUsesAreListed) {
+    const std::string layers = "<MATERIALS>\nM 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1\n</MATERIALS>\n"
+                               "<LAYERS::PLANE>\nL M\nK M\n</LAYERS::PLANE>\n";
+    const std::string both = "<PLANES>\n3 0 0 0 1 0 0 1 1 0 L\n3 0 0 1 1 0 1 1 1 1 K\n</PLANES>\n";
+    const std::string onlyL = "<PLANES>\n3 0 0 0 1 0 0 1 1 0 L\n</PLANES>\n";
+    enum Reading { Whole, Appended, FrontBack };
+    const struct {
+        Reading reading;
+        const std::string& planes;  // of the file read (appended: of the second file)
+        const char* listed;         // nullptr: no list at all
+    } cases[] = {
+        {Whole, both, nullptr},         {Whole, onlyL, "\nLAYER(S) NOT USED:\nK\n"},
+        {Appended, both, nullptr},      {Appended, onlyL, "\nLAYER(S) NOT USED:\nK\n"},
+        {FrontBack, both, nullptr},     {FrontBack, onlyL, "LAYER(S) NOT USED:\nK\n"},
+    };
+    for (const auto& c : cases) {
+        TRoom r;
+        const std::string file = Write(Project(layers + c.planes), "layers.txt");
+        testing::internal::CaptureStdout();
+        if (c.reading == FrontBack) {
+            r.EnviromentSetupTXT(file.c_str());
+            r.AddMaterialsTxt(file.c_str());
+            r.ReadPlaneLayersTxt(file.c_str());
+            r.ReadPlanesTxtFrontBack(file.c_str());
+        } else if (c.reading == Appended) {
+            LoadWholeProject(r, Write(Project(layers + both), "first.txt"));
+            const std::string before = testing::internal::GetCapturedStdout();
+            EXPECT_EQ(before.find("NOT USED"), std::string::npos) << before;
+            testing::internal::CaptureStdout();
+            r.AddPlanesTxT(file.c_str());
+        } else {
+            LoadWholeProject(r, file);
+        }
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (c.listed)
+            EXPECT_NE(out.find(c.listed), std::string::npos) << c.reading << ": " << out;
+        else
+            EXPECT_EQ(out.find("NOT USED"), std::string::npos) << c.reading << ": " << out;
+    }
+}
+
 TEST_F(LoadTest, DirectivityFilesAreFoundInTheProjectFolderAndKeptWhenMissing) {
     std::filesystem::copy_file(std::string(ORVEX_TEST_DATA) + "/ExampleUnityOmni.v17.ms.daff", dir.File("head.daff"));
     ASSERT_FALSE(std::filesystem::exists("head.daff")) << "the working directory must not be the project folder";

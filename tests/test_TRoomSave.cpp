@@ -404,6 +404,44 @@ TEST_F(SaveTest, CleanUpDeletesOnlyResultFilesAndRunsNoShell) {
         EXPECT_FALSE(fs::exists(where + "/canary")) << where;
 }
 
+// The clean-up tells only the kinds of files it removed: a folder holding
+// some of them is told those, one holding none is told nothing.
+TEST_F(SaveTest, CleanUpTellsOnlyTheFilesItRemoved) {
+    const std::string folder = dir.Path();
+    const struct {
+        std::vector<std::string> files;
+        std::string told;  // by the three clean-ups, in the order below
+    } cases[] = {
+        {{}, ""},
+        {{"notes.txt", "S01-R001.txt"}, ""},
+        {{"S001-R001.txt", "S002-R001.txt"},
+         "=======================================\nRemoving old files: \nIR Files:       " + folder +
+             "/S\?\?\?-R\?\?\?.txt\n"},
+        {{"S002-R001-IR.wav", "HITS-S001-R001.txt", "RAYS-S001-R001-EARLY.txt"},
+         "=======================================\nRemoving old files: \nRAY Files:      " + folder +
+             "/RAYS-*.txt\nAUDIO Files:    " + folder + "/S\?\?\?-R\?\?\?-IR.wav\nRemoving old files: " +
+             folder + "/HITS*.txt\n"},
+        {{"RAYS-S002-R001.txt"}, "=======================================\nRemoving old files: \nRAY Files:      " +
+                                     folder + "/RAYS-*.txt\n"},
+    };
+    room.SetProjectFolder(folder.c_str());
+    for (const auto& c : cases) {
+        for (const std::string& n : c.files) WriteTextFile(folder + "/" + n, "x");
+        testing::internal::CaptureStdout();
+        room.CleanResultFiles();
+        room.CleanHitFiles();
+        room.CleanRayFiles();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.told) << c.files.size();
+        // Done again, there is nothing left to tell.
+        testing::internal::CaptureStdout();
+        room.CleanResultFiles();
+        room.CleanHitFiles();
+        room.CleanRayFiles();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        for (const std::string& n : c.files) fs::remove(folder + "/" + n);
+    }
+}
+
 TEST_F(SaveTest, CleanUpNeverDeletesTheProjectFile) {
     for (const char* name : {"RAYS_hall.txt", "PARAMS-hall.txt", "RAYS-S001-R001.txt", "HITS-S001-R001.txt"}) {
         const std::string project = dir.File(name);
