@@ -19,7 +19,8 @@ const size_t kMaxConfigName = 259;
 
 // The first argument is compared whole and case-sensitively with the options;
 // anything else is the configuration file of a run. No argument: Usage. An
-// option without its file, or a file name longer than kMaxConfigName: Refused.
+// option without its file, an argument more than the mode takes, or a file
+// name longer than kMaxConfigName: Refused, with the mode's usage line.
 ConsoleCommand ParseConsoleCommand(int argc, const char* const* argv);
 
 // The usage text and the build line.

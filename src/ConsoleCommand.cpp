@@ -18,14 +18,26 @@ struct FileOption {
 };
 
 const FileOption kFileOptions[] = {
-    {"-view", ConsoleMode::View, "Please check usage: Orvex -view ConfigFile.txt\n"},
-    {"-rayfiles", ConsoleMode::RayFiles, "Please check usage: Orvex -rayfiles TXTfile.txt\n"},
-    {"-auralize", ConsoleMode::Auralize, "Please check usage: Orvex -auralize TXTfile.txt\n"},
+    {"-view", ConsoleMode::View, "Please check usage: Orvex -view ConfigFile.txt"},
+    {"-rayfiles", ConsoleMode::RayFiles, "Please check usage: Orvex -rayfiles TXTfile.txt"},
+    {"-auralize", ConsoleMode::Auralize, "Please check usage: Orvex -auralize TXTfile.txt"},
 };
+const char* const kRunUsage = "Please check usage: Orvex ConfigFile.txt";
+const char* const kDxfUsage = "Please check usage: Orvex -dxf2txt dxffile outfile";
 
 std::string TooLong(const char* name) {
     return "Please check usage: the file name " + std::string(name, 40) + "... is longer than " +
            std::to_string(kMaxConfigName) + " characters\n";
+}
+
+// The mode's usage line, and the first of the arguments after the
+// mode's last (from argv[used] on) that it does not take.
+std::string TooMany(const char* usage, int argc, const char* const* argv, int used) {
+    std::string first = argv[used] ? argv[used] : "";
+    if (first.size() > 40) first = first.substr(0, 40) + "...";
+    const int surplus = argc - used;
+    return std::string(usage) + " (" + std::to_string(surplus) + " argument" + (surplus > 1 ? "s" : "") +
+           " too many, from \"" + first + "\"): nothing was done\n";
 }
 
 }  // namespace
@@ -37,20 +49,23 @@ ConsoleCommand ParseConsoleCommand(int argc, const char* const* argv) {
 
     for (const FileOption& o : kFileOptions) {
         if (strcmp(first, o.option) != 0) continue;
-        if (argc < 3) return Refuse(o.usage);
+        if (argc < 3) return Refuse(std::string(o.usage) + "\n");
+        if (argc > 3) return Refuse(TooMany(o.usage, argc, argv, 3));
         if (strlen(argv[2]) > kMaxConfigName) return Refuse(TooLong(argv[2]));
         c.mode = o.mode;
         c.file = argv[2];
         return c;
     }
     if (strcmp(first, "-dxf2txt") == 0) {
-        if (argc < 4) return Refuse("Please check usage: Orvex -dxf2txt dxffile outfile\n");
+        if (argc < 4) return Refuse(std::string(kDxfUsage) + "\n");
+        if (argc > 4) return Refuse(TooMany(kDxfUsage, argc, argv, 4));
         if (strlen(argv[3]) > kMaxConfigName) return Refuse(TooLong(argv[3]));
         c.mode = ConsoleMode::Dxf2Txt;
         c.dxfFile = argv[2];
         c.file = argv[3];
         return c;
     }
+    if (argc > 2) return Refuse(TooMany(kRunUsage, argc, argv, 2));
     if (strlen(first) > kMaxConfigName) return Refuse(TooLong(first));
     c.mode = ConsoleMode::Run;
     c.file = first;

@@ -120,11 +120,19 @@ void Axes() {
     glLineWidth(1.0f);
 }
 
+// What the command did before the viewer, told when the viewer cannot
+// start: the command then succeeded (RunViewer).
+const char* g_doneWithoutDisplay = nullptr;
+
 void NoDisplay(const char* fmt, va_list ap) {
     fflush(stdout);
     fprintf(stderr, "Orvex: the viewer cannot start: ");
     vfprintf(stderr, fmt, ap);
     fprintf(stderr, "\nThe viewer needs a graphical display (check DISPLAY).\n");
+    if (g_doneWithoutDisplay) {
+        fprintf(stderr, "%s", g_doneWithoutDisplay);
+        exit(0);
+    }
     exit(1);
 }
 
@@ -262,8 +270,9 @@ void resize(int width, int height) {
 
 }  // namespace
 
-void RunViewer(int argc, char** argv) {
+void RunViewer(int argc, char** argv, const char* doneWithoutDisplay) {
     fflush(stdout);
+    g_doneWithoutDisplay = doneWithoutDisplay;
     glutInitErrorFunc(NoDisplay);
     glutInit(&argc, argv);
     OpenGlInitialization();

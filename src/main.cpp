@@ -319,11 +319,18 @@ int AuralizeMode(TRoom*& room, const char* arquivo) {
     return status;
 }
 
-[[noreturn]] void ViewMode(TRoom* room, const char* arquivo, int argc, char** argv) {
+[[noreturn]] void ViewMode(TRoom* room, const ConsoleCommand& cmd, int argc, char** argv) {
+    const char* arquivo = cmd.file.c_str();
     // Colours of "<LAYERS::COLOR>" win over those of the plane-layer lines.
     room->ReadColorLayers(arquivo);
     ViewerStart(viewer, room);
-    RunViewer(argc, argv);
+    // A converted drawing is the conversion's work done: without a display
+    // only the look at it is missed.
+    static std::string converted;
+    if (cmd.mode == ConsoleMode::Dxf2Txt)
+        converted = "The drawing " + cmd.dxfFile + " was converted into " + cmd.file +
+                    " all the same; only the viewer could not open.\n";
+    RunViewer(argc, argv, converted.empty() ? nullptr : converted.c_str());
 }
 
 // The chosen mode on the room; its exit status. The room may be gone at the
@@ -350,7 +357,7 @@ int RunCommand(const ConsoleCommand& cmd, int argc, char** argv) {
     const std::string info = LoadWithStatistics(*sala, arquivo);
     if (cmd.mode == ConsoleMode::Run) return RunMode(sala, info, tbegin);
     sala->SaveRunText("SIM-INFO.txt", info);
-    ViewMode(sala, arquivo, argc, argv);
+    ViewMode(sala, cmd, argc, argv);
 }
 
 }  // namespace

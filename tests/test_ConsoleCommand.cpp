@@ -24,10 +24,10 @@ TEST(ConsoleCommand, FirstArgumentChoosesTheMode) {
         {{}, ConsoleMode::Usage, "", ""},
         {{"room.txt"}, ConsoleMode::Run, "room.txt", ""},
         {{"-view", "room.txt"}, ConsoleMode::View, "room.txt", ""},
-        {{"-rayfiles", "room.txt", "extra"}, ConsoleMode::RayFiles, "room.txt", ""},
+        {{"-rayfiles", "room.txt", "extra"}, ConsoleMode::Refused, "", ""},
         {{"-auralize", "room.txt"}, ConsoleMode::Auralize, "room.txt", ""},
         {{"-dxf2txt", "in.dxf", "out.txt"}, ConsoleMode::Dxf2Txt, "out.txt", "in.dxf"},
-        {{"-VIEW", "room.txt"}, ConsoleMode::Run, "-VIEW", ""},
+        {{"-VIEW"}, ConsoleMode::Run, "-VIEW", ""},
         {{name259}, ConsoleMode::Run, name259, ""},
         {{"-view"}, ConsoleMode::Refused, "", ""},
         {{"-dxf2txt", "in.dxf"}, ConsoleMode::Refused, "", ""},
@@ -42,6 +42,38 @@ TEST(ConsoleCommand, FirstArgumentChoosesTheMode) {
         EXPECT_EQ(cmd.dxfFile, c.dxf) << shown;
         EXPECT_EQ(cmd.mode == ConsoleMode::Refused, !cmd.message.empty()) << shown;
     }
+}
+
+// An argument more than the mode takes is refused with the mode's usage
+// line, rather than passed over.
+TEST(ConsoleCommand, SurplusArgumentsAreRefusedWithTheUsageLine) {
+    const std::string long50(50, 'z');
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"room.txt", "other.txt"},
+         "Please check usage: Orvex ConfigFile.txt (1 argument too many, from \"other.txt\"): nothing was done\n"},
+        {{"-view", "room.txt", "-display", ":1"},
+         "Please check usage: Orvex -view ConfigFile.txt (2 arguments too many, from \"-display\"): nothing was "
+         "done\n"},
+        {{"-rayfiles", "room.txt", "x"},
+         "Please check usage: Orvex -rayfiles TXTfile.txt (1 argument too many, from \"x\"): nothing was done\n"},
+        {{"-auralize", "room.txt", ""},
+         "Please check usage: Orvex -auralize TXTfile.txt (1 argument too many, from \"\"): nothing was done\n"},
+        {{"-dxf2txt", "in.dxf", "out.txt", long50},
+         "Please check usage: Orvex -dxf2txt dxffile outfile (1 argument too many, from \"" + long50.substr(0, 40) +
+             "...\"): nothing was done\n"},
+    };
+    for (const Case& c : cases) {
+        ConsoleCommand cmd = Parse(c.args);
+        EXPECT_EQ(cmd.mode, ConsoleMode::Refused) << c.args[0];
+        EXPECT_EQ(cmd.message, c.message);
+        EXPECT_TRUE(cmd.file.empty()) << c.args[0];
+    }
+    // The modes without a surplus argument are taken.
+    EXPECT_EQ(Parse({"-dxf2txt", "in.dxf", "out.txt"}).mode, ConsoleMode::Dxf2Txt);
+    EXPECT_EQ(Parse({"room.txt"}).mode, ConsoleMode::Run);
 }
 
 TEST(ConsoleCommand, ProcessingTimeSplitsIntoHoursMinutesSeconds) {

@@ -225,6 +225,9 @@ TEST_F(OrvexProject, ModesWithoutTheirFileOrWithOverlongNamesAreRefused) {
         {{"-view", longName}, "is longer than 259 characters"},
         {{longName}, "is longer than 259 characters"},
         {{"-dxf2txt", kBoxDrawing, folder.File(std::string(300, 'y'))}, "is longer than 259 characters"},
+        // An argument more than the mode takes: nothing is done.
+        {{project, "extra"}, "Please check usage: Orvex ConfigFile.txt (1 argument too many, from \"extra\")"},
+        {{"-dxf2txt", kBoxDrawing, out, out}, "Please check usage: Orvex -dxf2txt dxffile outfile (1 argument"},
     };
     for (const Case& c : cases) {
         ChildRun r = Run(c.args);
@@ -240,7 +243,7 @@ TEST_F(OrvexProject, OptionsAreMatchedWholeAndCaseSensitively) {
     // "-VIEW" is no option: it is the configuration file of a run, which
     // cannot be opened.
     for (const char* arg : {"-VIEW", "-view2"}) {
-        ChildRun r = Run({arg, project}, NoDisplay());
+        ChildRun r = Run({arg}, NoDisplay());
         EXPECT_EQ(r.status, 1) << arg;
         EXPECT_NE(r.err.find(std::string("Cannot open ") + arg), std::string::npos) << r.err;
     }
@@ -386,7 +389,7 @@ TEST_F(OrvexProject, Dxf2TxtStopsWhenTheDrawingCannotBeConverted) {
     EXPECT_FALSE(fs::exists(out));
 }
 
-TEST_F(OrvexProject, Dxf2TxtWritesTheProjectFileThenNeedsADisplay) {
+TEST_F(OrvexProject, Dxf2TxtWritesTheProjectFileAndSucceedsWithoutADisplay) {
     const std::string out = folder.File("box.txt");
     ChildRun r = Run({"-dxf2txt", kBoxDrawing, out});
     std::string text = ReadTextFile(out);
@@ -394,8 +397,14 @@ TEST_F(OrvexProject, Dxf2TxtWritesTheProjectFileThenNeedsADisplay) {
                                 "SAVE_LATE_RAYS = 0", "DEFAULT_MAT 0.50 0.55"})
         EXPECT_NE(text.find(section), std::string::npos) << section;
     EXPECT_TRUE(Exists("SIM-INFO.txt"));
-    EXPECT_EQ(r.status, 1);
+    // The conversion is done: a viewer that cannot open does not make it a
+    // failure, and says so.
+    EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.err.find("The viewer needs a graphical display"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("The drawing " + kBoxDrawing + " was converted into " + out +
+                         " all the same; only the viewer could not open.\n"),
+              std::string::npos)
+        << r.err;
 }
 
 // A layer name of 600 characters: the project that -dxf2txt writes loads
