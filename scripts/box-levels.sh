@@ -10,7 +10,11 @@
 # The source (90 dB at 1 m, OMNI, all band levels 0 dB: white) stands at
 # (2, 2, 1.4), off the box's planes of symmetry; the receivers (OMNI, 0.3 m
 # radius) at (2.8, 2.7, 1.2) and (5.5, 3.2, 1.2), 1.08 m and 3.71 m from it.
-# 20 C, 50 %, 1 atm, 44100 Hz, MAX_TIME 2 s, automatic clustering order.
+# 20 C, 50 %, 1 atm, 44100 Hz, automatic clustering order. Each run lasts
+# MAX_TIME (default 2 s); when its tables hold "-" where a value is reported
+# (the response ended before the decay), it is made again with the MAX_TIME
+# the console names as holding them (else twice as long), up to LONGEST (s,
+# default 60), and the lengths are told. A value still missing is printed "-".
 #
 #   ./scripts/box-levels.sh [rays ...]      default: 20000 80000
 # Environment: BOX (length, width, height in m, default "7 5 3"), ALPHAS
@@ -18,7 +22,7 @@
 # (the floor's and the ceiling's own, default: as the other surfaces; the
 # references then take the area-weighted mean), DIFFUSE (DIFFUSE_PROCESSING values, default "0 1"), SCATTERING
 # (default 0.5; it acts with diffuse processing only), ORVEX (default
-# build/Orvex), ORVEX_THREADS (default 2).
+# build/Orvex), ORVEX_THREADS (default 2), MAX_TIME (s, default 2.0).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ORVEX=$(realpath "${ORVEX:-build/Orvex}")
@@ -32,11 +36,13 @@ FLOOR_ALPHA=${FLOOR_ALPHA:-}
 CEILING_ALPHA=${CEILING_ALPHA:-}
 DIFFUSE=${DIFFUSE:-"0 1"}
 SCATTERING=${SCATTERING:-0.5}
+MAX_TIME=${MAX_TIME:-2.0}
+LONGEST=${LONGEST:-60}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-project() {  # alpha diffuse rays
-  local a=$1 d=$2 n=$3 f=${FLOOR_ALPHA:-$1} c=${CEILING_ALPHA:-$1}
+project() {  # alpha diffuse rays max-time
+  local a=$1 d=$2 n=$3 t=$4 f=${FLOOR_ALPHA:-$1} c=${CEILING_ALPHA:-$1}
   cat <<EOF
 <ENVIRONMENT>
 TEMPERATURE = 20.0
@@ -44,7 +50,7 @@ PRESSURE = 1.0
 HUMIDITY = 50
 </ENVIRONMENT>
 <SIMULATION>
-MAX_TIME = 2.0
+MAX_TIME = $t
 STOP_DECAY = -60
 SAMPLE_RATE = 44100
 MAX_RAYTRAC_REF = -1
@@ -118,21 +124,30 @@ compare() {  # alpha distance params-file label
         sabine[b] = 0.161 * V / (S * alpha + 4 * m[b] * V)
       }
     }
+    # A value the table does not give ("-") stays "-".
+    function given(v) { return v != "-" && v != "" }
     $1 == "T30(s)" { for (b = 0; b < 9; b++) t30[b] = $(b + 2) }
     $1 == "SPL(dB)" { for (b = 0; b < 9; b++) spl[b] = $(b + 2) }
     END {
       printf "%-36s level-theory dB", label
-      for (b = 0; b < 9; b++) printf " %5.1f", spl[b] - level[b]
+      for (b = 0; b < 9; b++) if (given(spl[b])) printf " %5.1f", spl[b] - level[b]; else printf " %5s", "-"
       printf "\n%-36s T30/Eyring-1 %% ", label
-      for (b = 0; b < 9; b++) printf " %5.0f", 100 * (t30[b] / eyring[b] - 1)
+      for (b = 0; b < 9; b++) if (given(t30[b])) printf " %5.0f", 100 * (t30[b] / eyring[b] - 1); else printf " %5s", "-"
       printf "\n%-36s T30 s          ", label
-      for (b = 0; b < 9; b++) printf " %5.2f", t30[b]
+      for (b = 0; b < 9; b++) if (given(t30[b])) printf " %5.2f", t30[b]; else printf " %5s", "-"
       printf "\n%-36s Eyring s       ", label
       for (b = 0; b < 9; b++) printf " %5.2f", eyring[b]
       printf "\n%-36s Sabine s       ", label
       for (b = 0; b < 9; b++) printf " %5.2f", sabine[b]
       printf "\n"
     }' "$3"
+}
+
+# Whether a table of the run in folder $1 holds "-" in a row the comparison
+# reports.
+missing() {
+  awk '$1 == "T30(s)" || $1 == "SPL(dB)" { for (b = 2; b <= 10; b++) if ($b == "-") found = 1 }
+       END { exit !found }' "$1"/PARAMS-S001-R00[12].txt
 }
 
 echo "$X m x $Y m x $Z m box${FLOOR_ALPHA:+, floor absorbing $FLOOR_ALPHA}${CEILING_ALPHA:+, ceiling absorbing $CEILING_ALPHA}; source (2, 2, 1.4), 90 dB, white;" \
@@ -142,13 +157,26 @@ for a in $ALPHAS; do
   for d in $DIFFUSE; do
     for n in "${rays[@]}"; do
       dir="$work/a$a-d$d-n$n"
-      mkdir -p "$dir"
-      project "$a" "$d" "$n" >"$dir/box.txt"
-      if ! (cd "$dir" && "$ORVEX" box.txt >run.log 2>&1 </dev/null); then
-        echo "The run of alpha $a, DIFFUSE_PROCESSING $d, $n rays failed; its output ends:" >&2
-        tail -20 "$dir/run.log" >&2
-        exit 1
-      fi
+      t=$MAX_TIME
+      while :; do
+        rm -rf "$dir"
+        mkdir -p "$dir"
+        project "$a" "$d" "$n" "$t" >"$dir/box.txt"
+        if ! (cd "$dir" && "$ORVEX" box.txt >run.log 2>&1 </dev/null); then
+          echo "The run of alpha $a, DIFFUSE_PROCESSING $d, $n rays failed; its output ends:" >&2
+          tail -20 "$dir/run.log" >&2
+          exit 1
+        fi
+        missing "$dir" || break
+        longer=$(sed -n 's/^MAX_TIME = \([0-9.]*\) would hold them.*/\1/p' "$dir/run.log" | tail -1)
+        longer=$(awk -v l="$longer" -v t="$t" 'BEGIN { print (l + 0 > t + 0) ? l : 2 * t }')
+        if awk -v l="$longer" -v m="$LONGEST" 'BEGIN { exit !(l > m + 0) }'; then
+          echo "alpha $a diffuse $d $n rays: values are missing at MAX_TIME $t s; no longer run is made."
+          break
+        fi
+        echo "alpha $a diffuse $d $n rays: values are missing at MAX_TIME $t s; run again at $longer s."
+        t=$longer
+      done
       compare "$a" 1.082 "$dir/PARAMS-S001-R001.txt" "alpha $a diffuse $d $n rays, 1.08 m"
       compare "$a" 3.705 "$dir/PARAMS-S001-R002.txt" "alpha $a diffuse $d $n rays, 3.71 m"
     done
