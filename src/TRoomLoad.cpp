@@ -766,7 +766,8 @@ void TRoom::ReadPlanesTxt(const char* file) {
             planeLayer[l].NumPlanes = 0;
         }
     }
-    TellUnusedLayers("\nLAYER(S) NOT USED:\n", unused);
+    printf("\n");  // ends the progress line
+    TellUnusedLayers("LAYER(S) NOT USED:\n", unused);
 }
 
 void TRoom::AddPlanesTxT(const char* file) {
@@ -798,7 +799,8 @@ void TRoom::AddPlanesTxT(const char* file) {
         else
             unused += planeLayer[l].nome + "\n";
     }
-    TellUnusedLayers("\nLAYER(S) NOT USED:\n", unused);
+    printf("\n");  // ends the progress line
+    TellUnusedLayers("LAYER(S) NOT USED:\n", unused);
 }
 
 void TRoom::ReadPlanesTxtFrontBack(const char* file) {

@@ -850,6 +850,13 @@ TEST_F(LoadTest, OnlyLayersThatNoPlaneUsesAreListed) {
             EXPECT_NE(out.find(c.listed), std::string::npos) << c.reading << ": " << out;
         else
             EXPECT_EQ(out.find("NOT USED"), std::string::npos) << c.reading << ": " << out;
+        // The progress line of the planes read is ended, list or not.
+        if (c.reading != FrontBack) {
+            size_t at = out.rfind("\rreading plane ");
+            ASSERT_NE(at, std::string::npos) << out;
+            at = out.find_first_not_of("0123456789 ", at + 15);
+            EXPECT_TRUE(at < out.size() && out[at] == '\n') << c.reading << ": " << out;
+        }
     }
 }
 
