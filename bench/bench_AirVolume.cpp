@@ -1,0 +1,71 @@
+// Cost of measuring the air around a source on a grid, against the size of
+// the room and its count of triangles: a 10 x 10 x 5 m room with a block on
+// its floor, near the origin and turned 10 km from it, a 30 x 20 x 10 m
+// hall with a duct, a 150 x 100 x 30 m arena, an 18 x 12 x 8 m ellipsoid of
+// 100 000 triangles, and a hall with a 10 cm object of 100 000 triangles.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "AirVolume.h"
+#include "RoomCutting.h"
+#include "RoomShapes.h"
+
+namespace {
+
+TPoint3D P(double x, double y, double z) { return TPoint3D::Make(x, y, z); }
+
+void Measure(benchmark::State& state, const std::vector<Poly>& faces, const TPoint3D& from) {
+    std::vector<TPlane> planes;
+    planes.reserve(faces.size());
+    for (const Poly& q : faces) planes.emplace_back((int)q.size(), q.data());
+    std::vector<TPlane*> pointers;
+    TPoint3D lo = from, hi = from;
+    for (TPlane& pl : planes) {
+        pointers.push_back(&pl);
+        for (unsigned k = 0; k < pl.NumVert; k++) {
+            const TPoint3D v = pl.GetVertex((int)k);
+            lo.Set(std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z));
+            hi.Set(std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z));
+        }
+    }
+    AirVolume air;
+    for (auto _ : state) {
+        air.Measure(pointers.data(), (unsigned)pointers.size(), {from}, lo, hi);
+        benchmark::DoNotOptimize(air.Upper());
+    }
+    state.counters["triangles"] = (double)faces.size();
+    state.counters["lower"] = air.Lower();
+    state.counters["upper"] = air.Upper();
+    state.counters["cell"] = air.Cell();
+}
+
+std::vector<Poly> BlockRoom() { return Join(Box(0, 0, 0, 10, 10, 5), Box(2, 2, 0, 8, 8, 3)); }
+
+void BM_AirOfABlockRoom(benchmark::State& state) { Measure(state, BlockRoom(), P(1, 1, 1.5)); }
+BENCHMARK(BM_AirOfABlockRoom)->Unit(benchmark::kMillisecond);
+
+void BM_AirOfABlockRoomTurned10kmAway(benchmark::State& state) {
+    Measure(state, TurnedFarAway().Of(BlockRoom()), TurnedFarAway().Of(P(1, 1, 1.5)));
+}
+BENCHMARK(BM_AirOfABlockRoomTurned10kmAway)->Unit(benchmark::kMillisecond);
+
+void BM_AirOfADuctHall(benchmark::State& state) { Measure(state, DuctHall(), P(5, 5, 2)); }
+BENCHMARK(BM_AirOfADuctHall)->Unit(benchmark::kMillisecond);
+
+void BM_AirOfAnArena(benchmark::State& state) { Measure(state, Box(0, 0, 0, 150, 100, 30), P(75, 50, 10)); }
+BENCHMARK(BM_AirOfAnArena)->Unit(benchmark::kMillisecond);
+
+void BM_AirOfAnEllipsoidMesh(benchmark::State& state) {
+    Measure(state, RegularEllipsoid(9, 6, 4, P(0, 0, 0), 100000), P(1, 1, 0));
+}
+BENCHMARK(BM_AirOfAnEllipsoidMesh)->Unit(benchmark::kMillisecond);
+
+void BM_AirOfAHallWithAFineObject(benchmark::State& state) {
+    Measure(state, Join(Box(0, 0, 0, 30, 20, 10), RegularEllipsoid(0.05, 0.05, 0.05, P(15, 10, 1), 100000)),
+            P(5, 5, 2));
+}
+BENCHMARK(BM_AirOfAHallWithAFineObject)->Unit(benchmark::kMillisecond);
+
+}  // namespace
