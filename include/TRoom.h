@@ -570,6 +570,14 @@ public:
     // at least kFewLostRays, left the room, or nothing.
     static const unsigned int kFewLostRays;
     std::string LeakNotice() const;
+    // After a run: a line for each receiver that no sound reached (no
+    // direct sound and no arrival from any source), naming it and where it
+    // may stand; nothing when every receiver heard something.
+    std::string UnreachedReceiversNotice() const;
+    // Adds text, after a blank line, to the room information of the run
+    // that is being saved ("SIM-INFO.txt" in its own folder), when there is
+    // one. False when it could not be written whole.
+    bool AppendRunInfo(const std::string& text) const;
     // The same line for `lost` of `traced` rays; which (from
     // TracedRaysMade) says what the rays traced are made of.
     static std::string LeakNoticeOf(unsigned long long lost, unsigned long long traced, const std::string& which = "");

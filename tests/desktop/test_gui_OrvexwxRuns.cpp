@@ -885,6 +885,38 @@ TEST_F(RunWindow, AReceiverSphereReachingIntoAClosedBoxIsToldAtTheEnd) {
         << report;
 }
 
+// A receiver that no sound reached is named in the report at the end of the
+// run, with where it may stand: here inside a closed block on the floor of
+// a room without its ceiling, which the checks let through.
+TEST_F(RunWindow, AReceiverThatNothingReachedIsNamedInTheReport) {
+    std::string project = ReadTextFile(ORVEX_SOURCE_DIR "/examples/shoebox/shoebox.txt");
+    const std::string ceiling = "4 0 0 3 0 4 3 6 4 3 6 0 3 WALLS\n";
+    ASSERT_NE(project.find(ceiling), std::string::npos);
+    project.erase(project.find(ceiling), ceiling.size());
+    // A closed block of 1 x 1 x 2 m around receiver 1.
+    const std::string block = "4 3.5 0.5 0 3.5 1.5 0 4.5 1.5 0 4.5 0.5 0 WALLS\n"
+                              "4 3.5 0.5 2 4.5 0.5 2 4.5 1.5 2 3.5 1.5 2 WALLS\n"
+                              "4 3.5 0.5 0 4.5 0.5 0 4.5 0.5 2 3.5 0.5 2 WALLS\n"
+                              "4 3.5 1.5 0 3.5 1.5 2 4.5 1.5 2 4.5 1.5 0 WALLS\n"
+                              "4 3.5 0.5 0 3.5 0.5 2 3.5 1.5 2 3.5 1.5 0 WALLS\n"
+                              "4 4.5 0.5 0 4.5 1.5 0 4.5 1.5 2 4.5 0.5 2 WALLS\n";
+    project.insert(project.find("</PLANES>"), block);
+    win->LoadRoom(dir.File("shoebox.txt", project).c_str());
+    UseRayCount(wxT("500"));
+    GuiPump(2);
+    Press();
+    ASSERT_TRUE(PumpUntilIdle());
+    GuiPump(5);
+    const wxString report = win->ReportText->GetValue();
+    EXPECT_TRUE(report.StartsWith(wxT("Simulation finished, with remarks:\n"))) << report;
+    EXPECT_NE(report.Find(wxT("Warning: Receiver 1 at (4.00, 1.00, 1.20) was reached by nothing: no direct sound and "
+                              "no arrival from any source. It may stand inside a solid, outside the room or behind "
+                              "closed walls.")),
+              wxNOT_FOUND)
+        << report;
+    EXPECT_EQ(report.Find(wxT("Receiver 2 at")), wxNOT_FOUND) << report;
+}
+
 // Fails the test unless w is shown on screen with a usable size, inside the
 // window's client area (which a small screen holds whole).
 void ExpectInView(wxWindow* w, wxFrame* frame, const char* what) {
