@@ -23,15 +23,18 @@
 // The bound: the air lies between the cells reached (each wholly air) and
 // those together with the blocked cells that touch them, face, edge or
 // corner (the cells that the planes cross at the air's border). It holds
-// for a room whose passages and air layers are at least two cells wide; an
-// opening narrower than a cell closes (its air beyond is not reached) and
-// the air of a layer thinner than two cells between planes is not counted.
-// A flood that reaches the border of the grid has left the room through a
-// gap: the air is not closed in.
+// for a room whose passages and air layers are at least two cells wide; the
+// air of a layer thinner than two cells between planes is not counted.
+// An opening narrower than a cell closes to the flood; when the air reached
+// comes short of a volume wanted, such openings are looked for past the
+// free edges of planes (FollowOpenings), and the pockets of air they join
+// are counted. A flood that reaches the border of the grid has left the
+// room through a gap: the air is not closed in.
 //
 // Cost: the cells of the budget (a byte each, and a stack of at most four
-// bytes each) and, per triangle, the cells along it; a tenth of a second or
-// so for a room of any size.
+// bytes each) and, per triangle, the cells along it: a twentieth of a
+// second or so for a room of any size; the search for openings, up to a
+// second more, with four bytes more per cell.
 class AirVolume {
 public:
     // Gaps this wide are closed.
@@ -44,13 +47,19 @@ public:
     // or take this share of it (the rounding of the drawing, the cells a
     // sharp corner holds).
     static constexpr double kMargin = 0.01;
+    // Openings narrower than a cell are looked for with at most this many
+    // distances from points to triangles (a second or so).
+    static constexpr double kOpeningSearch = 5.0e7;
 
     // Measures the air around `from` (points in the room, which may lie on
     // a plane: the nearest free cell they see is taken) over the box
     // [lo, hi], whatever lies outside it, planes[0 .. count-1] as its
-    // boundaries (planes without triangles stand for nothing).
+    // boundaries (planes without triangles stand for nothing). When the
+    // air reached comes short of the volume `want`, the pockets of air
+    // beside it that an opening narrower than a cell joins to it are
+    // looked for and counted (see FollowOpenings).
     void Measure(TPlane* const* planes, unsigned int count, const std::vector<TPoint3D>& from, const TPoint3D& lo,
-                 const TPoint3D& hi);
+                 const TPoint3D& hi, double want = 0.0);
 
     // A point gave the flood a cell to start from.
     bool Measured() const { return measured_; }
@@ -70,9 +79,22 @@ public:
     double HighestAgreeing() const { return upper_ * (1.0 + kMargin); }
 
 private:
-    // Blocks the cells that come within kTolerance of triangle a b c (in
-    // the grid's frame).
+    // Calls f(cell, true) for each cell near triangle a b c (in the grid's
+    // frame), and f(cell, false) for those of them that come within
+    // kTolerance of it, where the first call returned true.
+    template <class F>
+    void EachCellTouched(const double* a, const double* b, const double* c, F&& f) const;
+    // Blocks the cells that come within kTolerance of triangle a b c.
     void Block(const double* a, const double* b, const double* c);
+    // The bound from the cells reached and the blocked cells beside them.
+    void Count();
+    // Openings narrower than a cell: where the edge of a triangle in a
+    // blocked cell beside the air reached stands more than half the
+    // tolerance clear of every other triangle, the air passes around it;
+    // a pocket of unreached cells that a point just off that edge sees
+    // along a segment that crosses no triangle, as it sees a cell reached,
+    // is joined to the air, and so on from there.
+    void FollowOpenings(TPlane* const* planes, unsigned int count);
     // The cell at which the flood starts for point p (frame), or -1.
     long long Seed(const double* p, TPlane* const* planes, unsigned int count) const;
     size_t Index(long long i, long long j, long long k) const { return (size_t)((k * ny_ + j) * nx_ + i); }

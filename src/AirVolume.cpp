@@ -4,6 +4,7 @@
 #include "AirVolume.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -74,6 +75,42 @@ bool Crosses(const double* p, const double* q, const double* t0, const double* t
     return t >= 0.0 && t <= 1.0;
 }
 
+// The square of the distance from p to triangle a b c (its closest point
+// found region by region).
+double DistanceSquared(const double* p, const double* a, const double* b, const double* c) {
+    double ab[3], ac[3], ap[3], q[3];
+    Sub(b, a, ab);
+    Sub(c, a, ac);
+    Sub(p, a, ap);
+    auto at = [&](double s, double t) {
+        for (int k = 0; k < 3; k++) q[k] = a[k] + s * ab[k] + t * ac[k];
+        double d[3];
+        Sub(p, q, d);
+        return Dot(d, d);
+    };
+    const double d1 = Dot(ab, ap), d2 = Dot(ac, ap);
+    if (d1 <= 0.0 && d2 <= 0.0) return at(0, 0);
+    double bp[3];
+    Sub(p, b, bp);
+    const double d3 = Dot(ab, bp), d4 = Dot(ac, bp);
+    if (d3 >= 0.0 && d4 <= d3) return at(1, 0);
+    const double vc = d1 * d4 - d3 * d2;
+    if (vc <= 0.0 && d1 >= 0.0 && d3 <= 0.0) return at(d1 / (d1 - d3), 0);
+    double cp[3];
+    Sub(p, c, cp);
+    const double d5 = Dot(ab, cp), d6 = Dot(ac, cp);
+    if (d6 >= 0.0 && d5 <= d6) return at(0, 1);
+    const double vb = d5 * d2 - d1 * d6;
+    if (vb <= 0.0 && d2 >= 0.0 && d6 <= 0.0) return at(0, d2 / (d2 - d6));
+    const double va = d3 * d6 - d5 * d4;
+    if (va <= 0.0 && (d4 - d3) >= 0.0 && (d5 - d6) >= 0.0) {
+        const double w = (d4 - d3) / ((d4 - d3) + (d5 - d6));
+        return at(1.0 - w, w);
+    }
+    const double denom = 1.0 / (va + vb + vc);
+    return at(vb * denom, vc * denom);
+}
+
 // Calls f(a, b, c) with the corners of every triangle of the planes, in a
 // frame whose origin is `origin`.
 template <class F>
@@ -93,7 +130,8 @@ void EachTriangle(TPlane* const* planes, unsigned int count, const double* origi
 
 }  // namespace
 
-void AirVolume::Block(const double* a, const double* b, const double* c) {
+template <class F>
+void AirVolume::EachCellTouched(const double* a, const double* b, const double* c, F&& f) const {
     double e1[3], e2[3], n[3];
     Sub(b, a, e1);
     Sub(c, a, e2);
@@ -134,15 +172,22 @@ void AirVolume::Block(const double* a, const double* b, const double* c) {
             const long long k1 = std::min(last[w], (long long)std::floor(whi / h));
             for (at[w] = k0; at[w] <= k1; at[w]++) {
                 const size_t idx = Index(at[0], at[1], at[2]);
-                if (cells_[idx] == kBlocked) continue;
                 const double centre[3] = {((double)at[0] + 0.5) * h, ((double)at[1] + 0.5) * h,
                                           ((double)at[2] + 0.5) * h};
-                if (TouchesCube(centre, half, a, b, c)) {
-                    cells_[idx] = kBlocked;
-                    blocked_.push_back(idx);
-                }
+                if (f(idx, true) && TouchesCube(centre, half, a, b, c)) f(idx, false);
             }
         }
+}
+
+void AirVolume::Block(const double* a, const double* b, const double* c) {
+    // f(idx, true) asks whether the cell is still to be tested;
+    // f(idx, false) is told that the triangle touches it.
+    EachCellTouched(a, b, c, [this](size_t idx, bool ask) {
+        if (ask) return cells_[idx] != kBlocked;
+        cells_[idx] = kBlocked;
+        blocked_.push_back(idx);
+        return true;
+    });
 }
 
 long long AirVolume::Seed(const double* p, TPlane* const* planes, unsigned int count) const {
@@ -184,7 +229,7 @@ long long AirVolume::Seed(const double* p, TPlane* const* planes, unsigned int c
 }
 
 void AirVolume::Measure(TPlane* const* planes, unsigned int count, const std::vector<TPoint3D>& from,
-                        const TPoint3D& lo, const TPoint3D& hi) {
+                        const TPoint3D& lo, const TPoint3D& hi, double want) {
     measured_ = leaks_ = false;
     lower_ = upper_ = 0.0;
     cells_.clear();
@@ -217,7 +262,6 @@ void AirVolume::Measure(TPlane* const* planes, unsigned int count, const std::ve
     });
 
     std::vector<uint32_t> stack;
-    size_t reached = 0;
     for (const TPoint3D& p : from) {
         const double q[3] = {p.x - origin_[0], p.y - origin_[1], p.z - origin_[2]};
         const long long seed = Seed(q, planes, count);
@@ -225,7 +269,6 @@ void AirVolume::Measure(TPlane* const* planes, unsigned int count, const std::ve
         measured_ = true;
         leaks_ = leaks_ || cells_[(size_t)seed] == kEdge;
         cells_[(size_t)seed] = kReached;
-        reached++;
         stack.push_back((uint32_t)seed);
     }
     const long long steps[6] = {-1, 1, -nx_, nx_, -nx_ * ny_, nx_ * ny_};
@@ -236,31 +279,274 @@ void AirVolume::Measure(TPlane* const* planes, unsigned int count, const std::ve
             uint8_t& next = cells_[(size_t)(idx + s)];
             if (next == kFree) {
                 next = kReached;
-                reached++;
                 stack.push_back((uint32_t)(idx + s));
             } else if (next == kEdge) {
                 leaks_ = true;
             }
         }
     }
-    // The blocked cells beside those reached.
-    size_t border = 0;
-    if (!leaks_)
-        for (size_t idx : blocked_) {
-            const long long at[3] = {(long long)idx % nx_, ((long long)idx / nx_) % ny_, (long long)idx / (nx_ * ny_)};
-            bool touches = false;
-            for (long long k = std::max(0LL, at[2] - 1); k <= std::min(nz_ - 1, at[2] + 1) && !touches; k++)
-                for (long long j = std::max(0LL, at[1] - 1); j <= std::min(ny_ - 1, at[1] + 1) && !touches; j++)
-                    for (long long i = std::max(0LL, at[0] - 1); i <= std::min(nx_ - 1, at[0] + 1) && !touches; i++)
-                        touches = cells_[Index(i, j, k)] == kReached;
-            if (touches) border++;
-        }
-    const double v = h * h * h;
-    lower_ = leaks_ ? 0.0 : (double)reached * v;
-    upper_ = leaks_ ? 0.0 : (double)(reached + border) * v;
+    Count();
+    if (!leaks_ && measured_ && want > HighestAgreeing()) {
+        // Less air than the volume wanted: it may lie beyond openings
+        // narrower than a cell.
+        FollowOpenings(planes, count);
+        Count();
+    }
     // The grid is needed no more.
     std::vector<uint8_t>().swap(cells_);
     std::vector<size_t>().swap(blocked_);
+}
+
+void AirVolume::Count() {
+    if (leaks_) {
+        lower_ = upper_ = 0.0;
+        return;
+    }
+    size_t reached = 0, border = 0;
+    for (uint8_t c : cells_) reached += c == kReached;
+    // The blocked cells beside those reached.
+    for (size_t idx : blocked_) {
+        const long long at[3] = {(long long)idx % nx_, ((long long)idx / nx_) % ny_, (long long)idx / (nx_ * ny_)};
+        bool touches = false;
+        for (long long k = std::max(0LL, at[2] - 1); k <= std::min(nz_ - 1, at[2] + 1) && !touches; k++)
+            for (long long j = std::max(0LL, at[1] - 1); j <= std::min(ny_ - 1, at[1] + 1) && !touches; j++)
+                for (long long i = std::max(0LL, at[0] - 1); i <= std::min(nx_ - 1, at[0] + 1) && !touches; i++)
+                    touches = cells_[Index(i, j, k)] == kReached;
+        if (touches) border++;
+    }
+    const double v = cell_ * cell_ * cell_;
+    lower_ = (double)reached * v;
+    upper_ = (double)(reached + border) * v;
+}
+
+void AirVolume::FollowOpenings(TPlane* const* planes, unsigned int count) {
+    // The triangles in the grid's frame, and which of them touch each
+    // blocked cell (pairs of cell and triangle, by cell).
+    std::vector<double> tri;
+    EachTriangle(planes, count, origin_, [&tri](const double* a, const double* b, const double* c) {
+        tri.insert(tri.end(), a, a + 3);
+        tri.insert(tri.end(), b, b + 3);
+        tri.insert(tri.end(), c, c + 3);
+        return true;
+    });
+    std::vector<std::pair<size_t, uint32_t>> touching;
+    for (size_t t = 0; t * 9 < tri.size(); t++) {
+        const double* v = &tri[9 * t];
+        EachCellTouched(v, v + 3, v + 6, [&](size_t idx, bool ask) {
+            if (!ask) touching.emplace_back(idx, (uint32_t)t);
+            return true;
+        });
+    }
+    std::sort(touching.begin(), touching.end());
+    // Edges that two triangles share corner for corner (a mesh's, a
+    // polygon's triangulation's) are no opening, and need no search.
+    using Corner = std::array<double, 3>;
+    using Edge = std::pair<Corner, Corner>;
+    auto edgeOf = [&tri](size_t t, int e) {
+        const double* a = &tri[9 * t + 3 * e];
+        const double* b = &tri[9 * t + 3 * ((e + 1) % 3)];
+        Corner x = {a[0], a[1], a[2]}, y = {b[0], b[1], b[2]};
+        return x < y ? Edge(x, y) : Edge(y, x);
+    };
+    std::vector<Edge> edges;
+    edges.reserve(tri.size() / 3);
+    for (size_t t = 0; t * 9 < tri.size(); t++)
+        for (int e = 0; e < 3; e++) edges.push_back(edgeOf(t, e));
+    std::sort(edges.begin(), edges.end());
+    auto shared = [&](size_t t, int e) {
+        const Edge x = edgeOf(t, e);
+        const auto range = std::equal_range(edges.begin(), edges.end(), x);
+        return range.second - range.first >= 2;
+    };
+    // The search stops after this many distances: a room of fine meshes
+    // beside pockets of air is not searched for minutes.
+    double budget = kOpeningSearch;
+    auto trianglesOf = [&](size_t idx, std::vector<uint32_t>& out) {
+        auto it = std::lower_bound(touching.begin(), touching.end(), std::make_pair(idx, (uint32_t)0));
+        for (; it != touching.end() && it->first == idx; ++it) out.push_back(it->second);
+    };
+    // The pockets of air the flood did not reach, numbered from 1; the air
+    // around the room (which meets the grid's border) is none.
+    std::vector<uint32_t> pocket(cells_.size(), 0);
+    std::vector<char> outer(1, 1);
+    const long long steps[6] = {-1, 1, -nx_, nx_, -nx_ * ny_, nx_ * ny_};
+    std::vector<uint32_t> stack;
+    for (size_t start = 0; start < cells_.size(); start++) {
+        if (cells_[start] != kFree || pocket[start] != 0) continue;
+        const uint32_t label = (uint32_t)outer.size();
+        outer.push_back(0);
+        pocket[start] = label;
+        stack.push_back((uint32_t)start);
+        while (!stack.empty()) {
+            const long long idx = stack.back();
+            stack.pop_back();
+            for (long long st : steps) {
+                const size_t next = (size_t)(idx + st);
+                if (cells_[next] == kEdge) outer[label] = 1;
+                if (cells_[next] != kFree || pocket[next] != 0) continue;
+                pocket[next] = label;
+                stack.push_back((uint32_t)next);
+            }
+        }
+    }
+    std::vector<char> joined(outer.size(), 0);
+    // A cell of a pocket still apart from the air.
+    auto apartAt = [&](size_t idx) { return cells_[idx] == kFree && !outer[pocket[idx]] && !joined[pocket[idx]]; };
+    const double h = cell_, tol = kTolerance;
+    auto centre = [&](size_t idx, double* c) {
+        c[0] = ((double)((long long)idx % nx_) + 0.5) * h;
+        c[1] = ((double)(((long long)idx / nx_) % ny_) + 0.5) * h;
+        c[2] = ((double)((long long)idx / (nx_ * ny_)) + 0.5) * h;
+    };
+    auto seenFrom = [&](const double* q, size_t idx, const std::vector<uint32_t>& near) {
+        double c[3];
+        centre(idx, c);
+        for (uint32_t t : near)
+            if (Crosses(q, c, &tri[9 * t], &tri[9 * t + 3], &tri[9 * t + 6])) return false;
+        return true;
+    };
+    std::vector<uint32_t> near, listed;
+    struct Candidate {
+        double d2;
+        size_t idx;
+        uint32_t pocket;
+    };
+    std::vector<Candidate> around;
+    // A round joins the pockets seen through the openings beside the air
+    // reached; the next one starts from them as well.
+    for (bool more = true; more;) {
+        more = false;
+        for (size_t b : blocked_) {
+            const long long at[3] = {(long long)b % nx_, ((long long)b / nx_) % ny_, (long long)b / (nx_ * ny_)};
+            // The air reached and the pockets within two cells.
+            bool reached = false, apart = false;
+            for (long long k = std::max(0LL, at[2] - 2); k <= std::min(nz_ - 1, at[2] + 2); k++)
+                for (long long j = std::max(0LL, at[1] - 2); j <= std::min(ny_ - 1, at[1] + 2); j++)
+                    for (long long i = std::max(0LL, at[0] - 2); i <= std::min(nx_ - 1, at[0] + 2); i++) {
+                        const size_t idx = Index(i, j, k);
+                        reached = reached || cells_[idx] == kReached;
+                        apart = apart || apartAt(idx);
+                    }
+            if (!reached || !apart) continue;
+            // The edges of the triangles in this cell that stand clear of
+            // every other triangle: the air passes around them.
+            listed.clear();
+            trianglesOf(b, listed);
+            near.clear();
+            for (long long k = std::max(0LL, at[2] - 1); k <= std::min(nz_ - 1, at[2] + 1); k++)
+                for (long long j = std::max(0LL, at[1] - 1); j <= std::min(ny_ - 1, at[1] + 1); j++)
+                    for (long long i = std::max(0LL, at[0] - 1); i <= std::min(nx_ - 1, at[0] + 1); i++)
+                        trianglesOf(Index(i, j, k), near);
+            std::sort(near.begin(), near.end());
+            near.erase(std::unique(near.begin(), near.end()), near.end());
+            double lo[3], hi[3];
+            for (int k = 0; k < 3; k++) {
+                lo[k] = (double)at[k] * h - tol;
+                hi[k] = (double)(at[k] + 1) * h + tol;
+            }
+            bool found = false;
+            double clear[3] = {0.0, 0.0, 0.0};
+            for (size_t n = 0; n < listed.size() && !found; n++) {
+                const uint32_t t = listed[n];
+                for (int e = 0; e < 3 && !found && budget > 0.0; e++) {
+                    if (shared(t, e)) continue;
+                    const double* p0 = &tri[9 * t + 3 * e];
+                    const double* p1 = &tri[9 * t + 3 * ((e + 1) % 3)];
+                    const double* p2 = &tri[9 * t + 3 * ((e + 2) % 3)];
+                    double d[3];
+                    Sub(p1, p0, d);
+                    // The part of the edge in the cell.
+                    double t0 = 0.0, t1 = 1.0;
+                    for (int k = 0; k < 3 && t0 <= t1; k++) {
+                        if (d[k] == 0.0) {
+                            if (p0[k] < lo[k] || p0[k] > hi[k]) t1 = -1.0;
+                            continue;
+                        }
+                        const double ta = (lo[k] - p0[k]) / d[k], tb = (hi[k] - p0[k]) / d[k];
+                        t0 = std::max(t0, std::min(ta, tb));
+                        t1 = std::min(t1, std::max(ta, tb));
+                    }
+                    const double length = std::sqrt(Dot(d, d));
+                    if (!(t0 <= t1) || !(length > 0.0)) continue;
+                    // Off the edge, in the triangle's plane, away from it.
+                    double n3[3], e2[3], out[3], toThird[3];
+                    Sub(p2, p0, e2);
+                    Cross(d, e2, n3);
+                    Cross(n3, d, out);
+                    Sub(p2, p0, toThird);
+                    const double outLength = std::sqrt(Dot(out, out));
+                    if (!(outLength > 0.0)) continue;
+                    const double sign = Dot(out, toThird) > 0.0 ? -1.0 : 1.0;
+                    const int samples = std::max(1, (int)std::ceil((t1 - t0) * length / (0.5 * tol)));
+                    for (int m = 0; m <= samples && !found; m++) {
+                        const double s = t0 + (t1 - t0) * m / samples;
+                        const double q[3] = {p0[0] + s * d[0], p0[1] + s * d[1], p0[2] + s * d[2]};
+                        bool free = true;
+                        budget -= (double)near.size();
+                        for (size_t o = 0; o < near.size() && free; o++)
+                            if (near[o] != t)
+                                free = DistanceSquared(q, &tri[9 * near[o]], &tri[9 * near[o] + 3],
+                                                       &tri[9 * near[o] + 6]) > 0.25 * tol * tol;
+                        if (!free) continue;
+                        for (int k = 0; k < 3; k++) clear[k] = q[k] + sign * 0.25 * tol * out[k] / outLength;
+                        found = true;
+                    }
+                }
+            }
+            if (!found) continue;
+            // From that point, the air reached and the pockets around, each
+            // seen along a segment that crosses no triangle.
+            near.clear();
+            around.clear();
+            for (long long k = std::max(0LL, at[2] - 2); k <= std::min(nz_ - 1, at[2] + 2); k++)
+                for (long long j = std::max(0LL, at[1] - 2); j <= std::min(ny_ - 1, at[1] + 2); j++)
+                    for (long long i = std::max(0LL, at[0] - 2); i <= std::min(nx_ - 1, at[0] + 2); i++) {
+                        const size_t idx = Index(i, j, k);
+                        if (cells_[idx] == kBlocked) {
+                            trianglesOf(idx, near);
+                        } else if (cells_[idx] == kReached || apartAt(idx)) {
+                            double c[3], dc[3];
+                            centre(idx, c);
+                            Sub(c, clear, dc);
+                            around.push_back({Dot(dc, dc), idx, cells_[idx] == kReached ? 0u : pocket[idx]});
+                        }
+                    }
+            std::sort(near.begin(), near.end());
+            near.erase(std::unique(near.begin(), near.end()), near.end());
+            std::sort(around.begin(), around.end(),
+                      [](const Candidate& x, const Candidate& y) { return x.d2 < y.d2; });
+            // The nearest few of each that are seen.
+            std::vector<std::pair<uint32_t, int>> tried;
+            auto tries = [&](uint32_t label) -> int& {
+                for (auto& t : tried)
+                    if (t.first == label) return t.second;
+                tried.emplace_back(label, 0);
+                return tried.back().second;
+            };
+            std::vector<uint32_t> seen;
+            bool reachedSeen = false;
+            for (const Candidate& c : around) {
+                if (c.pocket == 0 ? reachedSeen : std::find(seen.begin(), seen.end(), c.pocket) != seen.end())
+                    continue;
+                int& n = tries(c.pocket);
+                if (n >= 4) continue;
+                n++;
+                if (!seenFrom(clear, c.idx, near)) continue;
+                if (c.pocket == 0)
+                    reachedSeen = true;
+                else
+                    seen.push_back(c.pocket);
+            }
+            if (!reachedSeen) continue;
+            for (uint32_t label : seen) {
+                joined[label] = 1;
+                more = true;
+            }
+        }
+        if (!more) break;
+        for (size_t idx = 0; idx < cells_.size(); idx++)
+            if (cells_[idx] == kFree && joined[pocket[idx]]) cells_[idx] = kReached;
+    }
 }
 
 bool AirVolume::Agrees(double volume) const {

@@ -194,7 +194,7 @@ TRoom::VolumeCheck TRoom::CheckVolume(const RoomJudgement& j) const {
     for (unsigned int i = 0; i < NumPlanes; i++)
         if (e.SidesFacing(i, j.room) != 0)
             for (unsigned int k = 0; k < plane[i]->NumVert; k++) widen(plane[i]->GetVertex((int)k));
-    c.air.Measure(plane, NumPlanes, from, lo, hi);
+    c.air.Measure(plane, NumPlanes, from, lo, hi, c.polygons);
     c.agree = !c.air.Measured() || c.air.Agrees(c.polygons);
     volumeCheckedOn = j.enclosure;
     volumeCheckedFrom = from;

@@ -13,8 +13,9 @@ namespace {
 
 TPoint3D P(double x, double y, double z) { return TPoint3D::Make(x, y, z); }
 
-// The air around `from` among the planes, over the box of their corners.
-AirVolume MeasureAir(const std::vector<Poly>& faces, const std::vector<TPoint3D>& from) {
+// The air around `from` among the planes, over the box of their corners,
+// openings narrower than a cell followed where it comes short of `want`.
+AirVolume MeasureAir(const std::vector<Poly>& faces, const std::vector<TPoint3D>& from, double want = 0.0) {
     std::vector<TPlane> planes;
     planes.reserve(faces.size());
     for (const Poly& q : faces) planes.emplace_back((int)q.size(), q.data());
@@ -29,7 +30,7 @@ AirVolume MeasureAir(const std::vector<Poly>& faces, const std::vector<TPoint3D>
         }
     }
     AirVolume air;
-    air.Measure(pointers.data(), (unsigned)pointers.size(), from, lo, hi);
+    air.Measure(pointers.data(), (unsigned)pointers.size(), from, lo, hi, want);
     return air;
 }
 
@@ -75,6 +76,20 @@ std::vector<AirCase> ExactRooms() {
     cases.push_back({"block room turned, tilted, 10 km away, 4 decimals", TurnedFar(BlockRoom(), 4), {far}, 392});
     cases.push_back({"column room cut as exported, turned, 10 km away", TurnedFar(CutAsExported(ColumnRoom(), 7), 6),
                      {far}, 380});
+    // Openings narrower than a cell: two halves joined by a slit under the
+    // ceiling along the whole partition, and a block on the floor whose
+    // sides stand 5 mm above it.
+    for (double slit : {0.003, 0.005, 0.009}) {
+        const std::vector<Poly> halves =
+            Join(Box(0, 0, 0, 10, 4, 3), {{P(5, 0, 0), P(5, 4, 0), P(5, 4, 3 - slit), P(5, 0, 3 - slit)}});
+        const std::string name = "halves joined by a " + std::to_string((int)(slit * 1000)) + " mm slit";
+        cases.push_back({name, halves, {P(2, 2, 1.5)}, 120});
+        cases.push_back({name + ", cut, turned, 10 km away", TurnedFar(CutAsExported(halves, 3), 5),
+                         {TurnedFarAway().Of(P(2, 2, 1.5))}, 120});
+    }
+    std::vector<Poly> raised = Box(0, 0, 0, 10, 10, 5);
+    for (const Poly& q : Without(Box(2, 2, 0.005, 8, 8, 3), {0})) raised.push_back(q);
+    cases.push_back({"a block whose sides stand 5 mm above the floor", raised, {P(1, 1, 1.5)}, 500});
     const std::vector<Poly> mesh = RegularEllipsoid(9, 6, 4, P(0, 0, 0), 100000);
     cases.push_back({"ellipsoid of 100 000 triangles", mesh, {P(1, 1, 0)}, MeshVolume(mesh, P(0, 0, 0))});
     const std::vector<Poly> withPanel = Join(mesh, {{P(-1, -0.5, 1), P(1, -0.5, 1), P(1, 0.5, 1.2), P(-1, 0.5, 1.2)}});
@@ -88,7 +103,7 @@ std::vector<AirCase> ExactRooms() {
 // enough to tell a solid counted as air, and the exact volume agrees.
 TEST(AirVolume, TheBoundHoldsTheAirOfRoomsOfEveryKind) {
     for (const AirCase& c : ExactRooms()) {
-        const AirVolume air = MeasureAir(c.planes, c.from);
+        const AirVolume air = MeasureAir(c.planes, c.from, c.volume);
         ASSERT_TRUE(air.Measured()) << c.name;
         EXPECT_FALSE(air.Leaks()) << c.name;
         EXPECT_LE(air.Lower(), c.volume) << c.name;
@@ -117,7 +132,7 @@ TEST(AirVolume, VolumesOffByMoreThanTheBoundDisagree) {
          TurnedFarAway().Of(P(1, 1, 1.5)), 500},
     };
     for (const Case& c : cases) {
-        const AirVolume air = MeasureAir(c.planes, {c.from});
+        const AirVolume air = MeasureAir(c.planes, {c.from}, c.wrong);
         ASSERT_TRUE(air.Measured()) << c.name;
         EXPECT_FALSE(air.Agrees(c.wrong)) << c.name << ": " << air.Lower() << " to " << air.Upper();
     }
