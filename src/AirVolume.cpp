@@ -159,9 +159,32 @@ void AirVolume::EachCellTouched(const double* a, const double* b, const double* 
     }
     auto planeAt = [&](double pu, double pv) { return a[w] - (n[u] * (pu - a[u]) + n[v] * (pv - a[v])) / n[w]; };
     const double half = 0.5 * h + tol;
+    const double* corner[3] = {a, b, c};
     long long at[3];
-    for (at[u] = first[u]; at[u] <= last[u]; at[u]++)
-        for (at[v] = first[v]; at[v] <= last[v]; at[v]++) {
+    for (at[u] = first[u]; at[u] <= last[u]; at[u]++) {
+        // Where the triangle's shadow crosses this strip of columns: its
+        // corners in it and its edges at the strip's sides.
+        const double sa = (double)at[u] * h - tol, sb = (double)(at[u] + 1) * h + tol;
+        double vlo = HUGE_VAL, vhi = -HUGE_VAL;
+        for (int k = 0; k < 3; k++) {
+            const double* p = corner[k];
+            const double* q = corner[(k + 1) % 3];
+            if (p[u] >= sa && p[u] <= sb) {
+                vlo = std::min(vlo, p[v]);
+                vhi = std::max(vhi, p[v]);
+            }
+            if (p[u] == q[u]) continue;
+            for (double side : {sa, sb})
+                if ((side - p[u]) * (side - q[u]) <= 0.0) {
+                    const double at2 = p[v] + (q[v] - p[v]) * (side - p[u]) / (q[u] - p[u]);
+                    vlo = std::min(vlo, at2);
+                    vhi = std::max(vhi, at2);
+                }
+        }
+        if (!(vlo <= vhi)) continue;
+        const long long j0 = std::max(first[v], (long long)std::floor((vlo - tol) / h));
+        const long long j1 = std::min(last[v], (long long)std::floor((vhi + tol) / h));
+        for (at[v] = j0; at[v] <= j1; at[v]++) {
             const double u0 = (double)at[u] * h - tol, u1 = (double)(at[u] + 1) * h + tol;
             const double v0 = (double)at[v] * h - tol, v1 = (double)(at[v] + 1) * h + tol;
             const double w00 = planeAt(u0, v0), w01 = planeAt(u0, v1), w10 = planeAt(u1, v0), w11 = planeAt(u1, v1);
@@ -177,6 +200,7 @@ void AirVolume::EachCellTouched(const double* a, const double* b, const double* 
                 if (f(idx, true) && TouchesCube(centre, half, a, b, c)) f(idx, false);
             }
         }
+    }
 }
 
 void AirVolume::Block(const double* a, const double* b, const double* c) {
