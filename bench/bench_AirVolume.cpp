@@ -8,10 +8,10 @@
 // a 3 mm slit along a partition.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <vector>
 
 #include "AirVolume.h"
+#include "PlaneSet.h"
 #include "RoomCutting.h"
 #include "RoomShapes.h"
 
@@ -20,22 +20,10 @@ namespace {
 TPoint3D P(double x, double y, double z) { return TPoint3D::Make(x, y, z); }
 
 void Measure(benchmark::State& state, const std::vector<Poly>& faces, const TPoint3D& from, double want = 0.0) {
-    std::vector<TPlane> planes;
-    planes.reserve(faces.size());
-    for (const Poly& q : faces) planes.emplace_back((int)q.size(), q.data());
-    std::vector<TPlane*> pointers;
-    TPoint3D lo = from, hi = from;
-    for (TPlane& pl : planes) {
-        pointers.push_back(&pl);
-        for (unsigned k = 0; k < pl.NumVert; k++) {
-            const TPoint3D v = pl.GetVertex((int)k);
-            lo.Set(std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z));
-            hi.Set(std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z));
-        }
-    }
+    PlaneSet set = MakePlaneSet(faces, {from});
     AirVolume air;
     for (auto _ : state) {
-        air.Measure(pointers.data(), (unsigned)pointers.size(), {from}, lo, hi, want);
+        air.Measure(set.pointers.data(), (unsigned)set.pointers.size(), {from}, set.lo, set.hi, want);
         benchmark::DoNotOptimize(air.Upper());
     }
     state.counters["triangles"] = (double)faces.size();

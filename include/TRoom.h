@@ -655,7 +655,7 @@ private:
     // The two volumes of a closed room (see VolumeCheck). The last check is
     // kept, for the judgement and the points it was made from.
     VolumeCheck CheckVolume(const RoomJudgement& j) const;
-    mutable std::shared_ptr<const RoomEnclosure> volumeCheckedOn;
+    mutable std::weak_ptr<const RoomEnclosure> volumeCheckedOn;
     mutable std::vector<TPoint3D> volumeCheckedFrom;
     mutable VolumeCheck volumeChecked;
     mutable std::mutex volumeCheckLock;

@@ -180,7 +180,7 @@ TRoom::VolumeCheck TRoom::CheckVolume(const RoomJudgement& j) const {
     if (from.empty()) return c;
     std::lock_guard<std::mutex> lock(volumeCheckLock);
     auto same = [](const TPoint3D& a, const TPoint3D& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
-    if (volumeCheckedOn == j.enclosure && volumeCheckedFrom.size() == from.size() &&
+    if (volumeCheckedOn.lock() == j.enclosure && volumeCheckedFrom.size() == from.size() &&
         std::equal(from.begin(), from.end(), volumeCheckedFrom.begin(), same))
         return volumeChecked;
     // Over the box of the planes that face the room and of those points:

@@ -5,6 +5,7 @@
 
 #include "AirVolume.h"
 #include "JudgedRooms.h"
+#include "PlaneSet.h"
 #include "RoomCutting.h"
 #include "RoomShapes.h"
 #include "TRoom.h"
@@ -16,21 +17,9 @@ TPoint3D P(double x, double y, double z) { return TPoint3D::Make(x, y, z); }
 // The air around `from` among the planes, over the box of their corners,
 // openings narrower than a cell followed where it comes short of `want`.
 AirVolume MeasureAir(const std::vector<Poly>& faces, const std::vector<TPoint3D>& from, double want = 0.0) {
-    std::vector<TPlane> planes;
-    planes.reserve(faces.size());
-    for (const Poly& q : faces) planes.emplace_back((int)q.size(), q.data());
-    std::vector<TPlane*> pointers;
-    TPoint3D lo = from.at(0), hi = from.at(0);
-    for (TPlane& pl : planes) {
-        pointers.push_back(&pl);
-        for (unsigned k = 0; k < pl.NumVert; k++) {
-            const TPoint3D v = pl.GetVertex((int)k);
-            lo.Set(std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z));
-            hi.Set(std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z));
-        }
-    }
+    PlaneSet set = MakePlaneSet(faces, from);
     AirVolume air;
-    air.Measure(pointers.data(), (unsigned)pointers.size(), from, lo, hi, want);
+    air.Measure(set.pointers.data(), (unsigned)set.pointers.size(), from, set.lo, set.hi, want);
     return air;
 }
 

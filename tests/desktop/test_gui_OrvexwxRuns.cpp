@@ -856,18 +856,25 @@ TEST_F(RunWindow, AReceiverOutsideTheRoomIsRefusedAtTheStart) {
     EXPECT_TRUE(ResultFile());
 }
 
+// The six planes of a closed block on the shoebox's floor, 1 x 1 m in plan
+// under receiver 1 and `top` metres high, as lines of its project file.
+std::string BlockUnderReceiver1(const std::string& top) {
+    const std::string t = top;
+    return "4 3.5 0.5 0 3.5 1.5 0 4.5 1.5 0 4.5 0.5 0 WALLS\n"
+           "4 3.5 0.5 " + t + " 4.5 0.5 " + t + " 4.5 1.5 " + t + " 3.5 1.5 " + t + " WALLS\n"
+           "4 3.5 0.5 0 4.5 0.5 0 4.5 0.5 " + t + " 3.5 0.5 " + t + " WALLS\n"
+           "4 3.5 1.5 0 3.5 1.5 " + t + " 4.5 1.5 " + t + " 4.5 1.5 0 WALLS\n"
+           "4 3.5 0.5 0 3.5 0.5 " + t + " 3.5 1.5 " + t + " 3.5 1.5 0 WALLS\n"
+           "4 4.5 0.5 0 4.5 1.5 0 4.5 1.5 " + t + " 4.5 0.5 " + t + " WALLS\n";
+}
+
 // A receiver whose sphere reaches through the lid of a closed box into it is
 // named, with the lid, in the report at the end of the run, which goes on.
 TEST_F(RunWindow, AReceiverSphereReachingIntoAClosedBoxIsToldAtTheEnd) {
     std::string project = ReadTextFile(ORVEX_SOURCE_DIR "/examples/shoebox/shoebox.txt");
     // A closed 1 x 1 x 1 m box on the floor under receiver 1 (at 1.2 m,
     // radius 0.3 m): planes 7 to 12, its lid plane 8.
-    const std::string box = "4 3.5 0.5 0 3.5 1.5 0 4.5 1.5 0 4.5 0.5 0 WALLS\n"
-                            "4 3.5 0.5 1 4.5 0.5 1 4.5 1.5 1 3.5 1.5 1 WALLS\n"
-                            "4 3.5 0.5 0 4.5 0.5 0 4.5 0.5 1 3.5 0.5 1 WALLS\n"
-                            "4 3.5 1.5 0 3.5 1.5 1 4.5 1.5 1 4.5 1.5 0 WALLS\n"
-                            "4 3.5 0.5 0 3.5 0.5 1 3.5 1.5 1 3.5 1.5 0 WALLS\n"
-                            "4 4.5 0.5 0 4.5 1.5 0 4.5 1.5 1 4.5 0.5 1 WALLS\n";
+    const std::string box = BlockUnderReceiver1("1");
     ASSERT_NE(project.find("</PLANES>"), std::string::npos);
     project.insert(project.find("</PLANES>"), box);
     win->LoadRoom(dir.File("shoebox.txt", project).c_str());
@@ -894,12 +901,7 @@ TEST_F(RunWindow, AReceiverThatNothingReachedIsNamedInTheReport) {
     ASSERT_NE(project.find(ceiling), std::string::npos);
     project.erase(project.find(ceiling), ceiling.size());
     // A closed block of 1 x 1 x 2 m around receiver 1.
-    const std::string block = "4 3.5 0.5 0 3.5 1.5 0 4.5 1.5 0 4.5 0.5 0 WALLS\n"
-                              "4 3.5 0.5 2 4.5 0.5 2 4.5 1.5 2 3.5 1.5 2 WALLS\n"
-                              "4 3.5 0.5 0 4.5 0.5 0 4.5 0.5 2 3.5 0.5 2 WALLS\n"
-                              "4 3.5 1.5 0 3.5 1.5 2 4.5 1.5 2 4.5 1.5 0 WALLS\n"
-                              "4 3.5 0.5 0 3.5 0.5 2 3.5 1.5 2 3.5 1.5 0 WALLS\n"
-                              "4 4.5 0.5 0 4.5 1.5 0 4.5 1.5 2 4.5 0.5 2 WALLS\n";
+    const std::string block = BlockUnderReceiver1("2");
     project.insert(project.find("</PLANES>"), block);
     win->LoadRoom(dir.File("shoebox.txt", project).c_str());
     UseRayCount(wxT("500"));
