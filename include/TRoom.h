@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "AirVolume.h"
 #include "ConfigText.h"
 #include "LoadError.h"
 #include "TDirectivity.h"
@@ -529,21 +530,26 @@ public:
     std::string VolumeNotice() const;
     // That line.
     static std::string UntrustedVolumeNotice();
+    // The line that says that the volume from polygons disagrees with the
+    // air measured around the sources (naming both and the bound), or that
+    // that air leaves the room; nothing when they agree or the air was not
+    // measured.
+    static std::string VolumeDisagreement(double polygons, const AirVolume& air);
     // The volume from polygons can be trusted: it is given, there are no
-    // planes, or the room is closed and the mean free path of its planes
-    // confirms it (see CheckVolume).
+    // planes, or the room is closed and the air around its sources confirms
+    // it (see CheckVolume).
     bool VolumeTrusted() const;
-    // The volume of a closed room two ways: from its polygons, and as its
-    // mean free path (rays from its sources reflected specularly, whatever
-    // the planes absorb) times the area that faces it over four; they agree
-    // within kVolumeAgreement either way. Without a point in the room to
-    // start from, or a plane to meet, there is nothing to compare and the
+    // The volume of a closed room two ways: from its polygons, and as the
+    // air around its sources measured on a grid (AirVolume, within a bound
+    // that it states); they agree when the first lies within that bound,
+    // give or take AirVolume::kMargin, and the air is closed in. Without a
+    // point in the room to start from there is nothing to compare and the
     // check passes.
     struct VolumeCheck {
-        double polygons = 0.0, freePath = 0.0;
+        double polygons = 0.0;
+        AirVolume air;
         bool agree = true;
     };
-    static const double kVolumeAgreement;
     // Refuses, with one message naming each of them, a source or receiver
     // that lies in a plane, outside a closed room or in a closed space that
     // holds no source, and a source inside a receiver's sphere. A receiver's
@@ -564,6 +570,14 @@ public:
     // at least kFewLostRays, left the room, or nothing.
     static const unsigned int kFewLostRays;
     std::string LeakNotice() const;
+    // After a run: a line for each receiver that no sound reached (no
+    // direct sound and no arrival from any source), naming it and where it
+    // may stand; nothing when every receiver heard something.
+    std::string UnreachedReceiversNotice() const;
+    // Adds text, after a blank line, to the room information of the run
+    // that is being saved ("SIM-INFO.txt" in its own folder), when there is
+    // one. False when it could not be written whole.
+    bool AppendRunInfo(const std::string& text) const;
     // The same line for `lost` of `traced` rays; which (from
     // TracedRaysMade) says what the rays traced are made of.
     static std::string LeakNoticeOf(unsigned long long lost, unsigned long long traced, const std::string& which = "");
@@ -638,8 +652,13 @@ private:
     // Where p stands by that judgement; `space` (when given) gets the
     // closed space it stands in, or RoomEnclosure::kOutside.
     Placement PlaceIn(const RoomJudgement& j, const TPoint3D& p, unsigned int* space = nullptr) const;
-    // The two volumes of a closed room (see VolumeCheck).
+    // The two volumes of a closed room (see VolumeCheck). The last check is
+    // kept, for the judgement and the points it was made from.
     VolumeCheck CheckVolume(const RoomJudgement& j) const;
+    mutable std::weak_ptr<const RoomEnclosure> volumeCheckedOn;
+    mutable std::vector<TPoint3D> volumeCheckedFrom;
+    mutable VolumeCheck volumeChecked;
+    mutable std::mutex volumeCheckLock;
     // Builds the plane index unless it is built for the current planes.
     const PlaneIndex& IndexedPlanes();
     unsigned int LostRaysAllocated = 0;  // records held by lostRays

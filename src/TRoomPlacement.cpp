@@ -30,7 +30,6 @@ std::string Text(const char* format, ...) {
 
 const double TRoom::kWallDistance = 0.001;
 const unsigned int TRoom::kFewLostRays = 10;
-const double TRoom::kVolumeAgreement = 1.5;
 
 std::shared_ptr<const RoomEnclosure> TRoom::Enclosure() const {
     // The planes as they are now: which they are, their corners, triangles
@@ -170,19 +169,36 @@ TRoom::VolumeCheck TRoom::CheckVolume(const RoomJudgement& j) const {
     VolumeCheck c;
     const RoomEnclosure& e = *j.enclosure;
     c.polygons = e.Volume(j.room);
-    // From the points that stand in the room, its sources first: rays from
-    // anywhere else would measure another space.
+    // From the points that stand in the room, its sources first: the air
+    // around any other would be another space.
     std::vector<TPoint3D> from;
     auto take = [&](const TPoint3D& p) {
-        if (from.size() < 4 && PlaneAt(p, kWallDistance) < 0 && PlaceIn(j, p) == Placement::Inside) from.push_back(p);
+        if (PlaneAt(p, kWallDistance) < 0 && PlaceIn(j, p) == Placement::Inside) from.push_back(p);
     };
     for (unsigned int i = 0; i < NumSources; i++) take(source[i]->Position);
     for (unsigned int i = 0; i < NumReceivers && from.empty(); i++) take(receiver[i]->Position);
     if (from.empty()) return c;
-    const double path = e.FreePath(from), area = e.SurfaceArea(j.room);
-    if (!(path > 0.0) || !(area > 0.0)) return c;
-    c.freePath = path * area / 4.0;
-    c.agree = c.polygons > 0.0 && c.freePath <= kVolumeAgreement * c.polygons && c.polygons <= kVolumeAgreement * c.freePath;
+    std::lock_guard<std::mutex> lock(volumeCheckLock);
+    auto same = [](const TPoint3D& a, const TPoint3D& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    if (volumeCheckedOn.lock() == j.enclosure && volumeCheckedFrom.size() == from.size() &&
+        std::equal(from.begin(), from.end(), volumeCheckedFrom.begin(), same))
+        return volumeChecked;
+    // Over the box of the planes that face the room and of those points:
+    // a stray plane far away does not coarsen the grid.
+    TPoint3D lo = from[0], hi = from[0];
+    auto widen = [&](const TPoint3D& v) {
+        lo.Set(std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z));
+        hi.Set(std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z));
+    };
+    for (const TPoint3D& p : from) widen(p);
+    for (unsigned int i = 0; i < NumPlanes; i++)
+        if (e.SidesFacing(i, j.room) != 0)
+            for (unsigned int k = 0; k < plane[i]->NumVert; k++) widen(plane[i]->GetVertex((int)k));
+    c.air.Measure(plane, NumPlanes, from, lo, hi, c.polygons);
+    c.agree = !c.air.Measured() || c.air.Agrees(c.polygons);
+    volumeCheckedOn = j.enclosure;
+    volumeCheckedFrom = from;
+    volumeChecked = c;
     return c;
 }
 
@@ -197,10 +213,7 @@ std::string TRoom::VolumeNotice() const {
     const RoomJudgement j = Judge();
     if (!j.closed) return UntrustedVolumeNotice();
     const VolumeCheck c = CheckVolume(j);
-    if (!c.agree)
-        return Text("The volume from polygons cannot be trusted: the planes close in %1.2f m3 around the sources, while "
-                    "their mean free path gives %1.2f m3 (planes overlap, cross or leave gaps).\n",
-                    c.polygons, c.freePath);
+    if (!c.agree) return VolumeDisagreement(c.polygons, c.air);
     if (j.sourceSpaces < 2) return std::string();
     std::string each;
     for (unsigned int s = 0; s < j.room.size(); s++)
@@ -208,6 +221,19 @@ std::string TRoom::VolumeNotice() const {
     return Text("The sources stand in %u separate closed spaces (%s m3): the volume from polygons is theirs together, "
                 "%1.2f m3.\n",
                 j.sourceSpaces, each.c_str(), j.enclosure->Volume(j.room));
+}
+
+std::string TRoom::VolumeDisagreement(double polygons, const AirVolume& air) {
+    if (!air.Measured() || air.Agrees(polygons)) return std::string();
+    if (air.Leaks())
+        return Text("The volume from polygons cannot be trusted: the planes close in %1.2f m3 around the sources, while "
+                    "the air around them reaches past the planes through a gap (measured on a grid of %1.3f m "
+                    "cells).\n",
+                    polygons, air.Cell());
+    return Text("The volume from polygons cannot be trusted: the planes close in %1.2f m3 around the sources, while "
+                "the air around them measures %1.2f to %1.2f m3 (on a grid of %1.3f m cells, give or take %g %%; "
+                "planes overlap, cross or leave gaps).\n",
+                polygons, air.Lower(), air.Upper(), air.Cell(), 100.0 * AirVolume::kMargin);
 }
 
 std::string TRoom::UntrustedVolumeNotice() {

@@ -739,6 +739,13 @@ bool TRoom::WriteResults(const std::function<bool()>& stillWanted) {
         whole = Auralization() && whole;
         if (whole && !unwanted()) whole = SaveImpRespWAV() && whole;
     }
+    // Receivers that nothing reached, whatever the checks of the room let
+    // through: told on the console and in the run's room information.
+    const std::string unreached = whole && wanted ? UnreachedReceiversNotice() : std::string();
+    if (!unreached.empty()) {
+        utilPrintf("%s", unreached.c_str());
+        whole = AppendRunInfo(unreached);
+    }
     if (!wanted) {
         DiscardRunFiles();
         return false;

@@ -1883,6 +1883,37 @@ TEST_F(OrvexProject, DecayValuesTheResponseCannotHoldAreMissingAndTold) {
     }
 }
 
+// A receiver that no sound reached is named at the end of the run, on the
+// console and in the room information, with where it may stand; a receiver
+// that heard something is not. In a room without its ceiling the checks let
+// through a receiver in a closed block on the floor and one behind a wall.
+TEST_F(OrvexProject, AReceiverThatNothingReachedIsNamedWithWhereItMayStand) {
+    std::string text = ReadTextFile(project);
+    ReplaceAll(text, "4 0 0 3 0 4 3 6 4 3 6 0 3 WALLS\n", "");
+    // A block of 1 x 1 x 2 m around receiver 1, of six faces.
+    const char* block = "4 3.5 0.5 0 3.5 1.5 0 4.5 1.5 0 4.5 0.5 0 WALLS\n"
+                        "4 3.5 0.5 2 4.5 0.5 2 4.5 1.5 2 3.5 1.5 2 WALLS\n"
+                        "4 3.5 0.5 0 4.5 0.5 0 4.5 0.5 2 3.5 0.5 2 WALLS\n"
+                        "4 3.5 1.5 0 3.5 1.5 2 4.5 1.5 2 4.5 1.5 0 WALLS\n"
+                        "4 3.5 0.5 0 3.5 0.5 2 3.5 1.5 2 3.5 1.5 0 WALLS\n"
+                        "4 4.5 0.5 0 4.5 1.5 0 4.5 1.5 2 4.5 0.5 2 WALLS\n";
+    text.insert(text.find("</PLANES>"), block);
+    ReplaceAll(text, "4.5 3.0 1.2 0.3 0 LISTENER\n", "8.0 2.0 1.2 0.3 0 LISTENER\n2.0 3.0 1.2 0.3 0 LISTENER\n");
+    WriteTextFile(project, text);
+    const ChildRun r = Run({project});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string info = Saved("SIM-INFO.txt");
+    const std::string why = " was reached by nothing: no direct sound and no arrival from any source. It may stand "
+                            "inside a solid, outside the room or behind closed walls.\n";
+    for (const char* receiver : {"Warning: Receiver 1 at (4.00, 1.00, 1.20)", "Warning: Receiver 2 at (8.00, 2.00, 1.20)"}) {
+        const std::string unreached = receiver;
+        EXPECT_NE(r.out.find(unreached + why), std::string::npos) << r.out;
+        EXPECT_NE(info.find(unreached + why), std::string::npos) << info;
+    }
+    EXPECT_EQ(r.out.find("Receiver 3 at"), std::string::npos) << r.out;
+    EXPECT_EQ(info.find("Receiver 3 at"), std::string::npos) << info;
+}
+
 // SPL(dir) is the level of the direct sound as the table's SPL is that of
 // the whole response: where nothing but the direct sound arrives (every
 // plane absorbs all), the two agree, and the console tells the figure of

@@ -856,18 +856,25 @@ TEST_F(RunWindow, AReceiverOutsideTheRoomIsRefusedAtTheStart) {
     EXPECT_TRUE(ResultFile());
 }
 
+// The six planes of a closed block on the shoebox's floor, 1 x 1 m in plan
+// under receiver 1 and `top` metres high, as lines of its project file.
+std::string BlockUnderReceiver1(const std::string& top) {
+    const std::string t = top;
+    return "4 3.5 0.5 0 3.5 1.5 0 4.5 1.5 0 4.5 0.5 0 WALLS\n"
+           "4 3.5 0.5 " + t + " 4.5 0.5 " + t + " 4.5 1.5 " + t + " 3.5 1.5 " + t + " WALLS\n"
+           "4 3.5 0.5 0 4.5 0.5 0 4.5 0.5 " + t + " 3.5 0.5 " + t + " WALLS\n"
+           "4 3.5 1.5 0 3.5 1.5 " + t + " 4.5 1.5 " + t + " 4.5 1.5 0 WALLS\n"
+           "4 3.5 0.5 0 3.5 0.5 " + t + " 3.5 1.5 " + t + " 3.5 1.5 0 WALLS\n"
+           "4 4.5 0.5 0 4.5 1.5 0 4.5 1.5 " + t + " 4.5 0.5 " + t + " WALLS\n";
+}
+
 // A receiver whose sphere reaches through the lid of a closed box into it is
 // named, with the lid, in the report at the end of the run, which goes on.
 TEST_F(RunWindow, AReceiverSphereReachingIntoAClosedBoxIsToldAtTheEnd) {
     std::string project = ReadTextFile(ORVEX_SOURCE_DIR "/examples/shoebox/shoebox.txt");
     // A closed 1 x 1 x 1 m box on the floor under receiver 1 (at 1.2 m,
     // radius 0.3 m): planes 7 to 12, its lid plane 8.
-    const std::string box = "4 3.5 0.5 0 3.5 1.5 0 4.5 1.5 0 4.5 0.5 0 WALLS\n"
-                            "4 3.5 0.5 1 4.5 0.5 1 4.5 1.5 1 3.5 1.5 1 WALLS\n"
-                            "4 3.5 0.5 0 4.5 0.5 0 4.5 0.5 1 3.5 0.5 1 WALLS\n"
-                            "4 3.5 1.5 0 3.5 1.5 1 4.5 1.5 1 4.5 1.5 0 WALLS\n"
-                            "4 3.5 0.5 0 3.5 0.5 1 3.5 1.5 1 3.5 1.5 0 WALLS\n"
-                            "4 4.5 0.5 0 4.5 1.5 0 4.5 1.5 1 4.5 0.5 1 WALLS\n";
+    const std::string box = BlockUnderReceiver1("1");
     ASSERT_NE(project.find("</PLANES>"), std::string::npos);
     project.insert(project.find("</PLANES>"), box);
     win->LoadRoom(dir.File("shoebox.txt", project).c_str());
@@ -883,6 +890,33 @@ TEST_F(RunWindow, AReceiverSphereReachingIntoAClosedBoxIsToldAtTheEnd) {
                               "plane 8 into another closed space (1.00 m3)")),
               wxNOT_FOUND)
         << report;
+}
+
+// A receiver that no sound reached is named in the report at the end of the
+// run, with where it may stand: here inside a closed block on the floor of
+// a room without its ceiling, which the checks let through.
+TEST_F(RunWindow, AReceiverThatNothingReachedIsNamedInTheReport) {
+    std::string project = ReadTextFile(ORVEX_SOURCE_DIR "/examples/shoebox/shoebox.txt");
+    const std::string ceiling = "4 0 0 3 0 4 3 6 4 3 6 0 3 WALLS\n";
+    ASSERT_NE(project.find(ceiling), std::string::npos);
+    project.erase(project.find(ceiling), ceiling.size());
+    // A closed block of 1 x 1 x 2 m around receiver 1.
+    const std::string block = BlockUnderReceiver1("2");
+    project.insert(project.find("</PLANES>"), block);
+    win->LoadRoom(dir.File("shoebox.txt", project).c_str());
+    UseRayCount(wxT("500"));
+    GuiPump(2);
+    Press();
+    ASSERT_TRUE(PumpUntilIdle());
+    GuiPump(5);
+    const wxString report = win->ReportText->GetValue();
+    EXPECT_TRUE(report.StartsWith(wxT("Simulation finished, with remarks:\n"))) << report;
+    EXPECT_NE(report.Find(wxT("Warning: Receiver 1 at (4.00, 1.00, 1.20) was reached by nothing: no direct sound and "
+                              "no arrival from any source. It may stand inside a solid, outside the room or behind "
+                              "closed walls.")),
+              wxNOT_FOUND)
+        << report;
+    EXPECT_EQ(report.Find(wxT("Receiver 2 at")), wxNOT_FOUND) << report;
 }
 
 // Fails the test unless w is shown on screen with a usable size, inside the
