@@ -147,6 +147,14 @@ protected:
     static void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
         for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
     }
+    // Gives both materials of the project text the absorption and
+    // scattering values (" 0.90 ... 0.10\n").
+    static void SetMaterials(std::string& text, const std::string& values) {
+        for (const char* name : {"PLASTER", "CARPET"}) {
+            const size_t at = text.find(std::string("\n") + name + " ") + 1;
+            text.replace(at, text.find('\n', at) + 1 - at, name + values);
+        }
+    }
     ChildRun Run(const std::vector<std::string>& args, ChildOptions opt = NoDisplay()) {
         std::vector<std::string> argv = {kOrvex};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -1893,11 +1901,7 @@ TEST_F(OrvexProject, DecayValuesTheResponseCannotHoldAreMissingAndTold) {
 // MAX_TIME asked for it.
 TEST_F(OrvexProject, ADeadRoomsEarlyDecayAndClarityAreWhatItsRaysResolve) {
     std::string text = ReadTextFile(project);
-    const std::string dead = " 0.90 0.90 0.90 0.90 0.90 0.90 0.90 0.90 0.90 0.10\n";
-    for (const char* name : {"PLASTER", "CARPET"}) {
-        const size_t at = text.find(std::string("\n") + name + " ") + 1;
-        text.replace(at, text.find('\n', at) + 1 - at, name + dead);
-    }
+    SetMaterials(text, " 0.90 0.90 0.90 0.90 0.90 0.90 0.90 0.90 0.90 0.10\n");
     WriteTextFile(project, text);
     const ChildRun r = Run({project});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -1929,13 +1933,7 @@ TEST_F(OrvexProject, DirectSoundLevelIsTheTablesLevelOfTheDirectSound) {
     for (bool anechoic : {true, false}) {
         SCOPED_TRACE(anechoic ? "every plane absorbs all" : "the example's room");
         std::string text = base;
-        if (anechoic) {
-            const std::string all = " 1.00 1.00 1.00 1.00 1.00 1.00 1.00 1.00 1.00 0.10\n";
-            for (const char* name : {"PLASTER", "CARPET"}) {
-                const size_t at = text.find(std::string("\n") + name + " ") + 1;
-                text.replace(at, text.find('\n', at) + 1 - at, name + all);
-            }
-        }
+        if (anechoic) SetMaterials(text, " 1.00 1.00 1.00 1.00 1.00 1.00 1.00 1.00 1.00 0.10\n");
         WriteTextFile(project, text);
         const ChildRun r = Run({project});
         ASSERT_EQ(r.status, 0) << r.err;
