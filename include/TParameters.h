@@ -58,18 +58,47 @@ float GetEDT(float* EDC, unsigned Length);
 
 // The values of one band that its response is too short to give (a mask of
 // the Reach bits) and the response length, in samples, that would give them
-// (0 when none is missing). A decay time needs the response to hold its
-// decay down to 10 dB below the end of its fitted stretch (EDT: -20 dB, T20:
-// -35 dB, T30: -45 dB, T60: -75 dB below the first value of the decay curve):
-// both the line fitted to the curve and the energy left at the end of the
-// response, continued at the slowest of the band's decays, must have fallen
-// that far before it ends. C80 and D50 need 80 and 50 ms of response after
-// the direct sound.
-enum : unsigned { ReachT20 = 1u, ReachT30 = 2u, ReachT60 = 4u, ReachEDT = 8u, ReachC80 = 16u, ReachD50 = 32u };
+// (0 when none is missing). The energy after the end of the response is
+// estimated as an exponential continuation of its end: at the slower of the
+// slowest decay the band shows and the decay of its last two fifths from
+// 80 ms after the direct sound on, as slow as the scatter of their levels
+// allows. An end that is too short to be measured, falls less than 10 dB
+// or slows down leaves the energy after it unknown, and every value that
+// needs it out, unless it lies 45 dB below the whole response (the last
+// arrivals of rays about to end): it then falls at the band's decays. A band
+// whose response after the direct sound is shorter than twice its filter
+// gives none of them. A decay time needs the response to hold its decay
+// down to 10 dB below the end of its fitted stretch (EDT: -20 dB, T20:
+// -35 dB, T30: -45 dB, T60: -75 dB below the first value of the decay
+// curve): both the line fitted to the curve and that estimate must have
+// fallen that far before it ends. C80, D50 and the centre time need 80 and
+// 50 ms of response after the direct sound and the late energy: the
+// estimate of the energy after the end may change them by less than a just
+// noticeable difference (kJndC80, kJndD50, kJndCentreTime). atLeast: the
+// response does not tell how long its decay lasts (a stretch or an end not
+// measured, or an end falling more slowly than the decays it holds whole);
+// the length is then the least that could give them, and half as long again
+// as this response at least.
+enum : unsigned {
+    ReachT20 = 1u,
+    ReachT30 = 2u,
+    ReachT60 = 4u,
+    ReachEDT = 8u,
+    ReachC80 = 16u,
+    ReachD50 = 32u,
+    ReachCT = 64u
+};
 struct TParamReach {
     unsigned missing = 0;
     double needed = 0.0;
+    bool atLeast = false;
+    // Values that no length gives (Reach bits): a C80 beyond what the rays
+    // resolve, a broken T20 or T30 (see GetResponseParams).
+    unsigned unresolved = 0;
 };
+const double kJndC80 = 1.0;          // dB
+const double kJndD50 = 5.0;          // percentage points
+const double kJndCentreTime = 10.0;  // ms
 
 // The parameters of a response of `length` samples at the sample rate fs:
 // out[b] for octave band b (centre 62.5 * 2^b Hz, cut out with a
@@ -79,9 +108,16 @@ struct TParamReach {
 // of a band is its level with the band's A-weighting; over all bands, the
 // energy sum of the bands'. The values that the response is too short to
 // give are NaN; with reach (numBands + 1 entries, as out) each band says
-// which they are.
+// which they are. The early decay time is fitted from directIndex on, by a
+// line through the start of the decay (in a band, by GetDecayTime's fit from
+// where its filter can first spread the direct sound). Values
+// that no response length gives are NaN without a Reach bit: of a T20 and a
+// T30 more than 3 times apart, the longer (a fit broken by the decay's end);
+// with stopDecay (dB, below 0: where the rays end), a C80 above -stopDecay
+// less 10 dB, whose late energy the rays do not resolve.
 void GetResponseParams(const float* response, unsigned length, unsigned directIndex, float fs, unsigned baseLength,
-                       unsigned numBands, TMonoParams* out, unsigned centreFrom = 0, TParamReach* reach = nullptr);
+                       unsigned numBands, TMonoParams* out, unsigned centreFrom = 0, TParamReach* reach = nullptr,
+                       float stopDecay = 0.0f);
 // Whether the parameters of a response of `length` samples can be computed
 // in single precision: every sample finite and its energy, also weighted by
 // the time of each sample (the centre time), far enough below the float

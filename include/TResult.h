@@ -30,6 +30,7 @@ public:
     std::vector<double> AirAbsorption;  // attenuation per band and metre
     std::vector<float> RoomConst;       // room constant per band
     bool NoiseTail;                     // artificial tail switch
+    float StopDecay = 0.0f;             // dB, the fall at which a ray ends (0: not known)
 
     // AirAbs and RoomCTE hold NBands values each; a null array reads as zeros.
     TResultParam(unsigned NBands, int FROrder, float VS, float FS, const float* RoomCTE, unsigned BLength,
@@ -82,6 +83,7 @@ class TResult {
     unsigned NumReflections;     // arrivals inserted, those read back from a ray file included: once each
     unsigned DirectSoundIndex;   // sample of the direct sound (see MeasureFromFirstArrival)
     bool FromFirstArrival = false;  // no direct sound: measured from the first arrival
+    float StopDecay = 0.0f;         // dB where the rays end (0: not known); bounds the C80 given
 
     FILE* HitFile;               // late hit file
     FILE* RayFile;               // late ray file
@@ -383,10 +385,13 @@ public:
     // remark, ending in "\n"); empty: none.
     std::string TableRemark;
     // The values of the table that the response was too short to give, as
-    // "T30 (0500 1000 Global), T60 (all)"; "" when none.
-    std::string ValuesLeftOut() const;
+    // "T30 (0500 1000 Global), T60 (all)"; "" when none. noLength: those
+    // that no length of response gives instead.
+    std::string ValuesLeftOut(bool noLength = false) const;
     // Seconds of response that would give them; 0 when none is left out.
-    double LengthForValuesLeftOut() const;
+    // atLeast, when given, says whether that is only the least length that
+    // could (the response does not tell how long its decay lasts).
+    double LengthForValuesLeftOut(bool* atLeast = nullptr) const;
     static constexpr const char* kNoParameter = "-";
     bool SaveGlobalIR(const char* filename);
     // Reads a response text file into globalIR. Samples the file does not

@@ -81,6 +81,7 @@ TResult::TResult(const TResultParam* params, TReceiver* rec, TSource* src) {
     FSample = params->FSample;
     VSound = params->VSound;
     NoiseTail = params->NoiseTail;
+    StopDecay = params->StopDecay;
     ClusterOrder = (unsigned)params->FirstROrder;
 
     NumChannels = receiver->GetNumChannels();

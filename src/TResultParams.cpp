@@ -97,21 +97,21 @@ void TResult::GetMonoParams() {
     }
 
     GetResponseParams(response.data(), MaxLength, DirectSoundIndex, FSample, BaseLength, NumBands, Param.data(),
-                      FromFirstArrival ? DirectSoundIndex : 0, Reach.data());
+                      FromFirstArrival ? DirectSoundIndex : 0, Reach.data(), StopDecay);
 }
 
-std::string TResult::ValuesLeftOut() const {
+std::string TResult::ValuesLeftOut(bool noLength) const {
     const struct {
         unsigned bit;
         const char* name;
     } values[] = {{ReachT20, "T20"}, {ReachT30, "T30"}, {ReachT60, "T60"},
-                  {ReachEDT, "EDT"}, {ReachC80, "C80"}, {ReachD50, "D50"}};
+                  {ReachEDT, "EDT"}, {ReachC80, "C80"}, {ReachD50, "D50"}, {ReachCT, "CT"}};
     std::string out;
     for (const auto& v : values) {
         std::string where;
         unsigned count = 0;
         for (unsigned b = 0; b < Reach.size(); b++) {
-            if (!(Reach[b].missing & v.bit)) continue;
+            if (!((noLength ? Reach[b].unresolved : Reach[b].missing) & v.bit)) continue;
             count++;
             if (b < NumBands)
                 Append(where, " %.4d", (int)OctaveCentre(b));
@@ -125,10 +125,14 @@ std::string TResult::ValuesLeftOut() const {
     return out;
 }
 
-double TResult::LengthForValuesLeftOut() const {
+double TResult::LengthForValuesLeftOut(bool* atLeast) const {
     double most = 0.0;
-    for (const TParamReach& r : Reach)
-        if (r.missing != 0) most = std::max(most, r.needed);
+    if (atLeast) *atLeast = false;
+    for (const TParamReach& r : Reach) {
+        if (r.missing == 0) continue;
+        most = std::max(most, r.needed);
+        if (atLeast) *atLeast = *atLeast || r.atLeast;
+    }
     return FSample > 0.0f ? most / FSample : 0.0;
 }
 

@@ -561,30 +561,49 @@ namespace {
 class ValuesLeftOut {
 public:
     void Note(const std::string& table, const TResult& result) {
+        const std::string never = result.ValuesLeftOut(true);
+        if (!never.empty()) never_ += "  " + table + ": " + never + "\n";
         const std::string values = result.ValuesLeftOut();
         if (values.empty()) return;
         lines_ += "  " + table + ": " + values + "\n";
-        seconds_ = std::max(seconds_, result.LengthForValuesLeftOut());
+        bool atLeast = false;
+        seconds_ = std::max(seconds_, result.LengthForValuesLeftOut(&atLeast));
+        atLeast_ = atLeast_ || atLeast;
     }
     // What the user is told, with the MAX_TIME that would give them: the
     // length estimated from the decay seen, a fifth more as the decays of
     // a cut response read short, rounded up to a tenth of a second (half a
-    // second from 1 s on) and longer than the response of this run.
+    // second from 1 s on) and longer than the response of this run; only
+    // the least that could where the responses do not tell how long their
+    // decay lasts.
     std::string Text(double maxTime) const {
-        if (lines_.empty()) return "";
+        const std::string never =
+            never_.empty() ? ""
+                           : "No MAX_TIME gives these values, written as \"-\": a C80 whose late energy lies below "
+                             "what the rays resolve (STOP_DECAY less 10 dB), a T20 or T30 more than 3 times the other "
+                             "(a fit that the end of the decay broke).\n" +
+                                 never_;
+        if (lines_.empty()) return never;
         double wanted = std::max(1.2 * seconds_, maxTime + 0.01);
         const double step = wanted < 1.0 ? 0.1 : 0.5;
         wanted = std::ceil(wanted / step - 1e-9) * step;
-        char line[160];
-        snprintf(line, sizeof line,
-                 "MAX_TIME = %g would hold them (estimated from the decay the responses show; this run: %g).\n",
-                 wanted, maxTime);
-        return "Values written as \"-\": the responses end before they hold them.\n" + lines_ + line;
+        char line[200];
+        if (atLeast_)
+            snprintf(line, sizeof line,
+                     "MAX_TIME = %g at least (the responses end before their decay shows how long it lasts; this run: "
+                     "%g).\n",
+                     wanted, maxTime);
+        else
+            snprintf(line, sizeof line,
+                     "MAX_TIME = %g would hold them (estimated from the decay the responses show; this run: %g).\n",
+                     wanted, maxTime);
+        return "Values written as \"-\": the responses end before they hold them.\n" + lines_ + line + never;
     }
 
 private:
-    std::string lines_;
+    std::string lines_, never_;
     double seconds_ = 0.0;
+    bool atLeast_ = false;
 };
 
 // The text of a file the run wrote (its lines ended by "\n").

@@ -71,8 +71,10 @@ bool TRoom::CheckPlaneMaterials() const {
 }
 
 TResultParam TRoom::MakeResultParam() const {
-    return TResultParam(NumBands, ClusterOrderGlobal, VSound, FSample, RoomConstant, BaseSize, MaxLength, AirAbs,
-                        ArtificialTailFlag);
+    TResultParam param(NumBands, ClusterOrderGlobal, VSound, FSample, RoomConstant, BaseSize, MaxLength, AirAbs,
+                       ArtificialTailFlag);
+    param.StopDecay = StopDecay;
+    return param;
 }
 
 TResult* TRoom::NewPairResult(const TResultParam& param, unsigned int r, unsigned int s) const {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -196,7 +198,8 @@ TEST(MonoParams, StartsAtZero) {
 // peak of 10^5 Pa is 194 dB): finite samples whose squares or sums of squares
 // overflow, and samples that are not finite.
 TEST(ResponseEnergy, ResponsesThatOverflowTheParametersAreToldApart) {
-    const unsigned length = 44100;
+    // Long enough to hold its decay: C80 and the centre time need its end.
+    const unsigned length = 6 * 44100;
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     const struct {
         const char* what;
@@ -251,8 +254,9 @@ TEST(ResponseReach, ValuesTheResponseIsTooShortForAreLeftOut) {
         {"long enough for every value", 0.5, 1.0, 0.01, 0u, 0.0},
         {"too short for T60", 1.0, 1.1, 0.01, ReachT60, 0.01 + 75.0 / 60.0},
         {"too short for T30 and T60", 1.0, 0.65, 0.01, ReachT30 | ReachT60, 0.01 + 75.0 / 60.0},
-        {"a response of 40 ms in a reverberant room", 2.0, 0.04, 0.01, kDecays | ReachC80 | ReachD50, 0.0},
-        {"a direct sound 60 ms before the end", 0.3, 0.5, 0.44, kDecays | ReachC80, 0.0},
+        {"a response of 40 ms in a reverberant room", 2.0, 0.04, 0.01, kDecays | ReachC80 | ReachD50 | ReachCT, 0.0},
+        // D50 reads 96 % for 90 %, the centre time 14 ms short.
+        {"a direct sound 60 ms before the end", 0.3, 0.5, 0.44, kDecays | ReachC80 | ReachD50 | ReachCT, 0.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -268,7 +272,7 @@ TEST(ResponseReach, ValuesTheResponseIsTooShortForAreLeftOut) {
             unsigned bit;
             float value;
         } values[] = {{ReachT20, all.T20}, {ReachT30, all.T30}, {ReachT60, all.T60},
-                      {ReachEDT, all.EDT}, {ReachC80, all.C80}, {ReachD50, all.D50}};
+                      {ReachEDT, all.EDT}, {ReachC80, all.C80}, {ReachD50, all.D50}, {ReachCT, all.CT}};
         for (const auto& v : values) EXPECT_EQ(std::isnan(v.value), (c.missing & v.bit) != 0) << v.bit;
         if (c.missing == 0) {
             EXPECT_EQ(reach[bands].needed, 0.0);
@@ -284,4 +288,216 @@ TEST(ResponseReach, ValuesTheResponseIsTooShortForAreLeftOut) {
         // The bands are measured as the whole response is.
         EXPECT_NE(reach[1].missing & c.missing, 0u);
     }
+}
+
+namespace {
+
+// One exponential decay of a reverberant field: its whole energy relative to
+// a direct sound of energy 1, and its reverberation time.
+struct Slope {
+    double level;  // dB
+    double t60;    // s
+};
+
+// A direct sound of amplitude 1 at sample `direct` and, after it, the sum of
+// the decays with samples of random sign (a fixed seed): `seconds` long.
+// With cutAt (dB below its start), the field ends where its slowest decay
+// has fallen that far, as rays end at their STOP_DECAY.
+std::vector<float> Reverberation(const std::vector<Slope>& slopes, double seconds, unsigned direct,
+                                 double cutAt = 0.0) {
+    const unsigned length = (unsigned)(seconds * kFs);
+    std::vector<float> x(length, 0.0f);
+    if (direct < length) x[direct] = 1.0f;
+    double slowest = 0.0;
+    for (const Slope& s : slopes) slowest = std::max(slowest, s.t60);
+    const double end = cutAt < 0.0 ? direct + slowest * kFs * -cutAt / 60.0 : 1e300;
+    uint32_t seed = 12345u;
+    for (unsigned n = direct + 1; n < length && n < end; n++) {
+        double energy = 0.0;
+        for (const Slope& s : slopes) {
+            const double q = std::pow(10.0, -6.0 / (s.t60 * kFs));
+            energy += std::pow(10.0, s.level / 10.0) * (1.0 - q) * std::pow(q, n - direct - 1);
+        }
+        seed = seed * 1664525u + 1013904223u;
+        x[n] = (float)((seed & 0x80000000u) ? std::sqrt(energy) : -std::sqrt(energy));
+    }
+    return x;
+}
+
+// The values of a table that a value written must agree with: within the
+// just noticeable difference of each (5 % for the decay times).
+struct Written {
+    const char* name;
+    float TMonoParams::*field;
+    unsigned bit;
+    double jnd;
+    bool relative;
+};
+const Written kWritten[] = {
+    {"T20", &TMonoParams::T20, ReachT20, 0.05, true},   {"T30", &TMonoParams::T30, ReachT30, 0.05, true},
+    {"T60", &TMonoParams::T60, ReachT60, 0.05, true},   {"EDT", &TMonoParams::EDT, ReachEDT, 0.05, true},
+    {"C80", &TMonoParams::C80, ReachC80, kJndC80, false}, {"D50", &TMonoParams::D50, ReachD50, kJndD50, false},
+    {"CT", &TMonoParams::CT, ReachCT, kJndCentreTime, false},
+};
+
+// The whole-band parameters of the first `seconds` of x.
+TMonoParams Cut(const std::vector<float>& x, double seconds, unsigned direct, TParamReach& reach,
+                float stopDecay = 0.0f) {
+    TMonoParams p;
+    const unsigned length = std::min((unsigned)x.size(), (unsigned)(seconds * kFs));
+    GetResponseParams(x.data(), length, direct, kFs, 0, 0, &p, 0, &reach, stopDecay);
+    return p;
+}
+
+}  // namespace
+
+// C80, D50 and the centre time of a response cut short are written only when
+// the energy its end leaves out changes them by less than their just
+// noticeable difference; otherwise they are "-" and named. A room of 1.2 s,
+// 1 m from the source: cut 3.5 or 20 ms after the 80 ms of C80 the ratios
+// read far too clear (C80 about 30 and 11 dB for 3 dB); cut at 3 s they stay.
+TEST(ResponseReach, EnergyRatiosAndCentreTimeNeedTheLateEnergy) {
+    const unsigned direct = 139;
+    const std::vector<Slope> room = {{3.0, 1.2}};
+    const std::vector<float> x = Reverberation(room, 8.0, direct);
+    TParamReach none;
+    const TMonoParams whole = Cut(x, 8.0, direct, none);
+    ASSERT_EQ(none.missing, 0u);
+    enum Given { kNone, kSome, kAll };
+    const struct {
+        double seconds;
+        Given given;
+    } cases[] = {{0.0835, kNone}, {0.1, kNone}, {0.3, kSome}, {1.0, kSome}, {3.0, kAll}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        TParamReach reach;
+        const TMonoParams p = Cut(x, c.seconds, direct, reach);
+        unsigned given = 0;
+        for (const Written& w : kWritten) {
+            if (w.bit != ReachC80 && w.bit != ReachD50 && w.bit != ReachCT) continue;
+            const float v = p.*w.field;
+            EXPECT_EQ(std::isnan(v), (reach.missing & w.bit) != 0) << w.name;
+            if (std::isnan(v)) continue;
+            given++;
+            EXPECT_LT(std::fabs(v - whole.*w.field), w.jnd) << w.name << " " << v << " for " << whole.*w.field;
+        }
+        if (c.given == kNone) {
+            EXPECT_EQ(given, 0u);
+        }
+        if (c.given == kAll) {
+            EXPECT_EQ(given, 3u);
+        }
+        if (given < 3) {
+            EXPECT_GT(reach.needed / kFs, c.seconds);
+        }
+    }
+}
+
+// The length a response names for the values it leaves out holds them: in a
+// live room, in one whose decay has two slopes and in a dead one whose rays
+// end 60 dB down, runs that follow it come to every value within a few
+// steps, a run at a length not marked as the least one gives every value, and
+// every value written on the way is that of the whole decay within its just
+// noticeable difference (5 % for decay times).
+TEST(ResponseReach, TheLengthNamedHoldsTheValuesLeftOut) {
+    const struct {
+        const char* what;
+        std::vector<Slope> slopes;
+        double cutAt, first;  // dB, s
+        float stopDecay;
+    } cases[] = {
+        {"a live room", {{10.0, 4.0}}, 0.0, 0.5, 0.0f},
+        {"a decay with two slopes", {{3.0, 0.5}, {-12.0, 2.5}}, 0.0, 0.8, 0.0f},
+        {"a dead room", {{-13.0, 0.07}}, -60.0, 0.05, -60.0f},
+    };
+    const unsigned direct = 441;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        double slowest = 0.0;
+        for (const Slope& s : c.slopes) slowest = std::max(slowest, s.t60);
+        const double longest = 0.01 + 2.0 * slowest + 0.5;
+        const std::vector<float> x = Reverberation(c.slopes, longest, direct, c.cutAt);
+        TParamReach none;
+        const TMonoParams whole = Cut(x, longest, direct, none, c.stopDecay);
+        ASSERT_EQ(none.missing, 0u);
+        double seconds = c.first;
+        bool firm = false;
+        int runs = 0;
+        for (; runs < 8; runs++) {
+            SCOPED_TRACE(seconds);
+            TParamReach reach;
+            const TMonoParams p = Cut(x, seconds, direct, reach, c.stopDecay);
+            for (const Written& w : kWritten) {
+                const float v = p.*w.field, exact = whole.*w.field;
+                if (std::isnan(v)) continue;
+                ASSERT_FALSE(std::isnan(exact)) << w.name;
+                EXPECT_LT(std::fabs(v - exact), w.relative ? w.jnd * exact : w.jnd)
+                    << w.name << " " << v << " for " << exact;
+            }
+            if (firm) {
+                EXPECT_EQ(reach.missing, 0u) << "after a length not marked as the least";
+            }
+            if (reach.missing == 0) break;
+            // As the console names it: a fifth more, and longer than this run.
+            const double next = std::max(1.2 * reach.needed / kFs, seconds + 0.01);
+            ASSERT_LE(next, longest);
+            firm = !reach.atLeast;
+            seconds = next;
+        }
+        EXPECT_LT(runs, 8);
+    }
+}
+
+// The early decay time of the whole band is fitted from the direct sound on,
+// as in the bands: what comes before it (the pre-ringing of band filters, at
+// -50 dB of the direct sound) changes it by less than 2 %, where a fit from
+// the first sample read a dead room's 0.03 s as 11 s.
+TEST(ResponseReach, EarlyDecayTimeIsFittedFromTheDirectSound) {
+    const struct {
+        const char* what;
+        std::vector<Slope> slopes;
+        unsigned direct;
+        double seconds;
+    } cases[] = {
+        {"a dead room 1 m from the source", {{-13.0, 0.07}}, 139, 0.5},
+        {"a live room 10 m from the source", {{3.0, 1.5}}, 1286, 3.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<float> clean = Reverberation(c.slopes, c.seconds, c.direct);
+        std::vector<float> ringing = clean;
+        for (unsigned n = 0; n < c.direct; n++) ringing[n] = (n % 2 ? 0.003f : -0.003f);
+        TParamReach reach;
+        const float edt = Cut(clean, c.seconds, c.direct, reach).EDT;
+        const float withRinging = Cut(ringing, c.seconds, c.direct, reach).EDT;
+        ASSERT_TRUE(std::isfinite(edt));
+        EXPECT_NEAR(withRinging, edt, std::max(0.02f * edt, 0.002f));
+    }
+}
+
+// A C80 above what the rays resolve (their STOP_DECAY less 10 dB) is no
+// value, and no length gives it; a T20 and a T30 more than 3 times apart are
+// a fit that the end of the decay broke: the longer is no value and asks for
+// no length.
+TEST(ResponseReach, ValuesNoLengthGivesAreLeftOutUnnamed) {
+    const unsigned direct = 139;
+    // A dead room heard 1 m from its source: C80 about 60 dB.
+    const std::vector<float> dead = Reverberation({{-13.0, 0.1}}, 0.5, direct, -100.0);
+    TParamReach reach;
+    EXPECT_TRUE(std::isfinite(Cut(dead, 0.5, direct, reach, 0.0f).C80));
+    EXPECT_GT(Cut(dead, 0.5, direct, reach, 0.0f).C80, 50.0f);
+    EXPECT_TRUE(std::isnan(Cut(dead, 0.5, direct, reach, -60.0f).C80));
+    EXPECT_EQ(reach.missing & ReachC80, 0u);
+    EXPECT_TRUE(std::isfinite(Cut(dead, 0.5, direct, reach, -80.0f).C80));
+    const std::vector<float> room = Reverberation({{3.0, 1.0}}, 3.0, direct);
+    EXPECT_TRUE(std::isfinite(Cut(room, 3.0, direct, reach, -60.0f).C80));
+
+    // A fast decay and, from 27 dB below the whole, a slow one: T20 sees
+    // the first, T30 mostly the second and reads more than 3 times T20.
+    const std::vector<float> broken = Reverberation({{3.0, 0.3}, {-22.0, 6.0}}, 12.0, direct);
+    const TMonoParams p = Cut(broken, 12.0, direct, reach);
+    EXPECT_NEAR(p.T20, 0.33f, 0.02f);
+    EXPECT_TRUE(std::isnan(p.T30));
+    EXPECT_NEAR(p.T60, 5.7f, 0.3f);
+    EXPECT_EQ(reach.missing, 0u);
 }

@@ -441,7 +441,7 @@ SimulationSetup TeeRoom(unsigned rays, std::vector<TPoint3D> receivers) {
     s.sources = {P(15, 1, 1.5)};
     s.rays = {rays};
     s.receivers = std::move(receivers);
-    s.maxTime = 0.5f;
+    s.maxTime = 2.5f;  // long enough for C80, D50 and the centre time
     s.clusterOrder = -1;
     return s;
 }

@@ -715,7 +715,7 @@ TEST(Simulation, AReceiverThatARayReturnsToReadsTheDecayOfItsNeighbourhood) {
     const ReturnRoom rooms[] = {
         {"1.5 m panels, hard and absorbing in turn; a line at right angles to the side walls",
          PanelledBox(6, 4, 3, 1.5), Chessboard, 0.02f, P(3, 2, 1.5), P(3, 1, 1.5),
-         {P(3.06, 1, 1.45), P(2.93, 1, 1.54), P(3.05, 1.04, 1.55), P(2.96, 0.95, 1.46)}, 20000, 0.5f, true},
+         {P(3.06, 1, 1.45), P(2.93, 1, 1.54), P(3.05, 1.04, 1.55), P(2.96, 0.95, 1.46)}, 20000, 1.0f, true},
         {"two hard end walls, the rest absorbing; a line at right angles to the end walls", Box(0, 0, 0, 6, 4, 3),
          EndWall, 0.03f, P(1.5, 2, 1.5), P(4.5, 2, 1.5),
          {P(4.5, 2.07, 1.5), P(4.5, 2, 1.58), P(4.5, 1.91, 1.5), P(4.5, 2, 1.42)}, 5000, 0.5f, false},
@@ -733,19 +733,36 @@ TEST(Simulation, AReceiverThatARayReturnsToReadsTheDecayOfItsNeighbourhood) {
         for (unsigned diffuse : {0u, 1u}) {
             SCOPED_TRACE(std::string(r.name) + (diffuse ? ", diffuse processing" : ""));
             const TMonoParams on = ReceiverAlone(r, r.onLine, diffuse);
-            TMonoParams lo = ReceiverAlone(r, r.around[0], diffuse), hi = lo;
-            for (size_t k = 1; k < r.around.size(); k++) {
+            // The range of the neighbours' values; a value that a response
+            // too short for it leaves out (NaN) in all of them is left out
+            // on the line too.
+            TMonoParams lo, hi;
+            for (float TMonoParams::*f : {&TMonoParams::EDT, &TMonoParams::T30, &TMonoParams::C80}) {
+                lo.*f = std::numeric_limits<float>::infinity();
+                hi.*f = -std::numeric_limits<float>::infinity();
+            }
+            for (size_t k = 0; k < r.around.size(); k++) {
                 const TMonoParams p = ReceiverAlone(r, r.around[k], diffuse);
                 for (float TMonoParams::*f : {&TMonoParams::EDT, &TMonoParams::T30, &TMonoParams::C80}) {
+                    if (std::isnan(p.*f)) continue;
                     lo.*f = std::min(lo.*f, p.*f);
                     hi.*f = std::max(hi.*f, p.*f);
                 }
             }
-            EXPECT_GE(on.EDT, 0.9f * lo.EDT);
-            EXPECT_LE(on.EDT, 1.1f * hi.EDT);
-            EXPECT_GE(on.C80, lo.C80 - 1.0f);
-            EXPECT_LE(on.C80, hi.C80 + 1.0f);
-            if (r.t30) {
+            auto none = [&](float TMonoParams::*f) {
+                if (lo.*f <= hi.*f) return false;
+                EXPECT_TRUE(std::isnan(on.*f));
+                return true;
+            };
+            if (!none(&TMonoParams::EDT)) {
+                EXPECT_GE(on.EDT, 0.9f * lo.EDT);
+                EXPECT_LE(on.EDT, 1.1f * hi.EDT);
+            }
+            if (!none(&TMonoParams::C80)) {
+                EXPECT_GE(on.C80, lo.C80 - 1.0f);
+                EXPECT_LE(on.C80, hi.C80 + 1.0f);
+            }
+            if (r.t30 && !none(&TMonoParams::T30)) {
                 EXPECT_GE(on.T30, 0.9f * lo.T30);
                 EXPECT_LE(on.T30, 1.1f * hi.T30);
             }

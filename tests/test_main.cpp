@@ -147,6 +147,14 @@ protected:
     static void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
         for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
     }
+    // Gives both materials of the project text the absorption and
+    // scattering values (" 0.90 ... 0.10\n").
+    static void SetMaterials(std::string& text, const std::string& values) {
+        for (const char* name : {"PLASTER", "CARPET"}) {
+            const size_t at = text.find(std::string("\n") + name + " ") + 1;
+            text.replace(at, text.find('\n', at) + 1 - at, name + values);
+        }
+    }
     ChildRun Run(const std::vector<std::string>& args, ChildOptions opt = NoDisplay()) {
         std::vector<std::string> argv = {kOrvex};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -1817,12 +1825,14 @@ std::string Block(const std::string& text, const std::string& first, const std::
 }
 
 // A decay value is written only when the response holds its decay 10 dB
-// below the end of its fitted stretch, C80 and D50 only with 80 and 50 ms of
-// response after the direct sound: otherwise "-" in every table, and the
-// console and the room information name the values left out with a
-// MAX_TIME that would hold them. A decay value written from a response of
-// T seconds reaches that level within it: T20 at most 2 T (30 dB of fit
-// and margin from -5 dB), T30 1.5 T, T60 T / 70 * 60, EDT 3 T.
+// below the end of its fitted stretch, C80, D50 and the centre time only
+// with 80 and 50 ms of response after the direct sound and the late energy
+// they need: otherwise "-" in every table, and the console and the room
+// information name the values left out with a MAX_TIME that would hold them,
+// or the least that could where the responses do not show how long their
+// decay lasts. A decay value written from a response of T seconds reaches
+// that level within it: T20 at most 2 T (30 dB of fit and margin from
+// -5 dB), T30 1.5 T, T60 T / 70 * 60, EDT 3 T.
 TEST_F(OrvexProject, DecayValuesTheResponseCannotHoldAreMissingAndTold) {
     const std::string base = ReadTextFile(project);
     const struct {
@@ -1830,13 +1840,16 @@ TEST_F(OrvexProject, DecayValuesTheResponseCannotHoldAreMissingAndTold) {
         const char* maxTime;
         const char* rays;
         bool missing;     // some values are left out
-        bool noneGiven;   // none of T20 to D50 is given
+        bool noneGiven;   // none of T20 to the centre time is given
+        bool lateGiven;   // some of C80, D50 and the centre time are given
     } cases[] = {
-        {"a reverberant room heard for 10 ms", "0.01", " 2000 ", true, true},
-        {"12 rays in a response of 0.5 s", "0.5", " 12 ", true, false},
-        {"a response long enough", "4.0", " 2000 ", false, false},
+        {"a reverberant room heard for 10 ms", "0.01", " 2000 ", true, true, false},
+        // The 80 ms of C80 are there, but not the late energy it needs.
+        {"a room of 1 to 3 s heard for 0.1 s", "0.1", " 2000 ", true, false, false},
+        {"12 rays in a response of 0.5 s", "0.5", " 12 ", true, false, true},
+        {"a response long enough", "4.0", " 2000 ", false, false, true},
     };
-    const char* const kRows[] = {"T20(s)", "T30(s)", "T60(s)", "EDT(s)", "C80(dB)", "D50(%)"};
+    const char* const kRows[] = {"T20(s)", "T30(s)", "T60(s)", "EDT(s)", "C80(dB)", "D50(%)", "CT(ms) "};
     const double kReach[] = {2.0, 1.5, 60.0 / 70.0, 3.0};  // of the four decay rows, times the length
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1852,12 +1865,12 @@ TEST_F(OrvexProject, DecayValuesTheResponseCannotHoldAreMissingAndTold) {
         for (const char* table : {"PARAMS-S001-R001.txt", "PARAMS-S001-R002.txt", "PARAMS-SALL-R001.txt",
                                   "PARAMS-SALL-RALL.txt"}) {
             auto rows = TableRows(Saved(table));
-            for (size_t k = 0; k < 6; k++) {
+            for (size_t k = 0; k < 7; k++) {
                 const std::vector<std::string>& cells = rows[kRows[k]];
                 ASSERT_EQ(cells.size(), 10u) << table << " " << kRows[k];
                 for (const std::string& cell : cells) {
                     anyMissing = anyMissing || cell == "-";
-                    if (c.noneGiven) {
+                    if (c.noneGiven || (k >= 4 && !c.lateGiven)) {
                         EXPECT_EQ(cell, "-") << table << " " << kRows[k];
                     }
                     if (k < 4 && cell != "-") {
@@ -1874,9 +1887,15 @@ TEST_F(OrvexProject, DecayValuesTheResponseCannotHoldAreMissingAndTold) {
         EXPECT_NE(told.find("\n  PARAMS-S001-R001.txt: "), std::string::npos) << told;
         EXPECT_NE(told.find("\n  PARAMS-SALL-RALL.txt: "), std::string::npos) << told;
         if (c.noneGiven) {
-            EXPECT_NE(told.find("PARAMS-S001-R001.txt: T20 (all), T30 (all), T60 (all), EDT (all), C80 (all), D50 (all)\n"),
+            EXPECT_NE(told.find("PARAMS-S001-R001.txt: T20 (all), T30 (all), T60 (all), EDT (all), C80 (all), D50 (all), "
+                                "CT (all)\n"),
                       std::string::npos)
                 << told;
+        }
+        if (!c.lateGiven) {
+            EXPECT_NE(told.find("C80 (all), D50 (all), CT (all)\n  PARAMS-S001-R002.txt: "), std::string::npos) << told;
+            // Responses that end within the early decay do not show the rest.
+            EXPECT_NE(told.find(" at least ("), std::string::npos) << told;
         }
         const size_t wanted = told.rfind("MAX_TIME = ");
         EXPECT_GT(std::atof(told.c_str() + wanted + 11), seconds) << told;
@@ -1914,6 +1933,36 @@ TEST_F(OrvexProject, AReceiverThatNothingReachedIsNamedWithWhereItMayStand) {
     EXPECT_EQ(info.find("Receiver 3 at"), std::string::npos) << info;
 }
 
+// A dead room (every plane absorbs 90 %, the decay over within 0.1 s): the
+// early decay time over all bands is fitted from the direct sound, as in the
+// bands, not from the filters' ringing before it (it read 11 s beside band
+// values of 0.03 to 0.16 s). Its C80 lies beyond what rays ended 60 dB down
+// resolve: "-" in every table, named as a value no MAX_TIME gives, with no
+// MAX_TIME asked for it.
+TEST_F(OrvexProject, ADeadRoomsEarlyDecayAndClarityAreWhatItsRaysResolve) {
+    std::string text = ReadTextFile(project);
+    SetMaterials(text, " 0.90 0.90 0.90 0.90 0.90 0.90 0.90 0.90 0.90 0.10\n");
+    WriteTextFile(project, text);
+    const ChildRun r = Run({project});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* table : {"PARAMS-S001-R001.txt", "PARAMS-S001-R002.txt", "PARAMS-SALL-RALL.txt"}) {
+        auto rows = TableRows(Saved(table));
+        const std::vector<std::string>& edt = rows["EDT(s)"];
+        ASSERT_EQ(edt.size(), 10u) << table;
+        double longest = 0.0;
+        for (size_t b = 0; b < 9; b++) longest = std::max(longest, std::atof(edt[b].c_str()));
+        ASSERT_NE(edt[9], "-") << table;
+        EXPECT_LE(std::atof(edt[9].c_str()), longest) << table;
+        for (const std::string& cell : rows["C80(dB)"]) EXPECT_EQ(cell, "-") << table;
+        for (const std::string& cell : rows["D50(%)"]) EXPECT_NE(cell, "-") << table;
+    }
+    EXPECT_EQ(r.out.find("Values written as \"-\""), std::string::npos) << r.out;
+    const std::string told = Block(r.out, "No MAX_TIME gives these values", "  PARAMS-SALL-RALL.txt: ");
+    EXPECT_NE(told.find("\n  PARAMS-S001-R001.txt: C80 (all)\n"), std::string::npos) << r.out;
+    EXPECT_NE(told.find("\n  PARAMS-SALL-RALL.txt: C80 (all)\n"), std::string::npos) << r.out;
+    EXPECT_NE(Saved("SIM-INFO.txt").find(told), std::string::npos);
+}
+
 // SPL(dir) is the level of the direct sound as the table's SPL is that of
 // the whole response: where nothing but the direct sound arrives (every
 // plane absorbs all), the two agree, and the console tells the figure of
@@ -1924,13 +1973,7 @@ TEST_F(OrvexProject, DirectSoundLevelIsTheTablesLevelOfTheDirectSound) {
     for (bool anechoic : {true, false}) {
         SCOPED_TRACE(anechoic ? "every plane absorbs all" : "the example's room");
         std::string text = base;
-        if (anechoic) {
-            const std::string all = " 1.00 1.00 1.00 1.00 1.00 1.00 1.00 1.00 1.00 0.10\n";
-            for (const char* name : {"PLASTER", "CARPET"}) {
-                const size_t at = text.find(std::string("\n") + name + " ") + 1;
-                text.replace(at, text.find('\n', at) + 1 - at, name + all);
-            }
-        }
+        if (anechoic) SetMaterials(text, " 1.00 1.00 1.00 1.00 1.00 1.00 1.00 1.00 1.00 0.10\n");
         WriteTextFile(project, text);
         const ChildRun r = Run({project});
         ASSERT_EQ(r.status, 0) << r.err;

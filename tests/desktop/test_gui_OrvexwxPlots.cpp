@@ -18,6 +18,13 @@ namespace {
 
 wxColour CellColour(wxGrid* g, int r, int c) { return g->GetCellBackgroundColour(r, c); }
 
+// A value of the tables is plotted as it is; one they write as "-" (NaN,
+// such as the C80 of a response too short for its late energy) is no point.
+::testing::AssertionResult Plotted(double plotted, float value) {
+    if (std::isnan(value) ? std::isnan(plotted) : plotted == (double)value) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "plotted " << plotted << " for " << value;
+}
+
 // Draws the canvas's frame and saves it as a PNG picture in the build folder
 // (to look at); returns its pixels.
 GuiPixels Snapshot(GL_Plot2D* canvas, const std::string& name) {
@@ -221,7 +228,10 @@ TEST_F(PlotWindow, CurvesFollowTheReceiversChannels) {
     EXPECT_EQ(Curve(win->My2DPlot, 0)->Length, 4096u);
     EXPECT_EQ(win->My2DPlot->XAxis.kind, PlotAxisKind::LogFrequency);
     for (unsigned b = 0; b < win->sala->NumBands; b++)
-        EXPECT_FLOAT_EQ(Curve(win->PlotParam, 1)->data[b].y, Pair(0, 1).Param[b].D50) << b;
+        EXPECT_TRUE(Plotted(Curve(win->PlotParam, 1)->data[b].y, Pair(0, 1).Param[b].D50)) << b;
+    SelectParameter(6);
+    for (unsigned b = 0; b < win->sala->NumBands; b++)
+        EXPECT_TRUE(Plotted(Curve(win->PlotParam, 1)->data[b].y, Pair(0, 1).Param[b].SPL_A)) << b;
     // A new project shows no curves of the old one.
     wxCommandEvent none;
     win->ProjectStatus = 1;
@@ -368,7 +378,10 @@ TEST_F(PlotWindow, ViewsOfTheResponses) {
     SelectParameter(4);
     ASSERT_EQ(win->PlotParam->getNumGraphs(), 3u);
     for (unsigned b = 0; b < win->sala->NumBands; b++)
-        EXPECT_FLOAT_EQ(Curve(win->PlotParam, 2)->data[b].y, Pair(0, 1).Param[b].C80);
+        EXPECT_TRUE(Plotted(Curve(win->PlotParam, 2)->data[b].y, Pair(0, 1).Param[b].C80)) << b;
+    SelectParameter(6);
+    for (unsigned b = 0; b < win->sala->NumBands; b++)
+        EXPECT_TRUE(Plotted(Curve(win->PlotParam, 2)->data[b].y, Pair(0, 1).Param[b].SPL_A)) << b;
     EXPECT_EQ(CellColour(win->SRPlotParamGrid, 0, 1), wxColour(0, 128, 0));
 }
 

@@ -424,13 +424,13 @@ void ExpectTable(const fs::path& p) {
     const char* names[] = {"T20(s)", "T30(s)", "T60(s)", "EDT(s)", "C80(dB)", "D50(%)", "CT(ms) ", "SPL(dB)", "SPL(A)"};
     for (int i = 0; i < 9; i++) {
         EXPECT_EQ(lines[i + 1].rfind(std::string(names[i]) + "\t", 0), 0u) << lines[i + 1];
-        // A decay value, C80 or D50 that the response is too short for is
-        // "-"; the levels and the centre time are always given.
+        // A decay value, C80, D50 or centre time that the response is too
+        // short for is "-"; the levels are always given.
         size_t missing = 0;
         for (size_t at = lines[i + 1].find("\t-"); at != std::string::npos; at = lines[i + 1].find("\t-", at + 1))
             missing += at + 2 == lines[i + 1].size() || lines[i + 1][at + 2] == '\t';
         EXPECT_EQ(Numbers(lines[i + 1]).size() + missing, 10u) << lines[i + 1];
-        if (i >= 6) {
+        if (i >= 7) {
             EXPECT_EQ(missing, 0u) << lines[i + 1];
         }
     }
