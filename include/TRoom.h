@@ -414,8 +414,8 @@ public:
     // of neighbouring directions (consecutive in the set, along an edge or a
     // row of a face), each taken whole: rays traced one after the other then
     // travel alike and find the tracer's memory warm.
-    static constexpr unsigned int kSpreadSingly = 16384;
-    static constexpr unsigned int kSpreadBlocks = 8192;
+    static constexpr unsigned int kSpreadSingly = 65536;
+    static constexpr unsigned int kSpreadBlocks = 65536;
     static std::vector<unsigned int> SpreadingOrder(const TVector* dirs, unsigned int count);
     // A stretch of consecutive places [first, end) in the tracing order of
     // source S.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "DAFFWriter.h"
@@ -821,6 +822,30 @@ TEST(Simulation, AStoppedRunReadsAsAWholeRunOfTheRaysItTraced) {
             EXPECT_NEAR(a.EDT, b.EDT, 0.1 * b.EDT) << "receiver " << R + 1;
             EXPECT_NEAR(a.T30, b.T30, 0.1 * b.T30) << "receiver " << R + 1;
         }
+    }
+}
+
+// The sources' rays are taken in turns: spans of each source's places (the
+// first with its aimed rays), each source at about the same share of its
+// spans at any moment, the first spans of all sources first.
+TEST(Simulation, TheSourcesRaysAreTakenInTurnsByTheirShare) {
+    using Span = std::tuple<unsigned, unsigned, unsigned>;  // source, first, end
+    const struct Case {
+        std::vector<unsigned> places, aimed;
+        unsigned span;
+        std::vector<Span> expected;
+    } cases[] = {
+        {{10}, {2}, 4, {Span{0, 0, 6}, Span{0, 6, 10}}},
+        {{10, 5}, {1, 1}, 2,
+         {Span{0, 0, 3}, Span{1, 0, 3}, Span{0, 3, 5}, Span{0, 5, 7}, Span{1, 3, 5}, Span{0, 7, 9}, Span{0, 9, 10}}},
+        {{4, 4, 9}, {0, 0, 1}, 4, {Span{0, 0, 4}, Span{1, 0, 4}, Span{2, 0, 5}, Span{2, 5, 9}}},
+        {{0, 3}, {0, 1}, 8, {Span{1, 0, 3}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Span> got;
+        for (const TRoom::RaySpan& s : TRoom::InterleavedSpans(c.places, c.aimed, c.span))
+            got.push_back(Span{s.S, s.first, s.end});
+        EXPECT_EQ(got, c.expected) << c.places.size() << " sources, span " << c.span;
     }
 }
 
