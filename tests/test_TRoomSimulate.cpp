@@ -758,21 +758,28 @@ TEST(Simulation, AReceiverThatARayReturnsToReadsTheDecayOfItsNeighbourhood) {
 
 namespace {
 
+// A 6 m x 4 m x 3 m box of absorption 0.3 with three receivers of 0.5 m,
+// 0.5 s responses and the clustering order chosen per pair; no source yet.
+SimulationSetup StoppableBox() {
+    SimulationSetup s;
+    s.X = 6, s.Y = 4, s.Z = 3;
+    s.abs = 0.3f;
+    s.receivers = {P(4, 1, 1.2), P(4.5, 3, 1.2), P(2, 3.2, 2.4)};
+    s.radius = 0.5;
+    s.maxTime = 0.5f;
+    s.clusterOrder = -1;
+    return s;
+}
+
 // 1 kHz parameters of the receivers of a 6 m x 4 m x 3 m box whose source
 // has `rays`, the run stopped by the tracer's seam after `stopAfter` rays
 // (0: run whole); the rays it traced into traced.
 std::vector<TMonoParams> BoxAtOneKilohertz(unsigned rays, unsigned stopAfter, unsigned long long& traced) {
     std::vector<TMonoParams> params;
     TempFolder dir;
-    SimulationSetup s;
-    s.X = 6, s.Y = 4, s.Z = 3;
-    s.abs = 0.3f;
+    SimulationSetup s = StoppableBox();
     s.sources = {P(1.5, 2, 1.5)};
     s.rays = {rays};
-    s.receivers = {P(4, 1, 1.2), P(4.5, 3, 1.2), P(2, 3.2, 2.4)};
-    s.radius = 0.5;
-    s.maxTime = 0.5f;
-    s.clusterOrder = -1;
     TRoom room;
     BuildSimulationRoom(room, s, dir.Path());
     room.Threads = 2;
@@ -874,23 +881,16 @@ KiloHertz TableAtOneKilohertz(const std::string& path) {
 }
 
 // The tables at 1 kHz of every pair and of all pairs together (the last)
-// of a 6 m x 4 m x 3 m box with one receiver per source, its sources of
+// of the box of StoppableBox, its sources of
 // `rays`, stopped by the tracer's seam after `stopAfter` rays over all
 // sources (0: run whole); the rays traced per source into traced.
 std::vector<KiloHertz> SourcesAtOneKilohertz(const std::vector<unsigned>& rays, unsigned stopAfter,
                                              std::vector<unsigned>& traced) {
     TempFolder dir;
-    SimulationSetup s;
-    s.X = 6, s.Y = 4, s.Z = 3;
-    s.abs = 0.3f;
+    SimulationSetup s = StoppableBox();
     const TPoint3D sources[] = {P(1.5, 2, 1.5), P(0.8, 0.8, 1.0), P(5.3, 0.6, 2.5)};
-    const TPoint3D receivers[] = {P(4, 1, 1.2), P(4.5, 3, 1.2), P(2, 3.2, 2.4)};
     for (size_t S = 0; S < rays.size(); S++) s.sources.push_back(sources[S]);
-    s.receivers.assign(std::begin(receivers), std::end(receivers));
     s.rays = rays;
-    s.radius = 0.5;
-    s.maxTime = 0.5f;
-    s.clusterOrder = -1;
     TRoom room;
     BuildSimulationRoom(room, s, dir.Path());
     room.Threads = 2;
