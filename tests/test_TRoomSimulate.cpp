@@ -881,9 +881,9 @@ KiloHertz TableAtOneKilohertz(const std::string& path) {
 }
 
 // The tables at 1 kHz of every pair and of all pairs together (the last)
-// of the box of StoppableBox, its sources of
-// `rays`, stopped by the tracer's seam after `stopAfter` rays over all
-// sources (0: run whole); the rays traced per source into traced.
+// of the box of StoppableBox with sources of `rays`, stopped by the
+// tracer's seam after `stopAfter` rays over all sources (0: run whole); the
+// rays traced per source into traced.
 std::vector<KiloHertz> SourcesAtOneKilohertz(const std::vector<unsigned>& rays, unsigned stopAfter,
                                              std::vector<unsigned>& traced) {
     TempFolder dir;
