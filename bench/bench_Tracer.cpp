@@ -1,5 +1,5 @@
 // Ray legs per second of the tracer on one thread: the 6-plane shoebox with
-// 2 receivers, a box of 486 planes (each wall split into 9 x 9 panels) and
+// 2 receivers (also in the rays' own numbering, not spread), a box of 486 planes (each wall split into 9 x 9 panels) and
 // the concert hall of several hundred planes (seats, balconies, pillars,
 // reflectors) with 5 receivers, specular and with diffuse processing; the
 // rate of nearest-plane searches alone on legs traced in the hall and in
@@ -21,7 +21,8 @@ unsigned long PlaneHits(const TRoom& room) {
     return hits;
 }
 
-void Tracer(benchmark::State& state, SimulationSetup s, unsigned diffuse) {
+void Tracer(benchmark::State& state, SimulationSetup s, unsigned diffuse,
+            TRoom::RayOrder order = TRoom::RayOrder::Spread) {
     Scratch dir;
     s.rays = {(unsigned)state.range(0)};
     s.maxTime = 0.5f;
@@ -31,6 +32,7 @@ void Tracer(benchmark::State& state, SimulationSetup s, unsigned diffuse) {
     room.SaveLostRays = 0;
     room.DiffuseProcessing = diffuse;
     room.Threads = 1;
+    room.TracingOrder = order;
     double legs = 0.0;
     {
         QuietStdout quiet;
@@ -66,6 +68,10 @@ void BM_TracerShoebox(benchmark::State& state) { Tracer(state, Box(1), 0); }
 void BM_TracerBox486(benchmark::State& state) { Tracer(state, Box(9), 0); }
 void BM_TracerHall(benchmark::State& state) { Tracer(state, Hall(), 0); }
 void BM_TracerHallDiffuse(benchmark::State& state) { Tracer(state, Hall(), 1); }
+// The same in the set's own numbering: the cost of the spreading order is
+// the ratio of the two (run them alternately).
+void BM_TracerShoeboxNumbered(benchmark::State& state) { Tracer(state, Box(1), 0, TRoom::RayOrder::Numbered); }
+void BM_TracerHallNumbered(benchmark::State& state) { Tracer(state, Hall(), 0, TRoom::RayOrder::Numbered); }
 
 // The hall, or the box of BM_TracerShoebox with each wall split into
 // state.range(0) x state.range(0) panels.
@@ -120,10 +126,12 @@ void BM_BlockedHall(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_TracerShoebox)->Arg(10242)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TracerShoebox)->Arg(10242)->Arg(100002)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TracerBox486)->Arg(10242)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TracerHall)->Arg(10242)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TracerHallDiffuse)->Arg(2562)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TracerShoeboxNumbered)->Arg(10242)->Arg(100002)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TracerHallNumbered)->Arg(10242)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NearestPlaneHall);
 BENCHMARK(BM_NearestEveryPlaneHall);
 BENCHMARK(BM_NearestPlaneBox)->DenseRange(1, 3);

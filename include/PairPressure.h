@@ -16,15 +16,20 @@ class TSource;
 struct TArrivalSums {
     unsigned channels = 0;        // energy values per band and sample
     unsigned bands = 0;
-    std::vector<float> energy;     // [sample][channel][band]
+    // [sample][channel][band], summed in double precision: the sums come out
+    // the same (as floats) in whatever order the arrivals are added.
+    std::vector<double> energy;
     std::vector<float> strongest;  // per sample: energy of its strongest arrival, 0 without one
     std::vector<float> dirs;       // per sample: that arrival's receiver azimuth and elevation, source azimuth and elevation
+    std::vector<int> ray;          // per sample: that arrival's ray number
 
     void Reset(unsigned samples, unsigned ch, unsigned nb);
     void Clear();
     bool Empty() const { return strongest.empty(); }
-    // Adds an arrival's energies (channels x bands values) at sample n.
-    void Add(unsigned n, const float* e, float azim, float elev, float srcAzim, float srcElev);
+    // Adds an arrival's energies (channels x bands values) of ray number id
+    // at sample n. Of equally strong arrivals, the one of the lower ray
+    // number keeps its directions, whatever order they come in.
+    void Add(unsigned n, const float* e, float azim, float elev, float srcAzim, float srcElev, int id);
 };
 
 // Responses indexed [channel][band][sample].
@@ -73,8 +78,9 @@ public:
     // source azimuth and elevation): into `late` when magnitudes weight it
     // on both sides, else into the sums. The first arrival without
     // reflections, and any other at its sample, is the direct sound, kept
-    // apart. Allocates nothing.
-    void Add(unsigned idx, int reflections, const float* spectrum, const float dirs[4], TBandResponses& late);
+    // apart. id is the arrival's ray number. Allocates nothing.
+    void Add(unsigned idx, int reflections, const float* spectrum, const float dirs[4], TBandResponses& late,
+             int id);
 
     // Turns the summed arrivals into pressures in `late`: each sample becomes
     // a pulse (or the directional taps of its strongest arrival) with the

@@ -273,6 +273,7 @@ public:
     // reflections of a run stopped after n rays are raised to that of one
     // of n, as in a whole run of n rays. 0 (never set): all were traced.
     void SetTracedRays(unsigned n) { TracedRays = n; }
+    unsigned GetTracedRays() const { return TracedRays; }
     // The factor of the reflections' energies: launched / traced, or 1.
     double ReflectionGain() const {
         return TracedRays > 0 && TracedRays < LaunchedRays ? (double)LaunchedRays / (double)TracedRays : 1.0;

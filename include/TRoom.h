@@ -410,8 +410,27 @@ public:
     // The order in which the tracer takes `count` directions (indices into
     // dirs): the rays taken by any moment cover the sphere evenly, every
     // first n of them about one of every count/n neighbouring directions,
-    // so that a run stopped after n rays is a coarser run of n rays.
+    // so that a run stopped after n rays is a coarser run of n rays. Sets of
+    // more than kSpreadSingly directions are spread in kSpreadBlocks blocks
+    // of neighbouring directions (consecutive in the set, along an edge or a
+    // row of a face), each taken whole: rays traced one after the other then
+    // travel alike and find the tracer's memory warm.
+    static constexpr unsigned int kSpreadSingly = 65536;
+    static constexpr unsigned int kSpreadBlocks = 65536;
     static std::vector<unsigned int> SpreadingOrder(const TVector* dirs, unsigned int count);
+    // A stretch of consecutive places [first, end) in the tracing order of
+    // source S.
+    struct RaySpan {
+        unsigned int S, first, end;
+    };
+    // The order a run traces its sources' rays in: every source's places
+    // (places[S] of them, its aimed[S] rays first) in spans of `span`
+    // places, interleaved so that any moment finds every source at about
+    // the same share of its rays. The first span of a source holds its
+    // aimed rays and `span` places more; the first spans of all the sources
+    // come first, in source order.
+    static std::vector<RaySpan> InterleavedSpans(const std::vector<unsigned int>& places,
+                                                 const std::vector<unsigned int>& aimed, unsigned int span);
     // Per receiver, the most rays of source S that can reach it directly: its
     // geodesic directions (of the source's ray count) whose line passes
     // through the receiver's sphere, and the rays aimed at the receivers.
@@ -815,6 +834,11 @@ public:
     // the worker alone. The result files are the same for every count.
     unsigned int Threads = 0;
     unsigned int RunThreads() const;
+    // The order the tracer takes each source's rays in: spread (the
+    // default; see SpreadingOrder) or the set's own numbering, kept to
+    // compare the two. A whole run's result files are the same in both.
+    enum class RayOrder { Spread, Numbered };
+    RayOrder TracingOrder = RayOrder::Spread;
 
     // Starts the worker: Simulate, then the per-pair processing. False, with
     // IsRunning left false, when there is no result matrix, a plane lacks its
@@ -1299,33 +1323,39 @@ private:
     struct ArrivalLog;
     struct TraceProgress;
     void Trace(bool planeWave);
-    // The rays of a source one after the other on the worker.
-    void TraceSourceInTurn(RayWork& w, const SourceLaunch& launch, bool planeWave, TraceProgress& progress);
-    // The rays of a source in runs of consecutive rays on every thread of
-    // the pool, each run's arrivals kept in its thread's log and handed to
-    // the pairs in ray order.
-    void TraceSourceInParallel(TThreadPool& pool, std::vector<std::unique_ptr<RayWork>>& works,
-                               const SourceLaunch& launch, bool planeWave, TraceProgress& progress);
+    // The run's rays (spans of the sources' places, in the order of
+    // InterleavedSpans) one after the other on the worker.
+    void TraceInTurn(RayWork& w, const std::vector<SourceLaunch>& launches, const std::vector<RaySpan>& spans,
+                     bool planeWave, TraceProgress& progress);
+    // The run's spans on every thread of the pool, each span's arrivals kept
+    // in its thread's log and handed to the pairs in span order.
+    void TraceInParallel(TThreadPool& pool, std::vector<std::unique_ptr<RayWork>>& works,
+                         const std::vector<SourceLaunch>& launches, const std::vector<RaySpan>& spans,
+                         bool planeWave, TraceProgress& progress);
     // Traces the ray at `place` in the tracing order of the launch's source
-    // in the work set.
-    RayEnd TraceRay(RayWork& w, const SourceLaunch& launch, bool planeWave, unsigned int place, float D);
-    // What the run keeps after a ray (lost-ray file, mean free path,
-    // progress, the stop); false when the run has been stopped.
-    bool EndRay(TraceProgress& progress, const RayEnd& end);
+    // S in the work set.
+    RayEnd TraceRay(RayWork& w, unsigned int S, const SourceLaunch& launch, bool planeWave, unsigned int place,
+                    float D);
+    // What the run keeps after a ray of source S (lost-ray file, mean free
+    // path, progress, the stop, which it acts on only when mayStop); false
+    // when the run has been stopped.
+    bool EndRay(TraceProgress& progress, unsigned int S, const RayEnd& end, bool mayStop);
     // Progress of the tracing, 0 to 50: done of the total rays of source S
     // of `sources`, every source counting alike. Shared by the tracers.
     static float TracingPercentage(unsigned int S, unsigned int sources, unsigned int done, unsigned int total);
-    // Hands a log's arrivals to the pairs and ends its rays, in ray order;
-    // false when the run is dropped for a stop (or the hand-overs were
-    // aborted): nothing of it reaches a pair.
-    // `turn` is the run's place among the source's runs: each receiver's
-    // pair and the bookkeeping take the runs in that order.
-    bool HandOver(ArrivalLog& log, TraceProgress& progress, unsigned long turn,
+    // Hands a log's arrivals (of the rays of the span `turn` of source S) to
+    // the pairs and ends its rays, in ray order; false when the run is
+    // dropped for a stop (or the hand-overs were aborted): nothing of it
+    // reaches a pair. Each receiver's pairs and the bookkeeping take the
+    // spans in turn order. A stop drops no span of the first round (the
+    // first span of every source).
+    bool HandOver(ArrivalLog& log, unsigned int S, TraceProgress& progress, unsigned long turn,
                   std::vector<TOrderedTurns>& pairTurns, TOrderedTurns& endTurns);
     // The start of a run: its checks and messages; false when nothing is traced.
     bool PrepareTrace();
-    // Ray count, direction tables and launch energies of source S.
-    void LaunchSource(unsigned int S, SourceLaunch& launch);
+    // Ray count, direction tables and launch energies of source S; the
+    // direction tables of `same` (null: its own) when it has the same count.
+    void LaunchSource(unsigned int S, SourceLaunch& launch, const SourceLaunch* same);
     // The distinct unit directions from source S to the receivers (its
     // aimed rays) into aimed (NumReceivers entries); their count.
     unsigned int AimDirections(unsigned int S, TVector* aimed) const;

@@ -175,12 +175,15 @@ void TResult::InsertRay(const TRay* ray) {
         return;
     }
     const float dirs[4] = {a, e, sa, se};
-    Pressure.Add(idx, ray->reflections, ray->spectrum, dirs, IR);
+    Pressure.Add(idx, ray->reflections, ray->spectrum, dirs, IR, ray->GetId());
 }
 
 void TResult::AcumulateDirectSound(const TRay* ray) {
     TRay& d = *DirectSoundRay;
-    if (ray->fatordist > d.fatordist) {
+    // Of rays as near the centre, the lower number gives the direct sound
+    // its direction, whatever order they were traced in.
+    if (ray->fatordist > d.fatordist ||
+        (ray->fatordist == d.fatordist && d.reflections > 0 && ray->GetId() < d.GetId())) {
         d.index = ray->index;
         d.dir = ray->dir;
         d.startDir = ray->startDir;

@@ -239,6 +239,7 @@ bool TResult::Cluster() {
                 s.fatordist = ray.fatordist;
                 s.Reflections = (unsigned)ray.reflections;
                 s.FileListIndex = number;
+                s.SetId(ray.GetId());
                 if (ray.reflections >= 0) byOrder[ray.reflections].push_back(s);
                 if (ray.reflections > maxRef) maxRef = ray.reflections;
             }
@@ -264,7 +265,14 @@ bool TResult::Cluster() {
                 utilPrintf(" - No rays of order %d for clustering\n", REF);
                 continue;
             }
-            std::stable_sort(entries.begin(), entries.end(), SubRayCmp_Index);
+            // Arrivals alike in sample and direction by their rays' numbers
+            // (a ray's own in the order it made them): the groups do not
+            // depend on the order the rays were traced in.
+            std::stable_sort(entries.begin(), entries.end(), [](const TSubRay& a, const TSubRay& b) {
+                if (SubRayCmp_Index(a, b)) return true;
+                if (SubRayCmp_Index(b, a)) return false;
+                return a.GetId() < b.GetId();
+            });
             const std::vector<unsigned> starts = ClusterBlockStarts(entries);
 
             for (size_t blk = 0; blk + 1 < starts.size() && !stopped; blk++) {

@@ -196,9 +196,10 @@ bool TResult::SaveParams(const char* filename, bool ofPair) {
             Append(t, kDirectLevelFormat, (double)DirectSoundLevel);
         else
             t += kNoDirectLevelLine;
+        // Of the rays traced: a stopped run expects its share of them.
         auto expectedAt = [this](float distance) {
             return (source != nullptr && receiver != nullptr)
-                       ? (float)source->NumberOfRays * RayProbability(distance, receiver->GetRadius())
+                       ? (float)(source->NumberOfRays / ReflectionGain()) * RayProbability(distance, receiver->GetRadius())
                        : 0.0f;
         };
         if (!ofPair) {

@@ -22,9 +22,10 @@
 void TArrivalSums::Reset(unsigned samples, unsigned ch, unsigned nb) {
     channels = ch;
     bands = nb;
-    energy.assign((size_t)samples * ch * nb, 0.0f);
+    energy.assign((size_t)samples * ch * nb, 0.0);
     strongest.assign(samples, 0.0f);
     dirs.assign((size_t)samples * 4, 0.0f);
+    ray.assign(samples, 0);
 }
 
 void TArrivalSums::Clear() {
@@ -34,20 +35,24 @@ void TArrivalSums::Clear() {
     strongest.shrink_to_fit();
     dirs.clear();
     dirs.shrink_to_fit();
+    ray.clear();
+    ray.shrink_to_fit();
 }
 
-void TArrivalSums::Add(unsigned n, const float* e, float azim, float elev, float srcAzim, float srcElev) {
+void TArrivalSums::Add(unsigned n, const float* e, float azim, float elev, float srcAzim, float srcElev, int id) {
     if (n >= strongest.size()) return;
     const size_t stride = (size_t)channels * bands;
-    float* out = energy.data() + (size_t)n * stride;
+    double* out = energy.data() + (size_t)n * stride;
     float total = 0.0f;
     for (size_t i = 0; i < stride; i++) {
-        out[i] += e[i];
+        out[i] += (double)e[i];
         total += e[i];
     }
-    // The first of equally strong arrivals keeps its directions.
-    if (total > strongest[n]) {
+    // Of equally strong arrivals the lower ray number keeps its directions,
+    // so that they do not depend on the order the rays were traced in.
+    if (total > strongest[n] || (total == strongest[n] && total > 0.0f && id < ray[n])) {
         strongest[n] = total;
+        ray[n] = id;
         float* d = dirs.data() + (size_t)n * 4;
         d[0] = azim;
         d[1] = elev;
@@ -150,7 +155,7 @@ unsigned TPairPressure::SumChannels() const {
 
 // ---------------------------------------------------------------- arrivals
 void TPairPressure::Add(unsigned idx, int reflections, const float* spectrum, const float dirs[4],
-                        TBandResponses& late) {
+                        TBandResponses& late, int id) {
     if (kind == Kind::Absent || kind == Kind::Unusable) return;
     const bool s1 = kind == Kind::Magnitudes || kind == Kind::ReceiverResponse;
     const bool r1 = kind == Kind::Magnitudes || kind == Kind::SourceResponse;
@@ -187,12 +192,12 @@ void TPairPressure::Add(unsigned idx, int reflections, const float* spectrum, co
         }
     }
     if (direct) {
-        directSums.Add(0, arrivalEnergy.data(), a, e, sa, se);
+        directSums.Add(0, arrivalEnergy.data(), a, e, sa, se, id);
     } else if (kind == Kind::Magnitudes) {
         for (unsigned c = 0; c < numChannels; c++)
             for (unsigned b = 0; b < numBands; b++) late[c][b][idx] += arrivalEnergy[(size_t)c * numBands + b];
     } else {
-        sums.Add(idx, arrivalEnergy.data(), a, e, sa, se);
+        sums.Add(idx, arrivalEnergy.data(), a, e, sa, se, id);
     }
 }
 
@@ -324,7 +329,7 @@ void TPairPressure::EmitSums(const TArrivalSums& s, TBandResponses& late) {
     for (unsigned k = 0; k < s.channels; k++)
         for (unsigned b = 0; b < numBands; b++) {
             std::vector<float>& e = spread[(size_t)k * numBands + b];
-            for (unsigned n = 0; n < samples; n++) e[n] = s.energy[(size_t)n * stride + (size_t)k * s.bands + b];
+            for (unsigned n = 0; n < samples; n++) e[n] = (float)s.energy[(size_t)n * stride + (size_t)k * s.bands + b];
             SpreadEnergy(e.data(), samples, EnergySpread(b), run);
         }
     // Every sample takes the directions of the nearest sample with an
@@ -394,7 +399,7 @@ void TPairPressure::Compose(TBandResponses& late, double reflectionGain) {
                 for (std::vector<float>& x : channel)
                     for (float& e : x) e *= k;
         else
-            for (float& e : sums.energy) e *= k;
+            for (double& e : sums.energy) e *= k;
     }
     if (MagnitudesOnly()) {
         std::vector<double> run(maxLength + 1);
@@ -426,13 +431,14 @@ void TPairPressure::Compose(TBandResponses& late, double reflectionGain) {
             len = SampleTaps(directSums.dirs.data(), c, sumsWeighted);
             if (sumsWeighted) energy = TapShares(len, share);
         }
-        const float* e = directSums.energy.data() + (size_t)(directSums.channels > 1 ? c : 0) * directSums.bands;
+        const double* e = directSums.energy.data() + (size_t)(directSums.channels > 1 ? c : 0) * directSums.bands;
         for (unsigned b = 0; b < numBands; b++) {
             std::vector<float>& d = directTaps[c][b];
             d.assign(len, 0.0f);
             const double passed = energy * share[b];
-            if (!(e[b] > 0.0f) || !(passed > 0.0)) continue;
-            const float p = (float)std::sqrt(e[b] / passed);
+            const float eb = (float)e[b];
+            if (!(eb > 0.0f) || !(passed > 0.0)) continue;
+            const float p = (float)std::sqrt(eb / passed);
             for (unsigned t = 0; t < len; t++) d[t] = tapScratch[t] * p;
         }
     }

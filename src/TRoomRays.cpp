@@ -70,20 +70,31 @@ uint64_t CurvePlace(const TVector& v) {
 }  // namespace
 
 std::vector<unsigned int> TRoom::SpreadingOrder(const TVector* dirs, unsigned int count) {
-    std::vector<std::pair<uint64_t, unsigned int>> along(count);
-    for (unsigned int i = 0; i < count; i++) along[i] = {CurvePlace(dirs[i]), i};
+    // Blocks of consecutive directions of the set, which lie along an edge
+    // or a row of a face: one direction each up to kSpreadSingly directions.
+    const unsigned int size = count > kSpreadSingly ? (count + kSpreadBlocks - 1) / kSpreadBlocks : 1;
+    const unsigned int blocks = count > 0 ? (count + size - 1) / size : 0;
+    // Each block at the place of its middle direction along the curve; only
+    // the blocks are sorted, not the whole set.
+    std::vector<std::pair<uint64_t, unsigned int>> along(blocks);
+    for (unsigned int j = 0; j < blocks; j++) {
+        const unsigned int first = j * size, end = std::min(count, first + size);
+        along[j] = {CurvePlace(dirs[first + (end - first) / 2]), j};
+    }
     std::sort(along.begin(), along.end());
     // Places along the curve taken by their numbers with the bits reversed:
-    // any first n of them lie about count/n places apart along the whole
+    // any first n of them lie about blocks/n places apart along the whole
     // curve.
     unsigned int bits = 0;
-    while (bits < 32 && (1ull << bits) < count) bits++;
+    while (bits < 32 && (1ull << bits) < blocks) bits++;
     std::vector<unsigned int> order;
     order.reserve(count);
     for (uint64_t i = 0; i < (1ull << bits); i++) {
         uint64_t r = 0;
         for (unsigned int b = 0; b < bits; b++) r |= ((i >> b) & 1u) << (bits - 1 - b);
-        if (r < count) order.push_back(along[(size_t)r].second);
+        if (r >= blocks) continue;
+        const unsigned int first = along[(size_t)r].second * size, end = std::min(count, first + size);
+        for (unsigned int k = first; k < end; k++) order.push_back(k);
     }
     return order;
 }

@@ -224,9 +224,18 @@ void TRoom::ProcessPairs() {
 // free path, the lost-ray file, the plane hit counts, the progress) is
 // updated after each ray, in ray order.
 
+namespace {
+// A geodesic set and the order its rays are traced in; sources of one ray
+// count share it.
+struct RayPattern {
+    std::vector<TVector> geodesic;
+    std::vector<unsigned int> order;
+};
+}  // namespace
+
 struct TRoom::SourceLaunch {
-    std::vector<TVector> geodesic;     // the geodesic set
-    std::vector<unsigned int> order;   // the order its rays are traced in (SpreadingOrder)
+    std::shared_ptr<const RayPattern> pattern;
+    unsigned int rays = 0;             // its geodesic count
     std::vector<char> taken;           // per geodesic ray: an aimed ray takes its direction
     std::vector<TVector> aimed;        // distinct receiver directions, E of them
     std::vector<TDirection> aimedDir;  // their spherical form
@@ -243,7 +252,8 @@ struct TRoom::SourceLaunch {
     }
     // The number of the ray traced at `place`: the aimed rays first (0 to
     // E - 1), then E plus a geodesic direction's index.
-    unsigned int RayAt(unsigned int place) const { return place < E ? place : E + order[place - E]; }
+    unsigned int RayAt(unsigned int place) const { return place < E ? place : E + pattern->order[place - E]; }
+    const TVector& Geodesic(unsigned int i) const { return pattern->geodesic[i]; }
 };
 
 struct TRoom::RayWork {
@@ -371,19 +381,24 @@ struct TRoom::ArrivalLog {
     }
 };
 
-// The run's bookkeeping of one source.
+// The run's bookkeeping, over every source.
 struct TRoom::TraceProgress {
-    unsigned int S = 0;
     FILE* lostFile = nullptr;
     unsigned int lost = 0;  // over every source so far
-    float totalDist = 0.0f;
-    unsigned totalRefl = 0;
+    // Per source: the sums of the mean free path, the interval of the
+    // progress lines, its rays (aimed and geodesic) and of them the rays
+    // whose arrivals the pairs hold.
+    std::vector<float> totalDist;
+    std::vector<unsigned> totalRefl;
+    std::vector<unsigned int> interval, rays, done;
+    unsigned long long planned = 0, doneAll = 0;
     float M0 = 0.0f, D = 0.0f;
-    unsigned int interval = 1;
-    unsigned int rays = 0;  // rays of source S: its aimed and geodesic rays
-    unsigned int done = 0;  // of them, rays whose arrivals the pairs hold
     bool stopped = false;
     ProgressLine line;
+
+    explicit TraceProgress(unsigned int sources)
+        : totalDist(sources, 0.0f), totalRefl(sources, 0u), interval(sources, 1u), rays(sources, 0u),
+          done(sources, 0u) {}
 };
 
 float TRoom::TracingPercentage(unsigned int S, unsigned int sources, unsigned int done, unsigned int total) {
@@ -441,15 +456,27 @@ unsigned int TRoom::AimDirections(unsigned int S, TVector* aimed) const {
     return RemoveRepeatedRays(aimed, nAimed);
 }
 
-void TRoom::LaunchSource(unsigned int S, SourceLaunch& launch) {
+void TRoom::LaunchSource(unsigned int S, SourceLaunch& launch, const SourceLaunch* same) {
     TSource* src = source[S];
     // Geodesic count 10k^2 + 2 with k >= 1.
     NumRays = TSource::GeodesicRayCount(src->NumberOfRays);
     if (src->NumberOfRays != NumRays) src->NumberOfRays = NumRays;
     printf("NumRays = %llu\n", (unsigned long long)NumRays + NumReceivers);
-    launch.geodesic.assign(NumRays, TVector(0.0, 0.0, 0.0));
-    CreateRaysDirections(NumRays, launch.geodesic.data());
-    launch.order = SpreadingOrder(launch.geodesic.data(), NumRays);
+    launch.rays = NumRays;
+    if (same != nullptr) {
+        launch.pattern = same->pattern;
+    } else {
+        std::shared_ptr<RayPattern> pattern = std::make_shared<RayPattern>();
+        pattern->geodesic.assign(NumRays, TVector(0.0, 0.0, 0.0));
+        CreateRaysDirections(NumRays, pattern->geodesic.data());
+        if (TracingOrder == RayOrder::Spread) {
+            pattern->order = SpreadingOrder(pattern->geodesic.data(), NumRays);
+        } else {
+            pattern->order.resize(NumRays);
+            for (unsigned int i = 0; i < NumRays; i++) pattern->order[i] = i;
+        }
+        launch.pattern = pattern;
+    }
 
     launch.E = AimDirections(S, launch.aimed.data());
     for (unsigned int k = 0; k < launch.E; k++) {
@@ -460,7 +487,7 @@ void TRoom::LaunchSource(unsigned int S, SourceLaunch& launch) {
     // aimed ray.
     launch.taken.assign(NumRays, 0);
     for (unsigned int i = 0; i < NumRays && launch.E > 0; i++) {
-        const TDirection g = cart2sph(launch.geodesic[i]);
+        const TDirection g = cart2sph(launch.Geodesic(i));
         for (unsigned int k = 0; k < launch.E; k++)
             if (launch.aimedDir[k] == g) launch.taken[i] = launch.whole[k] = 1;
     }
@@ -480,7 +507,7 @@ void TRoom::LaunchSource(unsigned int S, SourceLaunch& launch) {
 
 bool TRoom::LaunchRay(RayWork& w, const SourceLaunch& launch, unsigned int RAY) const {
     if (!w.layerHits.empty()) std::fill(w.layerHits.begin(), w.layerHits.end(), 0u);
-    const TVector dir = RAY < launch.E ? launch.aimed[RAY] : launch.geodesic[RAY - launch.E];
+    const TVector dir = RAY < launch.E ? launch.aimed[RAY] : launch.Geodesic(RAY - launch.E);
     if (RAY >= launch.E && launch.taken[RAY - launch.E]) return false;
     w.RAY = RAY;
     // A ray aimed at a receiver's centre is there for the direct sound and
@@ -542,7 +569,7 @@ void TRoom::RecordLeg(RayWork& w, const SourceLaunch& launch, unsigned int n, in
         if (!(index < (double)MaxLength)) continue;
         const float* energy = ray.e;
         if (w.reach[R] == 2) {
-            for (unsigned b = 0; b < NumBands; b++) w.planeWave[b] = ray.e[b] / (float)(NumRays + launch.E);
+            for (unsigned b = 0; b < NumBands; b++) w.planeWave[b] = ray.e[b] / (float)(launch.rays + launch.E);
             energy = w.planeWave;
         }
         w.specular.Set((unsigned)index, energy, arrivalDir, n, w.weight[R], w.startDir);
@@ -601,9 +628,11 @@ void TRoom::DeliverArrival(unsigned int S, TRay& arrival, unsigned int R, unsign
     if (!res->WriteFailedFile().empty()) StopForWriting(*res);
 }
 
-TRoom::RayEnd TRoom::TraceRay(RayWork& w, const SourceLaunch& launch, bool planeWave, unsigned int place, float D) {
+TRoom::RayEnd TRoom::TraceRay(RayWork& w, unsigned int S, const SourceLaunch& launch, bool planeWave,
+                              unsigned int place, float D) {
     RayEnd end;
     end.place = place;
+    w.S = S;
     if (!LaunchRay(w, launch, launch.RayAt(place))) return end;
     TracerRules rules{*this, w, launch, planeWave, D};
     end.n = FollowRay(planeIndex, w.ray, rules);
@@ -615,9 +644,9 @@ TRoom::RayEnd TRoom::TraceRay(RayWork& w, const SourceLaunch& launch, bool plane
     return end;
 }
 
-bool TRoom::EndRay(TraceProgress& progress, const RayEnd& end) {
-    const unsigned int S = progress.S;
-    progress.done++;
+bool TRoom::EndRay(TraceProgress& progress, unsigned int S, const RayEnd& end, bool mayStop) {
+    progress.done[S]++;
+    progress.doneAll++;
     if (end.traced) {
         if (end.lost) {
             if (progress.lostFile &&
@@ -627,22 +656,22 @@ bool TRoom::EndRay(TraceProgress& progress, const RayEnd& end) {
             progress.lost++;
         }
         if (end.dist > 0.0 && end.n > 0) {
-            // Carried from ray to ray and from source to source: updated in
-            // ray order whatever the number of threads.
-            progress.totalDist += (float)end.dist;
-            progress.totalRefl += end.n;
-            MeanFreePath = 0.8f * MeanFreePath + 0.2f * progress.totalDist / (float)progress.totalRefl;
+            // Carried from ray to ray: updated in ray order whatever the
+            // number of threads.
+            progress.totalDist[S] += (float)end.dist;
+            progress.totalRefl[S] += end.n;
+            MeanFreePath = 0.8f * MeanFreePath + 0.2f * progress.totalDist[S] / (float)progress.totalRefl[S];
         }
     }
     if (RayEndHook) RayEndHook(S, end.place);
-    if (!IsRunning) {
+    if (!IsRunning && mayStop) {
         AcknowledgeStop();
         progress.stopped = true;
     }
     // A file that cannot be written takes the run's results with it.
     if (WriteStop) progress.stopped = true;
-    PercentageStatus = TracingPercentage(S, NumSources, end.place + 1, progress.rays);
-    if (progress.line.Due(end.place % progress.interval == 0)) {
+    PercentageStatus = progress.planned > 0 ? (float)(50.0 * (double)progress.doneAll / (double)progress.planned) : 50.0f;
+    if (progress.line.Due(end.place % progress.interval[S] == 0)) {
         PrintProgress("    ", 2.0f * PercentageStatus, S, NumSources, end.place, progress.lost, MeanFreePath, progress.M0,
                       progress.D);
         progress.line.Shown();
@@ -650,22 +679,84 @@ bool TRoom::EndRay(TraceProgress& progress, const RayEnd& end) {
     return !progress.stopped;
 }
 
-void TRoom::TraceSourceInTurn(RayWork& w, const SourceLaunch& launch, bool planeWave, TraceProgress& progress) {
-    w.S = progress.S;
-    w.log = nullptr;
-    for (unsigned int place = 0; place < progress.rays; place++)
-        if (!EndRay(progress, TraceRay(w, launch, planeWave, place, progress.D))) break;
+std::vector<TRoom::RaySpan> TRoom::InterleavedSpans(const std::vector<unsigned int>& places,
+                                                    const std::vector<unsigned int>& aimed, unsigned int span) {
+    if (span == 0) span = 1;
+    struct Entry {
+        RaySpan s;
+        unsigned long long j, of;  // the source's span j of `of`
+    };
+    // A source of P places has its first span and one more for every
+    // `span` places after it (the last one shorter).
+    auto spansOf = [&](unsigned int S) -> unsigned long long {
+        const unsigned long long P = places[S], first = (S < aimed.size() ? aimed[S] : 0ull) + span;
+        if (P == 0) return 0;
+        return P <= first ? 1 : 1 + (P - first + span - 1) / span;
+    };
+    size_t total = 0;
+    for (unsigned int S = 0; S < places.size(); S++) total += (size_t)spansOf(S);
+    std::vector<Entry> all;
+    all.reserve(total);
+    for (unsigned int S = 0; S < places.size(); S++) {
+        const unsigned long long n = spansOf(S);
+        unsigned long long first = 0;
+        for (unsigned long long j = 0; j < n; j++) {
+            const unsigned long long size = j == 0 ? (S < aimed.size() ? aimed[S] : 0ull) + span : span;
+            const unsigned long long end = std::min<unsigned long long>(places[S], first + size);
+            all.push_back(Entry{RaySpan{S, (unsigned int)first, (unsigned int)end}, j, n});
+            first = end;
+        }
+    }
+    // By the share of its source's spans that come before a span: j / of,
+    // compared exactly; the lower source first at equal shares.
+    std::sort(all.begin(), all.end(), [](const Entry& x, const Entry& y) {
+        const unsigned long long l = x.j * y.of, r = y.j * x.of;
+        if (l != r) return l < r;
+        return x.s.S < y.s.S;
+    });
+    std::vector<RaySpan> spans;
+    spans.reserve(all.size());
+    for (const Entry& e : all) spans.push_back(e.s);
+    return spans;
 }
 
-bool TRoom::HandOver(ArrivalLog& log, TraceProgress& progress, unsigned long turn,
+namespace {
+// Rays traced by a thread before their arrivals are handed over: enough to
+// keep the threads' hand-overs rare, few enough for a small log and a quick
+// stop.
+const unsigned int kRaysPerRun = 64;
+}  // namespace
+
+void TRoom::TraceInTurn(RayWork& w, const std::vector<SourceLaunch>& launches, const std::vector<RaySpan>& spans,
+                        bool planeWave, TraceProgress& progress) {
+    w.log = nullptr;
+    // The first round (a span of every source) is traced whatever a stop
+    // says: every source then holds a share of its rays.
+    const size_t round = launches.size();
+    for (size_t c = 0; c < spans.size() && !progress.stopped; c++) {
+        const RaySpan& span = spans[c];
+        for (unsigned int place = span.first; place < span.end; place++)
+            if (!EndRay(progress, span.S, TraceRay(w, span.S, launches[span.S], planeWave, place, progress.D),
+                        c >= round))
+                break;
+        if (c + 1 == round && !IsRunning && !progress.stopped) {
+            AcknowledgeStop();
+            progress.stopped = true;
+        }
+    }
+}
+
+bool TRoom::HandOver(ArrivalLog& log, unsigned int S, TraceProgress& progress, unsigned long turn,
                      std::vector<TOrderedTurns>& pairTurns, TOrderedTurns& endTurns) {
     // The first receiver's turn is the gate of a stop: a run that reaches it
     // after the stop is dropped whole (it may be cut short too), once the
     // runs before it have ended; a run that passes it hands its arrivals to
     // every pair and ends all its rays. Every pair thus holds the arrivals
-    // of the same rays, those the run counts as traced.
+    // of the same rays, those the run counts as traced. The runs of the
+    // first round pass it whatever a stop says.
+    const bool mayStop = turn >= NumSources;
     if (!pairTurns[0].Wait(turn)) return false;
-    if (!IsRunning || WriteStop) {
+    if ((!IsRunning && mayStop) || WriteStop) {
         if (endTurns.Wait(turn)) {
             AcknowledgeStop();
             progress.stopped = true;
@@ -680,40 +771,34 @@ bool TRoom::HandOver(ArrivalLog& log, TraceProgress& progress, unsigned long tur
         for (size_t k = 0; k < log.entries.size(); k++) {
             const ArrivalLog::Entry& e = log.entries[k];
             if (e.R != R) continue;
-            DeliverArrival(progress.S, log.Arrival(k), R, e.order, e.direct, e.lateHitLine,
+            DeliverArrival(S, log.Arrival(k), R, e.order, e.direct, e.lateHitLine,
                            layers ? &log.hits[e.hits] : nullptr, (int)layers, e.cosProduct);
         }
         pairTurns[R].End(turn);
     }
     if (!endTurns.Wait(turn)) return false;
     // A stop seen here ends the tracing with this run's last ray.
-    for (const RayEnd& end : log.ends) EndRay(progress, end);
+    for (const RayEnd& end : log.ends) EndRay(progress, S, end, turn + 1 >= NumSources);
     endTurns.End(turn);
     return true;
 }
 
-namespace {
-// Rays traced by a thread before their arrivals are handed over: enough to
-// keep the threads' hand-overs rare, few enough for a small log and a quick
-// stop.
-const unsigned int kRaysPerRun = 64;
-}  // namespace
-
-// Runs of kRaysPerRun consecutive rays go to whichever thread is free; the
-// thread traces its run into its own log and hands the log over: to each
-// receiver's pair once every earlier run has handed over to that pair, then
-// to the run's bookkeeping once every earlier run's has been done. The pairs
-// thus get their arrivals, and the run its mean free path, lost rays and
-// progress, in the order one thread gives them, while the tracing and the
-// hand-overs to different pairs run on every thread. A stop ends the
-// tracing of a run at its next ray; the first run that comes to its
-// hand-over after the stop is dropped with the runs behind it (see
+// The spans go to whichever thread is free; the thread traces its span
+// into its own log and hands the log over: to each receiver's pairs once
+// every earlier span has handed over to them, then to the run's bookkeeping
+// once every earlier span's has been done. The pairs thus get their
+// arrivals, and the run its mean free path, lost rays and progress, in the
+// order one thread gives them, while the tracing and the hand-overs to
+// different receivers run on every thread. A stop ends the tracing of a
+// span at its next ray; the first span after the first round that comes to
+// its hand-over after the stop is dropped with the spans behind it (see
 // HandOver).
-void TRoom::TraceSourceInParallel(TThreadPool& pool, std::vector<std::unique_ptr<RayWork>>& works,
-                                  const SourceLaunch& launch, bool planeWave, TraceProgress& progress) {
-    const unsigned int total = progress.rays;
-    const unsigned int runs = (total + kRaysPerRun - 1) / kRaysPerRun;
-    std::atomic<unsigned int> next{0};
+void TRoom::TraceInParallel(TThreadPool& pool, std::vector<std::unique_ptr<RayWork>>& works,
+                            const std::vector<SourceLaunch>& launches, const std::vector<RaySpan>& spans,
+                            bool planeWave, TraceProgress& progress) {
+    const size_t runs = spans.size();
+    const size_t round = launches.size();
+    std::atomic<size_t> next{0};
     std::vector<TOrderedTurns> pairTurns(NumReceivers);
     TOrderedTurns endTurns;
     auto abort = [&] {
@@ -723,17 +808,16 @@ void TRoom::TraceSourceInParallel(TThreadPool& pool, std::vector<std::unique_ptr
     pool.Run([&](unsigned int worker) {
         RayWork& w = *works[worker];
         ArrivalLog& log = *w.log;
-        w.S = progress.S;
         try {
             for (;;) {
-                const unsigned int c = next++;
+                const size_t c = next++;
                 if (c >= runs) return;
-                const unsigned int first = c * kRaysPerRun;
-                const unsigned int end = std::min(total, first + kRaysPerRun);
+                const RaySpan& span = spans[c];
                 log.Clear();
-                for (unsigned int place = first; place < end && IsRunning && !WriteStop; place++)
-                    log.End(TraceRay(w, launch, planeWave, place, progress.D));
-                if (!HandOver(log, progress, c, pairTurns, endTurns)) {
+                for (unsigned int place = span.first; place < span.end && (c < round || IsRunning) && !WriteStop;
+                     place++)
+                    log.End(TraceRay(w, span.S, launches[span.S], planeWave, place, progress.D));
+                if (!HandOver(log, span.S, progress, c, pairTurns, endTurns)) {
                     abort();
                     return;
                 }
@@ -757,7 +841,7 @@ void TRoom::Trace(bool planeWave) {
     for (unsigned int t = 0; t < threads; t++) {
         works.emplace_back(new RayWork(NumBands, NumReceivers, NumPlaneLayers, NumPlanes, HitFilesFlag != 0));
         if (threads == 1) continue;
-        logs.emplace_back(new ArrivalLog(NumBands, kRaysPerRun));
+        logs.emplace_back(new ArrivalLog(NumBands, 2 * kRaysPerRun + NumReceivers));
         works.back()->log = logs.back().get();
     }
     std::unique_ptr<TThreadPool> pool(threads > 1 ? new TThreadPool(threads) : nullptr);
@@ -768,42 +852,64 @@ void TRoom::Trace(bool planeWave) {
     PatternRays.clear();
     ClearWriteStop();
     for (unsigned long long rays : SourceRayCounts()) PlannedRays += rays;
-    TraceProgress progress;
+    TraceProgress progress(NumSources);
     if (SaveLostRays) {
         LostFileName = RunFilePath("LostRays.txt");
         progress.lostFile = utilOpenFile(LostFileName.c_str(), "wt");
         if (!progress.lostFile) RunWriteFailed = true;
     }
-    ResumeRunning();
+    // A stop asked for before the run began leaves it without rays.
+    if (!ResumeRunning()) {
+        AcknowledgeStop();
+        progress.stopped = true;
+    }
 
     progress.D = (float)MaxLength / FSample * VSound;
     progress.M0 = MeanFreePath;
-    SourceLaunch launch(NumReceivers);
+    // Every source is launched before the first ray: the run takes their
+    // rays in turns (InterleavedSpans), so that a stop leaves each source a
+    // coarser run of its share.
+    std::vector<SourceLaunch> launches;
+    launches.reserve(NumSources);
+    std::vector<unsigned int> places(NumSources), aimed(NumSources);
     for (unsigned int S = 0; S < NumSources && !progress.stopped; S++) {
-        LaunchSource(S, launch);
-        progress.S = S;
-        progress.rays = launch.E + NumRays;
-        progress.totalDist = 0.0f;
-        progress.totalRefl = 0;
-        progress.done = 0;
-        progress.interval = (NumRays + NumReceivers + 1) / 10 ? (NumRays + NumReceivers + 1) / 10 : 1;
-        if (pool)
-            TraceSourceInParallel(*pool, works, launch, planeWave, progress);
-        else
-            TraceSourceInTurn(*works[0], launch, planeWave, progress);
-        // A source cut short by a stop ends at the rays it traced.
-        const bool whole = progress.done == progress.rays;
-        PrintProgress("     \n", whole ? 100.0f : 2.0f * PercentageStatus, S, NumSources,
-                      whole ? NumRays + NumReceivers : progress.done, progress.lost, MeanFreePath, progress.M0,
-                      progress.D);
-        TracedRays += progress.done;
-        for (unsigned int R = 0; R < NumReceivers; R++)
-            if (spcresult[R] != nullptr && spcresult[R][S] != nullptr) spcresult[R][S]->SetTracedRays(progress.done);
-        AimedRays += launch.E;
-        PatternRays.push_back(NumRays);
-        LeftRays = progress.lost;
-        fflush(stdout);
+        launches.emplace_back(NumReceivers);
+        const SourceLaunch* same = nullptr;
+        for (const SourceLaunch& l : launches)
+            if (&l != &launches.back() && l.rays == TSource::GeodesicRayCount(source[S]->NumberOfRays)) same = &l;
+        LaunchSource(S, launches.back(), same);
+        const SourceLaunch& launch = launches.back();
+        places[S] = progress.rays[S] = launch.E + launch.rays;
+        aimed[S] = launch.E;
+        progress.planned += places[S];
+        const unsigned int every = (launch.rays + NumReceivers + 1) / 10;
+        progress.interval[S] = every ? every : 1;
     }
+    if (!progress.stopped) {
+        const std::vector<RaySpan> spans = InterleavedSpans(places, aimed, kRaysPerRun);
+        if (pool)
+            TraceInParallel(*pool, works, launches, spans, planeWave, progress);
+        else
+            TraceInTurn(*works[0], launches, spans, planeWave, progress);
+    }
+    for (unsigned int S = 0; S < launches.size(); S++) {
+        // A source cut short by a stop ends at the rays it traced.
+        const bool whole = progress.done[S] == progress.rays[S];
+        const float share = progress.rays[S] > 0 ? 100.0f * (float)progress.done[S] / (float)progress.rays[S] : 100.0f;
+        PrintProgress("     \n", whole ? 100.0f : share, S, NumSources,
+                      whole ? launches[S].rays + NumReceivers : progress.done[S], progress.lost, MeanFreePath,
+                      progress.M0, progress.D);
+        TracedRays += progress.done[S];
+        for (unsigned int R = 0; R < NumReceivers; R++)
+            if (spcresult[R] != nullptr && spcresult[R][S] != nullptr)
+                spcresult[R][S]->SetTracedRays(progress.done[S]);
+        if (progress.done[S] > 0) {
+            AimedRays += launches[S].E;
+            PatternRays.push_back(launches[S].rays);
+        }
+    }
+    LeftRays = progress.lost;
+    fflush(stdout);
     TracingStopped = progress.stopped;
     if (TracedRays < PlannedRays && !WriteStop)
         printf("Tracing stopped after %llu of %llu rays: the responses are computed from the rays traced.\n",

@@ -203,3 +203,36 @@ TEST(RayDirections, EveryBeginningOfTheTracingOrderCoversTheSphere) {
         }
     }
 }
+
+// A large set is spread in blocks of neighbouring directions, each traced
+// whole (rays that travel alike one after the other), and the blocks in an
+// order whose every beginning still covers the sphere: the first n blocks
+// leave no direction of the set farther from the nearest of their
+// directions than 1.5 times the edge angle of a whole set of n directions.
+TEST(RayDirections, ALargeSetIsSpreadInBlocksOfNeighbouringDirections) {
+    const unsigned count = 250002;  // frequency 158
+    const std::vector<TVector> dirs = Directions(count);
+    const std::vector<unsigned int> order = TRoom::SpreadingOrder(dirs.data(), count);
+    ASSERT_EQ(order.size(), count);
+    std::vector<char> seen(count, 0);
+    unsigned breaks = 0;
+    for (size_t k = 0; k < order.size(); k++) {
+        ASSERT_LT(order[k], count);
+        ASSERT_FALSE(seen[order[k]]) << order[k];
+        seen[order[k]] = 1;
+        if (k > 0 && order[k] != order[k - 1] + 1) breaks++;
+    }
+    const unsigned size = (count + TRoom::kSpreadBlocks - 1) / TRoom::kSpreadBlocks;
+    EXPECT_GE(size, 2u);
+    EXPECT_LT(breaks, TRoom::kSpreadBlocks);
+    for (unsigned n : {42u, 162u, 642u}) {
+        double farthest = 1.0;  // cosine, over every 97th direction of the set
+        for (unsigned d = 0; d < count; d += 97) {
+            double nearest = -1.0;
+            for (unsigned i = 0; i < n * size; i++) nearest = std::max(nearest, dirs[d] * dirs[order[i]]);
+            farthest = std::min(farthest, nearest);
+        }
+        const double gap = std::acos(std::min(farthest, 1.0)) * 180.0 / M_PI;
+        EXPECT_LT(gap, 1.5 * 63.43 / std::sqrt((n - 2) / 10.0)) << n << " blocks";
+    }
+}

@@ -1061,6 +1061,38 @@ std::string TracedLine(const std::string& folder) {
 
 }  // namespace
 
+// A stopped run's tables expect the rays of its share at each receiver: the
+// "Expected NumRays" of a whole run scaled to the rays traced, not the whole
+// pattern's, which would read as a receiver that caught only part of them.
+TEST(RunFiles, AStoppedTableExpectsTheRaysOfTheRaysTraced) {
+    auto expected = [](const std::string& folder) {
+        std::vector<double> counts;
+        for (const char* name : {"PARAMS-S001-R001.txt", "PARAMS-S001-R002.txt", "PARAMS-S001-R003.txt"})
+            for (const std::string& line : FileLines(folder + "/" + name))
+                if (line.rfind("Expected NumRays: ", 0) == 0) counts.push_back(std::atof(line.c_str() + 18));
+        return counts;
+    };
+    TempFolder whole;
+    {
+        TRoom room;
+        BuildStoppableRun(room, whole.Path());
+        RunToTheEnd(room);
+        ASSERT_TRUE(Save(room));
+    }
+    const std::vector<double> all = expected(whole.Path());
+    ASSERT_EQ(all.size(), 3u);
+    for (unsigned last : {255u, 1023u, 2000u}) {
+        TempFolder dir;
+        const unsigned long long traced = RunStoppedAfter(dir.Path(), 2, last);
+        const std::vector<double> part = expected(dir.Path());
+        ASSERT_EQ(part.size(), all.size()) << last;
+        for (size_t R = 0; R < all.size(); R++) {
+            EXPECT_GT(all[R], 4.0) << R;
+            EXPECT_NEAR(part[R], all[R] * (double)traced / 2565.0, 1.0) << "receiver " << R + 1 << ", " << traced << " rays";
+        }
+    }
+}
+
 // A stop that comes before the first ray leaves nothing to compute responses
 // from: the run ends without results rather than with a silent room.
 TEST(RunFiles, AStopBeforeTheFirstRayEndsWithoutResults) {

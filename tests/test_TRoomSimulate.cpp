@@ -7,9 +7,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "DAFFWriter.h"
 #include "GeodesicCount.h"
+#include "PairFileName.h"
 #include "ProjectFiles.h"
 #include "RoomShapes.h"
 #include "ShoeBox.h"
@@ -772,21 +775,28 @@ TEST(Simulation, AReceiverThatARayReturnsToReadsTheDecayOfItsNeighbourhood) {
 
 namespace {
 
+// A 6 m x 4 m x 3 m box of absorption 0.3 with three receivers of 0.5 m,
+// 0.5 s responses and the clustering order chosen per pair; no source yet.
+SimulationSetup StoppableBox() {
+    SimulationSetup s;
+    s.X = 6, s.Y = 4, s.Z = 3;
+    s.abs = 0.3f;
+    s.receivers = {P(4, 1, 1.2), P(4.5, 3, 1.2), P(2, 3.2, 2.4)};
+    s.radius = 0.5;
+    s.maxTime = 0.5f;
+    s.clusterOrder = -1;
+    return s;
+}
+
 // 1 kHz parameters of the receivers of a 6 m x 4 m x 3 m box whose source
 // has `rays`, the run stopped by the tracer's seam after `stopAfter` rays
 // (0: run whole); the rays it traced into traced.
 std::vector<TMonoParams> BoxAtOneKilohertz(unsigned rays, unsigned stopAfter, unsigned long long& traced) {
     std::vector<TMonoParams> params;
     TempFolder dir;
-    SimulationSetup s;
-    s.X = 6, s.Y = 4, s.Z = 3;
-    s.abs = 0.3f;
+    SimulationSetup s = StoppableBox();
     s.sources = {P(1.5, 2, 1.5)};
     s.rays = {rays};
-    s.receivers = {P(4, 1, 1.2), P(4.5, 3, 1.2), P(2, 3.2, 2.4)};
-    s.radius = 0.5;
-    s.maxTime = 0.5f;
-    s.clusterOrder = -1;
     TRoom room;
     BuildSimulationRoom(room, s, dir.Path());
     room.Threads = 2;
@@ -836,6 +846,226 @@ TEST(Simulation, AStoppedRunReadsAsAWholeRunOfTheRaysItTraced) {
             EXPECT_NEAR(a.EDT, b.EDT, 0.1 * b.EDT) << "receiver " << R + 1;
             EXPECT_NEAR(a.T30, b.T30, 0.1 * b.T30) << "receiver " << R + 1;
         }
+    }
+}
+
+// The sources' rays are taken in turns: spans of each source's places (the
+// first with its aimed rays), each source at about the same share of its
+// spans at any moment, the first spans of all sources first.
+TEST(Simulation, TheSourcesRaysAreTakenInTurnsByTheirShare) {
+    using Span = std::tuple<unsigned, unsigned, unsigned>;  // source, first, end
+    const struct Case {
+        std::vector<unsigned> places, aimed;
+        unsigned span;
+        std::vector<Span> expected;
+    } cases[] = {
+        {{10}, {2}, 4, {Span{0, 0, 6}, Span{0, 6, 10}}},
+        {{10, 5}, {1, 1}, 2,
+         {Span{0, 0, 3}, Span{1, 0, 3}, Span{0, 3, 5}, Span{0, 5, 7}, Span{1, 3, 5}, Span{0, 7, 9}, Span{0, 9, 10}}},
+        {{4, 4, 9}, {0, 0, 1}, 4, {Span{0, 0, 4}, Span{1, 0, 4}, Span{2, 0, 5}, Span{2, 5, 9}}},
+        {{0, 3}, {0, 1}, 8, {Span{1, 0, 3}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Span> got;
+        for (const TRoom::RaySpan& s : TRoom::InterleavedSpans(c.places, c.aimed, c.span))
+            got.push_back(Span{s.S, s.first, s.end});
+        EXPECT_EQ(got, c.expected) << c.places.size() << " sources, span " << c.span;
+    }
+}
+
+namespace {
+
+// The 1 kHz values of a parameter table: SPL, C80, D50, EDT and T30.
+struct KiloHertz {
+    double SPL = 0, C80 = 0, D50 = 0, EDT = 0, T30 = 0;
+};
+
+KiloHertz TableAtOneKilohertz(const std::string& path) {
+    KiloHertz k;
+    const std::pair<const char*, double KiloHertz::*> rows[] = {
+        {"SPL(dB)", &KiloHertz::SPL}, {"C80(dB)", &KiloHertz::C80}, {"D50(%)", &KiloHertz::D50},
+        {"EDT(s)", &KiloHertz::EDT},  {"T30(s)", &KiloHertz::T30}};
+    for (const std::string& line : FileLines(path))
+        for (const auto& row : rows)
+            if (line.rfind(row.first, 0) == 0) {
+                std::istringstream in(line.substr(line.find('\t')));
+                std::string v;
+                for (int col = 0; col < 5; col++) in >> v;  // 63 Hz to 1 kHz
+                EXPECT_NE(v, "-") << path << ": " << row.first;
+                k.*row.second = std::atof(v.c_str());
+            }
+    return k;
+}
+
+// The tables at 1 kHz of every pair and of all pairs together (the last)
+// of the box of StoppableBox with sources of `rays`, stopped by the
+// tracer's seam after `stopAfter` rays over all sources (0: run whole); the
+// rays traced per source into traced.
+std::vector<KiloHertz> SourcesAtOneKilohertz(const std::vector<unsigned>& rays, unsigned stopAfter,
+                                             std::vector<unsigned>& traced) {
+    TempFolder dir;
+    SimulationSetup s = StoppableBox();
+    const TPoint3D sources[] = {P(1.5, 2, 1.5), P(0.8, 0.8, 1.0), P(5.3, 0.6, 2.5)};
+    for (size_t S = 0; S < rays.size(); S++) s.sources.push_back(sources[S]);
+    s.rays = rays;
+    TRoom room;
+    BuildSimulationRoom(room, s, dir.Path());
+    room.Threads = 2;
+    unsigned ended = 0;
+    if (stopAfter > 0)
+        room.RayEndHook = [&room, &ended, stopAfter](unsigned, unsigned) {
+            if (++ended == stopAfter) room.StopSimulation();
+        };
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(room.CreateResults());
+    room.Simulate();
+    room.CalculateResponses();
+    room.SaveResults();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(room.TracedRays < room.PlannedRays, stopAfter > 0);
+    std::vector<KiloHertz> tables;
+    traced.clear();
+    for (unsigned S = 0; S < room.NumSources; S++) {
+        traced.push_back(room.spcresult[0][S]->GetTracedRays());
+        for (unsigned R = 0; R < room.NumReceivers; R++)
+            tables.push_back(TableAtOneKilohertz(dir.File(PairFileName("PARAMS", (int)S, (int)R, ".txt"))));
+    }
+    tables.push_back(TableAtOneKilohertz(dir.File("PARAMS-SALL-RALL.txt")));
+    room.DiscardRunFiles();
+    return tables;
+}
+
+}  // namespace
+
+// A run of several sources stopped after n of their rays has traced every
+// source in turn, each about the same share of its rays: each source's
+// pairs, and all pairs together, read as whole runs of the rays traced of
+// each source. Whole runs of neighbouring ray counts differ among
+// themselves (T30 by up to 10 % at 10 000 rays here): the stopped run is to
+// lie within 1 dB SPL and C80, 5 points D50 and 10 % EDT and T30 (at 1 kHz)
+// of the range of the whole runs of the geodesic count nearest to each
+// source's rays traced and of the counts on either side of it.
+TEST(Simulation, AStoppedRunOfSeveralSourcesReadsAsAWholeRunOfEachSourcesShare) {
+    const struct Case {
+        std::vector<unsigned> rays;
+        double share;
+    } cases[] = {
+        {{327612, 327612}, 0.03}, {{100002, 100002}, 0.1}, {{20252, 20252}, 0.5},
+        {{100002, 64802, 40002}, 0.15}, {{40002, 32402, 20252}, 0.4},
+    };
+    for (const Case& c : cases) {
+        unsigned total = 0;
+        for (unsigned r : c.rays) total += r;
+        SCOPED_TRACE(std::to_string(c.rays.size()) + " sources stopped at " + std::to_string(c.share));
+        std::vector<unsigned> traced, whole;
+        const std::vector<KiloHertz> stopped = SourcesAtOneKilohertz(c.rays, (unsigned)(c.share * total), traced);
+        ASSERT_EQ(traced.size(), c.rays.size());
+        std::vector<unsigned> frequency;
+        for (size_t S = 0; S < traced.size(); S++) {
+            // Each source traced its share, up to a span of rays.
+            EXPECT_NEAR((double)traced[S] / c.rays[S], c.share, 0.01 + 64.0 / c.rays[S]) << "source " << S + 1;
+            frequency.push_back(GeodesicFrequency(NearestGeodesicCount(traced[S])));
+        }
+        std::vector<KiloHertz> lo, hi;
+        for (int step : {-1, 0, 1}) {
+            std::vector<unsigned> counts;
+            for (unsigned f : frequency) counts.push_back(GeodesicCount(f + step));
+            const std::vector<KiloHertz> reference = SourcesAtOneKilohertz(counts, 0, whole);
+            ASSERT_EQ(reference.size(), stopped.size());
+            if (lo.empty()) lo = hi = reference;
+            for (size_t k = 0; k < reference.size(); k++)
+                for (double KiloHertz::*f : {&KiloHertz::SPL, &KiloHertz::C80, &KiloHertz::D50, &KiloHertz::EDT,
+                                              &KiloHertz::T30}) {
+                    lo[k].*f = std::min(lo[k].*f, reference[k].*f);
+                    hi[k].*f = std::max(hi[k].*f, reference[k].*f);
+                }
+        }
+        for (size_t k = 0; k < stopped.size(); k++) {
+            const KiloHertz& a = stopped[k];
+            const std::string what = k + 1 == stopped.size() ? "all pairs" : "pair " + std::to_string(k + 1);
+            EXPECT_GE(a.SPL, lo[k].SPL - 1.0) << what;
+            EXPECT_LE(a.SPL, hi[k].SPL + 1.0) << what;
+            EXPECT_GE(a.C80, lo[k].C80 - 1.0) << what;
+            EXPECT_LE(a.C80, hi[k].C80 + 1.0) << what;
+            EXPECT_GE(a.D50, lo[k].D50 - 5.0) << what;
+            EXPECT_LE(a.D50, hi[k].D50 + 5.0) << what;
+            EXPECT_GE(a.EDT, 0.9 * lo[k].EDT) << what;
+            EXPECT_LE(a.EDT, 1.1 * hi[k].EDT) << what;
+            EXPECT_GE(a.T30, 0.9 * lo[k].T30) << what;
+            EXPECT_LE(a.T30, 1.1 * hi[k].T30) << what;
+        }
+    }
+}
+
+namespace {
+
+// The responses (every pair, every channel) of a 6 m x 4 m x 3 m box whose
+// source radiates through directional impulse responses and whose
+// receivers hear through two ears (the left one louder from the left),
+// traced in `order`. Source and receivers lie on the box's middle plane, so
+// that mirrored paths bring equally strong arrivals from either side.
+std::vector<std::vector<float>> HeadRelatedResponses(TRoom::RayOrder order) {
+    TempFolder dir;
+    DAFFIRFile head = DAFFIRFile::Recipe(2);
+    head.filter = [](const DAFFRecordInfo& r, int ch, std::vector<float>& h) {
+        const bool left = r.alpha > 0.0f && r.alpha < 180.0f;
+        h[0] = (left == (ch == 0)) ? 1.0f : 0.1f;
+        h[1] = (float)r.beta / 512.0f;
+    };
+    const std::string ears = dir.File("head.daff"), mouth = dir.File("mouth.daff");
+    EXPECT_TRUE(WriteDAFF(ears, BuildDAFF(head)));
+    EXPECT_TRUE(WriteDAFF(mouth, BuildDAFF(DAFFIRFile::Recipe())));
+    SimulationSetup s;
+    s.X = 6, s.Y = 4, s.Z = 3;
+    s.abs = 0.2f;
+    s.sources = {P(1.5, 2, 1.5)};
+    s.rays = {10242};
+    s.receivers = {P(4.5, 2, 1.5), P(3, 2, 2.2)};
+    s.maxTime = 0.3f;
+    TRoom room;
+    BuildSimulationRoom(room, s, dir.Path());
+    room.AddDirectivity(mouth.c_str());
+    room.source[0]->SetDirectivity(room.directivity[room.GetDirectivityID(mouth.c_str())]);
+    room.AddDirectivity(ears.c_str());
+    for (unsigned R = 0; R < room.NumReceivers; R++)
+        room.receiver[R]->SetDirectivity(room.directivity[room.GetDirectivityID(ears.c_str())]);
+    room.TracingOrder = order;
+    room.Threads = 2;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(room.CreateResults());
+    EXPECT_EQ(room.RunInThisThread(), TRoom::RunOutcome::Completed);
+    testing::internal::GetCapturedStdout();
+    std::vector<std::vector<float>> responses;
+    for (unsigned R = 0; R < room.NumReceivers; R++) {
+        EXPECT_EQ(room.spcresult[R][0]->GetNumChannels(), 2u);
+        for (const std::vector<float>& x : room.spcresult[R][0]->globalIR) responses.push_back(x);
+    }
+    room.DiscardRunFiles();
+    return responses;
+}
+
+}  // namespace
+
+// Of equally strong arrivals in a sample, the one that gives the sample its
+// directions does not depend on the order the rays were traced in: a whole
+// run through two ears gives the same responses, bit for bit, in the
+// spreading order as in the set's own numbering.
+TEST(Simulation, AWholeRunThroughTwoEarsIsTheSameInEitherTracingOrder) {
+    const std::vector<std::vector<float>> numbered = HeadRelatedResponses(TRoom::RayOrder::Numbered);
+    const std::vector<std::vector<float>> spread = HeadRelatedResponses(TRoom::RayOrder::Spread);
+    ASSERT_EQ(numbered.size(), 4u);
+    ASSERT_EQ(spread.size(), numbered.size());
+    for (size_t k = 0; k < numbered.size(); k++) {
+        ASSERT_EQ(spread[k].size(), numbered[k].size());
+        float peak = 0.0f;
+        for (float v : numbered[k]) peak = std::max(peak, std::fabs(v));
+        ASSERT_GT(peak, 0.0f);
+        size_t most = 0;
+        for (size_t n = 0; n < numbered[k].size(); n++)
+            if (std::fabs(spread[k][n] - numbered[k][n]) > std::fabs(spread[k][most] - numbered[k][most])) most = n;
+        EXPECT_EQ(spread[k][most], numbered[k][most])
+            << "receiver " << k / 2 + 1 << ", ear " << k % 2 + 1 << ": most at sample " << most << ", "
+            << std::fabs(spread[k][most] - numbered[k][most]) / peak << " of the peak";
     }
 }
 
@@ -896,3 +1126,4 @@ TEST(Simulation, AnAimedSourceRadiatesItsPatternTurnedAsABody) {
         }
     }
 }
+

@@ -154,18 +154,21 @@ TEST(SimulationWorker, StopDuringTracingEndsTracingAndStillProcessesThePairs) {
     EXPECT_FALSE(room.IsRunning);
     EXPECT_FALSE(log.Has("Interrupted by the user"));
     EXPECT_FLOAT_EQ(room.PercentageStatus, 100.0f) << "the pairs were processed after tracing";
+    // The sources take turns: the second, whose 43 rays fit in its first
+    // turn, was traced whole before the stop could end the tracing.
     EXPECT_GT(DirectRays(room, 0), 0);
-    EXPECT_EQ(DirectRays(room, 1), 0) << "no further source is traced";
-    EXPECT_EQ(out.find("SOURCE 02/02"), std::string::npos);
-    // The source's closing line ends at the rays traced, short of 100 %, and
-    // the run says how many of its rays (the aimed and the geodesic ones of
-    // both sources) it traced.
+    EXPECT_GT(DirectRays(room, 1), 0) << "every source is traced in turn";
+    EXPECT_NE(out.find("100.00 % - SOURCE 02/02 - RAY = 43 - "), std::string::npos);
+    // The first source's closing line ends at the rays traced, short of
+    // 100 %, and the run says how many of its rays (the aimed and the
+    // geodesic ones of both sources) it traced.
     EXPECT_EQ(room.PlannedRays, 163843u + 43u);
-    EXPECT_GT(room.TracedRays, 0u);
+    EXPECT_GT(room.TracedRays, 43u);
     EXPECT_LT(room.TracedRays, 163843u);
     const std::string traced = std::to_string(room.TracedRays);
-    EXPECT_NE(out.find("SOURCE 01/02 - RAY = " + traced + " - "), std::string::npos) << "the source's closing line";
-    EXPECT_EQ(out.find("100.00 %"), std::string::npos);
+    const std::string first = std::to_string(room.TracedRays - 43);
+    EXPECT_NE(out.find("SOURCE 01/02 - RAY = " + first + " - "), std::string::npos) << "the source's closing line";
+    EXPECT_EQ(out.find("100.00 % - SOURCE 01/02"), std::string::npos);
     EXPECT_NE(out.find("Tracing stopped after " + traced + " of 163886 rays: the responses are computed from the "
                        "rays traced.\n"),
               std::string::npos);
@@ -297,10 +300,9 @@ TEST(SimulationWorker, OutcomeSaysHowTheRunEnded) {
         bool responses;      // the pairs hold responses
     } cases[] = {
         {Whole, TRoom::RunOutcome::Completed, "", true},
-        // On one thread the tracer sees the stop after its first ray; on
-        // several the rays of the first hand-over are dropped, and nothing
-        // traced gives nothing to compute.
-        {StopBeforeTracing, TRoom::RunOutcome::StoppedWithResults, "", true},
+        // A stop before the first ray leaves nothing traced, on one thread
+        // as on several, and nothing traced gives nothing to compute.
+        {StopBeforeTracing, TRoom::RunOutcome::StoppedWithoutResults, "", false},
         {StopBeforeTracingOnThreads, TRoom::RunOutcome::StoppedWithoutResults, "", false},
         {StopBeforePairs, TRoom::RunOutcome::StoppedWithoutResults, "", false},
         {WorkFolderFails, TRoom::RunOutcome::Failed, "the clustering work folder cannot be made in ", false},
