@@ -1,6 +1,7 @@
 #ifndef ORVEX_ROOMENCLOSURE_H
 #define ORVEX_ROOMENCLOSURE_H
 
+#include <functional>
 #include <vector>
 
 #include "ClosedParts.h"
@@ -63,10 +64,12 @@ public:
     static constexpr unsigned int kThin = ~0u - 1;
     static constexpr unsigned char kFront = 1, kBack = 2;
 
+    // Told, now and then, the share of the judgement done (0 to 1).
+    using Progress = std::function<void(double)>;
     // Builds the judgement for planes[0 .. count-1] (planes without
     // triangles stand for nothing). The planes must stay as they are while
     // the judgement is used: it keeps an index over them.
-    void Build(TPlane* const* planes, unsigned int count);
+    void Build(TPlane* const* planes, unsigned int count, const Progress& progress = Progress());
     unsigned int PlaneCount() const { return count_; }
 
     // The closed spaces, numbered from 0.
@@ -126,6 +129,9 @@ private:
     // The node a ray from p along d meets: a side, the outside (2 *
     // pieces), or -1 when it cannot tell.
     int Met(const TPoint3D& p, const TVector& d, unsigned int from, bool& escaped) const;
+    // Tells `progress_` the share done: `done` of `all` steps of the stage
+    // that runs from `from` to `to`.
+    void Tell(double from, double to, unsigned int done, unsigned int all) const;
     void JoinAtEdges();
     // A piece beside an edge: its angle about the edge, its plane, and the
     // direction from the edge into it.
@@ -186,6 +192,7 @@ private:
     std::vector<unsigned int> outer_, finalOf_;
     std::vector<double> spaceVolume_;
     unsigned int count_ = 0;
+    Progress progress_;
 };
 
 #endif

@@ -146,6 +146,7 @@ void RoomEnclosure::JoinAtEdges() {
         sliver[i] = 2.0 * area < tol * longest;
     }
     for (unsigned int f = 0; f < P.PieceCount(); f++) {
+        Tell(0.3, 0.6, f, P.PieceCount());
         const unsigned int i = P.PlaneOf(f);
         const unsigned int corners = P.CornerCount(f);
         for (unsigned int k = 0; k < corners; k++) {
@@ -425,6 +426,7 @@ void RoomEnclosure::JoinByRays() {
     TVector dirs[kSideDirections];
     for (unsigned int k = 0; k < kSideDirections; k++) dirs[k] = SphereDirection(k, kSideDirections);
     for (unsigned int f = 0; f < P.PieceCount(); f++) {
+        Tell(0.6, 0.9, f, P.PieceCount());
         const unsigned int i = P.PlaneOf(f);
         const TVector n = P.Normal(i);
         const Point2 c = P.Corner2(f, 0), m = P.Corner2(f, P.CornerCount(f) / 2);
@@ -548,12 +550,19 @@ bool RoomEnclosure::Repeated(unsigned int g) const {
     return false;
 }
 
-void RoomEnclosure::Build(TPlane* const* planes, unsigned int count) {
+void RoomEnclosure::Tell(double from, double to, unsigned int done, unsigned int all) const {
+    if (progress_ && (done % 256 == 0 || done == all)) progress_(from + (to - from) * (all ? (double)done / all : 1.0));
+}
+
+void RoomEnclosure::Build(TPlane* const* planes, unsigned int count, const Progress& progress) {
     count_ = count;
+    progress_ = progress;
+    Tell(0.0, 0.0, 0, 0);
     // The closed surfaces first; the other planes are judged by their
     // pieces.
     std::vector<char> other;
     closed_.Build(planes, count, PlanePieces::kTolerance, other);
+    Tell(0.0, 0.2, 1, 1);
     all_.Build(planes, count);
     original_.clear();
     otherOf_.assign(count, -1);
@@ -567,6 +576,7 @@ void RoomEnclosure::Build(TPlane* const* planes, unsigned int count) {
     planes_.assign(surfaces_.Surfaces(), surfaces_.Surfaces() + judged_);
     index_.Build(planes_.data(), judged_);
     pieces_.Build(planes_.data(), judged_);
+    Tell(0.0, 0.3, 1, 1);
     const unsigned int nodes = 2 * pieces_.PieceCount() + 1, outside = nodes - 1;
     parent_.resize(nodes);
     std::iota(parent_.begin(), parent_.end(), 0u);
@@ -627,6 +637,8 @@ void RoomEnclosure::Build(TPlane* const* planes, unsigned int count) {
             if (s != kOutside) s = renumber[s];
     }
     Compose();
+    Tell(0.0, 1.0, 1, 1);
+    progress_ = Progress();
 }
 
 void RoomEnclosure::Compose() {
@@ -637,6 +649,7 @@ void RoomEnclosure::Compose() {
     // planes stands in, and each of their spaces.
     container_.assign(R, -2);
     for (unsigned int g = 0; g < pieces_.PieceCount() && parts > 0; g++) {
+        Tell(0.9, 1.0, g, pieces_.PieceCount());
         const unsigned int f = RawOf(g, true), b = RawOf(g, false);
         const bool tell = f == kOutside || b == kOutside || (f < R && container_[f] == -2) || (b < R && container_[b] == -2);
         if (!tell) continue;
