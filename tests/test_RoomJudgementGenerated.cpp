@@ -1,0 +1,190 @@
+// Rooms generated with their truth known (closed or not, the volume of
+// their air, where points stand), each class turned, tilted, cut into
+// triangles, moved 10 km and rounded to 4, 5 and 6 decimals (and not
+// rounded), for one seed: every variant must be judged as the room is. The
+// large meshes and more seeds are in test_RoomJudgementGeneratedSlow.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "RoomGenerator.h"
+#include "RoomShapes.h"
+#include "TRoom.h"
+
+namespace {
+
+// The meshes of the default suite: an ellipsoid of about 4 000 triangles.
+const unsigned kTriangles = 4000;
+const std::vector<unsigned> kSeeds = {1};
+
+// The cases the judgement gets wrong today (see ExpectGeneratedRoomsJudged):
+// take a case off the list once it is judged right.
+const std::vector<std::string> kFailingToday = {
+    "balcony slab | turned | 4 decimals | seed 1",
+    "balcony slab | turned, cut | 5 decimals | seed 1",
+    "balcony slab | turned, cut | 4 decimals | seed 1",
+    "balcony slab | turned, 10 km | 4 decimals | seed 1",
+    "balcony slab | turned, cut, 10 km | 5 decimals | seed 1",
+    "balcony slab | turned, cut, 10 km | 4 decimals | seed 1",
+    "balcony slab | turned+tilted | 4 decimals | seed 1",
+    "balcony slab | turned+tilted, cut | 5 decimals | seed 1",
+    "balcony slab | turned+tilted, cut | 4 decimals | seed 1",
+    "balcony slab | turned+tilted, 10 km | 4 decimals | seed 1",
+    "balcony slab | turned+tilted, cut, 10 km | 5 decimals | seed 1",
+    "balcony slab | turned+tilted, cut, 10 km | 4 decimals | seed 1",
+    "closed block on the floor | turned, cut | 5 decimals | seed 1",
+    "closed block on the floor | turned, cut | 4 decimals | seed 1",
+    "closed block on the floor | turned, cut, 10 km | 5 decimals | seed 1",
+    "closed block on the floor | turned, cut, 10 km | 4 decimals | seed 1",
+    "closed block on the floor | turned+tilted, cut | 5 decimals | seed 1",
+    "closed block on the floor | turned+tilted, cut | 4 decimals | seed 1",
+    "closed block on the floor | turned+tilted, 10 km | 4 decimals | seed 1",
+    "closed block on the floor | turned+tilted, cut, 10 km | 5 decimals | seed 1",
+    "closed block on the floor | turned+tilted, cut, 10 km | 4 decimals | seed 1",
+    "columns drawn closed | turned, cut | 5 decimals | seed 1",
+    "columns drawn closed | turned, cut | 4 decimals | seed 1",
+    "columns drawn closed | turned, cut, 10 km | 5 decimals | seed 1",
+    "columns drawn closed | turned, cut, 10 km | 4 decimals | seed 1",
+    "columns drawn closed | turned+tilted | 5 decimals | seed 1",
+    "columns drawn closed | turned+tilted | 4 decimals | seed 1",
+    "columns drawn closed | turned+tilted, cut | 5 decimals | seed 1",
+    "columns drawn closed | turned+tilted, cut | 4 decimals | seed 1",
+    "columns drawn closed | turned+tilted, 10 km | 4 decimals | seed 1",
+    "columns drawn closed | turned+tilted, cut, 10 km | 5 decimals | seed 1",
+    "columns drawn closed | turned+tilted, cut, 10 km | 4 decimals | seed 1",
+    "columns of four sides | turned, cut | 5 decimals | seed 1",
+    "columns of four sides | turned, cut | 4 decimals | seed 1",
+    "columns of four sides | turned, cut, 10 km | 5 decimals | seed 1",
+    "columns of four sides | turned, cut, 10 km | 4 decimals | seed 1",
+    "columns of four sides | turned+tilted | 5 decimals | seed 1",
+    "columns of four sides | turned+tilted, cut | 5 decimals | seed 1",
+    "columns of four sides | turned+tilted, cut | 4 decimals | seed 1",
+    "columns of four sides | turned+tilted, cut, 10 km | 5 decimals | seed 1",
+    "columns of four sides | turned+tilted, cut, 10 km | 4 decimals | seed 1",
+    "dome | turned, cut | 5 decimals | seed 1",
+    "dome | turned, cut | 4 decimals | seed 1",
+    "dome | turned, cut, 10 km | 5 decimals | seed 1",
+    "dome | turned, cut, 10 km | 4 decimals | seed 1",
+    "dome | turned+tilted, cut | 5 decimals | seed 1",
+    "dome | turned+tilted, cut | 4 decimals | seed 1",
+    "dome | turned+tilted, cut, 10 km | 5 decimals | seed 1",
+    "dome | turned+tilted, cut, 10 km | 4 decimals | seed 1",
+    "free-standing panels | turned, cut | 5 decimals | seed 1",
+    "free-standing panels | turned, cut | 4 decimals | seed 1",
+    "free-standing panels | turned, cut, 10 km | 5 decimals | seed 1",
+    "free-standing panels | turned, cut, 10 km | 4 decimals | seed 1",
+    "free-standing panels | turned+tilted, cut | 5 decimals | seed 1",
+    "free-standing panels | turned+tilted, cut | 4 decimals | seed 1",
+    "free-standing panels | turned+tilted, cut, 10 km | 5 decimals | seed 1",
+    "free-standing panels | turned+tilted, cut, 10 km | 4 decimals | seed 1",
+    "partition with a 1 mm slit | turned, cut | 5 decimals | seed 1",
+    "partition with a 1 mm slit | turned, cut | 4 decimals | seed 1",
+    "partition with a 1 mm slit | turned, cut, 10 km | 5 decimals | seed 1",
+    "partition with a 1 mm slit | turned, cut, 10 km | 4 decimals | seed 1",
+    "partition with a 1 mm slit | turned+tilted, cut | 5 decimals | seed 1",
+    "partition with a 1 mm slit | turned+tilted, cut | 4 decimals | seed 1",
+    "partition with a 1 mm slit | turned+tilted, cut, 10 km | 5 decimals | seed 1",
+    "partition with a 1 mm slit | turned+tilted, cut, 10 km | 4 decimals | seed 1",
+    "partition with a 5 mm slit | turned, cut | 5 decimals | seed 1",
+    "partition with a 5 mm slit | turned, cut | 4 decimals | seed 1",
+    "partition with a 5 mm slit | turned, cut, 10 km | 5 decimals | seed 1",
+    "partition with a 5 mm slit | turned, cut, 10 km | 4 decimals | seed 1",
+    "partition with a 5 mm slit | turned+tilted, cut | 5 decimals | seed 1",
+    "partition with a 5 mm slit | turned+tilted, cut | 4 decimals | seed 1",
+    "partition with a 5 mm slit | turned+tilted, cut, 10 km | 5 decimals | seed 1",
+    "partition with a 5 mm slit | turned+tilted, cut, 10 km | 4 decimals | seed 1",
+    "radiators | turned, cut | 5 decimals | seed 1",
+    "radiators | turned, cut | 4 decimals | seed 1",
+    "radiators | turned, cut, 10 km | 5 decimals | seed 1",
+    "radiators | turned, cut, 10 km | 4 decimals | seed 1",
+    "radiators | turned+tilted, cut | 5 decimals | seed 1",
+    "radiators | turned+tilted, cut | 4 decimals | seed 1",
+    "radiators | turned+tilted, cut, 10 km | 5 decimals | seed 1",
+    "radiators | turned+tilted, cut, 10 km | 4 decimals | seed 1",
+    "seat blocks | turned, cut | 5 decimals | seed 1",
+    "seat blocks | turned, cut | 4 decimals | seed 1",
+    "seat blocks | turned, 10 km | 5 decimals | seed 1",
+    "seat blocks | turned, cut, 10 km | 5 decimals | seed 1",
+    "seat blocks | turned, cut, 10 km | 4 decimals | seed 1",
+    "seat blocks | turned+tilted | 5 decimals | seed 1",
+    "seat blocks | turned+tilted | 4 decimals | seed 1",
+    "seat blocks | turned+tilted, cut | 5 decimals | seed 1",
+    "seat blocks | turned+tilted, cut | 4 decimals | seed 1",
+    "seat blocks | turned+tilted, 10 km | 5 decimals | seed 1",
+    "seat blocks | turned+tilted, 10 km | 4 decimals | seed 1",
+    "seat blocks | turned+tilted, cut, 10 km | 5 decimals | seed 1",
+    "seat blocks | turned+tilted, cut, 10 km | 4 decimals | seed 1",
+    "two rooms joined by a door | turned | 4 decimals | seed 1",
+    "two rooms joined by a door | turned, cut | 5 decimals | seed 1",
+    "two rooms joined by a door | turned, cut | 4 decimals | seed 1",
+    "two rooms joined by a door | turned, 10 km | 4 decimals | seed 1",
+    "two rooms joined by a door | turned, cut, 10 km | 5 decimals | seed 1",
+    "two rooms joined by a door | turned, cut, 10 km | 4 decimals | seed 1",
+    "two rooms joined by a door | turned+tilted | 5 decimals | seed 1",
+    "two rooms joined by a door | turned+tilted | 4 decimals | seed 1",
+    "two rooms joined by a door | turned+tilted, cut | 5 decimals | seed 1",
+    "two rooms joined by a door | turned+tilted, cut | 4 decimals | seed 1",
+    "two rooms joined by a door | turned+tilted, 10 km | 4 decimals | seed 1",
+    "two rooms joined by a door | turned+tilted, cut, 10 km | 5 decimals | seed 1",
+    "two rooms joined by a door | turned+tilted, cut, 10 km | 4 decimals | seed 1",
+    "vault | turned | 4 decimals | seed 1",
+    "vault | turned, cut | 4 decimals | seed 1",
+    "vault | turned, 10 km | 4 decimals | seed 1",
+    "vault | turned, cut, 10 km | 4 decimals | seed 1",
+    "vault | turned+tilted | 4 decimals | seed 1",
+    "vault | turned+tilted, cut | 5 decimals | seed 1",
+    "vault | turned+tilted, cut | 4 decimals | seed 1",
+    "vault | turned+tilted, 10 km | 4 decimals | seed 1",
+    "vault | turned+tilted, cut, 10 km | 4 decimals | seed 1",
+};
+
+using Case = std::tuple<size_t, size_t>;  // class, transform
+class GeneratedRoom : public testing::TestWithParam<Case> {};
+
+std::string CaseTestName(const testing::TestParamInfo<Case>& info) {
+    std::string name = std::string(RoomClasses()[std::get<0>(info.param)].name) + "_" +
+                       RoomTransforms()[std::get<1>(info.param)].Transform();
+    std::string out;
+    for (char c : name) out += std::isalnum((unsigned char)c) ? c : '_';
+    return out;
+}
+
+}  // namespace
+
+TEST_P(GeneratedRoom, IsJudgedAsItIsBuilt) {
+    const auto [roomClass, transform] = GetParam();
+    ExpectGeneratedRoomsJudged(roomClass, RoomTransforms()[transform], kSeeds, kTriangles, kFailingToday);
+}
+
+INSTANTIATE_TEST_SUITE_P(RoomJudgement, GeneratedRoom,
+                         testing::Combine(testing::Range<size_t>(0, RoomClasses().size()),
+                                          testing::Range<size_t>(0, RoomTransforms().size())),
+                         CaseTestName);
+
+// The generator's rooms are fit to judge: the same seed draws the same
+// room (the lists of cases name them by seed), another seed another one;
+// the source and every point stand clear of every plane (2 cm, well beyond
+// what rounding moves), and the rooms drawn are judged as they are (the
+// table's "drawn" cases).
+TEST(RoomJudgement, GeneratedRoomsAreDrawnTheSameForASeedAndTheirPointsStandClearOfThePlanes) {
+    for (const RoomClass& c : RoomClasses())
+        for (unsigned seed : {1u, 2u, 3u}) {
+            const std::string what = std::string(c.name) + ", seed " + std::to_string(seed);
+            const JudgedRoom room = c.make(seed, kTriangles), again = c.make(seed, kTriangles),
+                             other = c.make(seed + 1, kTriangles);
+            ASSERT_EQ(room.planes.size(), again.planes.size()) << what;
+            for (size_t i = 0; i < room.planes.size(); i++) EXPECT_TRUE(room.planes[i] == again.planes[i]) << what;
+            EXPECT_FALSE(room.planes.size() == other.planes.size() && room.planes[0] == other.planes[0] &&
+                         room.planes.back() == other.planes.back())
+                << what;
+            EXPECT_EQ(room.closed, room.volume > 0) << what;
+            TRoom t;
+            BuildShapeRoom(t, room.planes, 0, room.source);
+            EXPECT_LT(t.PlaneAt(room.source, 0.02), 0) << what << ": the source";
+            for (const auto& [p, placement] : room.points)
+                EXPECT_LT(t.PlaneAt(p, 0.02), 0) << what << ": point at " << p.x << " " << p.y << " " << p.z;
+        }
+}
