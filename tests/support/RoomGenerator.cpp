@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 
 #include <gtest/gtest.h>
@@ -499,6 +500,16 @@ Misjudgement Compare(const JudgedRoom& truth, const RoomVerdict& got) {
                               Where(points[k].first) + " " + PlacementName(is) + " for " + PlacementName(want)};
         }
     return {};
+}
+
+std::vector<std::string> CaseList(const std::string& file) {
+    std::vector<std::string> cases;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (!line.empty() && line[0] != '#') cases.push_back(line);
+    }
+    return cases;
 }
 
 std::string CaseName(const RoomClass& c, const RoomVariant& v, unsigned seed) {

@@ -83,6 +83,10 @@ Misjudgement Compare(const JudgedRoom& truth, const RoomVerdict& got);
 bool Refused(TRoom::Placement p);
 const char* PlacementName(TRoom::Placement p);
 
+// The cases listed in a file, one a line (lines that begin with '#' and
+// empty ones are left out); nothing when there is no such file.
+std::vector<std::string> CaseList(const std::string& file);
+
 // One case of the table, as the lists of cases name it: "columns of four
 // sides | turned+tilted, cut, 10 km | 5 decimals | seed 3".
 std::string CaseName(const RoomClass& c, const RoomVariant& v, unsigned seed);
