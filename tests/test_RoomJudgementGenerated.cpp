@@ -5,7 +5,6 @@
 // large meshes and more seeds are in test_RoomJudgementGeneratedSlow.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -28,11 +27,7 @@ using Case = std::tuple<size_t, size_t>;  // class, transform
 class GeneratedRoom : public testing::TestWithParam<Case> {};
 
 std::string CaseTestName(const testing::TestParamInfo<Case>& info) {
-    std::string name = std::string(RoomClasses()[std::get<0>(info.param)].name) + "_" +
-                       RoomTransforms()[std::get<1>(info.param)].Transform();
-    std::string out;
-    for (char c : name) out += std::isalnum((unsigned char)c) ? c : '_';
-    return out;
+    return TestNameOf(std::get<0>(info.param), std::get<1>(info.param));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "RoomGenerator.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -462,16 +463,6 @@ RoomVerdict JudgeRoom(const JudgedRoom& room) {
 
 bool Refused(Placement p) { return p == Placement::Apart || p == Placement::Outside; }
 
-const char* PlacementName(Placement p) {
-    switch (p) {
-        case Placement::Inside: return "inside";
-        case Placement::Outside: return "outside";
-        case Placement::Open: return "open";
-        case Placement::Apart: return "apart";
-    }
-    return "?";
-}
-
 Misjudgement Compare(const JudgedRoom& truth, const RoomVerdict& got) {
     auto volumes = [&]() {
         return "volume " + Fixed(got.volume, 2) + " m3 for " + Fixed(truth.volume, 2) + " m3";
@@ -510,6 +501,13 @@ std::vector<std::string> CaseList(const std::string& file) {
         if (!line.empty() && line[0] != '#') cases.push_back(line);
     }
     return cases;
+}
+
+std::string TestNameOf(size_t roomClass, size_t transform) {
+    std::string out;
+    for (char ch : std::string(RoomClasses()[roomClass].name) + "_" + RoomTransforms()[transform].Transform())
+        out += std::isalnum((unsigned char)ch) ? ch : '_';
+    return out;
 }
 
 std::string CaseName(const RoomClass& c, const RoomVariant& v, unsigned seed) {

@@ -81,11 +81,13 @@ Misjudgement Compare(const JudgedRoom& truth, const RoomVerdict& got);
 // Whether a point of that placement is refused by the placement checks (in
 // a closed room).
 bool Refused(TRoom::Placement p);
-const char* PlacementName(TRoom::Placement p);
 
 // The cases listed in a file, one a line (lines that begin with '#' and
 // empty ones are left out); nothing when there is no such file.
 std::vector<std::string> CaseList(const std::string& file);
+
+// A test's name for a class under a transform: letters, digits and '_'.
+std::string TestNameOf(size_t roomClass, size_t transform);
 
 // One case of the table, as the lists of cases name it: "columns of four
 // sides | turned+tilted, cut, 10 km | 5 decimals | seed 3".
