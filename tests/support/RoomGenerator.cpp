@@ -220,11 +220,11 @@ double ConvexVolume(std::vector<Poly>& faces, const TPoint3D& c) {
     return MeshVolume(faces, c);
 }
 
-// A round room (a polygon of 24 sides) under a dome of rings of quads
+// A round room (a polygon of 16 sides) under a dome of rings of quads
 // closed by a fan of triangles at its top; without its top ring when `open`.
 JudgedRoom Dome(unsigned seed, unsigned) {
     CutRandom r(seed);
-    const unsigned n = 24, rings = 8;
+    const unsigned n = 16, rings = 6;
     const double R = r.Uniform(5, 8), Hw = r.Uniform(3, 5), h = R * r.Uniform(0.5, 1.0);
     auto at = [&](unsigned ring, unsigned k) {
         const double th = 0.5 * M_PI * ring / rings, ph = 2 * M_PI * (k % n) / n;
