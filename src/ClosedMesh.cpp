@@ -210,6 +210,89 @@ unsigned int Root(std::vector<unsigned int>& parent, unsigned int a) {
     return r;
 }
 
+// A piece of an edge after the corners are welded: the planes left on it
+// (the first two), how many, and whether a plane runs along it both ways
+// unevenly.
+struct Shared {
+    Edge a, b;
+    unsigned int left;
+    bool bad;
+};
+
+// Of the pieces that one plane alone has: those around a crack no wider
+// than `width`, which the surface closes over. Such pieces hang together
+// at their corners, and each is no longer than `width` or runs along
+// another of them, across from it within `width` all along: the needle
+// left where an exporter's sliver triangle was dropped as having no area,
+// a crack between faces rounded apart. A gap wider than that, a hole whose
+// sides are longer, a panel's outline or an open side are no crack.
+// `along` gets, for each such piece that runs along another, the other.
+std::vector<char> Cracks(const std::vector<Shared>& shared, const std::vector<TVector>& points, double width,
+                         std::vector<std::pair<unsigned int, unsigned int>>& along) {
+    std::vector<char> crack(shared.size(), 0);
+    along.clear();
+    std::vector<std::pair<unsigned int, unsigned int>> found;
+    if (!(width > 0.0)) return crack;
+    // The pieces of one plane alone, in sets that share corners.
+    std::vector<unsigned int> lone, parent(points.size());
+    for (size_t k = 0; k < shared.size(); k++)
+        if (shared[k].left == 1 && !shared[k].bad) lone.push_back((unsigned int)k);
+    if (lone.empty()) return crack;
+    for (unsigned int v = 0; v < parent.size(); v++) parent[v] = v;
+    auto root = [&parent](unsigned int v) {
+        while (parent[v] != v) v = parent[v] = parent[parent[v]];
+        return v;
+    };
+    for (unsigned int k : lone) {
+        const unsigned int a = root(shared[k].a.lo), b = root(shared[k].a.hi);
+        if (a != b) parent[b] = a;
+    }
+    std::sort(lone.begin(), lone.end(), [&](unsigned int x, unsigned int y) {
+        const unsigned int rx = root(shared[x].a.lo), ry = root(shared[y].a.lo);
+        return rx != ry ? rx < ry : x < y;
+    });
+    // Sets of more pieces than this are the outline of an opening.
+    const size_t kMostPieces = 512;
+    // Pieces run along one another when their directions differ by less
+    // than 30 degrees, either way.
+    const double kAlong = 0.866;
+    for (size_t b = 0; b < lone.size();) {
+        size_t e = b;
+        const unsigned int r = root(shared[lone[b]].a.lo);
+        while (e < lone.size() && root(shared[lone[e]].a.lo) == r) e++;
+        bool thin = e - b <= kMostPieces;
+        found.clear();
+        for (size_t k = b; k < e && thin; k++) {
+            const TVector A = points[shared[lone[k]].a.lo], B = points[shared[lone[k]].a.hi];
+            const double length = Module(B - A);
+            if (length <= width) continue;
+            const TVector d = (B - A) / length;
+            for (double t : {0.25, 0.5, 0.75}) {
+                const TVector p = A + (B - A) * t;
+                bool across = false;
+                for (size_t j = b; j < e && !across; j++) {
+                    if (j == k) continue;
+                    const TVector C = points[shared[lone[j]].a.lo], D = points[shared[lone[j]].a.hi];
+                    const TVector cd = D - C;
+                    const double l2 = cd * cd;
+                    if (!(l2 > 0.0) || std::fabs(d * cd) < kAlong * std::sqrt(l2)) continue;
+                    const double u = ((p - C) * cd) / l2;
+                    across = u >= 0.0 && u <= 1.0 && Module(p - (C + cd * u)) <= width;
+                    if (across && t == 0.5) found.push_back({lone[k], lone[j]});
+                }
+                if (!across) {
+                    thin = false;
+                    break;
+                }
+            }
+        }
+        for (size_t k = b; k < e && thin; k++) crack[lone[k]] = 1;
+        if (thin) along.insert(along.end(), found.begin(), found.end());
+        b = e;
+    }
+    return crack;
+}
+
 // What one reading of the active planes, with corners `join` apart or
 // nearer taken as one, found of each set of planes that hang together by
 // their edges: `part` holds each active plane's set (the root of its
@@ -219,7 +302,7 @@ unsigned int Root(std::vector<unsigned int>& parent, unsigned int a) {
 void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char>& active, const double lo[3],
                size_t corners, double join, std::vector<unsigned int>& part, std::vector<Reading>& reading,
                std::vector<signed char>& flip, std::vector<char>& edgeOfOne, std::vector<char>& bare,
-               std::vector<std::vector<unsigned int>>& loops, std::vector<TVector>& welded) {
+               std::vector<std::vector<unsigned int>>& loops, std::vector<TVector>& welded, double crackWidth) {
     Welder welder(corners, join);
     loops.assign(count, {});
     for (unsigned int i = 0; i < count; i++) {
@@ -272,12 +355,6 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
     // a hole, a sliver of no width) leaves it.
     part.resize(count);
     for (unsigned int i = 0; i < count; i++) part[i] = i;
-    // Per piece of an edge: the planes left on it, and what they say.
-    struct Shared {
-        Edge a, b;
-        unsigned int left;
-        bool bad;
-    };
     std::vector<Shared> shared;
     std::vector<Edge> left;
     std::vector<unsigned int> bareNot;
@@ -304,6 +381,13 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
                               (unsigned int)left.size(), bad});
         k = e;
     }
+    // Planes on the two sides of a crack hang together as over an edge.
+    std::vector<std::pair<unsigned int, unsigned int>> along;
+    const std::vector<char> crack = Cracks(shared, points, crackWidth, along);
+    for (const auto& x : along) {
+        const unsigned int a = Root(part, shared[x.first].a.plane), b = Root(part, shared[x.second].a.plane);
+        if (a != b) part[b] = a;
+    }
     for (unsigned int i = 0; i < count; i++) part[i] = Root(part, i);
 
     // Each set's verdict: a piece of an edge that one plane alone has, or
@@ -313,8 +397,21 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
     bare.assign(count, 1);
     for (unsigned int i : bareNot) bare[i] = 0;
     std::vector<std::vector<std::pair<unsigned int, bool>>> next(count);
-    for (const Shared& s : shared) {
+    // Across a crack, the planes on its two sides run along it in opposite
+    // ways as over a shared edge.
+    for (const auto& x : along) {
+        const Edge &a = shared[x.first].a, &b = shared[x.second].a;
+        const TVector da = (points[a.hi] - points[a.lo]) * (a.forward ? 1.0 : -1.0),
+                      db = (points[b.hi] - points[b.lo]) * (b.forward ? 1.0 : -1.0);
+        if (a.plane == b.plane) continue;
+        const bool same = da * db > 0.0;
+        next[a.plane].push_back({b.plane, same});
+        next[b.plane].push_back({a.plane, same});
+    }
+    for (size_t k = 0; k < shared.size(); k++) {
+        const Shared& s = shared[k];
         Reading& r = reading[part[s.a.plane]];
+        if (crack[k]) continue;
         if (s.left == 1) edgeOfOne[part[s.a.plane]] = 1;
         if (s.bad || s.left > 2) {
             r = Reading::kOther;
@@ -353,6 +450,9 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
             }
         }
     }
+    // A plane of a closed set that nothing turned hangs by no edge.
+    for (unsigned int i = 0; i < count; i++)
+        if (active[i] && !bare[i] && flip[i] == 0 && reading[part[i]] == Reading::kClosed) reading[part[i]] = Reading::kOther;
 }
 
 }  // namespace
@@ -419,7 +519,7 @@ void ClosedMesh::Split(TPlane* const* planes, unsigned int count, double widest)
             any = any || readingNow[i];
         }
         if (!any) continue;
-        ReadParts(planes, count, readingNow, lo, corners, join, part, reading, flip, oneEdge, bare, loops, welded);
+        ReadParts(planes, count, readingNow, lo, corners, join, part, reading, flip, oneEdge, bare, loops, welded, widest);
         // A plane every edge of which runs both ways (of no area) is no
         // part of any surface.
         if (first)
