@@ -51,6 +51,8 @@ public:
     // The winding number of the part's surface about p: 1 inside, 0
     // outside.
     double Winding(unsigned int part, const TPoint3D& p) const;
+    // Whether p lies inside the part.
+    bool Holds(unsigned int part, const TPoint3D& p) const;
     // The part of least volume that p lies inside, or -1.
     int Innermost(const TPoint3D& p, int skip = -1) const;
 

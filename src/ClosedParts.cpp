@@ -262,16 +262,20 @@ double ClosedParts::Winding(unsigned int part, const TPoint3D& p) const {
     return sum / (4.0 * M_PI);
 }
 
+bool ClosedParts::Holds(unsigned int part, const TPoint3D& p) const {
+    const Part& P = parts_[part];
+    const double v[3] = {p.x, p.y, p.z};
+    for (int k = 0; k < 3; k++)
+        if (!(v[k] >= P.lo[k] && v[k] <= P.hi[k])) return false;
+    return Winding(part, p) > 0.5;
+}
+
 int ClosedParts::Innermost(const TPoint3D& p, int skip) const {
     int best = -1;
-    const double v[3] = {p.x, p.y, p.z};
     for (unsigned int k = 0; k < parts_.size(); k++) {
         if ((int)k == skip) continue;
-        const Part& P = parts_[k];
-        if (v[0] < P.lo[0] || v[0] > P.hi[0] || v[1] < P.lo[1] || v[1] > P.hi[1] || v[2] < P.lo[2] || v[2] > P.hi[2])
-            continue;
-        if (best >= 0 && !(P.volume < parts_[(size_t)best].volume)) continue;
-        if (Winding(k, p) > 0.5) best = (int)k;
+        if (best >= 0 && !(parts_[k].volume < parts_[(size_t)best].volume)) continue;
+        if (Holds(k, p)) best = (int)k;
     }
     return best;
 }

@@ -670,7 +670,7 @@ void RoomEnclosure::Compose() {
         double least = HUGE_VAL;
         for (unsigned int j = 0; j < parts; j++) {
             if (j == k || !(closed_.Volume(j) > closed_.Volume(k)) || !(closed_.Volume(j) < least)) continue;
-            if (closed_.Winding(j, p) > 0.5) least = closed_.Volume(j), outer_[k] = R + j;
+            if (closed_.Holds(j, p)) least = closed_.Volume(j), outer_[k] = R + j;
         }
         const Location at = LocateOther(p);
         if (at.space < R && otherVolume_[at.space] > closed_.Volume(k) && otherVolume_[at.space] < least)

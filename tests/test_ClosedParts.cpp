@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "JudgedRooms.h"
 #include "RoomCutting.h"
 #include "RoomEnclosure.h"
 #include "RoomShapes.h"
@@ -151,16 +152,6 @@ Verdict Judge(const std::vector<Poly>& planes, const TPoint3D& source, const std
     return v;
 }
 
-const char* Name(Placement p) {
-    switch (p) {
-        case Placement::Inside: return "inside";
-        case Placement::Outside: return "outside";
-        case Placement::Open: return "open";
-        case Placement::Apart: return "apart";
-    }
-    return "?";
-}
-
 void ExpectJudged(const Room& r, const Drawing& d) {
     const std::string what = r.name + " | " + d.Text();
     std::vector<TPoint3D> points;
@@ -172,7 +163,7 @@ void ExpectJudged(const Room& r, const Drawing& d) {
     for (size_t k = 0; k < points.size(); k++)
         EXPECT_EQ(v.points[k], r.points[k].second)
             << what << ": at " << r.points[k].first.x << " " << r.points[k].first.y << " " << r.points[k].first.z << " "
-            << Name(v.points[k]);
+            << PlacementName(v.points[k]);
 }
 
 }  // namespace
