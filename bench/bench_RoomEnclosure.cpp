@@ -5,8 +5,10 @@
 // the corners of a plane: a 6 x 4 x 3 m box whose floor has 50 000 corners
 // along one side, in a straight line or in a 1 mm zigzag; against the
 // triangles of a curved mesh: an 18 x 12 x 8 m ellipsoid of 100 000
-// triangles, regular or the hull of random points; and of locating a point
-// in the panelled hall.
+// triangles, regular or the hull of random points, at the origin and 10 km
+// from it; a 10 cm object of 100 000 triangles (or a 10 cm box) standing in
+// the hall of six planes, with a panel hanging in it; and of locating a
+// point in the panelled hall.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -101,14 +103,35 @@ BENCHMARK(BM_EnclosureOfABoxWithAFloorOfManyCorners)
 
 // Arguments: the triangles, 1 for the hull of random points (0: a latitude
 // and longitude mesh).
+// Arguments as above, then the distance from the origin in metres.
 void BM_EnclosureOfACurvedMesh(benchmark::State& state) {
     const TPoint3D centre = TPoint3D::Make(9, 6, 4);
     const unsigned triangles = (unsigned)state.range(0);
-    std::vector<TPlane> planes = Planes(state.range(1) ? RandomEllipsoid(9, 6, 4, centre, triangles, 3)
-                                                       : RegularEllipsoid(9, 6, 4, centre, triangles));
+    std::vector<Poly> mesh = state.range(1) ? RandomEllipsoid(9, 6, 4, centre, triangles, 3)
+                                            : RegularEllipsoid(9, 6, 4, centre, triangles);
+    if (state.range(2) > 0) mesh = MovedBy((double)state.range(2)).Of(mesh);
+    std::vector<TPlane> planes = Planes(mesh);
     Judge(state, planes);
 }
-BENCHMARK(BM_EnclosureOfACurvedMesh)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EnclosureOfACurvedMesh)
+    ->Args({100000, 0, 0})
+    ->Args({100000, 1, 0})
+    ->Args({100000, 0, 10000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// Argument: the triangles of a 10 cm ball standing on the floor of the hall
+// of six planes, a 2 x 1 m panel hanging beside it (0: a 10 cm box).
+void BM_EnclosureOfAHallWithASmallObject(benchmark::State& state) {
+    const TPoint3D centre = TPoint3D::Make(15, 10, 0.05);
+    std::vector<Poly> faces = Join(Box(0, 0, 0, 30, 20, 10), {{TPoint3D::Make(12, 5, 2), TPoint3D::Make(14, 5, 2),
+                                                               TPoint3D::Make(14, 5, 3), TPoint3D::Make(12, 5, 3)}});
+    faces = Join(faces, state.range(0) > 0 ? RegularEllipsoid(0.05, 0.05, 0.05, centre, (unsigned)state.range(0))
+                                           : Box(14.95, 9.95, 0, 15.05, 10.05, 0.1));
+    std::vector<TPlane> planes = Planes(faces);
+    Judge(state, planes);
+}
+BENCHMARK(BM_EnclosureOfAHallWithASmallObject)->Arg(0)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_LocateInAPanelledHall(benchmark::State& state) {
     std::vector<TPlane> planes = PanelledHall((unsigned)state.range(0));

@@ -13,7 +13,9 @@
 // and a corner of one plane that lies that near the edge of another (a
 // T-junction where neighbouring faces were cut differently) splits that
 // edge. The distances tried, in turn, are 10 (what coordinates written
-// with five or six decimals round to), 2 and 50 micrometres.
+// with five or six decimals round to), 2 and 50 micrometres; where the
+// caller closes wider gaps (Split), then 0.2 mm (four decimals) and its
+// widest.
 //
 // Such a surface closes exactly one space: the planes, each turned to face
 // out of it, give its volume, and no tolerance is needed to tell its inside
@@ -26,15 +28,32 @@ public:
     // nothing). Returns whether they are one closed surface.
     bool Build(TPlane* const* planes, unsigned int count);
 
-    // Of a closed surface: +1 where plane i's normal points out of the
-    // space it closes, -1 where it points in, 0 where the plane has no area
-    // or stands for nothing.
+    // The parts of the drawing that are each one closed surface, whatever
+    // else it holds (panels, stray faces, other rooms): planes that hang
+    // together by their edges and are closed as Build tells, with corners
+    // up to `widest` apart taken as one where the finer distances leave
+    // them open.
+    void Split(TPlane* const* planes, unsigned int count, double widest);
+    unsigned int Parts() const { return (unsigned int)partVolume_.size(); }
+    // The closed part plane i belongs to, or -1.
+    int PartOf(unsigned int i) const { return partOf_[i]; }
+    double PartVolume(unsigned int part) const { return partVolume_[part]; }
+    // Whether plane i, every edge of which runs both ways, has no area and
+    // belongs to no surface.
+    bool Bare(unsigned int i) const { return bare_[i] != 0; }
+
+    // Of a closed surface or part: +1 where plane i's normal points out of
+    // the space it closes, -1 where it points in, 0 where the plane has no
+    // area or stands for nothing.
     int Outward(unsigned int i) const { return outward_[i]; }
     // The volume it closes (m3).
     double Volume() const { return volume_; }
 
 private:
     std::vector<signed char> outward_;
+    std::vector<int> partOf_;
+    std::vector<double> partVolume_;
+    std::vector<char> bare_;
     double volume_ = 0.0;
 };
 

@@ -1,9 +1,10 @@
 #ifndef ORVEX_ROOMENCLOSURE_H
 #define ORVEX_ROOMENCLOSURE_H
 
+#include <functional>
 #include <vector>
 
-#include "ClosedMesh.h"
+#include "ClosedParts.h"
 #include "PlaneIndex.h"
 #include "PlanePieces.h"
 #include "PlaneSurfaces.h"
@@ -25,13 +26,20 @@
 // a face that a modelling program cut into fans, slivers and T-junctions is
 // judged as the face, and a room far from the origin as it is near it.
 //
-// Planes that are one closed surface as drawn (ClosedMesh: every edge
-// shared by exactly two planes, to within 50 micrometres) close one space,
-// inside the surface turned to face out, and need no more: a curved mesh of
-// 100 000 triangles, slivers and all, is judged by its edges as drawn.
+// Each set of planes that is itself a closed surface (ClosedParts: every
+// edge shared by exactly two planes, corners up to the tolerance apart taken
+// as one where finer distances leave it open) closes one space, inside the
+// surface turned to face out, and needs no more, whatever else the drawing
+// holds: a curved mesh of 100 000 triangles beside a panel, a block laid on
+// the floor of a room drawn closed, a column or a seat drawn closed. Which
+// of them lie inside which, and inside which of them each other plane
+// stands, is told by winding numbers. Their space is theirs less the closed
+// surfaces and the spaces of the other planes inside them.
 //
-// Otherwise, every side of every piece is a node of a union of sets, with
-// one more node for the outside.
+// The other planes (and the closed surfaces they come within the tolerance
+// of, which they may cut or close) are judged as follows: every side of
+// every piece is a node of a union of sets, with one more node for the
+// outside.
 //  - Around each edge of each piece the pieces that meet there (of any
 //    plane, to within the tolerance) are sorted by their angle about the
 //    edge; each side is joined to the side of the next piece that faces
@@ -56,10 +64,12 @@ public:
     static constexpr unsigned int kThin = ~0u - 1;
     static constexpr unsigned char kFront = 1, kBack = 2;
 
+    // Told, now and then, the share of the judgement done (0 to 1).
+    using Progress = std::function<void(double)>;
     // Builds the judgement for planes[0 .. count-1] (planes without
     // triangles stand for nothing). The planes must stay as they are while
     // the judgement is used: it keeps an index over them.
-    void Build(TPlane* const* planes, unsigned int count);
+    void Build(TPlane* const* planes, unsigned int count, const Progress& progress = Progress());
     unsigned int PlaneCount() const { return count_; }
 
     // The closed spaces, numbered from 0.
@@ -68,7 +78,7 @@ public:
     double SpaceVolume(unsigned int space) const { return spaceVolume_[space]; }
     // The space that the front (the side the normal points to) or the back
     // of a piece faces: a closed space, kOutside or kThin.
-    unsigned int SpaceOf(unsigned int piece, bool front) const { return spaceOf_[2 * piece + (front ? 0 : 1)]; }
+    unsigned int SpaceOf(unsigned int piece, bool front) const { return finalOf_[2 * piece + (front ? 0 : 1)]; }
     // The sides of plane i (kFront, kBack) on which some piece faces a
     // closed space for which in[space] is set.
     unsigned char SidesFacing(unsigned int i, const std::vector<char>& in) const;
@@ -102,7 +112,10 @@ public:
     };
     Location Locate(const TPoint3D& p) const;
 
-    // The surfaces the judgement is made on (moved near the origin: see
+    // The closed surfaces judged by their edges.
+    const ClosedParts& Closed() const { return closed_; }
+    // The surfaces the other judgement is made on, of the planes that are
+    // no closed surface of Closed() (moved near the origin: see
     // PlaneSurfaces), and their pieces.
     const PlaneSurfaces& Surfaces() const { return surfaces_; }
     const PlanePieces& Pieces() const { return pieces_; }
@@ -116,6 +129,9 @@ private:
     // The node a ray from p along d meets: a side, the outside (2 *
     // pieces), or -1 when it cannot tell.
     int Met(const TPoint3D& p, const TVector& d, unsigned int from, bool& escaped) const;
+    // Tells `progress_` the share done: `done` of `all` steps of the stage
+    // that runs from `from` to `to`.
+    void Tell(double from, double to, unsigned int done, unsigned int all) const;
     void JoinAtEdges();
     // A piece beside an edge: its angle about the edge, its plane, and the
     // direction from the edge into it.
@@ -129,23 +145,32 @@ private:
     double Gap(unsigned int q, const TPoint3D& p) const;
     void JoinByRays();
     void JoinFromOutside();
-    // Of planes that are one closed surface: the spaces the sides of the
-    // pieces face. False, with nothing set, where a surface's planes face
-    // out different ways or a surface has none that tells.
-    bool FacingOut(const ClosedMesh& mesh);
+    // The spaces of the closed surfaces beside those of the other planes:
+    // which lies in which, and the volumes.
+    void Compose();
+    // Where a point stands among the other planes only.
+    Location LocateOther(const TPoint3D& p) const;
+    // The space a side of a piece faces among the other planes only.
+    unsigned int RawOf(unsigned int piece, bool front) const { return spaceOf_[2 * piece + (front ? 0 : 1)]; }
     // Whether q (in the frame of the piece's plane) lies inside piece g, at
     // least `margin` from its edges.
     bool InsideBy(unsigned int g, PlanePieces::Point2 q, double margin) const;
     // Whether a piece lies on a piece of a plane of lower index that faces
     // the same spaces: the surface is counted there.
     bool Repeated(unsigned int piece) const;
-    // Whether piece g of surface k lies in original plane i (of those it
-    // stands for): all of its pieces when the surface is the plane, else
+    // Whether piece g of surface k lies in plane i of the other planes (of
+    // those it stands for): all of its pieces when the surface is the plane, else
     // those whose centre the plane holds.
     bool InPlane(unsigned int i, unsigned int k, unsigned int g) const;
 
-    // The room's surfaces joined from the planes as drawn (original_),
-    // which the judgement is made on (planes_, judged_ of them).
+    ClosedParts closed_;
+    // Every plane as drawn, for rays through the whole room.
+    PlaneIndex all_;
+    // Of each plane, its place among the other planes (original_), or -1.
+    std::vector<int> otherOf_;
+    // The room's surfaces joined from the other planes as drawn
+    // (original_), which their judgement is made on (planes_, judged_ of
+    // them).
     PlaneSurfaces surfaces_;
     PlaneIndex index_;
     PlanePieces pieces_;
@@ -156,8 +181,18 @@ private:
     std::vector<unsigned int> parent_, size_, idle_;
     std::vector<unsigned int> spaceOf_;
     std::vector<char> repeated_;
+    // The spaces among the other planes come first (otherSpaces_ of them,
+    // their volumes among those planes alone in otherVolume_, and the
+    // closed surface each lies in, or -1), then one per closed surface,
+    // with the space beyond it (outer_). finalOf_: the spaces the sides of
+    // the pieces face among all of them.
+    unsigned int otherSpaces_ = 0;
+    std::vector<double> otherVolume_;
+    std::vector<int> container_;
+    std::vector<unsigned int> outer_, finalOf_;
     std::vector<double> spaceVolume_;
     unsigned int count_ = 0;
+    Progress progress_;
 };
 
 #endif

@@ -20,8 +20,11 @@ namespace {
 // edge lies on it. Tried in turn: what coordinates written with five or six
 // decimals round to; a finer one, where fans of slivers a few micrometres
 // wide would put a corner on the edges of several; a coarser one, where
-// rounding far from the origin put corners of one edge that far apart.
+// rounding far from the origin put corners of one edge that far apart;
+// then, where the caller closes wider gaps, what coordinates written with
+// four decimals round to, and the caller's widest.
 const double kJoins[] = {1e-5, 2e-6, 5e-5};
+const double kFourDecimals = 2e-4;
 
 // What a reading of the planes found: one closed surface; a piece of an
 // edge that only one plane has; or else no closed surface.
@@ -195,49 +198,116 @@ struct Edge {
 };
 
 
-// Pairs off edges of the same corners: a plane that runs along one both
-// ways (the seam of a polygon drawn around a hole, a sliver of no width)
-// leaves it; else exactly two planes must share it, noted in `next` with
-// whether they run along it the same way.
-Reading Pair(std::vector<Edge>& edges, std::vector<std::vector<std::pair<unsigned int, bool>>>& next) {
-    std::sort(edges.begin(), edges.end(), [](const Edge& x, const Edge& y) {
-        return x.lo != y.lo ? x.lo < y.lo
-                            : x.hi != y.hi ? x.hi < y.hi : x.plane != y.plane ? x.plane < y.plane : x.forward < y.forward;
-    });
-    std::vector<Edge> left;
-    for (size_t k = 0; k < edges.size();) {
-        size_t e = k;
-        while (e < edges.size() && edges[e].lo == edges[k].lo && edges[e].hi == edges[k].hi) e++;
-        left.clear();
-        for (size_t j = k; j < e;) {
-            size_t f = j;
-            unsigned int ways[2] = {0, 0};
-            while (f < e && edges[f].plane == edges[j].plane) ways[edges[f++].forward]++;
-            if (ways[0] + ways[1] > 1 && ways[0] != ways[1]) return Reading::kOther;
-            if (ways[0] != ways[1]) left.push_back(edges[j]);
-            j = f;
-        }
-        k = e;
-        if (left.empty()) continue;
-        if (left.size() == 1) return Reading::kEdgeOfOne;
-        if (left.size() != 2) return Reading::kOther;
-        const bool same = left[0].forward == left[1].forward;
-        next[left[0].plane].push_back({left[1].plane, same});
-        next[left[1].plane].push_back({left[0].plane, same});
+// A union of sets over the planes.
+unsigned int Root(std::vector<unsigned int>& parent, unsigned int a) {
+    unsigned int r = a;
+    while (parent[r] != r) r = parent[r];
+    while (parent[a] != r) {
+        const unsigned int next = parent[a];
+        parent[a] = r;
+        a = next;
     }
-    return Reading::kClosed;
+    return r;
 }
 
-// Whether the planes are one closed surface with corners `join` apart or
-// nearer taken as one; then flip[i] turns plane i (+1 as drawn, -1 the other
-// way, 0 for one of no area) so that all face the same way.
-Reading OneSurface(TPlane* const* planes, unsigned int count, const double lo[3], size_t corners, double join,
-                std::vector<signed char>& flip) {
+// A piece of an edge after the corners are welded: the planes left on it
+// (the first two), how many, and whether a plane runs along it both ways
+// unevenly.
+struct Shared {
+    Edge a, b;
+    unsigned int left;
+    bool bad;
+};
+
+// Of the pieces that one plane alone has: those around a crack no wider
+// than `width`, which the surface closes over. Such pieces hang together
+// at their corners, and each is no longer than `width` or runs along
+// another of them, across from it within `width` all along: the needle
+// left where an exporter's sliver triangle was dropped as having no area,
+// a crack between faces rounded apart. A gap wider than that, a hole whose
+// sides are longer, a panel's outline or an open side are no crack.
+// `along` gets, for each such piece that runs along another, the other.
+std::vector<char> Cracks(const std::vector<Shared>& shared, const std::vector<TVector>& points, double width,
+                         std::vector<std::pair<unsigned int, unsigned int>>& along) {
+    std::vector<char> crack(shared.size(), 0);
+    along.clear();
+    std::vector<std::pair<unsigned int, unsigned int>> found;
+    if (!(width > 0.0)) return crack;
+    // The pieces of one plane alone, in sets that share corners.
+    std::vector<unsigned int> lone, parent(points.size());
+    for (size_t k = 0; k < shared.size(); k++)
+        if (shared[k].left == 1 && !shared[k].bad) lone.push_back((unsigned int)k);
+    if (lone.empty()) return crack;
+    for (unsigned int v = 0; v < parent.size(); v++) parent[v] = v;
+    auto root = [&parent](unsigned int v) {
+        while (parent[v] != v) v = parent[v] = parent[parent[v]];
+        return v;
+    };
+    for (unsigned int k : lone) {
+        const unsigned int a = root(shared[k].a.lo), b = root(shared[k].a.hi);
+        if (a != b) parent[b] = a;
+    }
+    std::sort(lone.begin(), lone.end(), [&](unsigned int x, unsigned int y) {
+        const unsigned int rx = root(shared[x].a.lo), ry = root(shared[y].a.lo);
+        return rx != ry ? rx < ry : x < y;
+    });
+    // Sets of more pieces than this are the outline of an opening.
+    const size_t kMostPieces = 512;
+    // Pieces run along one another when their directions differ by less
+    // than 30 degrees, either way.
+    const double kAlong = 0.866;
+    for (size_t b = 0; b < lone.size();) {
+        size_t e = b;
+        const unsigned int r = root(shared[lone[b]].a.lo);
+        while (e < lone.size() && root(shared[lone[e]].a.lo) == r) e++;
+        bool thin = e - b <= kMostPieces;
+        found.clear();
+        for (size_t k = b; k < e && thin; k++) {
+            const TVector A = points[shared[lone[k]].a.lo], B = points[shared[lone[k]].a.hi];
+            const double length = Module(B - A);
+            if (length <= width) continue;
+            const TVector d = (B - A) / length;
+            for (double t : {0.25, 0.5, 0.75}) {
+                const TVector p = A + (B - A) * t;
+                bool across = false;
+                for (size_t j = b; j < e && !across; j++) {
+                    if (j == k) continue;
+                    const TVector C = points[shared[lone[j]].a.lo], D = points[shared[lone[j]].a.hi];
+                    const TVector cd = D - C;
+                    const double l2 = cd * cd;
+                    if (!(l2 > 0.0) || std::fabs(d * cd) < kAlong * std::sqrt(l2)) continue;
+                    const double u = ((p - C) * cd) / l2;
+                    across = u >= 0.0 && u <= 1.0 && Module(p - (C + cd * u)) <= width;
+                    if (across && t == 0.5) found.push_back({lone[k], lone[j]});
+                }
+                if (!across) {
+                    thin = false;
+                    break;
+                }
+            }
+        }
+        for (size_t k = b; k < e && thin; k++) crack[lone[k]] = 1;
+        if (thin) along.insert(along.end(), found.begin(), found.end());
+        b = e;
+    }
+    return crack;
+}
+
+// What one reading of the active planes, with corners `join` apart or
+// nearer taken as one, found of each set of planes that hang together by
+// their edges: `part` holds each active plane's set (the root of its
+// union), `reading` each set's verdict by its root, and flip[i] turns plane
+// i (+1 as drawn, -1 the other way) so that all of a closed set face the
+// same way.
+void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char>& active, const double lo[3],
+               size_t corners, double join, std::vector<unsigned int>& part, std::vector<Reading>& reading,
+               std::vector<signed char>& flip, std::vector<char>& edgeOfOne, std::vector<char>& bare,
+               std::vector<std::vector<unsigned int>>& loops, std::vector<TVector>& welded, double crackWidth) {
     Welder welder(corners, join);
-    std::vector<std::vector<unsigned int>> loops(count);
+    loops.assign(count, {});
     for (unsigned int i = 0; i < count; i++) {
         const TPlane* pl = planes[i];
-        if (!Counts(pl)) continue;
+        if (!active[i]) continue;
         std::vector<unsigned int>& loop = loops[i];
         for (unsigned int k = 0; k < pl->NumVert; k++) {
             const unsigned int v = welder.Add(From(lo, pl->GetVertex((int)k)));
@@ -246,6 +316,7 @@ Reading OneSurface(TPlane* const* planes, unsigned int count, const double lo[3]
         while (loop.size() > 1 && loop.front() == loop.back()) loop.pop_back();
     }
     const std::vector<TVector>& points = welder.Points();
+    welded = points;
 
     // The edges as drawn, each from lo to hi or back.
     std::vector<Edge> drawn;
@@ -257,7 +328,6 @@ Reading OneSurface(TPlane* const* planes, unsigned int count, const double lo[3]
             drawn.push_back({std::min(a, b), std::max(a, b), i, a < b});
         }
     }
-    if (drawn.empty()) return Reading::kOther;
 
     // Every edge split at every corner on it (where neighbouring faces were
     // cut differently); every piece of an edge then shared by two planes.
@@ -275,20 +345,96 @@ Reading OneSurface(TPlane* const* planes, unsigned int count, const double lo[3]
             from = to;
         }
     }
-    std::vector<std::vector<std::pair<unsigned int, bool>>> next(count);
-    const Reading paired = Pair(edges, next);
-    if (paired != Reading::kClosed) return paired;
+    std::sort(edges.begin(), edges.end(), [](const Edge& x, const Edge& y) {
+        return x.lo != y.lo ? x.lo < y.lo
+                            : x.hi != y.hi ? x.hi < y.hi : x.plane != y.plane ? x.plane < y.plane : x.forward < y.forward;
+    });
 
-    // Each plane turned (flip) so that every two run along their edge in
-    // opposite ways, all hanging together.
+    // The sets: planes that share a piece of an edge hang together. A plane
+    // that runs along a piece both ways (the seam of a polygon drawn around
+    // a hole, a sliver of no width) leaves it.
+    part.resize(count);
+    for (unsigned int i = 0; i < count; i++) part[i] = i;
+    std::vector<Shared> shared;
+    std::vector<Edge> left;
+    std::vector<unsigned int> bareNot;
+    for (size_t k = 0; k < edges.size();) {
+        size_t e = k;
+        while (e < edges.size() && edges[e].lo == edges[k].lo && edges[e].hi == edges[k].hi) e++;
+        left.clear();
+        bool bad = false;
+        for (size_t j = k; j < e;) {
+            size_t f = j;
+            unsigned int ways[2] = {0, 0};
+            while (f < e && edges[f].plane == edges[j].plane) ways[edges[f++].forward]++;
+            if (ways[0] + ways[1] > 1 && ways[0] != ways[1]) bad = true;
+            if (ways[0] != ways[1]) left.push_back(edges[j]);
+            j = f;
+        }
+        for (size_t j = k + 1; j < e; j++) {
+            const unsigned int a = Root(part, edges[k].plane), b = Root(part, edges[j].plane);
+            if (a != b) part[b] = a;
+        }
+        for (const Edge& x : left) bareNot.push_back(x.plane);
+        if (!left.empty() || bad)
+            shared.push_back({left.empty() ? edges[k] : left[0], left.size() > 1 ? left[1] : edges[k],
+                              (unsigned int)left.size(), bad});
+        k = e;
+    }
+    // Planes on the two sides of a crack hang together as over an edge.
+    std::vector<std::pair<unsigned int, unsigned int>> along;
+    const std::vector<char> crack = Cracks(shared, points, crackWidth, along);
+    for (const auto& x : along) {
+        const unsigned int a = Root(part, shared[x.first].a.plane), b = Root(part, shared[x.second].a.plane);
+        if (a != b) part[b] = a;
+    }
+    for (unsigned int i = 0; i < count; i++) part[i] = Root(part, i);
+
+    // Each set's verdict: a piece of an edge that one plane alone has, or
+    // else one that three or more share or that runs both ways unevenly.
+    reading.assign(count, Reading::kClosed);
+    edgeOfOne.assign(count, 0);
+    bare.assign(count, 1);
+    for (unsigned int i : bareNot) bare[i] = 0;
+    std::vector<std::vector<std::pair<unsigned int, bool>>> next(count);
+    // Across a crack, the planes on its two sides run along it in opposite
+    // ways as over a shared edge.
+    for (const auto& x : along) {
+        const Edge &a = shared[x.first].a, &b = shared[x.second].a;
+        const TVector da = (points[a.hi] - points[a.lo]) * (a.forward ? 1.0 : -1.0),
+                      db = (points[b.hi] - points[b.lo]) * (b.forward ? 1.0 : -1.0);
+        if (a.plane == b.plane) continue;
+        const bool same = da * db > 0.0;
+        next[a.plane].push_back({b.plane, same});
+        next[b.plane].push_back({a.plane, same});
+    }
+    for (size_t k = 0; k < shared.size(); k++) {
+        const Shared& s = shared[k];
+        Reading& r = reading[part[s.a.plane]];
+        if (crack[k]) continue;
+        if (s.left == 1) edgeOfOne[part[s.a.plane]] = 1;
+        if (s.bad || s.left > 2) {
+            r = Reading::kOther;
+        } else if (s.left == 1) {
+            if (r == Reading::kClosed) r = Reading::kEdgeOfOne;
+        } else {
+            const bool same = s.a.forward == s.b.forward;
+            next[s.a.plane].push_back({s.b.plane, same});
+            next[s.b.plane].push_back({s.a.plane, same});
+        }
+    }
+    // A set with no edge at all closes nothing.
+    std::vector<char> edged(count, 0);
+    for (const Edge& e : edges) edged[part[e.plane]] = 1;
+    for (unsigned int i = 0; i < count; i++)
+        if (active[i] && !edged[part[i]]) reading[part[i]] = Reading::kOther;
+
+    // Each plane of a closed set turned (flip) so that every two run along
+    // their edge in opposite ways.
     std::fill(flip.begin(), flip.end(), 0);
     std::vector<unsigned int> queue;
-    bool first = true;
     for (unsigned int i = 0; i < count; i++) {
-        if (next[i].empty() || flip[i] != 0) continue;
-        // Hanging together: one surface only.
-        if (!first) return Reading::kOther;
-        first = false;
+        if (!active[i] || next[i].empty() || flip[i] != 0 || reading[part[i]] != Reading::kClosed) continue;
         flip[i] = 1;
         queue.assign(1, i);
         for (size_t q = 0; q < queue.size(); q++) {
@@ -299,83 +445,156 @@ Reading OneSurface(TPlane* const* planes, unsigned int count, const double lo[3]
                     flip[n.first] = want;
                     queue.push_back(n.first);
                 } else if (flip[n.first] != want) {
-                    return Reading::kOther;
+                    reading[part[i]] = Reading::kOther;
                 }
             }
         }
     }
-    return Reading::kClosed;
+    // A plane of a closed set that nothing turned hangs by no edge.
+    for (unsigned int i = 0; i < count; i++)
+        if (active[i] && !bare[i] && flip[i] == 0 && reading[part[i]] == Reading::kClosed) reading[part[i]] = Reading::kOther;
 }
 
 }  // namespace
 
 bool ClosedMesh::Build(TPlane* const* planes, unsigned int count) {
-    outward_.assign(count, 0);
+    Split(planes, count, 0.0);
     volume_ = 0.0;
+    if (partVolume_.size() != 1) return false;
+    for (unsigned int i = 0; i < count; i++)
+        if (Counts(planes[i]) && partOf_[i] != 0 && !bare_[i]) return false;
+    volume_ = partVolume_[0];
+    return true;
+}
+
+void ClosedMesh::Split(TPlane* const* planes, unsigned int count, double widest) {
+    outward_.assign(count, 0);
+    partOf_.assign(count, -1);
+    bare_.assign(count, 0);
+    partVolume_.clear();
     // The corners, taken from the lowest corner of the planes' box.
     double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
     size_t corners = 0;
+    std::vector<char> active(count, 0);
     for (unsigned int i = 0; i < count; i++) {
         const TPlane* pl = planes[i];
         if (!Counts(pl)) continue;
+        bool finite = true;
         for (unsigned int k = 0; k < pl->NumVert; k++) {
             const TPoint3D p = pl->GetVertex((int)k);
-            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) finite = false;
+        }
+        if (!finite) return;
+        for (unsigned int k = 0; k < pl->NumVert; k++) {
+            const TPoint3D p = pl->GetVertex((int)k);
             const double v[3] = {p.x, p.y, p.z};
             for (int a = 0; a < 3; a++) lo[a] = std::min(lo[a], v[a]), hi[a] = std::max(hi[a], v[a]);
         }
         corners += pl->NumVert;
+        active[i] = 1;
     }
-    if (corners == 0) return false;
-    const double extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+    if (corners == 0) return;
     // Planes spread over more than 100 km are no room drawn to micrometres.
-    if (!(extent < 1e5)) return false;
+    if (!(std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]}) < 1e5)) return;
 
-    std::vector<signed char> flip(count, 0);
-    bool closed = false;
     // A piece of an edge that only one plane has at one distance is one at
     // every finer distance too (two planes that share an edge at the finer
     // share it, split alike, at the wider): a panel standing free, a seat
-    // block laid on the floor, a gap. Those are not tried.
-    double edgeOfOne = 0.0;
-    for (double join : kJoins) {
-        if (!(extent > 100.0 * join) || join < edgeOfOne) continue;
-        const Reading r = OneSurface(planes, count, lo, corners, join, flip);
-        if (r == Reading::kClosed) {
-            closed = true;
-            break;
+    // block laid on the floor, a gap. Such planes are not read again finer.
+    std::vector<double> edgeOfOne(count, 0.0);
+    std::vector<unsigned int> part;
+    std::vector<Reading> reading;
+    std::vector<signed char> flip(count, 0);
+    std::vector<char> readingNow(count, 0), oneEdge, bare;
+    std::vector<std::vector<unsigned int>> loops;
+    std::vector<TVector> welded;
+    std::vector<double> joins(std::begin(kJoins), std::end(kJoins));
+    if (widest > kFourDecimals) joins.push_back(kFourDecimals);
+    if (widest > joins.back()) joins.push_back(widest);
+    bool first = true;
+    for (double join : joins) {
+        bool any = false;
+        for (unsigned int i = 0; i < count; i++) {
+            readingNow[i] = active[i] && partOf_[i] < 0 && !(join < edgeOfOne[i]);
+            any = any || readingNow[i];
         }
-        if (r == Reading::kEdgeOfOne) edgeOfOne = std::max(edgeOfOne, join);
-    }
-    if (!closed) return false;
-
-    // The volume: each plane's corners fanned, with the origin at the
-    // middle of the box.
-    const TVector mid(0.5 * (hi[0] - lo[0]), 0.5 * (hi[1] - lo[1]), 0.5 * (hi[2] - lo[2]));
-    std::vector<double> way(count, 0.0);
-    double volume = 0.0, surface = 0.0;
-    for (unsigned int i = 0; i < count; i++) {
-        if (flip[i] == 0) continue;
-        const TPlane* pl = planes[i];
-        const TVector p0 = From(lo, pl->GetVertex(0)) - mid;
-        TVector area(0.0, 0.0, 0.0);
-        TVector p = From(lo, pl->GetVertex(1)) - mid;
-        for (unsigned int k = 2; k < pl->NumVert; k++) {
-            const TVector q = From(lo, pl->GetVertex((int)k)) - mid;
-            area += (p - p0) / (q - p0);
-            volume += flip[i] * (p0 * (p / q)) / 6.0;
-            p = q;
+        if (!any) continue;
+        ReadParts(planes, count, readingNow, lo, corners, join, part, reading, flip, oneEdge, bare, loops, welded, widest);
+        // A plane every edge of which runs both ways (of no area) is no
+        // part of any surface.
+        if (first)
+            for (unsigned int i = 0; i < count; i++) bare_[i] = readingNow[i] && bare[i];
+        first = false;
+        // Each set read closed: its box, volume and surface.
+        std::vector<unsigned int> sets;
+        for (unsigned int i = 0; i < count; i++) {
+            if (!readingNow[i]) continue;
+            const unsigned int r = part[i];
+            if (oneEdge[r]) edgeOfOne[i] = std::max(edgeOfOne[i], join);
+            if (reading[r] == Reading::kClosed && r == i) sets.push_back(r);
         }
-        surface += 0.5 * Module(area);
-        way[i] = area * pl->normal;
+        for (unsigned int r : sets) {
+            double plo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, phi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+            std::vector<unsigned int> members;
+            for (unsigned int i = 0; i < count; i++) {
+                if (!readingNow[i] || part[i] != r) continue;
+                members.push_back(i);
+                for (unsigned int k = 0; k < planes[i]->NumVert; k++) {
+                    const TVector p = From(lo, planes[i]->GetVertex((int)k));
+                    const double v[3] = {p.x, p.y, p.z};
+                    for (int a = 0; a < 3; a++) plo[a] = std::min(plo[a], v[a]), phi[a] = std::max(phi[a], v[a]);
+                }
+            }
+            // A set no larger than a hundred join distances is not judged
+            // at that distance.
+            if (!(std::max({phi[0] - plo[0], phi[1] - plo[1], phi[2] - plo[2]}) > 100.0 * join)) continue;
+            // The volume: each plane's corners fanned, with the origin at
+            // the middle of the set's box.
+            const TVector mid(0.5 * (plo[0] + phi[0]), 0.5 * (plo[1] + phi[1]), 0.5 * (plo[2] + phi[2]));
+            // Closed only with corners further apart than rounding moves
+            // them, the surface is taken with its corners welded, without
+            // the gaps between them: its volume does not depend on where
+            // the gaps lie from the origin.
+            const bool weld = join > kJoins[2];
+            double volume = 0.0, surface = 0.0;
+            std::vector<double> way(members.size(), 0.0);
+            for (size_t m = 0; m < members.size(); m++) {
+                const unsigned int i = members[m];
+                if (flip[i] == 0) continue;
+                const TPlane* pl = planes[i];
+                const std::vector<unsigned int>& loop = loops[i];
+                const unsigned int n = weld ? (unsigned int)loop.size() : pl->NumVert;
+                auto corner = [&](unsigned int k) {
+                    return (weld ? welded[loop[k]] : From(lo, pl->GetVertex((int)k))) - mid;
+                };
+                TVector area(0.0, 0.0, 0.0);
+                if (n >= 3) {
+                    const TVector p0 = corner(0);
+                    TVector p = corner(1);
+                    for (unsigned int k = 2; k < n; k++) {
+                        const TVector q = corner(k);
+                        area += (p - p0) / (q - p0);
+                        volume += flip[i] * (p0 * (p / q)) / 6.0;
+                        p = q;
+                    }
+                }
+                surface += 0.5 * Module(area);
+                way[m] = area * pl->normal;
+            }
+            // A surface folded onto itself (a face drawn twice, a hair
+            // apart) closes no space: one must hold more than its area
+            // times the join distance, and more than its area times the
+            // finest distance tried beside a millimetre.
+            if (!(std::fabs(volume) > std::max(join, 5e-5) * surface)) continue;
+            const int out = volume > 0.0 ? 1 : -1;
+            const int id = (int)partVolume_.size();
+            partVolume_.push_back(std::fabs(volume));
+            for (size_t m = 0; m < members.size(); m++) {
+                const unsigned int i = members[m];
+                partOf_[i] = id;
+                if (flip[i] != 0 && std::fabs(way[m]) > 0.0)
+                    outward_[i] = (signed char)(out * flip[i] * (way[m] > 0.0 ? 1 : -1));
+            }
+        }
     }
-    // A surface folded onto itself (a face drawn twice, a hair apart)
-    // closes no space: one must hold more than its area times the widest
-    // join distance.
-    if (!(std::fabs(volume) > *std::max_element(std::begin(kJoins), std::end(kJoins)) * surface)) return false;
-    const int out = volume > 0.0 ? 1 : -1;
-    for (unsigned int i = 0; i < count; i++)
-        if (flip[i] != 0 && std::fabs(way[i]) > 0.0) outward_[i] = (signed char)(out * flip[i] * (way[i] > 0.0 ? 1 : -1));
-    volume_ = std::fabs(volume);
-    return true;
 }

@@ -146,6 +146,7 @@ void RoomEnclosure::JoinAtEdges() {
         sliver[i] = 2.0 * area < tol * longest;
     }
     for (unsigned int f = 0; f < P.PieceCount(); f++) {
+        Tell(0.3, 0.6, f, P.PieceCount());
         const unsigned int i = P.PlaneOf(f);
         const unsigned int corners = P.CornerCount(f);
         for (unsigned int k = 0; k < corners; k++) {
@@ -425,6 +426,7 @@ void RoomEnclosure::JoinByRays() {
     TVector dirs[kSideDirections];
     for (unsigned int k = 0; k < kSideDirections; k++) dirs[k] = SphereDirection(k, kSideDirections);
     for (unsigned int f = 0; f < P.PieceCount(); f++) {
+        Tell(0.6, 0.9, f, P.PieceCount());
         const unsigned int i = P.PlaneOf(f);
         const TVector n = P.Normal(i);
         const Point2 c = P.Corner2(f, 0), m = P.Corner2(f, P.CornerCount(f) / 2);
@@ -542,20 +544,39 @@ bool RoomEnclosure::Repeated(unsigned int g) const {
         const int o = P.PieceAt(q, P.InFrame(q, c));
         if (o < 0) continue;
         const bool same = Dot(P.Normal(q), P.Normal(i)) > 0.0;
-        if (SpaceOf(g, true) == SpaceOf((unsigned int)o, same) && SpaceOf(g, false) == SpaceOf((unsigned int)o, !same))
+        if (RawOf(g, true) == RawOf((unsigned int)o, same) && RawOf(g, false) == RawOf((unsigned int)o, !same))
             return true;
     }
     return false;
 }
 
-void RoomEnclosure::Build(TPlane* const* planes, unsigned int count) {
+void RoomEnclosure::Tell(double from, double to, unsigned int done, unsigned int all) const {
+    if (progress_ && (done % 256 == 0 || done == all)) progress_(from + (to - from) * (all ? (double)done / all : 1.0));
+}
+
+void RoomEnclosure::Build(TPlane* const* planes, unsigned int count, const Progress& progress) {
     count_ = count;
-    original_.assign(planes, planes + count);
-    surfaces_.Build(planes, count, PlanePieces::kTolerance);
+    progress_ = progress;
+    Tell(0.0, 0.0, 0, 0);
+    // The closed surfaces first; the other planes are judged by their
+    // pieces.
+    std::vector<char> other;
+    closed_.Build(planes, count, PlanePieces::kTolerance, other);
+    Tell(0.0, 0.2, 1, 1);
+    all_.Build(planes, count);
+    original_.clear();
+    otherOf_.assign(count, -1);
+    for (unsigned int i = 0; i < count; i++)
+        if (other[i]) {
+            otherOf_[i] = (int)original_.size();
+            original_.push_back(planes[i]);
+        }
+    surfaces_.Build(original_.data(), (unsigned int)original_.size(), PlanePieces::kTolerance);
     judged_ = surfaces_.SurfaceCount();
     planes_.assign(surfaces_.Surfaces(), surfaces_.Surfaces() + judged_);
     index_.Build(planes_.data(), judged_);
     pieces_.Build(planes_.data(), judged_);
+    Tell(0.0, 0.3, 1, 1);
     const unsigned int nodes = 2 * pieces_.PieceCount() + 1, outside = nodes - 1;
     parent_.resize(nodes);
     std::iota(parent_.begin(), parent_.end(), 0u);
@@ -564,17 +585,11 @@ void RoomEnclosure::Build(TPlane* const* planes, unsigned int count) {
     spaceVolume_.clear();
     spaceOf_.assign(nodes, kOutside);
     repeated_.assign(pieces_.PieceCount(), 0);
-    if (pieces_.PieceCount() == 0) return;
-
-    // Planes that are one closed surface as drawn close one space: each
-    // piece faces it on the side away from where its surface faces out.
-    // Only where that is not so are the sides joined around the edges, to
-    // within the tolerance, and by rays.
-    unsigned int spaces = 0;
-    ClosedMesh mesh;
-    if (mesh.Build(planes, count) && FacingOut(mesh)) {
-        spaces = 1;
-    } else {
+    otherVolume_.clear();
+    if (pieces_.PieceCount() > 0) {
+        // The sides joined around the edges, to within the tolerance, and by
+        // rays.
+        unsigned int spaces = 0;
         JoinAtEdges();
         JoinByRays();
         JoinFromOutside();
@@ -587,73 +602,108 @@ void RoomEnclosure::Build(TPlane* const* planes, unsigned int count) {
             if (number[r] == kOutside) number[r] = spaces++;
             spaceOf_[k] = number[r];
         }
-    }
-    for (unsigned int g = 0; g < pieces_.PieceCount(); g++) repeated_[g] = Repeated(g);
-    // The volume of each space from the pieces between it and another, the
-    // area around it, and the sum of the pieces' areas along their normals
-    // turned to face out of it.
-    std::vector<double> volume(spaces, 0.0), around(spaces, 0.0);
-    std::vector<TVector> outward(spaces, TVector(0.0, 0.0, 0.0));
-    for (unsigned int i = 0; i < judged_; i++) {
-        const TVector n = pieces_.Normal(i);
-        const double h = Dot(n, TVector(pieces_.FromFrame(i, {0.0, 0.0})));
-        for (unsigned int g = pieces_.FirstPiece(i); g < pieces_.FirstPiece(i + 1); g++) {
-            const unsigned int front = SpaceOf(g, true), back = SpaceOf(g, false);
-            if (repeated_[g] || front == back) continue;
-            const double a = pieces_.Area(g);
-            if (front != kOutside) volume[front] -= a * h / 3.0, around[front] += a, outward[front] = outward[front] - n * a;
-            if (back != kOutside) volume[back] += a * h / 3.0, around[back] += a, outward[back] = outward[back] + n * a;
+        for (unsigned int g = 0; g < pieces_.PieceCount(); g++) repeated_[g] = Repeated(g);
+        // The volume of each space from the pieces between it and another,
+        // the area around it, and the sum of the pieces' areas along their
+        // normals turned to face out of it.
+        std::vector<double> volume(spaces, 0.0), around(spaces, 0.0);
+        std::vector<TVector> outward(spaces, TVector(0.0, 0.0, 0.0));
+        for (unsigned int i = 0; i < judged_; i++) {
+            const TVector n = pieces_.Normal(i);
+            const double h = Dot(n, TVector(pieces_.FromFrame(i, {0.0, 0.0})));
+            for (unsigned int g = pieces_.FirstPiece(i); g < pieces_.FirstPiece(i + 1); g++) {
+                const unsigned int front = RawOf(g, true), back = RawOf(g, false);
+                if (repeated_[g] || front == back) continue;
+                const double a = pieces_.Area(g);
+                if (front != kOutside) volume[front] -= a * h / 3.0, around[front] += a, outward[front] = outward[front] - n * a;
+                if (back != kOutside) volume[back] += a * h / 3.0, around[back] += a, outward[back] = outward[back] + n * a;
+            }
         }
+        // A space thinner than the tolerance (between planes drawn a hair
+        // apart, in a sliver of a piece) is none: it is the surface there.
+        // Nor is a set of sides that does not close around anything: the
+        // surface around a space, turned to face out, has areas along its
+        // normals that sum to nothing, while the sides of a piece too small
+        // to be joined to those around it (a sliver of a triangle, all its
+        // edges within the tolerance) sum to its area.
+        std::vector<unsigned int> renumber(spaces, kThin);
+        for (unsigned int s = 0; s < spaces; s++) {
+            if (!(std::fabs(volume[s]) >= 0.5 * pieces_.Tolerance() * around[s])) continue;
+            if (!(std::sqrt(Dot(outward[s], outward[s])) <= kUnclosed * around[s])) continue;
+            renumber[s] = (unsigned int)otherVolume_.size();
+            otherVolume_.push_back(std::fabs(volume[s]));
+        }
+        for (unsigned int& s : spaceOf_)
+            if (s != kOutside) s = renumber[s];
     }
-    // A space thinner than the tolerance (between planes drawn a hair apart,
-    // in a sliver of a piece) is none: it is the surface there. Nor is a set
-    // of sides that does not close around anything: the surface around a
-    // space, turned to face out, has areas along its normals that sum to
-    // nothing, while the sides of a piece too small to be joined to those
-    // around it (a sliver of a triangle, all its edges within the tolerance)
-    // sum to its area.
-    std::vector<unsigned int> renumber(spaces, kThin);
-    for (unsigned int s = 0; s < spaces; s++) {
-        if (!(std::fabs(volume[s]) >= 0.5 * pieces_.Tolerance() * around[s])) continue;
-        if (!(std::sqrt(Dot(outward[s], outward[s])) <= kUnclosed * around[s])) continue;
-        renumber[s] = (unsigned int)spaceVolume_.size();
-        spaceVolume_.push_back(std::fabs(volume[s]));
-    }
-    for (unsigned int& s : spaceOf_)
-        if (s != kOutside) s = renumber[s];
+    Compose();
+    Tell(0.0, 1.0, 1, 1);
+    progress_ = Progress();
 }
 
-bool RoomEnclosure::FacingOut(const ClosedMesh& mesh) {
-    // Which way each surface faces out: as every plane it is part of does.
-    std::vector<signed char> out(judged_, 0);
-    for (unsigned int i = 0; i < count_; i++) {
-        const int o = mesh.Outward(i);
-        if (o == 0) continue;
-        for (unsigned int k : surfaces_.SurfacesOf(i)) {
-            const signed char way = (signed char)(surfaces_.Turned(i) ? -o : o);
-            if (out[k] != 0 && out[k] != way) return false;
-            out[k] = way;
-        }
+void RoomEnclosure::Compose() {
+    const unsigned int R = (unsigned int)otherVolume_.size(), parts = closed_.Count();
+    otherSpaces_ = R;
+    finalOf_ = spaceOf_;
+    // The closed surface each side facing the outside among the other
+    // planes stands in, and each of their spaces.
+    container_.assign(R, -2);
+    for (unsigned int g = 0; g < pieces_.PieceCount() && parts > 0; g++) {
+        Tell(0.9, 1.0, g, pieces_.PieceCount());
+        const unsigned int f = RawOf(g, true), b = RawOf(g, false);
+        const bool tell = f == kOutside || b == kOutside || (f < R && container_[f] == -2) || (b < R && container_[b] == -2);
+        if (!tell) continue;
+        const int in = closed_.Innermost(surfaces_.Drawn(pieces_.Centre(g)));
+        const unsigned int there = in < 0 ? kOutside : R + (unsigned int)in;
+        if (f == kOutside) finalOf_[2 * g] = there;
+        if (b == kOutside) finalOf_[2 * g + 1] = there;
+        if (f < R && container_[f] == -2) container_[f] = in;
+        if (b < R && container_[b] == -2) container_[b] = in;
     }
-    for (unsigned int k = 0; k < judged_; k++)
-        if (out[k] == 0 && pieces_.FirstPiece(k) < pieces_.FirstPiece(k + 1)) return false;
-    for (unsigned int k = 0; k < judged_; k++) {
-        const bool frontOut = (out[k] > 0) == (Dot(pieces_.Normal(k), planes_[k]->normal) > 0.0);
-        for (unsigned int g = pieces_.FirstPiece(k); g < pieces_.FirstPiece(k + 1); g++) {
-            spaceOf_[2 * g] = frontOut ? kOutside : 0;
-            spaceOf_[2 * g + 1] = frontOut ? 0 : kOutside;
+    for (int& c : container_)
+        if (c == -2) c = -1;
+    // The space beyond each closed surface: the least of the spaces larger
+    // than it that hold the point inside it.
+    outer_.assign(parts, kOutside);
+    for (unsigned int k = 0; k < parts; k++) {
+        const TPoint3D p = closed_.Inner(k);
+        double least = HUGE_VAL;
+        for (unsigned int j = 0; j < parts; j++) {
+            if (j == k || !(closed_.Volume(j) > closed_.Volume(k)) || !(closed_.Volume(j) < least)) continue;
+            if (closed_.Holds(j, p)) least = closed_.Volume(j), outer_[k] = R + j;
         }
+        const Location at = LocateOther(p);
+        if (at.space < R && otherVolume_[at.space] > closed_.Volume(k) && otherVolume_[at.space] < least)
+            outer_[k] = at.space;
     }
-    return true;
+    spaceVolume_.assign(otherVolume_.begin(), otherVolume_.end());
+    for (unsigned int k = 0; k < parts; k++) spaceVolume_.push_back(closed_.Volume(k));
+    for (unsigned int k = 0; k < parts; k++)
+        if (outer_[k] != kOutside) spaceVolume_[outer_[k]] -= closed_.Volume(k);
+    for (unsigned int s = 0; s < R; s++)
+        if (container_[s] >= 0) spaceVolume_[R + (unsigned int)container_[s]] -= otherVolume_[s];
 }
 
 bool RoomEnclosure::InPlane(unsigned int i, unsigned int k, unsigned int g) const {
     return surfaces_.Whole(k) || original_[i]->Contains(surfaces_.Drawn(pieces_.Centre(g))) >= 0;
 }
 
-unsigned char RoomEnclosure::SidesFacing(unsigned int i, const std::vector<char>& in) const {
+unsigned char RoomEnclosure::SidesFacing(unsigned int plane, const std::vector<char>& in) const {
     unsigned char sides = 0;
     auto inside = [&in](unsigned int s) { return s != kOutside && s < in.size() && in[s]; };
+    const int part = closed_.PartOf(plane);
+    if (part >= 0) {
+        // Out of a closed surface lies the space beyond it.
+        const int o = closed_.Outward(plane);
+        if (o == 0) return 0;
+        const unsigned int own = otherSpaces_ + (unsigned int)part, beyond = outer_[(unsigned int)part];
+        const bool contact = closed_.Contact(plane);
+        if (inside(o > 0 ? beyond : own) && !(contact && o > 0)) sides |= kFront;
+        if (inside(o > 0 ? own : beyond) && !(contact && o < 0)) sides |= kBack;
+        return sides;
+    }
+    if (otherOf_[plane] < 0) return 0;
+    const unsigned int i = (unsigned int)otherOf_[plane];
     const TPlane* pl = original_[i];
     const bool turned = surfaces_.Turned(i);
     for (unsigned int k : surfaces_.SurfacesOf(i)) {
@@ -682,7 +732,20 @@ unsigned char RoomEnclosure::SidesFacing(unsigned int i, const std::vector<char>
 unsigned int RoomEnclosure::MostlyBounding(unsigned int space) const {
     unsigned int best = 0;
     double most = -1.0;
-    for (unsigned int i = 0; i < count_; i++) {
+    for (unsigned int plane = 0; plane < count_; plane++) {
+        const int part = closed_.PartOf(plane);
+        if (part >= 0) {
+            // A closed surface bounds its own space and the one beyond it
+            // whole.
+            if (closed_.Outward(plane) != 0 && most < 1.0 &&
+                (space == otherSpaces_ + (unsigned int)part || space == outer_[(unsigned int)part])) {
+                most = 1.0;
+                best = plane;
+            }
+            continue;
+        }
+        if (otherOf_[plane] < 0) continue;
+        const unsigned int i = (unsigned int)otherOf_[plane];
         double facing = 0.0, all = 0.0;
         for (unsigned int k : surfaces_.SurfacesOf(i))
             for (unsigned int g = pieces_.FirstPiece(k); g < pieces_.FirstPiece(k + 1); g++) {
@@ -692,7 +755,7 @@ unsigned int RoomEnclosure::MostlyBounding(unsigned int space) const {
             }
         if (facing > 0.0 && facing / all > most) {
             most = facing / all;
-            best = i;
+            best = plane;
         }
     }
     return best;
@@ -733,10 +796,24 @@ double RoomEnclosure::Volume(const std::vector<char>& in) const {
             if (s != 0) sum += s * (-2.0 * P.Area(g) * h);
         }
     }
+    // A closed surface between a space taken and one not adds or takes
+    // away what it closes.
+    for (unsigned int k = 0; k < closed_.Count(); k++)
+        sum += 6.0 * ((int)inside(otherSpaces_ + k) - (int)inside(outer_[k])) * closed_.Volume(k);
     return std::fabs(sum / 6.0);
 }
 
-RoomEnclosure::Location RoomEnclosure::Locate(const TPoint3D& drawn) const {
+RoomEnclosure::Location RoomEnclosure::Locate(const TPoint3D& p) const {
+    const Location other = LocateOther(p);
+    const int part = closed_.Innermost(p);
+    if (part < 0) return other;
+    // Of a space of the other planes and a closed surface that both hold
+    // the point, the smaller lies in the larger.
+    if (other.space < otherSpaces_ && otherVolume_[other.space] < closed_.Volume((unsigned int)part)) return other;
+    return {otherSpaces_ + (unsigned int)part, false};
+}
+
+RoomEnclosure::Location RoomEnclosure::LocateOther(const TPoint3D& drawn) const {
     const TPoint3D p = surfaces_.Moved(drawn);
     Location where = {kOutside, false};
     if (pieces_.PieceCount() == 0) return where;
@@ -756,7 +833,7 @@ RoomEnclosure::Location RoomEnclosure::Locate(const TPoint3D& drawn) const {
         if (space == kOutside) {
             outsideRays++;
             const unsigned int g = (unsigned int)met / 2;
-            if (SpaceOf(g, true) == kOutside && SpaceOf(g, false) == kOutside) where.open = true;
+            if (RawOf(g, true) == kOutside && RawOf(g, false) == kOutside) where.open = true;
             continue;
         }
         auto v = std::find_if(votes.begin(), votes.end(), [space](const auto& x) { return x.first == space; });
@@ -784,6 +861,8 @@ double RoomEnclosure::SurfaceArea(const std::vector<char>& in) const {
         if (repeated_[g]) continue;
         area += pieces_.Area(g) * ((inside(SpaceOf(g, true)) ? 1 : 0) + (inside(SpaceOf(g, false)) ? 1 : 0));
     }
+    for (unsigned int k = 0; k < closed_.Count(); k++)
+        area += closed_.Area(k) * ((inside(otherSpaces_ + k) ? 1 : 0) + (inside(outer_[k]) ? 1 : 0));
     return area;
 }
 
@@ -794,12 +873,12 @@ double RoomEnclosure::FreePath(const std::vector<TPoint3D>& from) const {
     unsigned long long legs = 0;
     for (const TPoint3D& start : from)
         for (unsigned int k = 0; k < kDirections; k++) {
-            TPoint3D p = surfaces_.Moved(start), hit;
+            TPoint3D p = start, hit;
             TVector d = SphereDirection(k, kDirections);
-            unsigned int last = judged_;
+            unsigned int last = count_;
             for (unsigned int leg = 0; leg < kLegs; leg++) {
                 double distance = 0.0;
-                const int q = index_.Nearest(d, p, last, hit, distance);
+                const int q = all_.Nearest(d, p, last, hit, distance);
                 if (q < 0) break;
                 // The first leg starts at the point, not on a plane: it is
                 // no free path between reflections.
@@ -807,7 +886,7 @@ double RoomEnclosure::FreePath(const std::vector<TPoint3D>& from) const {
                     length += distance;
                     legs++;
                 }
-                const TVector n = index_.Normal((unsigned int)q);
+                const TVector n = all_.Normal((unsigned int)q);
                 d = d - n * (2.0 * Dot(d, n));
                 p = hit;
                 last = (unsigned int)q;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ClosedMesh.h"
+#include "PlanePieces.h"
 #include "ProgressLine.h"
 #include "TRoom.h"
 
@@ -116,10 +118,16 @@ void TRoom::GetExternalPlanes() {
     }
     printf("Done!\n");
 
-    // The side most of a plane's probes met it from is the outside of the room.
+    // The side most of a plane's probes met it from is the outside of the
+    // room; of a plane that is part of a closed surface, the side its
+    // surface faces out on, told by its edges: probes that slip through
+    // the shared edges of a fine mesh meet some of its faces from within.
+    ClosedMesh closed;
+    closed.Split(plane, NumPlanes, PlanePieces::kTolerance);
     std::string outward;
     for (unsigned int i = 0; i < NumPlanes; i++) {
-        plane[i]->FacesOut = front[i] > back[i];
+        const int way = plane[i]->IsExternal ? closed.Outward(i) : 0;
+        plane[i]->FacesOut = way != 0 ? way > 0 : front[i] > back[i];
         if (plane[i]->FacesOut) outward += (outward.empty() ? "" : ", ") + std::to_string(i + 1);
     }
     if (!outward.empty())

@@ -3,6 +3,7 @@
 // the start of a run; the share of rays that left the room.
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -30,6 +31,13 @@ std::string Text(const char* format, ...) {
 
 const double TRoom::kWallDistance = 0.001;
 const unsigned int TRoom::kFewLostRays = 10;
+
+namespace {
+
+// A judgement of the room quicker than this prints no progress.
+const std::chrono::seconds kQuietJudgement(3);
+
+}  // namespace
 
 std::shared_ptr<const RoomEnclosure> TRoom::Enclosure() const {
     // The planes as they are now: which they are, their corners, triangles
@@ -59,7 +67,20 @@ std::shared_ptr<const RoomEnclosure> TRoom::Enclosure() const {
     std::lock_guard<std::mutex> lock(enclosureLock);
     if (!enclosure || key != enclosureKey) {
         auto judged = std::make_shared<RoomEnclosure>();
-        judged->Build(plane, NumPlanes);
+        // A judgement that takes more than a few seconds shows how far it
+        // got, on one line.
+        const auto start = std::chrono::steady_clock::now();
+        auto last = start;
+        bool shown = false;
+        judged->Build(plane, NumPlanes, [&](double done) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - start < kQuietJudgement || (shown && now - last < std::chrono::milliseconds(500))) return;
+            printf("\rCHECKING THE ROOM ... %3.0f %%", 100.0 * done);
+            fflush(stdout);
+            shown = true;
+            last = now;
+        });
+        if (shown) printf("\rCHECKING THE ROOM ... 100 %%\n");
         enclosure = judged;
         enclosureKey = key;
     }

@@ -25,16 +25,6 @@ namespace {
 using Placement = TRoom::Placement;
 TPoint3D P(double x, double y, double z) { return TPoint3D::Make(x, y, z); }
 
-const char* Name(Placement p) {
-    switch (p) {
-        case Placement::Inside: return "inside";
-        case Placement::Outside: return "outside";
-        case Placement::Open: return "open";
-        case Placement::Apart: return "apart";
-    }
-    return "?";
-}
-
 // The volumes of the closed spaces the planes close in, smallest first.
 std::vector<double> SpaceVolumes(const std::vector<Poly>& planes) {
     std::vector<TPlane> owned;
@@ -218,7 +208,7 @@ TEST_P(CutRoom, IsJudgedAsTheRoomDrawnWhole) {
         EXPECT_EQ(cut.trusted, r.closed) << what << "verdict: trusted";
         if (r.closed) {
             EXPECT_NEAR(cut.volume, volume, tolerance) << what << "volume";
-            EXPECT_EQ(cut.source, Placement::Inside) << what << "points: the source " << Name(cut.source);
+            EXPECT_EQ(cut.source, Placement::Inside) << what << "points: the source " << PlacementName(cut.source);
         }
         // A volume that is wrong is never trusted.
         if (cut.trusted && r.closed) {
@@ -227,7 +217,7 @@ TEST_P(CutRoom, IsJudgedAsTheRoomDrawnWhole) {
         for (size_t k = 0; k < points.size(); k++)
             EXPECT_EQ(cut.points[k], r.points[k].second)
                 << what << "points: at " << points[k].x << " " << points[k].y << " " << points[k].z << " "
-                << Name(cut.points[k]) << ", drawn whole " << Name(whole.points[k]);
+                << PlacementName(cut.points[k]) << ", drawn whole " << PlacementName(whole.points[k]);
         const std::vector<double> cutSpaces = SpaceVolumes(planes);
         bool same = cutSpaces.size() == spaces.size();
         for (size_t k = 0; same && k < spaces.size(); k++)

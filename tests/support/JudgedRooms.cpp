@@ -9,6 +9,16 @@ TPoint3D P(double x, double y, double z) { return TPoint3D::Make(x, y, z); }
 
 }  // namespace
 
+const char* PlacementName(Placement p) {
+    switch (p) {
+        case Placement::Inside: return "inside";
+        case Placement::Outside: return "outside";
+        case Placement::Open: return "open";
+        case Placement::Apart: return "apart";
+    }
+    return "?";
+}
+
 std::vector<Poly> SlantedCeilingRoom(double& volume) {
     const int nx = 8, ny = 6;
     auto h = [](int i, int j) { return 3.0 + 0.5 * (1 + std::sin(1.3 * i + 0.7 * j * j)); };

@@ -21,6 +21,9 @@ struct JudgedRoom {
 
 std::vector<JudgedRoom> JudgedRooms();
 
+// "inside", "outside", "open", "apart".
+const char* PlacementName(TRoom::Placement p);
+
 // An 8 x 6 m room under a ceiling of 96 slanted triangles over a grid of
 // 1 m cells (3 to 4 m high), its walls cut at every grid line, as a room
 // exported from a modelling program; `volume` gets its volume.

@@ -71,11 +71,6 @@ bool Convex(const Poly& q) {
     return true;
 }
 
-double Round6(double v) {
-    char text[64];
-    snprintf(text, sizeof text, "%.6f", v);
-    return std::strtod(text, nullptr);
-}
 
 }  // namespace
 
@@ -239,13 +234,21 @@ std::vector<Poly> CutAsExported(const std::vector<Poly>& planes, unsigned seed) 
     return out;
 }
 
-double AsWritten(double coordinate) { return Round6(coordinate); }
+double AsWritten(double coordinate, int decimals) {
+    if (decimals < 0) return coordinate;
+    char text[64];
+    snprintf(text, sizeof text, "%.*f", decimals, coordinate);
+    return std::strtod(text, nullptr);
+}
+
+double AsWritten(double coordinate) { return AsWritten(coordinate, 6); }
 
 TPoint3D RoomPose::Of(const TPoint3D& p) const {
-    const double t = turnDegrees * M_PI / 180.0, s = tiltDegrees * M_PI / 180.0;
+    const double t = turnDegrees * M_PI / 180.0, s = tiltDegrees * M_PI / 180.0, u = spinDegrees * M_PI / 180.0;
     const double x = p.x * std::cos(t) - p.y * std::sin(t), y = p.x * std::sin(t) + p.y * std::cos(t);
     const double y2 = y * std::cos(s) - p.z * std::sin(s), z2 = y * std::sin(s) + p.z * std::cos(s);
-    return P(AsWritten(x + shift.x), AsWritten(y2 + shift.y), AsWritten(z2 + shift.z));
+    const double x3 = x * std::cos(u) - y2 * std::sin(u), y3 = x * std::sin(u) + y2 * std::cos(u);
+    return P(AsWritten(x3 + shift.x, decimals), AsWritten(y3 + shift.y, decimals), AsWritten(z2 + shift.z, decimals));
 }
 
 std::vector<Poly> RoomPose::Of(const std::vector<Poly>& planes) const {

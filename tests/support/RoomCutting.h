@@ -60,16 +60,20 @@ Poly CutEdgeSliver(Poly& polygon, size_t edge, double width);
 std::vector<Poly> CutAsExported(const std::vector<Poly>& planes, unsigned seed);
 
 // Where an exported room stands: turned about z, then tilted about x, then
-// moved; its coordinates written as text with six decimals, as a modelling
-// program writes them, and read back as a project file reads them.
+// turned about z again (spun), then moved; its coordinates written as text
+// with six decimals (or `decimals`; fewer than 0: kept as computed), as a
+// modelling program writes them, and read back as a project file reads them.
 struct RoomPose {
     double turnDegrees = 0.0, tiltDegrees = 0.0;
     TPoint3D shift;
+    double spinDegrees = 0.0;
+    int decimals = 6;
     TPoint3D Of(const TPoint3D& p) const;
     std::vector<Poly> Of(const std::vector<Poly>& planes) const;
 };
-// The coordinate as written with six decimals and read back.
+// The coordinate as written with six decimals (or `decimals`) and read back.
 double AsWritten(double coordinate);
+double AsWritten(double coordinate, int decimals);
 // 30 degrees about z, tilted 10 degrees, 10 km from the origin.
 RoomPose TurnedFarAway();
 // Only moved, along (3, 4, 0) / 5, `metres` from the origin.
