@@ -26,6 +26,11 @@ const TPoint3D kEmptyExtent(0, 1, 0);
 // The legend: rows of 12 pixels, a swatch of 16 pixels before each name, 4
 // pixels of padding, 4 pixels inside the plot's top right corner.
 const int kLegendRow = 12, kSwatchWidth = 16, kLegendPad = 4, kLegendInset = 4;
+// A value drawn alone is a square marker of 5 pixels.
+const int kMarkerSize = 5;
+// The notice above the plot: dark red, 6 pixels right of the plot's left edge.
+const float kNoticeColour[3] = {0.75f, 0.0f, 0.0f};
+const int kNoticeIndent = 6;
 
 int LabelWidth(const std::string& s) { return OrvexBitmapTextWidth(OrvexFont::TimesRoman10, s.c_str()); }
 
@@ -279,7 +284,7 @@ void GL_Plot2D::SetViewPort(int left, int bottom, int w, int h) {
 void GL_Plot2D::UpdateTicks() {
     const int plotHeight = MainViewPortSize.y - (margin_bottom + margin_top);
     yTicks_ = PlotMakeTicks(YAxis, Crop_min.y, Crop_max.y, plotHeight, false, NumTicksY, LabelWidth);
-    const int top = yTicks_.unit.empty() ? kMarginTop : kMarginTopWithUnit;
+    const int top = yTicks_.unit.empty() && noticeText_.empty() ? kMarginTop : kMarginTopWithUnit;
     if (top != margin_top) {
         margin_top = top;
         yTicks_ = PlotMakeTicks(YAxis, Crop_min.y, Crop_max.y, MainViewPortSize.y - (margin_bottom + margin_top),
@@ -314,15 +319,20 @@ bool GL_Plot2D::RenderFrame() {
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     legend_.clear();
+    notice_ = wxRect();
+    noticeShown_.clear();
     if (drawable) {
+        // The curves lie over the grid and the frame: a peak in the first
+        // or last pixel column of the plot is drawn, not hidden under them.
+        drawGrid();
         drawPlots();
         if (IsZooming)
             drawZoom();
         else if (IsPanning)
             drawPan();
-        drawGrid();
         drawTicks();
         drawLegend();
+        drawNotice();
     }
     glFlush();
     return true;
@@ -334,6 +344,15 @@ void GL_Plot2D::draw() {
 
 void GL_Plot2D::drawPlots() {
     glLineWidth(1.0f);
+    glColor3f(0.0f, 0.0f, 0.7f);
+    glBegin(GL_LINE_STRIP);
+    glVertex2d(Crop_min.x, Crop_min.y);
+    glVertex2d(Crop_max.x, Crop_min.y);
+    glVertex2d(Crop_max.x, Crop_max.y);
+    glVertex2d(Crop_min.x, Crop_max.y);
+    glVertex2d(Crop_min.x, Crop_min.y);
+    glEnd();
+
     glColor3f(0.0f, 0.0f, 0.0f);
     glBegin(GL_LINES);
     if (!PlotAxisIsLog(YAxis)) {  // y = 0 has no place on a logarithmic axis
@@ -357,21 +376,23 @@ void GL_Plot2D::drawPlots() {
         drawnVertices_[g] = strip_.size();
         size_t begin = 0;
         for (size_t end : stripEnds_) {
-            glBegin(GL_LINE_STRIP);
-            for (size_t i = begin; i < end; i++) glVertex2d(strip_[i].x, strip_[i].y);
-            glEnd();
+            // A value alone between gaps (a band whose neighbours have no
+            // value) is a line of one point, which draws nothing: it is
+            // drawn as a marker.
+            if (end - begin == 1) {
+                glPointSize((float)kMarkerSize);
+                glBegin(GL_POINTS);
+                glVertex2d(strip_[begin].x, strip_[begin].y);
+                glEnd();
+                glPointSize(1.0f);
+            } else {
+                glBegin(GL_LINE_STRIP);
+                for (size_t i = begin; i < end; i++) glVertex2d(strip_[i].x, strip_[i].y);
+                glEnd();
+            }
             begin = end;
         }
     }
-
-    glColor3f(0.0f, 0.0f, 0.7f);
-    glBegin(GL_LINE_STRIP);
-    glVertex2d(Crop_min.x, Crop_min.y);
-    glVertex2d(Crop_max.x, Crop_min.y);
-    glVertex2d(Crop_max.x, Crop_max.y);
-    glVertex2d(Crop_min.x, Crop_max.y);
-    glVertex2d(Crop_min.x, Crop_min.y);
-    glEnd();
 }
 
 void GL_Plot2D::drawGrid() {
@@ -493,6 +514,33 @@ void GL_Plot2D::drawLegend() {
         drawString((float)row.textLeft, (float)row.baseline, 0.0f, row.text);
         legend_.push_back(row);
     }
+}
+
+void GL_Plot2D::SetNotice(const std::string& text) {
+    if (text == noticeText_) return;
+    noticeText_ = text;
+    Refresh(false);
+}
+
+// The notice on the row of the y unit, above the plot area from its left
+// edge, cut with "..." where the window is too narrow for it whole.
+void GL_Plot2D::drawNotice() {
+    if (noticeText_.empty()) return;
+    const int left = margin_left + kNoticeIndent, room = MainViewPortSize.x - 2 - left;
+    std::string shown = noticeText_;
+    if (LabelWidth(shown) > room) {
+        do {
+            shown.pop_back();
+            while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+        } while (!shown.empty() && LabelWidth(shown + "...") > room);
+        if (shown.empty()) return;
+        shown += "...";
+    }
+    const int baseline = MainViewPortSize.y - margin_top + 10;
+    glColor3f(kNoticeColour[0], kNoticeColour[1], kNoticeColour[2]);
+    drawString((float)left, (float)baseline, 0.0f, shown);
+    noticeShown_ = shown;
+    notice_ = wxRect(left, baseline - 3, LabelWidth(shown), 13);
 }
 
 void GL_Plot2D::drawZoom() {
