@@ -62,8 +62,10 @@ public:
     // out of the legend.
     void SetGraphName(int gphIndex, const std::string& name);
     std::string GetGraphName(int gphIndex) const;
-    // The legend as the last frame drew it: a row per visible curve with a
-    // name and points, from the top, each with the curve's colour swatch
+    // The legend as the last frame drew it, in the corner of the plot area
+    // where it covers the fewest curves (top right when none): a row per
+    // visible curve with a name and points, from the top, each with the
+    // curve's colour swatch
     // (window pixels, origin bottom left) and its text; none when the plot
     // has no room for it.
     struct LegendRow {
@@ -177,6 +179,9 @@ private:
     std::vector<LegendRow> legend_;      // of the last frame
     double emptyXMin_, emptyXMax_;       // the x extent without curves
     std::string noticeText_, noticeShown_;
+    // Cells of the plot area that the last frame drew curves in.
+    std::vector<unsigned char> inked_;
+    int cellsX_ = 0, cellsY_ = 0;
     wxRect notice_;
     // The extents and view of a canvas without curves.
     void ShowEmptyExtent();

@@ -227,6 +227,23 @@ TEST_F(PlotCanvas, AValueAloneBetweenGapsIsDrawnAsAMarker) {
     EXPECT_TRUE(Around(px, Pixel(5.5, 0.85), 0, 0, 255, 60));
     EXPECT_FALSE(Around(px, Pixel(3.5, 0.65), 0, 0, 255, 60));
     EXPECT_FALSE(Around(px, Pixel(7.5, 0.6), 0, 0, 255, 60));
+
+    // Two values alone in the last band, the larger at the top right where
+    // the legend stands when it covers nothing: the legend gives way, and
+    // both are seen.
+    const float t30a[9] = {gap, gap, gap, gap, gap, gap, gap, gap, 0.31f};
+    const float t30b[9] = {gap, gap, gap, gap, gap, gap, gap, gap, 0.32f};
+    plot->DeleteGraphs();
+    plot->AddGraph(band, t30a, 9);
+    plot->AddGraph(band, t30b, 9);
+    plot->SetGraphColor(0, TPoint3D(0.0f, 0.0f, 1.0f));
+    plot->SetGraphColor(1, TPoint3D(0.0f, 128 / 255.0f, 0.0f));
+    plot->SetGraphName(0, "S01-R01");
+    plot->SetGraphName(1, "S01-R02");
+    const GuiPixels both = Render();
+    ASSERT_EQ(plot->GetLegend().size(), 2u);
+    EXPECT_TRUE(Around(both, Pixel(9.0, 0.31), 0, 0, 255, 60));
+    EXPECT_TRUE(Around(both, Pixel(9.0, 0.32), 0, 128, 0, 60));
     EXPECT_EQ(GuiAssertionCount(), 0);
 }
 

@@ -481,7 +481,8 @@ class LongResponses : public PlotWindow, public ::testing::WithParamInterface<st
 // Every response of 4 s is drawn with its peak at its height, at 1024 x 700
 // and at 1380 x 1000, with one pair and with 36: at each curve's largest
 // sample the pixels show a curve, the largest of all in its own colour, also
-// where it falls in the first pixel column of the plot.
+// where it falls in the first pixel column of the plot. The third source's
+// twelve curves have colours that stand apart.
 TEST_P(LongResponses, EveryPeakIsDrawnAtItsHeight) {
     const unsigned sources = GetParam().first, receivers = GetParam().second;
     project = dir.File("long.txt", LongResponseBox(sources, receivers));
@@ -531,6 +532,18 @@ TEST_P(LongResponses, EveryPeakIsDrawnAtItsHeight) {
             if (g == loudest) {
                 EXPECT_TRUE(own) << "the loudest curve " << g << " at pixel " << at.x << ", " << at.y;
             }
+        }
+    }
+    // The third source's curves, as their cells show them: none near black,
+    // each clearly apart from the others.
+    if (sources < 3) return;
+    for (unsigned a = 0; a < receivers; a++) {
+        const wxColour p = CellColour(win->SRPlotGrid, 2, (int)a);
+        EXPECT_GE(std::max({p.Red(), p.Green(), p.Blue()}), 96) << "S03-R" << a + 1;
+        for (unsigned b = a + 1; b < receivers; b++) {
+            const wxColour q = CellColour(win->SRPlotGrid, 2, (int)b);
+            EXPECT_GE(std::abs(p.Red() - q.Red()) + std::abs(p.Green() - q.Green()) + std::abs(p.Blue() - q.Blue()), 96)
+                << "S03-R" << a + 1 << " and S03-R" << b + 1;
         }
     }
 }
