@@ -255,15 +255,6 @@ TEST_F(PlotCanvas, ANoticeStandsAboveThePlotUntilTakenAway) {
     plot->AddGraph(x, y, 2);
     plot->SetGraphColor(0, TPoint3D(0.0f, 0.0f, 1.0f));
     GuiPumpUntil([&] { return plot->GetClientSize() == wxSize(kW, kH); });
-    auto redInk = [](const GuiPixels& px, const wxRect& r) {
-        int n = 0;
-        for (int yy = std::max(0, r.y); yy < r.y + r.height && yy < px.height; yy++)
-            for (int xx = std::max(0, r.x); xx < r.x + r.width && xx < px.width; xx++) {
-                const unsigned char* p = &px.rgb[3 * ((size_t)yy * px.width + xx)];
-                n += p[0] > 120 && p[1] < 90 && p[2] < 90;
-            }
-        return n;
-    };
     const wxRect above(0, plot->MainViewPortSize.y - 30, kW, 30);  // window pixels, origin bottom left
     struct {
         std::string text;
@@ -278,7 +269,7 @@ TEST_F(PlotCanvas, ANoticeStandsAboveThePlotUntilTakenAway) {
         EXPECT_GE(r.y, plot->margin_bottom + plot->height) << "above the plot area";
         EXPECT_LE(r.x + r.width, plot->MainViewPortSize.x) << "inside the canvas";
         EXPECT_GE(r.x, plot->margin_left);
-        EXPECT_GT(redInk(px, r), 20) << c.text;
+        EXPECT_GT(GuiRedInk(px, r), 20) << c.text;
         EXPECT_EQ(plot->NoticeShown().size() > 3 && plot->NoticeShown().substr(plot->NoticeShown().size() - 3) == "...",
                   c.cut)
             << plot->NoticeShown();
@@ -289,7 +280,7 @@ TEST_F(PlotCanvas, ANoticeStandsAboveThePlotUntilTakenAway) {
     plot->SetNotice("");
     GuiPixels px = Render();
     EXPECT_TRUE(plot->NoticeDrawn().IsEmpty());
-    EXPECT_EQ(redInk(px, above), 0);
+    EXPECT_EQ(GuiRedInk(px, above), 0);
     EXPECT_EQ(GuiAssertionCount(), 0);
 }
 

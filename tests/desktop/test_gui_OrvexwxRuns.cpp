@@ -1966,20 +1966,6 @@ TEST_F(ResultsWindow, ValuesWrittenAsADashAreToldWithTheLengthThatWouldHoldThem)
     }
 }
 
-namespace {
-// Pixels of dark red ink (a plot's notice) in a rectangle of a frame's
-// pixels (origin bottom left).
-int RedInk(const GuiPixels& px, const wxRect& r) {
-    int n = 0;
-    for (int y = std::max(0, r.y); y < r.y + r.height && y < px.height; y++)
-        for (int x = std::max(0, r.x); x < r.x + r.width && x < px.width; x++) {
-            const unsigned char* p = &px.rgb[3 * ((size_t)y * px.width + x)];
-            n += p[0] > 120 && p[1] < 90 && p[2] < 90;
-        }
-    return n;
-}
-}  // namespace
-
 // Out-of-date results on display say so where they are drawn: a notice in
 // red above each plot and a line in the report pane that stay while other
 // messages replace the status line. After a Stop the saved results come
@@ -1997,7 +1983,7 @@ TEST_F(ResultsWindow, OutOfDateCurvesAreMarkedWhereTheyAreDrawn) {
         EXPECT_TRUE(canvas->RenderFrame());
         const wxSize size = canvas->GetClientSize();
         const GuiPixels px = GuiReadBackBuffer(size.x, size.y);
-        return std::make_pair(canvas->NoticeShown(), RedInk(px, canvas->NoticeDrawn()));
+        return std::make_pair(canvas->NoticeShown(), GuiRedInk(px, canvas->NoticeDrawn()));
     };
     // Current results: no notice.
     for (int page : {1, 2}) {
