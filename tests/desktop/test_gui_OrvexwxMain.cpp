@@ -531,7 +531,7 @@ TEST_F(MainWindow, PlaneBrowserStepsThroughPlanesAndVertices) {
 // The X, Y and Z of the plane browser, which nothing reads back, look as
 // the read-only "Vertexes:" field does and not as an editable field: their
 // background as drawn is that of "Vertexes:", they take no cursor, and the
-// coordinates they show are drawn.
+// coordinates they show are drawn. (Run alone: it reads the screen.)
 TEST_F(MainWindow, TheVertexFieldsLookReadOnly) {
     LoadFixture();
     SendSpin(win->ListVertex, 2);
@@ -541,9 +541,10 @@ TEST_F(MainWindow, TheVertexFieldsLookReadOnly) {
         EXPECT_FALSE(field->IsEnabled()) << "it takes the focus and its cursor";
         EXPECT_FALSE(field->IsEditable());
     }
-    // The screen shared with other windows may cover ours for a moment: the
-    // picture is taken again until both kinds of field are seen.
-    for (int attempt = 0; attempt < 5; attempt++) {
+    // The pixels are read from the screen (the test runs alone): while the
+    // toolkit is still painting, the picture is taken again, for up to 5 s.
+    const int attempts = 20;
+    for (int attempt = 0; attempt < attempts; attempt++) {
         ASSERT_TRUE(GuiSaveWindowPicture(win, file));
         wxImage picture;
         ASSERT_TRUE(picture.LoadFile(wxString::FromUTF8(file.c_str()), wxBITMAP_TYPE_PNG));
@@ -573,9 +574,10 @@ TEST_F(MainWindow, TheVertexFieldsLookReadOnly) {
         };
         const auto readOnly = drawn(win->NumVertPlane), editable = drawn(win->input_humidity);
         bool alike = readOnly.first != editable.first;
-        for (wxTextCtrl* field : win->vertex) alike = alike && drawn(field).first == readOnly.first;
-        if (!alike && attempt < 4) {
-            wxMilliSleep(200);
+        for (wxTextCtrl* field : win->vertex)
+            alike = alike && drawn(field).first == readOnly.first && drawn(field).second > 10;
+        if (!alike && attempt + 1 < attempts) {
+            wxMilliSleep(250);
             continue;
         }
         ASSERT_NE(readOnly.first, editable.first) << "the toolkit draws both alike";
