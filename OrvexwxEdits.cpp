@@ -195,16 +195,33 @@ void OrvexwxFrame::OnSortClosing(wxCommandEvent& event) {
 
 // ---------------------------------------------------------------- results of an earlier room
 wxString OrvexwxFrame::PutAsideChangedResults() {
-    if (!HoldsProjectResults()) return wxEmptyString;
+    if (!HoldsProjectResults()) return RestoreResultsPutAside();
     // The same judgement as of saved results: the parts of the room that
     // the results depend on, each by its fingerprint.
     std::vector<std::string> changed;
     if (!sala->ChangesSince(ShownResultsPrint, changed) || changed.empty()) return wxEmptyString;
     std::string parts;
     for (const std::string& part : changed) parts += (parts.empty() ? "" : ", ") + part;
-    return PutResultsAside(wxString::Format(_("The results are out of date (%s changed since they were computed): "
-                                              "they were put aside, and Start Simulation computes them anew."),
-                                            EngineText(parts)));
+    const std::string print = ShownResultsPrint;
+    const wxString told =
+        PutResultsAside(wxString::Format(_("The results are out of date (%s changed since they were computed): "
+                                           "they were put aside, and Start Simulation computes them anew."),
+                                         EngineText(parts)));
+    // They come back when the room is made what they were shown for again.
+    AsideResultsPrint = print;
+    return told;
+}
+
+wxString OrvexwxFrame::RestoreResultsPutAside() {
+    if (AsideResultsPrint.empty() || SimulationActive() || RunState != RunIdle) return wxEmptyString;
+    // The same judgement as the one that put them aside.
+    std::vector<std::string> changed;
+    if (!sala->ChangesSince(AsideResultsPrint, changed) || !changed.empty()) return wxEmptyString;
+    AsideResultsPrint.clear();
+    // The saved results of the project folder are those put aside: shown
+    // as opening the project shows them, with what is said of them.
+    ShowSavedResults(_("The project is again as it was when its results were shown: they are shown again"));
+    return StatusBar1->GetStatusText();
 }
 
 // ---------------------------------------------------------------- adding and deleting

@@ -7,4 +7,16 @@
 // worker goes on at once, so it never waits for a box to be closed.
 void OrvexInstallErrorBox();
 
+// While one is alive, the error boxes of the GUI thread are held; when it
+// goes they are shown as one box, each message once: one that another
+// message holds whole (a step's reason that the next message repeats at its
+// end) is left out.
+class ErrorBoxBatch {
+public:
+    ErrorBoxBatch();
+    ~ErrorBoxBatch();
+    ErrorBoxBatch(const ErrorBoxBatch&) = delete;
+    ErrorBoxBatch& operator=(const ErrorBoxBatch&) = delete;
+};
+
 #endif

@@ -34,6 +34,15 @@ wxString wxbuildinfo(wxbuildinfoformat format);
 wxString EngineText(const char* text);
 inline wxString EngineText(const std::string& text) { return EngineText(text.c_str()); }
 
+// The engine's note on the values that the result tables of a project
+// folder write as "-" (the responses end before they hold them) with the
+// MAX_TIME that would hold them, as the room information of the saved
+// results ("SIM-INFO.txt") holds it: its lines, none without a note.
+std::vector<std::string> ValuesLeftOutNote(const TRoom& room);
+// The note in one line for the status bar: its first line and its MAX_TIME
+// line; "" without a note.
+wxString ValuesLeftOutSummary(const std::vector<std::string>& note);
+
 // The last entry of a receiver type's directivity list: it loads a DAFF file.
 extern const wxChar* const kLoadDirectivity;
 
@@ -83,6 +92,25 @@ public:
     // The fingerprint of the room (TRoom::FingerprintText) when the results
     // on display came on display.
     std::string ShownResultsPrint;
+    // The fingerprint of the room when an edit put the results on display
+    // aside ("" when none are aside): an edit that makes the room so again
+    // shows them again as they were (RestoreResultsPutAside).
+    std::string AsideResultsPrint;
+    // The saved results put aside by an edit are shown again when the room
+    // is again what they were shown for; what the status bar then says is
+    // returned ("" otherwise).
+    wxString RestoreResultsPutAside();
+    // What the report pane says of the results on display (the remarks of
+    // their run, that they are out of date); it goes from the pane with them.
+    std::vector<wxString> ResultsReport;
+    // Adds text to what the report pane says of the results on display.
+    void ReportOnResults(const wxString& text);
+    // Takes what the pane says of the results on display away.
+    void DropResultsReport();
+    // Where the Save dialog proposes to save a project that has no file of
+    // its own yet (an imported drawing: its folder and name); empty: the
+    // project's own folder and name.
+    wxString SaveProposalFolder, SaveProposalName;
     // The note of the last table edit in the status bar (a value limited to
     // its range), until the next change.
     wxString EditNotice;

@@ -350,8 +350,10 @@ wxPanel* OrvexwxFrame::BuildGeometryPage(wxNotebook* book, int leftWidth) {
     for (int i = 0; i < 3; i++)
         c6->Add(new wxStaticText(pb, wxID_ANY, axes[i]), 0, wxALIGN_CENTER);
     for (int i = 0; i < 3; i++) {
-        // They show a vertex; nothing reads them back.
+        // They show a vertex; nothing reads them back: greyed as
+        // "Vertexes:" is, without a cursor, so that none looks editable.
         vertex[i] = new wxTextCtrl(pb, wxID_ANY, wxT("0.00"), wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+        vertex[i]->Disable();
         c6->Add(vertex[i], 0, wxALIGN_CENTER);
     }
     pg->Add(c6);

@@ -156,6 +156,9 @@ void OrvexwxFrame::CreatePlotResults() {
 }
 
 void OrvexwxFrame::ClearPlots() {
+    // Nothing is said on the plots of curves that are gone.
+    My2DPlot->SetNotice("");
+    PlotParam->SetNotice("");
     ShowResponseSpan(My2DPlot, *sala, ChosenView(graphChoice, LinScale));
     My2DPlot->DeleteGraphs();
     PlotParam->DeleteGraphs();
@@ -170,6 +173,10 @@ wxString OrvexwxFrame::PutResultsAside(const wxString& why) {
     sala->ClearResults();
     ClearPlots();
     ResultsFromThisProject = false;
+    AsideResultsPrint.clear();
+    // The gauge and the pane told of results that are gone.
+    progress->SetValue(0);
+    DropResultsReport();
     if (!shown) return wxEmptyString;
     const wxString told = !why.empty() ? why
                                        : _("The results were put aside: Start Simulation computes them anew (the "

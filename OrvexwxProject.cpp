@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 
 #include "ConfigText.h"
 #include "GLPane.h"
+#include "GLPlot2D.h"
 #include "HandOverFile.h"
 #include "ImportDialog.h"
 #include "RoomDesigner.h"
@@ -90,6 +92,8 @@ void OrvexwxFrame::OnNewProject(wxCommandEvent&) {
         sala = new TRoom();
         MyGLCanvas->SetRoom(sala);
         ProjectStatus = 0;
+        SaveProposalFolder.clear();
+        SaveProposalName.clear();
         ClearPlots();
         ResultsFromThisProject = false;
         // Nothing said about the previous project's run stays in the status
@@ -153,9 +157,12 @@ bool OrvexwxFrame::OpenSaveDlg() {
     if (RefuseWhileRunning()) return false;
     // A field holding a refused value stops the save before a file is chosen.
     if (!TakeSettingsOrTell()) return false;
-    // The dialog opens in the project's folder.
-    wxFileDialog dlg(this, _("Save Orvex Project"), ProjectFolderPath(), EngineText(sala->ProjectName.c_str()),
-                     kProjectWildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    // The dialog opens in the project's folder; an imported drawing's
+    // project is proposed beside the drawing, under the drawing's name.
+    const bool proposal = !SaveProposalFolder.empty() && !SaveProposalName.empty();
+    wxFileDialog dlg(this, _("Save Orvex Project"), proposal ? SaveProposalFolder : ProjectFolderPath(),
+                     proposal ? SaveProposalName : EngineText(sala->ProjectName.c_str()), kProjectWildcard,
+                     wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dlg.ShowModal() == wxID_CANCEL) return false;
     const wxString path = dlg.GetPath();
     const wxScopedCharBuffer name = path.fn_str();
@@ -236,8 +243,11 @@ bool OrvexwxFrame::SaveRoom(const char* file) {
             if (ec) reason = ec.value();
         }
         // Only a file in place becomes the project's.
-        if (saved)
+        if (saved) {
             sala->TakeSavedFile(file);
+            SaveProposalFolder.clear();
+            SaveProposalName.clear();
+        }
         else
             std::filesystem::remove(temp, ec);
     }
@@ -297,6 +307,8 @@ bool OrvexwxFrame::LoadRoom(const char* file) {
     delete sala;
     sala = loaded.release();
     MyGLCanvas->SetRoom(sala);
+    SaveProposalFolder.clear();
+    SaveProposalName.clear();
 
     sala->GetExternalPlanes();
     sala->CalculateVolumeGeometry();
@@ -350,6 +362,8 @@ wxString LineOf(const std::string& line) {
     wxString text = EngineText(line);
     return text.Trim();
 }
+// The first words of the engine's note on values written as "-".
+const char* const kValuesLeftOutHeading = "Values written as \"-\"";
 // The remarks that the project's saved results carry from the run that
 // computed them, as their record holds them (none when it does not).
 TRoom::RunRemarks SavedRunRemarks(const TRoom& room) {
@@ -362,9 +376,11 @@ TRoom::RunRemarks SavedRunRemarks(const TRoom& room) {
 
 void OrvexwxFrame::ShowSavedResults(const wxString& before) {
     // Without saved results of this project no curves of an earlier project
-    // stay on display.
+    // stay on display, nor what was said of them.
     ResultsFromThisProject = false;
+    AsideResultsPrint.clear();
     ClearPlots();
+    DropResultsReport();
     // What the status bar says follows what the caller has told.
     auto tell = [this, &before](const wxString& text) {
         const wxString said = AfterStatus(before, text);
@@ -424,18 +440,44 @@ void OrvexwxFrame::ShowSavedResults(const wxString& before) {
     }
 }
 
+std::vector<std::string> ValuesLeftOutNote(const TRoom& room) {
+    std::vector<std::string> note;
+    const std::filesystem::path info =
+        std::filesystem::path(room.ProjectFolder.empty() ? std::string(".") : room.ProjectFolder) / "SIM-INFO.txt";
+    std::ifstream in(info);
+    std::string line;
+    // The note begins with its heading and runs to the end of its block.
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (note.empty() && line.rfind(kValuesLeftOutHeading, 0) != 0) continue;
+        if (line.find_first_not_of(" \t") == std::string::npos) break;
+        note.push_back(line);
+    }
+    return note;
+}
+
+wxString ValuesLeftOutSummary(const std::vector<std::string>& note) {
+    if (note.empty()) return wxEmptyString;
+    wxString text = LineOf(note.front());
+    for (size_t i = 1; i < note.size(); i++)
+        if (note[i].rfind("MAX_TIME", 0) == 0) text += wxT(" ") + LineOf(note[i]);
+    return text;
+}
+
 void OrvexwxFrame::ShowSavedRunRemarks() {
-    const std::vector<std::string> lines = TRoom::RemarkLines(SavedRunRemarks(*sala));
+    std::vector<std::string> lines = TRoom::RemarkLines(SavedRunRemarks(*sala));
+    for (const std::string& line : ValuesLeftOutNote(*sala)) lines.push_back(line);
     if (lines.empty()) return;
     wxString text = _("Remarks of the run that computed the saved results:");
     for (const std::string& line : lines) text += wxT("\n") + LineOf(line);
-    ShowReport(text, true);
+    ReportOnResults(text);
 }
 
 void OrvexwxFrame::ShowIfResultsOutOfDate(const wxString& before) {
     // Partial results (their run was stopped) are told first: that is what
     // they are, whether the project changed since or not.
-    const TRoom::RunRemarks remarks = SavedRunRemarks(*sala);
+    // The remarks of results that are not shown (put aside) are not told.
+    const TRoom::RunRemarks remarks = HoldsProjectResults() ? SavedRunRemarks(*sala) : TRoom::RunRemarks();
     const std::vector<std::string> lines = TRoom::RemarkLines(remarks);
     wxString said = before;
     if (!lines.empty())
@@ -453,6 +495,22 @@ void OrvexwxFrame::ShowIfResultsOutOfDate(const wxString& before) {
         outOfDate = wxString::Format(
             _("The results are out of date: they were computed on %s, and the project changed since then (%s)."),
             EngineText(computed), EngineText(parts));
+    }
+    // Curves of out-of-date results say so where they are drawn, above both
+    // plots, and in the report pane, which keeps it while they are shown.
+    if (HoldsProjectResults()) {
+        std::string notice;
+        if (sala->SavedResultsOrigin() == TRoom::ResultsOrigin::Unknown)
+            notice = _("Out of date: nothing tells what these results were computed from").ToStdString();
+        else if (!outOfDate.empty())
+            notice = wxString::Format(_("Out of date: the project changed since these results were computed (%s)"),
+                                      EngineText(parts))
+                         .ToStdString();
+        My2DPlot->SetNotice(notice);
+        PlotParam->SetNotice(notice);
+        bool told = false;
+        for (const wxString& piece : ResultsReport) told = told || piece == outOfDate;
+        if (!outOfDate.empty() && !told) ReportOnResults(outOfDate);
     }
     if (said == before && outOfDate.empty()) return;
     ShowStatus(AfterStatus(said, outOfDate));
@@ -476,6 +534,11 @@ void OrvexwxFrame::OnImportClicked(wxCommandEvent&) {
         if (!ConfirmDiscardChanges()) return;
         if (!LoadRoom(file)) return;
         sala->PathSetup("Temporary.txt");
+        // Saved, the project goes beside its drawing, named as the drawing.
+        wxFileName drawing(wxString(DXFFrame->ImportFileName.c_str(), *wxConvFileName));
+        drawing.MakeAbsolute();
+        SaveProposalFolder = drawing.GetPath();
+        SaveProposalName = drawing.GetName() + wxT(".txt");
     } else {
         // The result matrix was made for the old source and receiver
         // counts: it goes before the room grows.

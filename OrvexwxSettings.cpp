@@ -378,6 +378,8 @@ void OrvexwxFrame::OnSettingFieldText(wxCommandEvent& event) {
                     ProjectStatus = e.projectStatus;
                     AdjustTitle();
                 }
+                // So are the results that the edit put aside.
+                RestoreResultsPutAside();
             } else if (now != before) {
                 MarkModified();
                 e.marks = ModifiedMarks;

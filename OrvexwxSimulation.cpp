@@ -10,6 +10,8 @@
 
 #include "DialogSupport.h"
 #include "GLPane.h"
+#include "GLPlot2D.h"
+#include "OrvexwxErrors.h"
 #include "OrvexwxMain.h"
 #include "TRoom.h"
 #include "util.h"
@@ -278,6 +280,10 @@ void OrvexwxFrame::OnTimer(wxTimerEvent&) {
     }
 
     progress->SetValue((int)sala->PercentageStatus.load());
+    // The run is over: what the engine says while its results are saved
+    // comes as one box, once the status bar tells how the run ended.
+    ShowStatus(_("Simulation finished: saving its results ..."));
+    ErrorBoxBatch oneBox;
     // The saved results of the project folder are shown again after a run
     // that brought none; the engine's warnings are shown in any case.
     wxString failure;
@@ -320,7 +326,7 @@ void OrvexwxFrame::OnTimer(wxTimerEvent&) {
                      wxOK | wxICON_ERROR | wxCENTRE, this);
         failure = _("Simulation finished, but its results could not all be saved");
     }
-    const wxString remarks = RunRemarks(*sala, true);
+    wxString remarks = RunRemarks(*sala, true);
     if (!failure.empty()) {
         ShowReport(remarks);
         ShowOutcomeAndSavedResults(failure);
@@ -330,12 +336,24 @@ void OrvexwxFrame::OnTimer(wxTimerEvent&) {
     ShowRunResults();
     ShowRunOutcome(_("Simulation finished"));
     ShowRayCountInUse(false);
+    // A room that lets many rays out, a volume that cannot be trusted, a
+    // warning of the engine: told with the outcome, and whole in the report
+    // pane; so are the values that the tables write as "-", with the
+    // MAX_TIME that would hold them, as the engine has told them in the
+    // run's room information.
+    if (!remarks.empty()) textinfo->AppendText(wxT("\n") + remarks);
+    const std::vector<std::string> note = ValuesLeftOutNote(*sala);
+    wxString said = remarks.BeforeFirst(wxT('\n'));
+    if (!note.empty()) {
+        const wxString summary = ValuesLeftOutSummary(note);
+        said = said.empty() ? summary : said + (said.EndsWith(wxT(".")) ? wxT(" ") : wxT(". ")) + summary;
+        for (const std::string& line : note) {
+            wxString text = EngineText(line);
+            remarks += (remarks.empty() ? wxT("") : wxT("\n")) + text.Trim();
+        }
+    }
     if (!remarks.empty()) {
-        // A room that lets many rays out, a volume that cannot be trusted, a
-        // warning of the engine: told with the outcome, and whole in the
-        // report pane.
-        textinfo->AppendText(wxT("\n") + remarks);
-        ShowStatus(_("Simulation finished, with remarks: ") + remarks.BeforeFirst(wxT('\n')));
+        ShowStatus(_("Simulation finished, with remarks: ") + said);
         ShowReport(_("Simulation finished, with remarks:\n") + remarks);
     }
     // The results are in place, but the run's emptied folder stayed.
@@ -371,7 +389,34 @@ void OrvexwxFrame::ShowRunOutcome(const wxString& outcome) {
     ShowStatus(outcome);
 }
 
+void OrvexwxFrame::ReportOnResults(const wxString& text) {
+    if (text.empty()) return;
+    ShowReport(text, true);
+    ResultsReport.push_back(text);
+}
+
+void OrvexwxFrame::DropResultsReport() {
+    if (ResultsReport.empty()) return;
+    // Each piece said of the results goes from the pane, with its line end.
+    wxString shown = ReportText->GetValue();
+    for (const wxString& piece : ResultsReport) {
+        // The last time it was said: what another report said stays.
+        const size_t at = shown.rfind(piece);
+        if (at == wxString::npos) continue;
+        size_t from = at, length = piece.length();
+        if (from + length < shown.length() && shown[from + length] == wxT('\n'))
+            length++;
+        else if (from > 0 && shown[from - 1] == wxT('\n'))
+            from--, length++;
+        shown.erase(from, length);
+    }
+    ResultsReport.clear();
+    ShowReport(shown);
+}
+
 void OrvexwxFrame::ShowReport(const wxString& text, bool append) {
+    // A report of its own replaces what the pane said of the results.
+    if (!append) ResultsReport.clear();
     wxString shown = text;
     if (append && ReportPane->IsShown() && !ReportText->IsEmpty())
         shown = text.empty() ? ReportText->GetValue() : ReportText->GetValue() + wxT("\n") + text;
@@ -385,6 +430,9 @@ void OrvexwxFrame::ShowReport(const wxString& text, bool append) {
 
 void OrvexwxFrame::ShowRunResults() {
     ShownResultsPrint = TRoom::FingerprintText(sala->ResultFingerprint());
+    AsideResultsPrint.clear();
+    My2DPlot->SetNotice("");
+    PlotParam->SetNotice("");
     Notebook2->ChangeSelection(1);
     CreatePlotResults();
 }

@@ -62,8 +62,10 @@ public:
     // out of the legend.
     void SetGraphName(int gphIndex, const std::string& name);
     std::string GetGraphName(int gphIndex) const;
-    // The legend as the last frame drew it: a row per visible curve with a
-    // name and points, from the top, each with the curve's colour swatch
+    // The legend as the last frame drew it, in the corner of the plot area
+    // where it covers the fewest curves (top right when none): a row per
+    // visible curve with a name and points, from the top, each with the
+    // curve's colour swatch
     // (window pixels, origin bottom left) and its text; none when the plot
     // has no room for it.
     struct LegendRow {
@@ -85,6 +87,16 @@ public:
     // Ticks, labels and units of the axes as the last frame drew them.
     const PlotTickSet& GetXTicks() const { return xTicks_; }
     const PlotTickSet& GetYTicks() const { return yTicks_; }
+    // A line above the plot that says what the curves are when it is not
+    // what they seem (results out of date); "" for none. It stays until
+    // it is replaced or taken away.
+    void SetNotice(const std::string& text);
+    const std::string& GetNotice() const { return noticeText_; }
+    // Where the last frame drew the notice (window pixels, origin bottom
+    // left; empty when it drew none) and its text as drawn (cut with "..."
+    // in a narrow window).
+    wxRect NoticeDrawn() const { return notice_; }
+    const std::string& NoticeShown() const { return noticeShown_; }
     // The vertices that the last frame drew a curve with: 0 for a hidden
     // curve or one without points.
     size_t DrawnVertices(unsigned int curve) const { return curve < drawnVertices_.size() ? drawnVertices_[curve] : 0; }
@@ -114,6 +126,7 @@ public:
     void drawPan() {}
     void drawMouseCoords();
     void drawLegend();
+    void drawNotice();
     void drawString(float x, float y, float z, const char* string);
     void drawString(float x, float y, float z, const std::string& TxT);
 
@@ -165,6 +178,11 @@ private:
     std::vector<size_t> drawnVertices_;  // per curve, in the last frame
     std::vector<LegendRow> legend_;      // of the last frame
     double emptyXMin_, emptyXMax_;       // the x extent without curves
+    std::string noticeText_, noticeShown_;
+    // Cells of the plot area that the last frame drew curves in.
+    std::vector<unsigned char> inked_;
+    int cellsX_ = 0, cellsY_ = 0;
+    wxRect notice_;
     // The extents and view of a canvas without curves.
     void ShowEmptyExtent();
 

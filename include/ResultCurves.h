@@ -15,6 +15,7 @@
 class TMonoParams;
 
 // Colour number n mod 55 of the curve colour cycle, each component 0..255.
+// Every colour stands out on the white plot: none is black or a shade near it.
 struct CurveColour {
     unsigned char r, g, b;
 };

@@ -26,6 +26,13 @@ const TPoint3D kEmptyExtent(0, 1, 0);
 // The legend: rows of 12 pixels, a swatch of 16 pixels before each name, 4
 // pixels of padding, 4 pixels inside the plot's top right corner.
 const int kLegendRow = 12, kSwatchWidth = 16, kLegendPad = 4, kLegendInset = 4;
+// Cells of 4 pixels in which the plot notes where curves are drawn.
+const int kCell = 4;
+// A value drawn alone is a square marker of 5 pixels.
+const int kMarkerSize = 5;
+// The notice above the plot: dark red, 6 pixels right of the plot's left edge.
+const float kNoticeColour[3] = {0.75f, 0.0f, 0.0f};
+const int kNoticeIndent = 6;
 
 int LabelWidth(const std::string& s) { return OrvexBitmapTextWidth(OrvexFont::TimesRoman10, s.c_str()); }
 
@@ -279,7 +286,7 @@ void GL_Plot2D::SetViewPort(int left, int bottom, int w, int h) {
 void GL_Plot2D::UpdateTicks() {
     const int plotHeight = MainViewPortSize.y - (margin_bottom + margin_top);
     yTicks_ = PlotMakeTicks(YAxis, Crop_min.y, Crop_max.y, plotHeight, false, NumTicksY, LabelWidth);
-    const int top = yTicks_.unit.empty() ? kMarginTop : kMarginTopWithUnit;
+    const int top = yTicks_.unit.empty() && noticeText_.empty() ? kMarginTop : kMarginTopWithUnit;
     if (top != margin_top) {
         margin_top = top;
         yTicks_ = PlotMakeTicks(YAxis, Crop_min.y, Crop_max.y, MainViewPortSize.y - (margin_bottom + margin_top),
@@ -314,15 +321,20 @@ bool GL_Plot2D::RenderFrame() {
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     legend_.clear();
+    notice_ = wxRect();
+    noticeShown_.clear();
     if (drawable) {
+        // The curves lie over the grid and the frame: a peak in the first
+        // or last pixel column of the plot is drawn, not hidden under them.
+        drawGrid();
         drawPlots();
         if (IsZooming)
             drawZoom();
         else if (IsPanning)
             drawPan();
-        drawGrid();
         drawTicks();
         drawLegend();
+        drawNotice();
     }
     glFlush();
     return true;
@@ -334,6 +346,15 @@ void GL_Plot2D::draw() {
 
 void GL_Plot2D::drawPlots() {
     glLineWidth(1.0f);
+    glColor3f(0.0f, 0.0f, 0.7f);
+    glBegin(GL_LINE_STRIP);
+    glVertex2d(Crop_min.x, Crop_min.y);
+    glVertex2d(Crop_max.x, Crop_min.y);
+    glVertex2d(Crop_max.x, Crop_max.y);
+    glVertex2d(Crop_min.x, Crop_max.y);
+    glVertex2d(Crop_min.x, Crop_min.y);
+    glEnd();
+
     glColor3f(0.0f, 0.0f, 0.0f);
     glBegin(GL_LINES);
     if (!PlotAxisIsLog(YAxis)) {  // y = 0 has no place on a logarithmic axis
@@ -349,6 +370,20 @@ void GL_Plot2D::drawPlots() {
     // Each curve as one line strip per run of drawable points, reduced to
     // what the pixel columns of the plot area can show.
     drawnVertices_.assign(NumGraphs, 0);
+    // Where the curves are drawn, in cells of kCell pixels of the plot
+    // area: the legend goes to a corner that covers the fewest.
+    cellsX_ = std::max(1, width / kCell + 1);
+    cellsY_ = std::max(1, height / kCell + 1);
+    inked_.assign((size_t)cellsX_ * cellsY_, 0);
+    const double sx = Crop_max.x - Crop_min.x, sy = Crop_max.y - Crop_min.y;
+    auto cellOf = [&](const PlotVertex& v, double& cx, double& cy) {
+        cx = (v.x - Crop_min.x) / sx * width / kCell;
+        cy = (v.y - Crop_min.y) / sy * height / kCell;
+    };
+    auto ink = [&](double cx, double cy) {
+        if (!(cx >= 0.0 && cy >= 0.0 && cx < cellsX_ && cy < cellsY_)) return;
+        inked_[(size_t)cy * cellsX_ + (size_t)cx] = 1;
+    };
     for (unsigned int g = 0; g < NumGraphs; g++) {
         const TGraph* gr = graph[g];
         if (!gr->viewState) continue;
@@ -357,21 +392,34 @@ void GL_Plot2D::drawPlots() {
         drawnVertices_[g] = strip_.size();
         size_t begin = 0;
         for (size_t end : stripEnds_) {
-            glBegin(GL_LINE_STRIP);
-            for (size_t i = begin; i < end; i++) glVertex2d(strip_[i].x, strip_[i].y);
-            glEnd();
+            // The cells that the strip passes through, in steps of half a cell.
+            for (size_t i = begin; i < end && sx > 0.0 && sy > 0.0; i++) {
+                double ax, ay;
+                cellOf(strip_[i], ax, ay);
+                ink(ax, ay);
+                if (i + 1 == end) break;
+                double bx, by;
+                cellOf(strip_[i + 1], bx, by);
+                const double steps = std::min(4096.0, std::ceil(2.0 * std::max(std::fabs(bx - ax), std::fabs(by - ay))));
+                for (double k = 1; k <= steps; k++) ink(ax + (bx - ax) * k / steps, ay + (by - ay) * k / steps);
+            }
+            // A value alone between gaps (a band whose neighbours have no
+            // value) is a line of one point, which draws nothing: it is
+            // drawn as a marker.
+            if (end - begin == 1) {
+                glPointSize((float)kMarkerSize);
+                glBegin(GL_POINTS);
+                glVertex2d(strip_[begin].x, strip_[begin].y);
+                glEnd();
+                glPointSize(1.0f);
+            } else {
+                glBegin(GL_LINE_STRIP);
+                for (size_t i = begin; i < end; i++) glVertex2d(strip_[i].x, strip_[i].y);
+                glEnd();
+            }
             begin = end;
         }
     }
-
-    glColor3f(0.0f, 0.0f, 0.7f);
-    glBegin(GL_LINE_STRIP);
-    glVertex2d(Crop_min.x, Crop_min.y);
-    glVertex2d(Crop_max.x, Crop_min.y);
-    glVertex2d(Crop_max.x, Crop_max.y);
-    glVertex2d(Crop_min.x, Crop_max.y);
-    glVertex2d(Crop_min.x, Crop_min.y);
-    glEnd();
 }
 
 void GL_Plot2D::drawGrid() {
@@ -448,9 +496,10 @@ void GL_Plot2D::drawTicks() {
                    yTicks_.unit);
 }
 
-// The legend in a box at the top right of the plot area, in window pixels
-// as drawTicks leaves them: per row a swatch of the curve's colour and its
-// name, as many rows as the plot's height holds.
+// The legend in a box at a corner of the plot area (the top right unless
+// another covers fewer of the curves drawn), in window pixels as drawTicks
+// leaves them: per row a swatch of the curve's colour and its name, as many
+// rows as the plot's height holds.
 void GL_Plot2D::drawLegend() {
     std::vector<PlotLegendRow> named;
     for (unsigned int g = 0; g < NumGraphs; g++)
@@ -464,9 +513,25 @@ void GL_Plot2D::drawLegend() {
     for (const PlotLegendRow& r : rows) widest = std::max(widest, LabelWidth(r.text));
     const int boxWidth = kLegendPad + kSwatchWidth + kLegendPad + widest + kLegendPad;
     const int boxHeight = (int)rows.size() * kLegendRow + kLegendPad;
-    const int right = plotRight - kLegendInset, top = plotTop - kLegendInset;
+    if (plotRight - kLegendInset - boxWidth < margin_left + kLegendInset) return;  // narrower than its names
+    // The corner whose box covers the fewest drawn cells: top right, top
+    // left, bottom right, bottom left, in that order when they tie.
+    int right = plotRight - kLegendInset, top = plotTop - kLegendInset;
+    size_t fewest = (size_t)-1;
+    for (int corner = 0; corner < 4; corner++) {
+        const int r = corner % 2 == 0 ? plotRight - kLegendInset : margin_left + kLegendInset + boxWidth;
+        const int t = corner < 2 ? plotTop - kLegendInset : margin_bottom + kLegendInset + boxHeight;
+        size_t covered = 0;
+        for (int cy = (t - boxHeight - margin_bottom) / kCell; cy <= (t - margin_bottom) / kCell; cy++)
+            for (int cx = (r - boxWidth - margin_left) / kCell; cx <= (r - margin_left) / kCell; cx++)
+                if (cx >= 0 && cy >= 0 && cx < cellsX_ && cy < cellsY_) covered += inked_[(size_t)cy * cellsX_ + cx];
+        if (covered < fewest) {
+            fewest = covered;
+            right = r;
+            top = t;
+        }
+    }
     const int left = right - boxWidth, bottom = top - boxHeight;
-    if (left < margin_left + kLegendInset) return;  // narrower than its names
     glColor3f(1.0f, 1.0f, 1.0f);
     glRecti(left, bottom, right, top);
     glColor3f(0.5f, 0.5f, 0.5f);
@@ -493,6 +558,33 @@ void GL_Plot2D::drawLegend() {
         drawString((float)row.textLeft, (float)row.baseline, 0.0f, row.text);
         legend_.push_back(row);
     }
+}
+
+void GL_Plot2D::SetNotice(const std::string& text) {
+    if (text == noticeText_) return;
+    noticeText_ = text;
+    Refresh(false);
+}
+
+// The notice on the row of the y unit, above the plot area from its left
+// edge, cut with "..." where the window is too narrow for it whole.
+void GL_Plot2D::drawNotice() {
+    if (noticeText_.empty()) return;
+    const int left = margin_left + kNoticeIndent, room = MainViewPortSize.x - 2 - left;
+    std::string shown = noticeText_;
+    if (LabelWidth(shown) > room) {
+        do {
+            shown.pop_back();
+            while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+        } while (!shown.empty() && LabelWidth(shown + "...") > room);
+        if (shown.empty()) return;
+        shown += "...";
+    }
+    const int baseline = MainViewPortSize.y - margin_top + 10;
+    glColor3f(kNoticeColour[0], kNoticeColour[1], kNoticeColour[2]);
+    drawString((float)left, (float)baseline, 0.0f, shown);
+    noticeShown_ = shown;
+    notice_ = wxRect(left, baseline - 3, LabelWidth(shown), 13);
 }
 
 void GL_Plot2D::drawZoom() {

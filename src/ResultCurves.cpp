@@ -27,12 +27,23 @@ float Decibel(float v) { return 10.0f * std::log10(std::fabs(v) + 1e-7f); }
 }  // namespace
 
 CurveColour ResultCurveColour(unsigned n) {
+    // Numbers 6 and 7 would be black and navy, which a plot of three
+    // sources and three receivers gives the third source, hard to tell
+    // apart: they are orange and violet instead.
     static const CurveColour first[14] = {{0, 0, 255},   {0, 128, 0},   {255, 0, 0},   {0, 255, 255}, {255, 0, 255},
-                                          {255, 255, 0}, {0, 0, 0},     {0, 0, 128},   {0, 255, 0},   {128, 0, 0},
+                                          {255, 255, 0}, {255, 128, 0}, {128, 0, 255}, {0, 255, 0},   {128, 0, 0},
                                           {0, 128, 128}, {128, 0, 128}, {128, 128, 0}, {128, 128, 128}};
+    // Numbers 21 to 34 would be shades of 64 and 32, all but black on a
+    // white plot and hard to tell apart (the curves of a third source among
+    // twelve receivers): they are clear hues of their own instead.
+    static const CurveColour clear[14] = {{96, 48, 160},  {0, 192, 160},  {0, 160, 128}, {255, 0, 128},
+                                          {160, 80, 0},   {96, 160, 0},   {0, 128, 255}, {192, 0, 64},
+                                          {160, 64, 255}, {255, 64, 64},  {0, 176, 0},   {224, 64, 160},
+                                          {64, 96, 192},  {128, 128, 255}};
     static const unsigned char levels[6] = {192, 64, 32, 96, 160, 224};
     n %= 55;
     if (n < 14) return first[n];
+    if (n >= 21 && n < 35) return clear[n - 21];
     const unsigned char v = levels[(n - 14) / 7];
     switch ((n - 14) % 7) {
         case 0: return {0, 0, v};

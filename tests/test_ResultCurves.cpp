@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -15,9 +16,10 @@ TEST(ResultCurves, ColourCycleOf55) {
         unsigned n;
         CurveColour c;
     } cases[] = {
-        {0, {0, 0, 255}},       {1, {0, 128, 0}},      {2, {255, 0, 0}},     {6, {0, 0, 0}},
-        {7, {0, 0, 128}},       {13, {128, 128, 128}}, {14, {0, 0, 192}},    {17, {0, 192, 192}},
-        {20, {192, 192, 192}},  {21, {0, 0, 64}},      {35, {0, 0, 96}},     {48, {160, 160, 160}},
+        {0, {0, 0, 255}},       {1, {0, 128, 0}},      {2, {255, 0, 0}},     {6, {255, 128, 0}},
+        {7, {128, 0, 255}},     {13, {128, 128, 128}}, {14, {0, 0, 192}},    {17, {0, 192, 192}},
+        {20, {192, 192, 192}},  {21, {96, 48, 160}},   {27, {0, 128, 255}},  {34, {128, 128, 255}},
+        {35, {0, 0, 96}},       {48, {160, 160, 160}},
         {49, {0, 0, 224}},      {54, {224, 224, 0}},   {55, {0, 0, 255}},    {56, {0, 128, 0}},
         {110 + 54, {224, 224, 0}},
     };
@@ -27,6 +29,26 @@ TEST(ResultCurves, ColourCycleOf55) {
         EXPECT_EQ(c.g, k.c.g) << k.n;
         EXPECT_EQ(c.b, k.c.b) << k.n;
     }
+}
+
+// No curve of the cycle is black or a near-black shade that the eye cannot
+// tell from its neighbours on a white plot: each has a component of at
+// least 96. The colours of the third source differ from one another
+// clearly, among three receivers (curves 6 to 8) and among twelve (curves
+// 24 to 35).
+TEST(ResultCurves, EveryColourOfTheCycleStandsOut) {
+    for (unsigned n = 0; n < 55; n++) {
+        const CurveColour c = ResultCurveColour(n);
+        const int top = std::max({(int)c.r, (int)c.g, (int)c.b});
+        EXPECT_GE(top, 96) << n << ": " << (int)c.r << " " << (int)c.g << " " << (int)c.b;
+    }
+    for (const auto& group : {std::make_pair(6u, 9u), std::make_pair(24u, 36u)})
+    for (unsigned a = group.first; a < group.second; a++)
+        for (unsigned b = a + 1; b < group.second; b++) {
+            const CurveColour p = ResultCurveColour(a), q = ResultCurveColour(b);
+            const int d = std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+            EXPECT_GE(d, 96) << a << " and " << b;
+        }
 }
 
 TEST(ResultCurves, CurveOrderIsSourceReceiverChannel) {

@@ -199,6 +199,91 @@ TEST_F(PlotCanvas, DenseCurvesAreDrawnSolid) {
     EXPECT_EQ(GuiAssertionCount(), 0);
 }
 
+// Band values with gaps (values that are missing, NaN, are "-" in the
+// tables): a value alone between gaps, or at an end beside one, is drawn as
+// a marker in the curve's colour, neighbouring values as a line, and
+// nothing is drawn across a gap.
+TEST_F(PlotCanvas, AValueAloneBetweenGapsIsDrawnAsAMarker) {
+    PlotAxis bands;
+    bands.kind = PlotAxisKind::Bands;
+    bands.bands = 9;
+    PlotAxis seconds;
+    seconds.unit = "s";
+    plot->SetAxes(bands, seconds);
+    const float gap = std::numeric_limits<float>::quiet_NaN();
+    const float band[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const float t30[9] = {gap, 0.5f, gap, gap, 0.8f, 0.9f, gap, gap, 0.31f};
+    plot->AddGraph(band, t30, 9);
+    plot->SetGraphColor(0, TPoint3D(0.0f, 0.0f, 1.0f));
+    GuiPumpUntil([&] { return plot->GetClientSize() == wxSize(kW, kH); });
+    const GuiPixels px = Render();
+    for (const auto& alone : {std::make_pair(2.0, 0.5), std::make_pair(9.0, 0.31)}) {
+        EXPECT_TRUE(Around(px, Pixel(alone.first, alone.second), 0, 0, 255, 60)) << alone.first;
+        // A marker, wider than a line's pixel: beside the point too.
+        const wxPoint p = Pixel(alone.first, alone.second);
+        EXPECT_TRUE(Near(px.AtView(p.x - 2, p.y), 0, 0, 255, 60) || Near(px.AtView(p.x + 2, p.y), 0, 0, 255, 60))
+            << alone.first;
+    }
+    EXPECT_TRUE(Around(px, Pixel(5.5, 0.85), 0, 0, 255, 60));
+    EXPECT_FALSE(Around(px, Pixel(3.5, 0.65), 0, 0, 255, 60));
+    EXPECT_FALSE(Around(px, Pixel(7.5, 0.6), 0, 0, 255, 60));
+
+    // Two values alone in the last band, the larger at the top right where
+    // the legend stands when it covers nothing: the legend gives way, and
+    // both are seen.
+    const float t30a[9] = {gap, gap, gap, gap, gap, gap, gap, gap, 0.31f};
+    const float t30b[9] = {gap, gap, gap, gap, gap, gap, gap, gap, 0.32f};
+    plot->DeleteGraphs();
+    plot->AddGraph(band, t30a, 9);
+    plot->AddGraph(band, t30b, 9);
+    plot->SetGraphColor(0, TPoint3D(0.0f, 0.0f, 1.0f));
+    plot->SetGraphColor(1, TPoint3D(0.0f, 128 / 255.0f, 0.0f));
+    plot->SetGraphName(0, "S01-R01");
+    plot->SetGraphName(1, "S01-R02");
+    const GuiPixels both = Render();
+    ASSERT_EQ(plot->GetLegend().size(), 2u);
+    EXPECT_TRUE(Around(both, Pixel(9.0, 0.31), 0, 0, 255, 60));
+    EXPECT_TRUE(Around(both, Pixel(9.0, 0.32), 0, 128, 0, 60));
+    EXPECT_EQ(GuiAssertionCount(), 0);
+}
+
+// A notice stands above the plot in dark red until it is taken away; a
+// notice wider than the canvas is cut short with "..." inside it.
+TEST_F(PlotCanvas, ANoticeStandsAboveThePlotUntilTakenAway) {
+    const float x[] = {0.0f, 10.0f};
+    const float y[] = {0.0f, 10.0f};
+    plot->AddGraph(x, y, 2);
+    plot->SetGraphColor(0, TPoint3D(0.0f, 0.0f, 1.0f));
+    GuiPumpUntil([&] { return plot->GetClientSize() == wxSize(kW, kH); });
+    const wxRect above(0, plot->MainViewPortSize.y - 30, kW, 30);  // window pixels, origin bottom left
+    struct {
+        std::string text;
+        bool cut;
+    } cases[] = {{"Out of date: the project changed since these results were computed.", false},
+                 {std::string(20, 'W') + " out of date, far wider than the canvas " + std::string(40, 'W'), true}};
+    for (const auto& c : cases) {
+        plot->SetNotice(c.text);
+        GuiPixels px = Render();
+        const wxRect r = plot->NoticeDrawn();
+        ASSERT_FALSE(r.IsEmpty()) << c.text;
+        EXPECT_GE(r.y, plot->margin_bottom + plot->height) << "above the plot area";
+        EXPECT_LE(r.x + r.width, plot->MainViewPortSize.x) << "inside the canvas";
+        EXPECT_GE(r.x, plot->margin_left);
+        EXPECT_GT(GuiRedInk(px, r), 20) << c.text;
+        EXPECT_EQ(plot->NoticeShown().size() > 3 && plot->NoticeShown().substr(plot->NoticeShown().size() - 3) == "...",
+                  c.cut)
+            << plot->NoticeShown();
+        if (!c.cut) {
+            EXPECT_EQ(plot->NoticeShown(), c.text);
+        }
+    }
+    plot->SetNotice("");
+    GuiPixels px = Render();
+    EXPECT_TRUE(plot->NoticeDrawn().IsEmpty());
+    EXPECT_EQ(GuiRedInk(px, above), 0);
+    EXPECT_EQ(GuiAssertionCount(), 0);
+}
+
 // A spectrum on a logarithmic frequency axis: 0 Hz has no place on it, the
 // ranges are given in Hz, the labels name octave bands and both axes their
 // unit; labels wider than the left margin widen it.
@@ -452,7 +537,7 @@ TEST_F(PlotCanvas, TheLegendNamesTheCurvesShown) {
     // Three rows named in a plot with room for two: the first, and a count.
     plot->SetGraphViewStatus(2, true);
     plot->SetSize(wxSize(kW, 85));
-    GuiPump();
+    GuiPumpUntil([&] { return plot->MainViewPortSize.y == 80; });
     ASSERT_EQ(plot->MainViewPortSize.y, 80);
     Render();
     ASSERT_EQ(plot->GetLegend().size(), 2u) << "plot area " << plot->height << " pixels high";
@@ -460,7 +545,8 @@ TEST_F(PlotCanvas, TheLegendNamesTheCurvesShown) {
     EXPECT_EQ(plot->GetLegend()[1].curve, -1);
     EXPECT_EQ(plot->GetLegend()[1].text, "... and 2 more");
     plot->SetSize(wxSize(kW, 60));
-    GuiPump();
+    GuiPumpUntil([&] { return plot->MainViewPortSize.y == 55; });
+    ASSERT_EQ(plot->MainViewPortSize.y, 55);
     Render();
     EXPECT_TRUE(plot->GetLegend().empty());
     plot->DeleteGraphs();

@@ -2,6 +2,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -525,6 +526,68 @@ TEST_F(MainWindow, PlaneBrowserStepsThroughPlanesAndVertices) {
     wxCommandEvent fresh(wxEVT_MENU, 5052);
     win->GetEventHandler()->ProcessEvent(fresh);
     EXPECT_EQ(shown(), (std::vector<std::string>{"0", "", "", ""}));
+}
+
+// The X, Y and Z of the plane browser, which nothing reads back, look as
+// the read-only "Vertexes:" field does and not as an editable field: their
+// background as drawn is that of "Vertexes:", they take no cursor, and the
+// coordinates they show are drawn. (Run alone: it reads the screen.)
+TEST_F(MainWindow, TheVertexFieldsLookReadOnly) {
+    LoadFixture();
+    SendSpin(win->ListVertex, 2);
+    win->Notebook1->SetSelection(1);
+    const std::string file = ORVEX_BINARY_DIR "/plane_browser_read_only.png";
+    for (wxTextCtrl* field : win->vertex) {
+        EXPECT_FALSE(field->IsEnabled()) << "it takes the focus and its cursor";
+        EXPECT_FALSE(field->IsEditable());
+    }
+    // The pixels are read from the screen (the test runs alone): while the
+    // toolkit is still painting, the picture is taken again, for up to 5 s.
+    const int attempts = 20;
+    for (int attempt = 0; attempt < attempts; attempt++) {
+        ASSERT_TRUE(GuiSaveWindowPicture(win, file));
+        wxImage picture;
+        ASSERT_TRUE(picture.LoadFile(wxString::FromUTF8(file.c_str()), wxBITMAP_TYPE_PNG));
+        const wxPoint origin = win->GetScreenRect().GetTopLeft();
+        // The commonest colour in a field as drawn (its background), and the
+        // pixels clearly darker than it (its text).
+        auto drawn = [&](wxWindow* field) {
+            const wxRect r = field->GetScreenRect();
+            std::map<unsigned long, int> count;
+            std::vector<unsigned long> colours;
+            for (int y = r.y - origin.y + 3; y < r.GetBottom() - origin.y - 2; y++)
+                for (int x = r.x - origin.x + 3; x < r.GetRight() - origin.x - 2; x++)
+                    if (x >= 0 && y >= 0 && x < picture.GetWidth() && y < picture.GetHeight()) {
+                        const unsigned long c =
+                            (picture.GetRed(x, y) << 16) | (picture.GetGreen(x, y) << 8) | picture.GetBlue(x, y);
+                        count[c]++;
+                        colours.push_back(c);
+                    }
+            unsigned long background = 0;
+            int most = 0;
+            for (const auto& k : count)
+                if (k.second > most) most = k.second, background = k.first;
+            auto luma = [](unsigned long c) { return ((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255); };
+            int ink = 0;
+            for (unsigned long c : colours) ink += luma(c) + 150 < luma(background);
+            return std::make_pair(background, ink);
+        };
+        const auto readOnly = drawn(win->NumVertPlane), editable = drawn(win->input_humidity);
+        bool alike = readOnly.first != editable.first;
+        for (wxTextCtrl* field : win->vertex)
+            alike = alike && drawn(field).first == readOnly.first && drawn(field).second > 10;
+        if (!alike && attempt + 1 < attempts) {
+            wxMilliSleep(250);
+            continue;
+        }
+        ASSERT_NE(readOnly.first, editable.first) << "the toolkit draws both alike";
+        for (wxTextCtrl* field : win->vertex) {
+            const auto seen = drawn(field);
+            EXPECT_EQ(seen.first, readOnly.first) << std::hex << seen.first;
+            EXPECT_GT(seen.second, 10) << "its coordinate is drawn: " << field->GetValue();
+        }
+        break;
+    }
 }
 
 // A run that lost no ray is told as information, not as an error.
@@ -1129,6 +1192,42 @@ TEST_F(MenuCommands, SaveDialogOpensInTheProjectsFolder) {
     Choose("File", "Save");
     ASSERT_FALSE(hook.folder.empty());
     EXPECT_TRUE(std::filesystem::equivalent(hook.folder, dir.Path())) << hook.folder;
+}
+
+// After a drawing is imported as a new project, the Save dialog proposes
+// to save it beside the drawing under the drawing's name, not as the
+// hand-over file in the working folder.
+TEST_F(MenuCommands, SaveProposesTheImportedDrawingsFolderAndName) {
+    ScopedTmpDir scope(dir.Path(), dir.Path());  // hand-over folder and working directory
+    TestTempDir drawings;
+    const std::string drawing = drawings.File("small.dxf", TestTempDir::Read(kDrawing));
+    {
+        CommandDialogs dialogs;
+        dialogs.paths = {drawing};
+        dialogs.fill = [](wxDialog* d) { ImportSmallDrawing(d, false); };
+        Choose("File", "Import");
+    }
+    ASSERT_EQ(win->sala->NumPlanes, 3u);
+    class SaveHook : public wxModalDialogHook {
+    public:
+        std::string folder, name;
+        SaveHook() { Register(); }
+        ~SaveHook() override { Unregister(); }
+
+    protected:
+        int Enter(wxDialog* dialog) override {
+            if (auto* file = dynamic_cast<wxFileDialog*>(dialog)) {
+                folder = file->GetDirectory().utf8_string();
+                name = file->GetFilename().utf8_string();
+            }
+            return wxID_CANCEL;
+        }
+        void Exit(wxDialog*) override {}
+    } hook;
+    Choose("File", "Save");
+    ASSERT_FALSE(hook.folder.empty());
+    EXPECT_TRUE(std::filesystem::equivalent(hook.folder, drawings.Path())) << hook.folder;
+    EXPECT_EQ(hook.name, "small.txt");
 }
 
 // "Load ..." in a receiver type's directivity list opens a file dialog: a

@@ -462,4 +462,109 @@ TEST_F(PlotWindow, CurvesFollowTheResultsAfterATypeChange) {
     EXPECT_EQ(CellColour(win->SRPlotGrid, 0, 0), wxColour(100, 100, 100));
 }
 
+
+// The box with its walls less absorbent, responses of 4 s and sources of
+// 94 dB: the first source 1 m from the first receiver, whose response peaks
+// near 1 Pa at 3 ms, in the first pixel columns of a plot of 4 s. The other
+// receivers stand along the far wall.
+std::string LongResponseBox(unsigned sources, unsigned receivers) {
+    const char* const kSources[] = {"1.0 1.0 1.5 100 0 0 94 SPEAKER NONE\n", "1.0 2.2 1.8 100 0 0 94 SPEAKER NONE\n",
+                                    "3.2 1.8 1.6 100 0 0 94 SPEAKER NONE\n"};
+    std::string s, r = "2.0 1.0 1.5 0.2 0 LISTENER\n";
+    for (unsigned k = 0; k < sources && k < 3; k++) s += kSources[k];
+    for (unsigned k = 1; k < receivers; k++) r += wxString::Format("%.2f 3.5 1.2 0.15 0 LISTENER\n", 0.3 + 0.3 * k).ToStdString();
+    std::string text = BoxProject("LISTENER OMNI\n", r);
+    text.replace(text.find("MAX_TIME = 0.2"), 14, "MAX_TIME = 4.0");
+    text.replace(text.find("1.0 1.0 1.5 100 0 0 0 SPEAKER NONE\n"), 35, s);
+    return text;
+}
+
+bool NearColour(const unsigned char* p, int r, int g, int b, int tol) {
+    return std::abs(p[0] - r) <= tol && std::abs(p[1] - g) <= tol && std::abs(p[2] - b) <= tol;
+}
+
+// A pixel drawn by a curve: neither the white background, nor the grey of
+// the grid, nor the dark blue of the plot's frame.
+bool CurveInk(const unsigned char* p) {
+    return !NearColour(p, 255, 255, 255, 25) && !NearColour(p, 128, 128, 128, 20) && !NearColour(p, 0, 0, 178, 20);
+}
+
+class LongResponses : public PlotWindow, public ::testing::WithParamInterface<std::pair<unsigned, unsigned>> {};
+
+// Every response of 4 s is drawn with its peak at its height, at 1024 x 700
+// and at 1380 x 1000, with one pair and with 36: at each curve's largest
+// sample the pixels show a curve, the largest of all in its own colour, also
+// where it falls in the first pixel column of the plot. The third source's
+// twelve curves have colours that stand apart.
+TEST_P(LongResponses, EveryPeakIsDrawnAtItsHeight) {
+    const unsigned sources = GetParam().first, receivers = GetParam().second;
+    project = dir.File("long.txt", LongResponseBox(sources, receivers));
+    Run();
+    ASSERT_EQ(win->sala->MaxLength, 176400u);
+    SelectView(0);
+    GL_Plot2D* plot = win->My2DPlot;
+    ASSERT_EQ(plot->getNumGraphs(), sources * receivers);
+    // The peak of each curve: its largest sample and when it comes.
+    std::vector<TPoint3D> peaks;
+    unsigned loudest = 0;
+    for (unsigned g = 0; g < plot->getNumGraphs(); g++) {
+        const TGraph* c = plot->graph[g];
+        unsigned k = 0;
+        for (unsigned i = 1; i < c->Length; i++)
+            if (c->data[i].y > c->data[k].y) k = i;
+        peaks.push_back(c->data[k]);
+        if (peaks.back().y > peaks[loudest].y) loudest = g;
+    }
+    EXPECT_GT(peaks[0].y, 0.8);
+    EXPECT_LT(peaks[0].x, 0.004);
+    for (const wxSize& size : {wxSize(1024, 700), wxSize(1380, 1000)}) {
+        const std::string what = wxString::Format("%ux%u pairs at %dx%d", sources, receivers, size.x, size.y).ToStdString();
+        SCOPED_TRACE(what);
+        ResizeTo(size);
+        win->Notebook2->ChangeSelection(1);
+        ASSERT_TRUE(GuiPumpUntil([&] { return plot->IsShownOnScreen(); }));
+        const GuiPixels px = Snapshot(plot, "plot_long_" + std::to_string(sources * receivers) + "_pairs_" +
+                                                std::to_string(size.x) + ".png");
+        ASSERT_GT(plot->width, 300);
+        // 4 s over the plot's width: the direct sound of the first pair lies in its first columns.
+        EXPECT_LE(plot->world2view(peaks[0]).x - plot->margin_left, 2);
+        const int below = plot->GetClientSize().y - plot->MainViewPortSize.y;
+        for (unsigned g = 0; g < peaks.size(); g++) {
+            wxPoint at = plot->world2view(peaks[g]);
+            at.y += below;
+            const TPoint3D k = plot->GetGraphColor((int)g);
+            bool ink = false, own = false;
+            for (int dx = -1; dx <= 1; dx++)
+                for (int dy = -2; dy <= 2; dy++) {
+                    const unsigned char* p = px.AtView(at.x + dx, at.y + dy);
+                    ink = ink || CurveInk(p);
+                    own = own || NearColour(p, (int)(k.x * 255), (int)(k.y * 255), (int)(k.z * 255), 40);
+                }
+            EXPECT_TRUE(ink) << "curve " << g << ": peak " << peaks[g].y << " Pa at " << peaks[g].x * 1000
+                             << " ms, pixel " << at.x << ", " << at.y;
+            if (g == loudest) {
+                EXPECT_TRUE(own) << "the loudest curve " << g << " at pixel " << at.x << ", " << at.y;
+            }
+        }
+    }
+    // The third source's curves, as their cells show them: none near black,
+    // each clearly apart from the others.
+    if (sources < 3) return;
+    for (unsigned a = 0; a < receivers; a++) {
+        const wxColour p = CellColour(win->SRPlotGrid, 2, (int)a);
+        EXPECT_GE(std::max({p.Red(), p.Green(), p.Blue()}), 96) << "S03-R" << a + 1;
+        for (unsigned b = a + 1; b < receivers; b++) {
+            const wxColour q = CellColour(win->SRPlotGrid, 2, (int)b);
+            EXPECT_GE(std::abs(p.Red() - q.Red()) + std::abs(p.Green() - q.Green()) + std::abs(p.Blue() - q.Blue()), 96)
+                << "S03-R" << a + 1 << " and S03-R" << b + 1;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, LongResponses,
+                         ::testing::Values(std::make_pair(1u, 1u), std::make_pair(3u, 12u)),
+                         [](const ::testing::TestParamInfo<std::pair<unsigned, unsigned>>& info) {
+                             return "S" + std::to_string(info.param.first) + "R" + std::to_string(info.param.second);
+                         });
+
 }  // namespace

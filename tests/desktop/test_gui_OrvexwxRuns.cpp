@@ -92,6 +92,34 @@ protected:
     }
     // One tick of the progress timer, without waiting for its interval.
     void Tick() { win->timer->Notify(); }
+    // What the status bar says once a run of the project in dir has ended
+    // whole: "Simulation finished", with the engine's note on the values
+    // that its tables write as "-" (the box's responses of 0.2 s hold no
+    // T60) and the MAX_TIME that would hold them, as the run's room
+    // information holds the note.
+    wxString Finished() const {
+        const std::string info = ReadTextFile(dir.Path() + "/SIM-INFO.txt");
+        const size_t from = info.find("Values written as \"-\"");
+        if (from == std::string::npos) return wxT("Simulation finished");
+        const size_t maxTime = info.find("\nMAX_TIME = ", from) + 1;
+        auto line = [&info](size_t at) { return wxString::FromUTF8(info.substr(at, info.find('\n', at) - at)); };
+        return wxT("Simulation finished, with remarks: ") + line(from) + wxT(" ") + line(maxTime);
+    }
+    // The lines of that note ("" without one), one below the other.
+    wxString Note() const {
+        const std::string info = ReadTextFile(dir.Path() + "/SIM-INFO.txt");
+        const size_t from = info.find("Values written as \"-\"");
+        if (from == std::string::npos) return wxEmptyString;
+        const size_t end = info.find("\n\n", from);
+        return wxString::FromUTF8(info.substr(from, (end == std::string::npos ? info.size() - 1 : end) - from));
+    }
+    // What the report pane shows then: the note whole after the outcome, or
+    // nothing (the pane closed).
+    wxString FinishedReport() const {
+        const wxString note = Note();
+        return note.empty() ? wxString() : wxT("Simulation finished, with remarks:\n") + note;
+    }
+    wxString ReportShown() const { return win->ReportPane->IsShown() ? win->ReportText->GetValue() : wxString(); }
 };
 
 TEST_F(RunWindow, RunCompletesAndSavesItsResults) {
@@ -119,7 +147,7 @@ TEST_F(RunWindow, RunCompletesAndSavesItsResults) {
     EXPECT_FALSE(win->BtnStop->IsEnabled());
     EXPECT_TRUE(win->input_numrays->IsEnabled());
     EXPECT_EQ(win->textinfo->GetValue(), wxT("Simulation finished"));
-    EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT("Simulation finished"));
+    EXPECT_EQ(win->StatusBar1->GetStatusText(), Finished());
     EXPECT_TRUE(ResultFile());
     EXPECT_EQ(win->Notebook2->GetSelection(), 1);
 
@@ -139,13 +167,13 @@ TEST_F(RunWindow, ResultsOfAChangedProjectAreShownOutOfDate) {
     LoadBox();
     Press();
     ASSERT_TRUE(PumpUntilIdle());
-    ASSERT_EQ(win->StatusBar1->GetStatusText(), wxT("Simulation finished"));
+    ASSERT_EQ(win->StatusBar1->GetStatusText(), Finished());
     const std::string file = dir.Path() + "/box.txt";
     {
         DialogAnswers saving;
         ASSERT_TRUE(win->SaveRoom(file.c_str()));
     }
-    EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT("Simulation finished"));
+    EXPECT_EQ(win->StatusBar1->GetStatusText(), Finished());
     ASSERT_TRUE(win->LoadRoom(file.c_str()));
     ASSERT_TRUE(win->sala->ResultsCreated);
     EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT(""));
@@ -183,7 +211,7 @@ TEST_F(RunWindow, AnotherProjectShowsNothingOfTheLastRun) {
     LoadBox();
     Press();
     ASSERT_TRUE(PumpUntilIdle());
-    ASSERT_EQ(win->StatusBar1->GetStatusText(), wxT("Simulation finished"));
+    ASSERT_EQ(win->StatusBar1->GetStatusText(), Finished());
     ASSERT_GT(win->My2DPlot->getNumGraphs(), 0u);
     ASSERT_EQ(win->progress->GetValue(), 100);
     const wxSize size = win->My2DPlot->GetSize();
@@ -230,7 +258,7 @@ TEST_F(RunWindow, LongerDurationAfterAStoppedAndAfterACompletedRun) {
     }
     Press();
     ASSERT_TRUE(PumpUntilIdle());
-    ASSERT_EQ(win->StatusBar1->GetStatusText(), wxT("Simulation finished"));
+    ASSERT_EQ(win->StatusBar1->GetStatusText(), Finished());
     answers.messages.clear();
     answers.answer = wxID_CANCEL;
     win->input_irduration->SetValue(wxT("0.8"));
@@ -833,6 +861,66 @@ TEST_F(RunWindow, ResultThatCannotBeSavedKeepsTheWindowAndTheEarlierResults) {
     EXPECT_EQ(FolderSnapshot(dir.Path()), before);
 }
 
+// Results that cannot be saved, as the user meets it: the engine's reasons
+// come in one Error box, each once, shown while the status bar tells how
+// the run ended, not that it is running.
+TEST_F(RunWindow, ResultsThatCannotBeSavedAreToldInOneBox) {
+    LoadBox();
+    Press();
+    ASSERT_TRUE(PumpUntilIdle());
+    const std::string blocked = dir.Path() + "/S001-R001.txt";
+    std::filesystem::remove(blocked);
+    std::filesystem::create_directory(blocked);
+    class Boxes : public wxModalDialogHook {
+    public:
+        explicit Boxes(wxStatusBar* bar) : bar_(bar) { Register(); }
+        ~Boxes() override { Unregister(); }
+        std::vector<std::pair<std::string, wxString>> seen;  // message, status bar meanwhile
+
+    protected:
+        int Enter(wxDialog* dialog) override {
+            auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
+            if (box == nullptr) return wxID_CANCEL;
+            if (!seen.empty() && seen.back().first == box->GetMessage().ToStdString() && dialog == last_)
+                return wxID_NONE;  // the same box through the hook again
+            last_ = dialog;
+            seen.emplace_back(box->GetMessage().ToStdString(), bar_->GetStatusText());
+            return wxID_OK;
+        }
+        void Exit(wxDialog*) override {}
+
+    private:
+        wxStatusBar* bar_;
+        wxDialog* last_ = nullptr;
+    } boxes(win->StatusBar1);
+    const ErrorMessageHandler previous = SetErrorMessageHandler(nullptr);
+    OrvexInstallErrorBox();
+    Press();
+    const bool idle = PumpUntilIdle();
+    GuiPump(5);
+    SetErrorMessageHandler(previous);
+    ASSERT_TRUE(idle);
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    const std::string& message = boxes.seen[0].first;
+    auto holds = [](const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; };
+    EXPECT_TRUE(holds(message, "Impossivel abrir arquivo " + blocked + " para gravar (Is a directory)")) << message;
+    // No line of it repeats another.
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < message.size();) {
+        const size_t end = std::min(message.find('\n', at), message.size());
+        lines.push_back(message.substr(at, end - at));
+        at = end + 1;
+    }
+    for (size_t i = 0; i < lines.size(); i++)
+        for (size_t j = 0; j < lines.size(); j++)
+            if (i != j && !lines[i].empty()) {
+                EXPECT_FALSE(holds(lines[j], lines[i])) << message;
+            }
+    const wxString meanwhile = boxes.seen[0].second;
+    EXPECT_FALSE(meanwhile.Contains(wxT("running"))) << meanwhile;
+    EXPECT_TRUE(meanwhile.StartsWith(wxT("Simulation finished, but its results could not be saved"))) << meanwhile;
+}
+
 // A receiver outside the closed box: the start is refused, naming it; the
 // window keeps its project and runs once the receiver is back inside.
 TEST_F(RunWindow, AReceiverOutsideTheRoomIsRefusedAtTheStart) {
@@ -1010,15 +1098,16 @@ TEST_F(RunWindow, ARoomThatLetsRaysOutIsToldAtTheEnd) {
     win->BtnCloseReport->GetEventHandler()->ProcessEvent(close);
     EXPECT_FALSE(win->ReportPane->IsShown());
 
-    // The closed box says nothing more.
+    // The closed box says nothing more than its note on the values its
+    // responses were too short for.
     win->LoadRoom(dir.File("box.txt", BoxProject()).c_str());
     UseRayCount(wxT("100"));
     DialogAnswers replace;  // the results of shoebox.txt in the folder go
     replace.answer = wxID_YES;
     Press();
     ASSERT_TRUE(PumpUntilIdle());
-    EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT("Simulation finished"));
-    EXPECT_FALSE(win->ReportPane->IsShown());
+    EXPECT_EQ(win->StatusBar1->GetStatusText(), Finished());
+    EXPECT_EQ(ReportShown(), FinishedReport());
 }
 
 // Runs the project file with the engine as the console does and saves its
@@ -1104,6 +1193,37 @@ TEST_F(RunWindow, ReopenedResultsTellTheRemarksOfTheirRun) {
     EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT(""));
     EXPECT_FALSE(win->ReportPane->IsShown());
     EXPECT_EQ(errors.Count(), 0) << errors.Last();
+}
+
+// Results put aside by an edit take the remarks of their run out of the
+// report pane with them: the pane says nothing of results not shown. The
+// old value typed back brings both back.
+TEST_F(RunWindow, ResultsPutAsideTakeTheRemarksOfTheirRunFromThePane) {
+    std::string open = ReadTextFile(ORVEX_SOURCE_DIR "/examples/shoebox/shoebox.txt");
+    const std::string ceiling = "4 0 0 3 0 4 3 6 4 3 6 0 3 WALLS\n";
+    open.erase(open.find(ceiling), ceiling.size());
+    open.replace(open.find(" 20000 "), 7, " 500 ");
+    open.replace(open.find("MAX_TIME = 4.0"), 14, "MAX_TIME = 0.3");
+    const std::string project = dir.File("open.txt", open);
+    ResizeTo(wxSize(1024, 700));
+    RunAndSave(project, 299);
+    ASSERT_TRUE(win->LoadRoom(project.c_str()));
+    const wxString heading = wxT("Remarks of the run that computed the saved results:");
+    ASSERT_TRUE(win->ReportText->GetValue().Contains(heading)) << win->ReportText->GetValue();
+    const wxString old = win->input_humidity->GetValue();
+    win->input_humidity->SetValue(wxT("80"));
+    GuiPump(2);
+    EXPECT_FALSE(win->sala->ResultsCreated);
+    EXPECT_FALSE(win->ReportPane->IsShown() && win->ReportText->GetValue().Contains(heading))
+        << win->ReportText->GetValue();
+    EXPECT_FALSE(win->ReportText->GetValue().Contains(wxT("The results are partial"))) << win->ReportText->GetValue();
+    win->input_humidity->SetValue(old);
+    GuiPump(2);
+    EXPECT_TRUE(win->sala->ResultsCreated);
+    EXPECT_TRUE(win->ReportPane->IsShownOnScreen());
+    const wxString pane = win->ReportText->GetValue();
+    const size_t first = pane.find(heading);
+    EXPECT_TRUE(first != wxString::npos && pane.find(heading, first + 1) == wxString::npos) << "said once:\n" << pane;
 }
 
 // A mistyped MAX_TIME (40000 s): the buffers of the responses would not
@@ -1287,9 +1407,11 @@ TEST_F(RunWindow, MissingOrDamagedSavedResultsAreNamed) {
     wxString status = win->StatusBar1->GetStatusText();
     EXPECT_EQ(status, wxT("A saved response cannot be read, its pair is not shown: S001-R001.txt (source 1, receiver "
                           "1): a folder stands in the place of the file"));
+    // The note of the results shown follows.
     EXPECT_EQ(win->ReportText->GetValue(),
               wxT("These saved responses cannot be read; their pairs are not shown:\nS001-R001.txt (source 1, "
-                  "receiver 1): a folder stands in the place of the file"));
+                  "receiver 1): a folder stands in the place of the file") +
+                  (Note().empty() ? wxString() : wxT("\nRemarks of the run that computed the saved results:\n") + Note()));
     ExpectInView(win->ReportText, win, "report");
     EXPECT_GT(win->My2DPlot->getNumGraphs(), 0u) << "the readable pair";
     // The unreadable pair's cell shows no curve colour.
@@ -1345,14 +1467,14 @@ TEST_F(RunWindow, AStopArrivingAfterTheEndStartsNothing) {
     Press();  // a second Start during the run
     EXPECT_EQ(win->RunState, OrvexwxFrame::RunRunning);
     ASSERT_TRUE(PumpUntilIdle());
-    ASSERT_EQ(win->StatusBar1->GetStatusText(), wxT("Simulation finished"));
+    ASSERT_EQ(win->StatusBar1->GetStatusText(), Finished());
     const std::string saved = ReadTextFile(dir.Path() + "/RESULTS-INFO.txt");
     PressStop();
     GuiPump(3);
     EXPECT_EQ(win->RunState, OrvexwxFrame::RunIdle);
     EXPECT_FALSE(win->sala->WorkerActive());
     EXPECT_FALSE(win->BtnStop->IsEnabled());
-    EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT("Simulation finished"));
+    EXPECT_EQ(win->StatusBar1->GetStatusText(), Finished());
     EXPECT_EQ(ReadTextFile(dir.Path() + "/RESULTS-INFO.txt"), saved);
 }
 
@@ -1630,7 +1752,7 @@ TEST_F(ResultsWindow, SaveAsShowsOnlyTheSavedProjectsResultsAndStartAsksBeforeRe
         ASSERT_EQ(win->RunState, OrvexwxFrame::RunRunning);
     }
     ASSERT_TRUE(PumpUntilIdle());
-    EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT("Simulation finished"));
+    EXPECT_EQ(win->StatusBar1->GetStatusText(), Finished());
     EXPECT_EQ(ReadTextFile(dir.Path() + "/RESULTS-INFO.txt").rfind("RESULTS OF A PROJECT\nPROJECT = hall2.txt\n", 0),
               0u);
     EXPECT_EQ(Drawn(win->My2DPlot, 1).size(), 2u);
@@ -1733,7 +1855,7 @@ TEST_F(ResultsWindow, ARunWritesTheRoomInformationWithItsResults) {
         << win->StatusBar1->GetStatusText();
     Press();
     ASSERT_TRUE(PumpUntilIdle());
-    ASSERT_EQ(win->StatusBar1->GetStatusText(), wxT("Simulation finished"));
+    ASSERT_EQ(win->StatusBar1->GetStatusText(), Finished());
     for (const std::string& name : {infoFile, record}) {
         const std::string text = ReadTextFile(name);
         EXPECT_FALSE(Holds(text, "partial") || Holds(text, "STOPPED") || Holds(text, "RUN:")) << name << ":\n" << text;
@@ -1748,7 +1870,7 @@ TEST_F(ResultsWindow, ARunWritesTheRoomInformationWithItsResults) {
     }
     Press();
     ASSERT_TRUE(PumpUntilIdle());
-    ASSERT_EQ(win->StatusBar1->GetStatusText(), wxT("Simulation finished"));
+    ASSERT_EQ(win->StatusBar1->GetStatusText(), Finished());
     const std::string info = ReadTextFile(infoFile);
     EXPECT_TRUE(Holds(info, "Humidity    = 80.00\n")) << info;
     EXPECT_FALSE(Holds(info, "RUN:")) << info;
@@ -1785,6 +1907,16 @@ TEST_F(ResultsWindow, AnEditThatChangesTheResultsPutsThemAsideAtOnce) {
         ASSERT_TRUE(win->LoadRoom(file.c_str())) << c.what;
         ASSERT_EQ(win->StatusBar1->GetStatusText(), wxT("")) << c.what;
         ASSERT_GT(Drawn(win->My2DPlot, 1).size(), 0u) << c.what;
+        // The window as it settles once the report pane has opened with the
+        // note of the results (the plots' size then stays).
+        std::vector<size_t> settled = Drawn(win->My2DPlot, 1);
+        for (int i = 0; i < 20; i++) {
+            GuiPump(2);
+            wxMilliSleep(20);
+            const std::vector<size_t> again = Drawn(win->My2DPlot, 1);
+            if (again == settled && i >= 3) break;
+            settled = again;
+        }
         const std::vector<size_t> shown[2] = {Drawn(win->My2DPlot, 1), Drawn(win->PlotParam, 2)};
         c.edit();
         GuiPump(3);
@@ -1821,6 +1953,185 @@ TEST_F(ResultsWindow, AnEditThatChangesTheResultsPutsThemAsideAtOnce) {
     }
 }
 
+// Responses of 0.1 s hold no T60 of the box: the engine's note on the values
+// written as "-", with the MAX_TIME that would hold them, is relayed as
+// the room information of the results holds it: after the run in the status
+// bar (with its MAX_TIME) and whole in the report pane, and whole in the
+// report pane when the project is opened again.
+TEST_F(ResultsWindow, ValuesWrittenAsADashAreToldWithTheLengthThatWouldHoldThem) {
+    ResizeTo(wxSize(1024, 700));
+    std::string text = BoxProject();
+    text.replace(text.find("MAX_TIME = 0.2"), 14, "MAX_TIME = 0.1");
+    const std::string file = dir.File("box.txt", text);
+    ASSERT_TRUE(win->LoadRoom(file.c_str()));
+    UseRayCount(wxT("100"));
+    DialogCatcher boxes;
+    Press();
+    ASSERT_TRUE(PumpUntilIdle());
+    for (const auto& b : boxes.seen) ADD_FAILURE() << b.title << ": " << b.message;
+    const std::string info = ReadTextFile(dir.Path() + "/SIM-INFO.txt");
+    const size_t from = info.find("Values written as \"-\"");
+    ASSERT_NE(from, std::string::npos) << info;
+    const size_t maxTime = info.find("MAX_TIME = ", from);
+    ASSERT_NE(maxTime, std::string::npos) << info;
+    const wxString heading = wxString::FromUTF8(info.substr(from, info.find('\n', from) - from));
+    const wxString wanted = wxString::FromUTF8(info.substr(maxTime, info.find('\n', maxTime) - maxTime));
+    // Every line of the note, as the engine wrote it.
+    std::vector<wxString> lines;
+    for (size_t at = from; at < info.size() && info[at] != '\n';) {
+        const size_t end = info.find('\n', at);
+        wxString line = wxString::FromUTF8(info.substr(at, end - at));
+        lines.push_back(line.Trim());
+        at = end + 1;
+    }
+    ASSERT_GE(lines.size(), 3u) << info;
+    for (int opened = 0; opened < 2; opened++) {
+        SCOPED_TRACE(opened ? "opened again" : "after the run");
+        if (!opened) {
+            const wxString status = win->StatusBar1->GetStatusText();
+            EXPECT_EQ(status, wxT("Simulation finished, with remarks: ") + heading + wxT(" ") + wanted);
+            EXPECT_TRUE(win->StatusBar1->IsShownOnScreen());
+        }
+        EXPECT_TRUE(win->ReportPane->IsShownOnScreen());
+        const wxString pane = win->ReportText->GetValue();
+        for (const wxString& line : lines) EXPECT_TRUE(pane.Contains(line)) << line << "\nnot in\n" << pane;
+        EXPECT_GT(win->My2DPlot->getNumGraphs(), 0u);
+        ASSERT_TRUE(win->LoadRoom(file.c_str()));
+    }
+}
+
+// Out-of-date results on display say so where they are drawn: a notice in
+// red above each plot and a line in the report pane that stay while other
+// messages replace the status line. After a Stop the saved results come
+// back with that notice, as the status bar says. At 1024 x 700.
+TEST_F(ResultsWindow, OutOfDateCurvesAreMarkedWhereTheyAreDrawn) {
+    ResizeTo(wxSize(1024, 700));
+    LoadBox();
+    Press();
+    ASSERT_TRUE(PumpUntilIdle());
+    const std::string file = dir.Path() + "/box.txt";
+    // What each plot shows of the notice, on its page brought to the front.
+    auto notice = [this](GL_Plot2D* canvas, int page) {
+        win->Notebook2->ChangeSelection(page);
+        GuiPumpUntil([&] { return canvas->IsShownOnScreen(); });
+        EXPECT_TRUE(canvas->RenderFrame());
+        const wxSize size = canvas->GetClientSize();
+        const GuiPixels px = GuiReadBackBuffer(size.x, size.y);
+        return std::make_pair(canvas->NoticeShown(), GuiRedInk(px, canvas->NoticeDrawn()));
+    };
+    // Current results: no notice.
+    for (int page : {1, 2}) {
+        const auto shown = notice(page == 1 ? win->My2DPlot : win->PlotParam, page);
+        EXPECT_EQ(shown.first, "") << page;
+        EXPECT_EQ(shown.second, 0) << page;
+    }
+    // The file's absorption changed since the run: opened, its results are out of date.
+    std::string text = ReadTextFile(file);
+    text.replace(text.find("PLASTER 0.30 0.30 0.30"), 22, "PLASTER 0.30 0.30 0.20");
+    WriteTextFile(file, text);
+    ASSERT_TRUE(win->LoadRoom(file.c_str()));
+    ASSERT_TRUE(win->HoldsProjectResults());
+    const wxString status = win->StatusBar1->GetStatusText();
+    ASSERT_TRUE(status.StartsWith(wxT("The results are out of date: "))) << status;
+    // Another message takes the status line; the marks stay.
+    win->ShowStatus(wxT("Another message."));
+    for (int page : {1, 2}) {
+        const auto shown = notice(page == 1 ? win->My2DPlot : win->PlotParam, page);
+        EXPECT_EQ(shown.first, "Out of date: the project changed since these results were computed (materials)")
+            << page;
+        EXPECT_GT(shown.second, 30) << page;
+    }
+    EXPECT_TRUE(win->ReportPane->IsShownOnScreen());
+    EXPECT_TRUE(win->ReportText->GetValue().Contains(status)) << win->ReportText->GetValue();
+    EXPECT_TRUE(GuiSaveWindowPicture(win, ORVEX_BINARY_DIR "/results_marked_out_of_date_1024x700.png"));
+
+    // A run started and stopped: the saved results, out of date, come back
+    // marked so, as the status bar says.
+    UseRayCount(wxT("20000"));
+    Press();
+    ASSERT_EQ(win->RunState, OrvexwxFrame::RunRunning);
+    EXPECT_EQ(notice(win->My2DPlot, 1).first, "");
+    PressStop();
+    ASSERT_TRUE(PumpUntilIdle());
+    const wxString stopped = win->StatusBar1->GetStatusText();
+    EXPECT_TRUE(stopped.StartsWith(kStoppedText + wxT(" The results are out of date: "))) << stopped;
+    EXPECT_GT(win->My2DPlot->getNumGraphs(), 0u);
+    const auto shown = notice(win->My2DPlot, 1);
+    EXPECT_TRUE(wxString(shown.first).StartsWith(wxT("Out of date: the project changed since these results were computed")))
+        << shown.first;
+    EXPECT_GT(shown.second, 30);
+
+    // Results that go take their marks with them.
+    EXPECT_TRUE(EditCell(win->MaterialGrid, 0, 1, wxT("0.40")));
+    EXPECT_EQ(win->My2DPlot->getNumGraphs(), 0u);
+    EXPECT_EQ(notice(win->My2DPlot, 1).second, 0);
+    EXPECT_FALSE(win->ReportText->GetValue().Contains(wxT("out of date: they were computed")))
+        << win->ReportText->GetValue();
+}
+
+// The old value typed back: the results put aside by the edit are shown
+// again as current (the room is what they were computed from), and the
+// status bar, the pane and the plots agree, before and after Save; the
+// gauge is cleared while they are aside. Typed back after the changed value
+// was saved, the same. At 1024 x 700.
+TEST_F(ResultsWindow, TheOldValueTypedBackShowsTheResultsAgain) {
+    ResizeTo(wxSize(1024, 700));
+    LoadBox();
+    Press();
+    ASSERT_TRUE(PumpUntilIdle());
+    ASSERT_EQ(win->progress->GetValue(), 100);
+    const std::string file = dir.Path() + "/box.txt";
+    const std::string computed = win->ShownResultsPrint;
+    const wxString old = win->input_humidity->GetValue();
+    auto drawn = [this](GL_Plot2D* canvas, int page) {
+        win->Notebook2->ChangeSelection(page);
+        GuiPumpUntil([&] { return canvas->IsShownOnScreen(); });
+        EXPECT_TRUE(canvas->RenderFrame());
+        size_t n = 0;
+        for (unsigned g = 0; g < canvas->getNumGraphs(); g++) n += canvas->DrawnVertices(g);
+        return n;
+    };
+    for (bool saveChange : {false, true}) {
+        SCOPED_TRACE(saveChange ? "the change saved" : "the change not saved");
+        win->input_humidity->SetValue(wxT("80"));
+        GuiPump(2);
+        EXPECT_FALSE(win->sala->ResultsCreated);
+        EXPECT_EQ(drawn(win->My2DPlot, 1), 0u);
+        EXPECT_EQ(win->progress->GetValue(), 0) << "the gauge of results put aside";
+        if (saveChange) {
+            DialogAnswers saving;
+            ASSERT_TRUE(win->SaveRoom(file.c_str()));
+            const wxString status = win->StatusBar1->GetStatusText();
+            EXPECT_TRUE(status.Contains(wxT("out of date"))) << status;
+            EXPECT_FALSE(status.Contains(wxT("carry remarks"))) << status;
+        }
+        win->input_humidity->SetValue(old);
+        GuiPump(2);
+        for (int saved = 0; saved < 2; saved++) {
+            SCOPED_TRACE(saved ? "saved" : "typed back");
+            ASSERT_TRUE(win->HoldsProjectResults());
+            std::vector<std::string> changed;
+            EXPECT_TRUE(win->sala->ChangesSince(computed, changed));
+            EXPECT_TRUE(changed.empty()) << changed.size() << " parts changed, the first " << changed[0];
+            const wxString status = win->StatusBar1->GetStatusText();
+            EXPECT_FALSE(status.Contains(wxT("out of date"))) << status;
+            if (!saved) {
+                EXPECT_TRUE(status.StartsWith(wxT("The project is again as it was when its results were shown: "
+                                                  "they are shown again")))
+                    << status;
+            }
+            EXPECT_GT(drawn(win->My2DPlot, 1), 0u);
+            EXPECT_GT(win->PlotParam->getNumGraphs(), 0u);  // T60: none in 0.2 s, nothing drawn
+            EXPECT_EQ(win->My2DPlot->NoticeShown(), "");
+            EXPECT_FALSE(win->ReportText->GetValue().Contains(wxT("out of date"))) << win->ReportText->GetValue();
+            if (!saved) {
+                DialogAnswers saving;
+                ASSERT_TRUE(win->SaveRoom(file.c_str()));
+            }
+        }
+    }
+}
+
 // A set of results that cannot be put in place, in a project folder made
 // read-only after the run's own folder was: the run's folder cannot be
 // removed either. The status bar and the report pane name it and ask the
@@ -1831,7 +2142,7 @@ TEST_F(ResultsWindow, AFolderThatCannotBeRemovedIsNamedAndTheNextRunRemovesIt) {
     LoadBox();
     Press();
     ASSERT_TRUE(PumpUntilIdle());
-    ASSERT_EQ(win->StatusBar1->GetStatusText(), wxT("Simulation finished"));
+    ASSERT_EQ(win->StatusBar1->GetStatusText(), Finished());
     const auto earlier = FolderSnapshot(dir.Path());
 
     std::unique_ptr<ScopedReadOnlyFolder> readOnly;
@@ -1865,9 +2176,9 @@ TEST_F(ResultsWindow, AFolderThatCannotBeRemovedIsNamedAndTheNextRunRemovesIt) {
 
     Press();
     ASSERT_TRUE(PumpUntilIdle());
-    EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT("Simulation finished"));
+    EXPECT_EQ(win->StatusBar1->GetStatusText(), Finished());
     EXPECT_TRUE(RunFoldersIn(dir.Path()).empty());
-    EXPECT_FALSE(win->ReportPane->IsShown());
+    EXPECT_EQ(ReportShown(), FinishedReport());
 }
 
 }  // namespace

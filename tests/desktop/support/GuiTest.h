@@ -43,6 +43,9 @@ struct GuiPixels {
     const unsigned char* AtView(int x, int y) const { return &rgb[3 * ((height - 1 - y) * width + x)]; }
 };
 GuiPixels GuiReadBackBuffer(int width, int height);
+// Pixels of dark red ink (as a plot's notice is written) in a rectangle of
+// the pixels (window pixels, origin bottom left).
+int GuiRedInk(const GuiPixels& px, const wxRect& r);
 // Writes the pixels as a binary PPM picture (for looking at a failing frame).
 bool GuiSavePpm(const GuiPixels& px, const char* path);
 // Copies the window as the screen shows it into a PNG picture (to look at);

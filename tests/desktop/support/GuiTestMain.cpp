@@ -1,5 +1,6 @@
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -96,6 +97,16 @@ bool GuiSavePpm(const GuiPixels& px, const char* path) {
     std::fprintf(f, "P6 %d %d 255\n", px.width, px.height);
     for (int y = 0; y < px.height; y++) std::fwrite(px.AtView(0, y), 1, 3 * (size_t)px.width, f);
     return std::fclose(f) == 0;
+}
+
+int GuiRedInk(const GuiPixels& px, const wxRect& r) {
+    int n = 0;
+    for (int y = std::max(0, r.y); y < r.y + r.height && y < px.height; y++)
+        for (int x = std::max(0, r.x); x < r.x + r.width && x < px.width; x++) {
+            const unsigned char* p = &px.rgb[3 * ((size_t)y * px.width + x)];
+            n += p[0] > 120 && p[1] < 90 && p[2] < 90;
+        }
+    return n;
 }
 
 bool GuiSaveWindowPicture(wxWindow* w, const std::string& path) {
