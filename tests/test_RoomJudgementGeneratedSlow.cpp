@@ -1,5 +1,5 @@
 // The generated rooms of test_RoomJudgementGenerated for five more seeds
-// (two under the sanitizers), their fine mesh an ellipsoid of about 40 000
+// (one under the sanitizers), their fine mesh an ellipsoid of about 40 000
 // triangles; and the survey of how the judgement fares on them (a disabled
 // test that prints a table).
 // These tests carry the label "slow": "ctest -LE slow" leaves them out.
@@ -21,8 +21,9 @@
 namespace {
 
 const unsigned kTriangles = 40000;
-// Under the sanitizers, two of them.
-const std::vector<unsigned> kSeeds = kSanitized ? std::vector<unsigned>{2, 3} : std::vector<unsigned>{2, 3, 4, 5, 6};
+// Under the sanitizers, one of them (a judgement of the mesh takes half a
+// minute there).
+const std::vector<unsigned> kSeeds = kSanitized ? std::vector<unsigned>{2} : std::vector<unsigned>{2, 3, 4, 5, 6};
 
 // The cases the judgement gets wrong today (see ExpectGeneratedRoomsJudged).
 const std::vector<std::string> kFailingToday =
