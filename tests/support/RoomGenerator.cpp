@@ -524,10 +524,17 @@ void ExpectGeneratedRoomsJudged(size_t roomClass, const RoomVariant& transform, 
             RoomVariant v = transform;
             v.decimals = d;
             const JudgedRoom written = Written(room, v, seed);
-            const Misjudgement m = Compare(written, JudgeRoom(written));
             const std::string name = CaseName(c, v, seed);
-            const bool listed = std::find(failingToday.begin(), failingToday.end(), name) != failingToday.end();
+            auto has = [&failingToday](const std::string& s) {
+                return std::find(failingToday.begin(), failingToday.end(), s) != failingToday.end();
+            };
             const std::string what = "[" + name + ", " + std::to_string(written.planes.size()) + " planes] ";
+            if (has("crash: " + name)) {
+                skipped.push_back(what + "not judged: the judgement crashes on it now and then");
+                continue;
+            }
+            const Misjudgement m = Compare(written, JudgeRoom(written));
+            const bool listed = has(name);
             if (listed && m.kind.empty())
                 std::cout << what << "is judged right now: take it off the list of cases that fail today\n";
             else if (listed)

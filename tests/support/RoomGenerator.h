@@ -98,7 +98,9 @@ std::string CaseName(const RoomClass& c, const RoomVariant& v, unsigned seed);
 // and compared with its truth. A case that is misjudged fails the test,
 // unless it is in `failingToday` (the judgement is known to get it wrong):
 // then the test is skipped at its end, naming them. A listed case that is
-// judged right is named on the output, to be taken off the list.
+// judged right is named on the output, to be taken off the list. A case
+// listed as "crash: <case>" (the judgement is known to crash on it, now and
+// then) is not judged, and is named among the skipped.
 void ExpectGeneratedRoomsJudged(size_t roomClass, const RoomVariant& transform, const std::vector<unsigned>& seeds,
                                 unsigned triangles, const std::vector<std::string>& failingToday);
 
