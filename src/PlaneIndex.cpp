@@ -585,8 +585,8 @@ inline PlaneIndex::Meeting PlaneIndex::Meets(const Item& it, const Ray& r, TPoin
         }
     }
     const double ax = h.x - r.pos[0], ay = h.y - r.pos[1], az = h.z - r.pos[2];
-    if (!(r.dir[0] * ax + r.dir[1] * ay + r.dir[2] * az > 0.0)) return kMissed;
-    if (!InBox(it, h)) return kMissed;
+    // Ahead and within the box, tested as one.
+    if (!((r.dir[0] * ax + r.dir[1] * ay + r.dir[2] * az > 0.0) & InBox(it, h))) return kMissed;
     d = std::sqrt(ax * ax + ay * ay + az * az);
     return kAhead;
 }
@@ -614,8 +614,9 @@ inline bool PlaneIndex::InTriangle(const Item& it, unsigned int t, const TPoint3
     const TPoint3D* c = corners_.data() + it.corners + 3 * (size_t)t;
     float L[3];
     if (!TPlane::Weights2D(c[0], c[1], c[2], q, L)) return false;
-    if (L[0] >= 0.0f && L[1] >= 0.0f && L[2] >= 0.0f) return true;
-    if (near != nullptr && L[0] >= -kNearMiss && L[1] >= -kNearMiss && L[2] >= -kNearMiss)
+    // Without branches between the weights (see InBox).
+    if ((L[0] >= 0.0f) & (L[1] >= 0.0f) & (L[2] >= 0.0f)) return true;
+    if (near != nullptr && ((L[0] >= -kNearMiss) & (L[1] >= -kNearMiss) & (L[2] >= -kNearMiss)))
         near->Add(it, t, (L[0] < 0.0f ? 1u : 0u) | (L[1] < 0.0f ? 2u : 0u) | (L[2] < 0.0f ? 4u : 0u), d, h);
     return false;
 }
