@@ -215,8 +215,11 @@ private:
     // outline, at an edge or a corner). Rare: kept out of line.
     __attribute__((noinline)) Meeting MeetsAtStart(const Item& it, const Ray& r, TPoint3D& h, double& d) const;
     static bool InBox(const Item& it, const TPoint3D& p) {
-        return p.x >= it.lo[0] && p.x <= it.hi[0] && p.y >= it.lo[1] && p.y <= it.hi[1] && p.z >= it.lo[2] &&
-               p.z <= it.hi[2];
+        // All six compared without a branch between them: which planes a
+        // leg's point falls in changes from ray to ray, and branches on it
+        // are mispredicted where neighbouring rays are not traced together.
+        return (p.x >= it.lo[0]) & (p.x <= it.hi[0]) & (p.y >= it.lo[1]) & (p.y <= it.hi[1]) & (p.z >= it.lo[2]) &
+               (p.z <= it.hi[2]);
     }
     // Whether h, met at distance d, lies in the item's triangles; with
     // `near`, a triangle that h lies just outside of (by rounding) is noted

@@ -1362,9 +1362,10 @@ private:
     // Per source, the rays a run traces from it: its geodesic set and its
     // aimed rays.
     std::vector<unsigned long long> SourceRayCounts() const;
-    // Starts ray RAY of the work set's source w.S; false for a geodesic ray
-    // that an aimed ray already takes (not traced).
-    bool LaunchRay(RayWork& w, const SourceLaunch& launch, unsigned int RAY) const;
+    // Starts the ray traced at `place` of the work set's source w.S (see
+    // SourceLaunch::RayAt); false for a geodesic ray that an aimed ray
+    // already takes (not traced).
+    bool LaunchRay(RayWork& w, const SourceLaunch& launch, unsigned int place) const;
     // Which receivers the leg from the ray's position passes.
     void ReceiveLeg(RayWork& w, bool planeWave) const;
     // The specular arrivals of a leg that ends on plane P (-1: none) at distance.

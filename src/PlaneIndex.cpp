@@ -558,7 +558,11 @@ void PlaneIndex::BuildGrid(Item& it) {
 inline PlaneIndex::Meeting PlaneIndex::Meets(const Item& it, const Ray& r, TPoint3D& h, double& d) const {
     // The arithmetic of IntersectionLineAndPlane, with the unit vector made once.
     const double along = it.n[0] * r.dir[0] + it.n[1] * r.dir[1] + it.n[2] * r.dir[2];
-    if (it.index == r.excluded || along == 0.0) return kMissed;
+    // The plane left last or one parallel to the ray is missed. Which plane
+    // that is changes from leg to leg, so it is tested with the others
+    // below rather than by a branch of its own; the arithmetic in between
+    // does no harm where it divides by zero.
+    const bool skip = (it.index == r.excluded) | (along == 0.0);
     const double a =
         (r.pos[0] - it.v0[0]) * it.n[0] + (r.pos[1] - it.v0[1]) * it.n[1] + (r.pos[2] - it.v0[2]) * it.n[2];
     const double b = (r.p1[0] - it.v0[0]) * it.n[0] + (r.p1[1] - it.v0[1]) * it.n[1] + (r.p1[2] - it.v0[2]) * it.n[2];
@@ -566,7 +570,7 @@ inline PlaneIndex::Meeting PlaneIndex::Meets(const Item& it, const Ray& r, TPoin
     h.x = r.pos[0] + r.u[0] * D;
     h.y = r.pos[1] + r.u[1] * D;
     h.z = r.pos[2] + r.u[2] * D;
-    if (r.left != nullptr && std::fabs(a) <= r.samePoint) {
+    if (r.left != nullptr && ((std::fabs(a) <= r.samePoint) & !skip)) {
         // A ray that has just left a plane moves away from every plane that
         // lies in it: where the start lies on such a plane (the seam with a
         // coplanar neighbour, or a plane drawn twice), a crossing found there
@@ -585,8 +589,8 @@ inline PlaneIndex::Meeting PlaneIndex::Meets(const Item& it, const Ray& r, TPoin
         }
     }
     const double ax = h.x - r.pos[0], ay = h.y - r.pos[1], az = h.z - r.pos[2];
-    if (!(r.dir[0] * ax + r.dir[1] * ay + r.dir[2] * az > 0.0)) return kMissed;
-    if (!InBox(it, h)) return kMissed;
+    // Ahead and within the box, tested as one.
+    if (skip | !((r.dir[0] * ax + r.dir[1] * ay + r.dir[2] * az > 0.0) & InBox(it, h))) return kMissed;
     d = std::sqrt(ax * ax + ay * ay + az * az);
     return kAhead;
 }
@@ -614,8 +618,9 @@ inline bool PlaneIndex::InTriangle(const Item& it, unsigned int t, const TPoint3
     const TPoint3D* c = corners_.data() + it.corners + 3 * (size_t)t;
     float L[3];
     if (!TPlane::Weights2D(c[0], c[1], c[2], q, L)) return false;
-    if (L[0] >= 0.0f && L[1] >= 0.0f && L[2] >= 0.0f) return true;
-    if (near != nullptr && L[0] >= -kNearMiss && L[1] >= -kNearMiss && L[2] >= -kNearMiss)
+    // Without branches between the weights (see InBox).
+    if ((L[0] >= 0.0f) & (L[1] >= 0.0f) & (L[2] >= 0.0f)) return true;
+    if (near != nullptr && ((L[0] >= -kNearMiss) & (L[1] >= -kNearMiss) & (L[2] >= -kNearMiss)))
         near->Add(it, t, (L[0] < 0.0f ? 1u : 0u) | (L[1] < 0.0f ? 2u : 0u) | (L[2] < 0.0f ? 4u : 0u), d, h);
     return false;
 }

@@ -67,6 +67,39 @@ uint64_t CurvePlace(const TVector& v) {
     return SpreadCoordinate(v.x) | (SpreadCoordinate(v.y) << 1) | (SpreadCoordinate(v.z) << 2);
 }
 
+// The low `bits` bits of i in reverse order.
+uint32_t ReverseBits(uint32_t i, unsigned int bits) {
+    i = ((i >> 1) & 0x55555555u) | ((i & 0x55555555u) << 1);
+    i = ((i >> 2) & 0x33333333u) | ((i & 0x33333333u) << 2);
+    i = ((i >> 4) & 0x0F0F0F0Fu) | ((i & 0x0F0F0F0Fu) << 4);
+    i = ((i >> 8) & 0x00FF00FFu) | ((i & 0x00FF00FFu) << 8);
+    i = (i >> 16) | (i << 16);
+    return bits == 0 ? 0u : i >> (32 - bits);
+}
+
+// Sorts places along the curve by place, equal places by number: a stable
+// sort by digits of 11 bits from the lowest, of entries given in the order
+// of their numbers.
+void SortAlong(std::vector<std::pair<uint64_t, unsigned int>>& along) {
+    const unsigned int kDigit = 11, kBuckets = 1u << kDigit;
+    std::vector<std::pair<uint64_t, unsigned int>> other(along.size());
+    std::vector<size_t> start(kBuckets);
+    for (unsigned int shift = 0; shift < 64; shift += kDigit) {
+        std::fill(start.begin(), start.end(), 0);
+        for (const auto& a : along) start[(a.first >> shift) & (kBuckets - 1)]++;
+        // A digit that all entries share leaves their order as it is.
+        if (!along.empty() && start[(along[0].first >> shift) & (kBuckets - 1)] == along.size()) continue;
+        size_t sum = 0;
+        for (size_t& c : start) {
+            const size_t n = c;
+            c = sum;
+            sum += n;
+        }
+        for (const auto& a : along) other[start[(a.first >> shift) & (kBuckets - 1)]++] = a;
+        along.swap(other);
+    }
+}
+
 }  // namespace
 
 std::vector<unsigned int> TRoom::SpreadingOrder(const TVector* dirs, unsigned int count) {
@@ -81,7 +114,7 @@ std::vector<unsigned int> TRoom::SpreadingOrder(const TVector* dirs, unsigned in
         const unsigned int first = j * size, end = std::min(count, first + size);
         along[j] = {CurvePlace(dirs[first + (end - first) / 2]), j};
     }
-    std::sort(along.begin(), along.end());
+    SortAlong(along);
     // Places along the curve taken by their numbers with the bits reversed:
     // any first n of them lie about blocks/n places apart along the whole
     // curve.
@@ -90,8 +123,7 @@ std::vector<unsigned int> TRoom::SpreadingOrder(const TVector* dirs, unsigned in
     std::vector<unsigned int> order;
     order.reserve(count);
     for (uint64_t i = 0; i < (1ull << bits); i++) {
-        uint64_t r = 0;
-        for (unsigned int b = 0; b < bits; b++) r |= ((i >> b) & 1u) << (bits - 1 - b);
+        const uint64_t r = ReverseBits((uint32_t)i, bits);
         if (r >= blocks) continue;
         const unsigned int first = along[(size_t)r].second * size, end = std::min(count, first + size);
         for (unsigned int k = first; k < end; k++) order.push_back(k);

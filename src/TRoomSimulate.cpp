@@ -226,17 +226,36 @@ void TRoom::ProcessPairs() {
 
 namespace {
 // A geodesic set and the order its rays are traced in; sources of one ray
-// count share it.
+// count share it. The directions are kept in that order, so that the tracer
+// reads them one after the other whatever the order.
 struct RayPattern {
-    std::vector<TVector> geodesic;
-    std::vector<unsigned int> order;
+    std::vector<TVector> placed;       // the direction traced at each place
+    std::vector<unsigned int> order;   // the geodesic index traced at each place
 };
+
+// Puts the directions in the order they are traced: dirs[p] becomes the
+// old dirs[order[p]], one cycle of the permutation at a time.
+void PlaceInOrder(std::vector<TVector>& dirs, const std::vector<unsigned int>& order) {
+    std::vector<bool> done(dirs.size(), false);
+    for (size_t s = 0; s < dirs.size(); s++) {
+        if (done[s]) continue;
+        const TVector first = dirs[s];
+        size_t p = s;
+        while (order[p] != s) {
+            dirs[p] = dirs[order[p]];
+            done[p] = true;
+            p = order[p];
+        }
+        dirs[p] = first;
+        done[p] = true;
+    }
+}
 }  // namespace
 
 struct TRoom::SourceLaunch {
     std::shared_ptr<const RayPattern> pattern;
     unsigned int rays = 0;             // its geodesic count
-    std::vector<char> taken;           // per geodesic ray: an aimed ray takes its direction
+    std::vector<char> taken;           // per geodesic place: an aimed ray takes its direction
     std::vector<TVector> aimed;        // distinct receiver directions, E of them
     std::vector<TDirection> aimedDir;  // their spherical form
     // Per aimed ray: it takes a geodesic ray's direction and stands for that
@@ -253,7 +272,8 @@ struct TRoom::SourceLaunch {
     // The number of the ray traced at `place`: the aimed rays first (0 to
     // E - 1), then E plus a geodesic direction's index.
     unsigned int RayAt(unsigned int place) const { return place < E ? place : E + pattern->order[place - E]; }
-    const TVector& Geodesic(unsigned int i) const { return pattern->geodesic[i]; }
+    // The direction traced at `place` (E or more).
+    const TVector& Placed(unsigned int place) const { return pattern->placed[place - E]; }
 };
 
 struct TRoom::RayWork {
@@ -467,10 +487,11 @@ void TRoom::LaunchSource(unsigned int S, SourceLaunch& launch, const SourceLaunc
         launch.pattern = same->pattern;
     } else {
         std::shared_ptr<RayPattern> pattern = std::make_shared<RayPattern>();
-        pattern->geodesic.assign(NumRays, TVector(0.0, 0.0, 0.0));
-        CreateRaysDirections(NumRays, pattern->geodesic.data());
+        pattern->placed.assign(NumRays, TVector(0.0, 0.0, 0.0));
+        CreateRaysDirections(NumRays, pattern->placed.data());
         if (TracingOrder == RayOrder::Spread) {
-            pattern->order = SpreadingOrder(pattern->geodesic.data(), NumRays);
+            pattern->order = SpreadingOrder(pattern->placed.data(), NumRays);
+            PlaceInOrder(pattern->placed, pattern->order);
         } else {
             pattern->order.resize(NumRays);
             for (unsigned int i = 0; i < NumRays; i++) pattern->order[i] = i;
@@ -487,7 +508,7 @@ void TRoom::LaunchSource(unsigned int S, SourceLaunch& launch, const SourceLaunc
     // aimed ray.
     launch.taken.assign(NumRays, 0);
     for (unsigned int i = 0; i < NumRays && launch.E > 0; i++) {
-        const TDirection g = cart2sph(launch.Geodesic(i));
+        const TDirection g = cart2sph(launch.pattern->placed[i]);
         for (unsigned int k = 0; k < launch.E; k++)
             if (launch.aimedDir[k] == g) launch.taken[i] = launch.whole[k] = 1;
     }
@@ -505,10 +526,11 @@ void TRoom::LaunchSource(unsigned int S, SourceLaunch& launch, const SourceLaunc
     launch.Emin = startEnergy * std::pow(10.0, StopDecay / 10.0);
 }
 
-bool TRoom::LaunchRay(RayWork& w, const SourceLaunch& launch, unsigned int RAY) const {
+bool TRoom::LaunchRay(RayWork& w, const SourceLaunch& launch, unsigned int place) const {
     if (!w.layerHits.empty()) std::fill(w.layerHits.begin(), w.layerHits.end(), 0u);
-    const TVector dir = RAY < launch.E ? launch.aimed[RAY] : launch.Geodesic(RAY - launch.E);
-    if (RAY >= launch.E && launch.taken[RAY - launch.E]) return false;
+    const unsigned int RAY = launch.RayAt(place);
+    const TVector dir = place < launch.E ? launch.aimed[place] : launch.Placed(place);
+    if (place >= launch.E && launch.taken[place - launch.E]) return false;
     w.RAY = RAY;
     // A ray aimed at a receiver's centre is there for the direct sound and
     // brings nothing more: where it comes back along its own path (the
@@ -633,7 +655,7 @@ TRoom::RayEnd TRoom::TraceRay(RayWork& w, unsigned int S, const SourceLaunch& la
     RayEnd end;
     end.place = place;
     w.S = S;
-    if (!LaunchRay(w, launch, launch.RayAt(place))) return end;
+    if (!LaunchRay(w, launch, place)) return end;
     TracerRules rules{*this, w, launch, planeWave, D};
     end.n = FollowRay(planeIndex, w.ray, rules);
     end.traced = true;
