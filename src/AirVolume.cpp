@@ -430,6 +430,7 @@ void AirVolume::FollowOpenings(TPlane* const* planes, unsigned int count) {
         return true;
     };
     std::vector<uint32_t> near, listed;
+    std::vector<char> inPlane;
     struct Candidate {
         double d2;
         size_t idx;
@@ -501,18 +502,49 @@ void AirVolume::FollowOpenings(TPlane* const* planes, unsigned int count) {
                     const double outLength = std::sqrt(Dot(out, out));
                     if (!(outLength > 0.0)) continue;
                     const double sign = Dot(out, toThird) > 0.0 ? -1.0 : 1.0;
+                    // Triangles in the edge's own plane (the rest of a face
+                    // cut into slivers and fans beside the edge) close no
+                    // opening unless they run on past it: they are asked
+                    // of the point off the edge, the others of the edge.
+                    const double n3Length = std::sqrt(Dot(n3, n3));
+                    if (!(n3Length > 0.0)) continue;
+                    // Either way round: the plane of a sliver is not known
+                    // to its rounding, that of its wider neighbour is.
+                    auto cornersIn = [&](const double* corners, const double* a, const double* normal, double size) {
+                        for (int v = 0; v < 3; v++) {
+                            double r[3];
+                            Sub(corners + 3 * v, a, r);
+                            if (std::fabs(Dot(r, normal)) > 0.05 * tol * size) return false;
+                        }
+                        return true;
+                    };
+                    inPlane.assign(near.size(), 0);
+                    for (size_t o = 0; o < near.size(); o++) {
+                        const double* u = &tri[9 * near[o]];
+                        double ua[3], ub[3], un[3];
+                        Sub(u + 3, u, ua);
+                        Sub(u + 6, u, ub);
+                        Cross(ua, ub, un);
+                        const double unLength = std::sqrt(Dot(un, un));
+                        inPlane[o] = cornersIn(u, p0, n3, n3Length) ||
+                                     (unLength > 0.0 && cornersIn(&tri[9 * t], u, un, unLength));
+                    }
                     const int samples = std::max(1, (int)std::ceil((t1 - t0) * length / (0.5 * tol)));
                     for (int m = 0; m <= samples && !found; m++) {
                         const double s = t0 + (t1 - t0) * m / samples;
                         const double q[3] = {p0[0] + s * d[0], p0[1] + s * d[1], p0[2] + s * d[2]};
+                        double off[3];
+                        for (int k = 0; k < 3; k++) off[k] = q[k] + sign * 0.25 * tol * out[k] / outLength;
                         bool free = true;
                         budget -= (double)near.size();
-                        for (size_t o = 0; o < near.size() && free; o++)
-                            if (near[o] != t)
-                                free = DistanceSquared(q, &tri[9 * near[o]], &tri[9 * near[o] + 3],
-                                                       &tri[9 * near[o] + 6]) > 0.25 * tol * tol;
+                        for (size_t o = 0; o < near.size() && free; o++) {
+                            if (near[o] == t) continue;
+                            const double* v = &tri[9 * near[o]];
+                            free = inPlane[o] ? DistanceSquared(off, v, v + 3, v + 6) > 0.04 * tol * tol
+                                              : DistanceSquared(q, v, v + 3, v + 6) > 0.25 * tol * tol;
+                        }
                         if (!free) continue;
-                        for (int k = 0; k < 3; k++) clear[k] = q[k] + sign * 0.25 * tol * out[k] / outLength;
+                        for (int k = 0; k < 3; k++) clear[k] = off[k];
                         found = true;
                     }
                 }
