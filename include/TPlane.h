@@ -95,6 +95,14 @@ public:
     TPoint3D CalcImage(TPoint3D P) const;
     TPoint3D CalcProjection(TPoint3D P) const;
     static TPoint3D CalcProjection(TPoint3D P, TPoint3D P0_plane, TVector N_plane);
+    // The flattening of CheckForErrors for a polygon of five corners or more
+    // whose corners lie off its own best plane (a drawing written with
+    // rounded coordinates): the n corners go onto the plane across `outline`
+    // (twice the vector area, Newell's) through their mean, each moving by
+    // about its own error. False, and nothing moved, for fewer corners or
+    // for corners within rounding (a few parts in 10^12 of `size`) of that
+    // plane.
+    static bool FlattenOntoBestPlane(TPoint3D* v, unsigned n, const TVector& outline, double size);
 
     void PrintPlane() const;
     void SaveTriangles(FILE* fid) const;

@@ -156,6 +156,10 @@ const double kClearCornerSine = 1e-3;
 // single-precision local frame, and wide enough to include every vertex whose
 // edges have a cosine of exactly 1.
 const double kInLineTolerance = 1e-7;
+// How far, as a fraction of its size, a polygon's corners may lie off its
+// best plane and the polygon still count as planar: rounding of the
+// arithmetic only, far below any coordinates written with decimals.
+const double kPlanarTolerance = 1e-12;
 }  // namespace
 
 bool TPlane::ClearFirstCorner(TVector& corner, TVector& outline) const {
@@ -358,16 +362,21 @@ int TPlane::CheckForErrors() {
     NumVert = DropInLine(vertice, NumVert, size);
     // 4.
     if (NumVert < 3) return 0;
-    // 5. Flattening onto the plane of the first corner when it is a clear
-    //    one (the first three vertices stay), else onto the plane through V0
-    //    across the outline's normal. Three vertices lie in one plane as
-    //    they are: a triangle keeps its corners to the bit, so that the
-    //    triangles of a face cut as a fan still meet exactly at their
-    //    shared corners however thin they are.
+    // 5. Flattening. Three vertices lie in one plane as they are: a triangle
+    //    keeps its corners to the bit, so that the triangles of a face cut as
+    //    a fan still meet exactly at their shared corners however thin they
+    //    are.
     if (NumVert == 3) return 1;
     const TPoint3D V0 = vertice[0];
     TVector corner, outline;
-    if (ClearFirstCorner(corner, outline)) {
+    const bool clear = ClearFirstCorner(corner, outline);
+    //    A polygon of five corners or more off its own best plane (a drawing
+    //    written with rounded coordinates) goes onto that plane.
+    if (FlattenOntoBestPlane(vertice, NumVert, outline, size)) return 1;
+    //    Any other keeps the plane of its first corner when it is a clear one
+    //    (the first three vertices stay), else goes onto the plane through V0
+    //    across the outline's normal.
+    if (clear) {
         const TVector N012 = Normal(corner);
         for (unsigned k = 3; k < NumVert; k++) {
             TVector N01P = Normal(TVector(vertice[k] - V0) / TVector(vertice[2] - V0));
@@ -394,6 +403,29 @@ double TPlane::PlaneArea() {
     area = 0.0;
     for (unsigned t = 0; t < NumTriang; t++) area += triangulo[t].TriangleArea();
     return area;
+}
+
+// Distances are taken from V0, so that a polygon far from the origin is
+// flattened as precisely as one beside it. A quad is left to the plane of
+// its first corner: the fourth corner of a parallelogram lies within the
+// sum of the four corners' errors of the plane of the other three; beyond
+// four corners the plane of the first three, spanning perhaps a
+// short edge, tilts with their errors and lifts the far corners off by many
+// times that.
+bool TPlane::FlattenOntoBestPlane(TPoint3D* v, unsigned n, const TVector& outline, double size) {
+    const double length = Module(outline);
+    if (!(length > 0.0) || n < 5) return false;
+    const TVector N = outline / length;
+    const TPoint3D V0 = v[0];
+    auto height = [&](unsigned k) { return N * TVector(v[k] - V0); };
+    double mean = 0.0;
+    for (unsigned k = 0; k < n; k++) mean += height(k);
+    mean /= n;
+    double off = 0.0;
+    for (unsigned k = 0; k < n; k++) off = std::fmax(off, std::fabs(height(k) - mean));
+    if (!(off > kPlanarTolerance * size)) return false;
+    for (unsigned k = 0; k < n; k++) v[k] = v[k] - VectorToPoint(N * (height(k) - mean));
+    return true;
 }
 
 // ---------------------------------------------------------------- projections

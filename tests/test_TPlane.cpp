@@ -591,3 +591,61 @@ TEST(TPlane, ATriangleKeepsItsCornersToTheBit) {
         }
     }
 }
+
+// A polygon drawn with rounded coordinates goes onto its own best plane:
+// a stepped strip 12.5 m long and 0.5 m wide (its first corner spanning a
+// short edge), and an L-shaped wall, turned,
+// tilted, near the origin and 10 km away, rounded to 4, 5 and 6 decimals.
+// Every corner moves by no more than its own rounding error, and the
+// corners end up in one plane. A polygon drawn exactly in a plane of the
+// axes keeps its corners to the bit.
+TEST(TPlane, ARoundedPolygonGoesOntoItsOwnBestPlane) {
+    struct Shape {
+        const char* name;
+        std::vector<std::pair<double, double>> uv;
+    };
+    const std::vector<Shape> shapes = {
+        {"strip", {{0, 0}, {0, 0.5}, {6, 0.5}, {6, 0.6}, {12.5, 0.6}, {12.5, 0.1}, {6.5, 0.1}, {6.5, 0}}},
+        {"L-shaped wall", {{0, 0}, {6, 0}, {6, 1.2}, {2.5, 1.2}, {2.5, 3.5}, {0, 3.5}}},
+    };
+    const TVector e1 = Normal(TVector(0.8, 0.55, 0.23)), n0 = Normal(TVector(-0.3, 0.4, 0.9));
+    const TVector e2 = Normal(n0 / e1);
+    auto rounded = [](double x, int decimals) {
+        const double s = std::pow(10.0, decimals);
+        return std::round(x * s) / s;
+    };
+    for (const Shape& shape : shapes)
+        for (double away : {0.0, 10000.0})
+            for (int decimals : {4, 5, 6}) {
+                SCOPED_TRACE(std::string(shape.name) + ", " + std::to_string(decimals) + " decimals, " +
+                             std::to_string(away) + " m away");
+                std::vector<TPoint3D> drawn;
+                for (const auto& [u, v] : shape.uv) {
+                    const TPoint3D p = P(away + 1.3, 0.7 - away * 0.6, 2.1) + VectorToPoint(e1 * u + e2 * v);
+                    drawn.push_back(P(rounded(p.x, decimals), rounded(p.y, decimals), rounded(p.z, decimals)));
+                }
+                TPlane pl((int)drawn.size(), drawn.data());
+                ASSERT_EQ(pl.NumVert, drawn.size());
+                const double error = std::sqrt(3.0) * 0.5 * std::pow(10.0, -decimals);
+                double off = 0.0;
+                for (unsigned k = 0; k < pl.NumVert; k++) {
+                    EXPECT_LE(Module(pl.GetVertex((int)k) - drawn[k]), error) << "corner " << k;
+                    off = std::max(off, std::fabs(pl.normal * TVector(pl.GetVertex((int)k) - pl.GetVertex(0))));
+                }
+                EXPECT_LT(off, 1e-9) << "the corners lie in one plane";
+            }
+    // Exactly planar: a vertical wall and a floor, far out.
+    const std::vector<std::vector<TPoint3D>> exact = {
+        {P(9000.12345, 7000.5, 0), P(9006.12345, 7000.5, 0), P(9006.12345, 7000.5, 1.2), P(9002.6, 7000.5, 1.2),
+         P(9002.6, 7000.5, 3.5), P(9000.12345, 7000.5, 3.5)},
+        {P(0.1, 0.2, 2.7), P(12.6, 0.2, 2.7), P(12.6, 0.7, 2.7), P(8.3, 0.7, 2.7), P(8.3, 0.6, 2.7), P(0.1, 0.6, 2.7)},
+    };
+    for (const std::vector<TPoint3D>& corners : exact) {
+        TPlane pl((int)corners.size(), corners.data());
+        ASSERT_EQ(pl.NumVert, corners.size());
+        for (unsigned k = 0; k < pl.NumVert; k++) {
+            const TPoint3D v = pl.GetVertex((int)k);
+            EXPECT_TRUE(v.x == corners[k].x && v.y == corners[k].y && v.z == corners[k].z) << "corner " << k;
+        }
+    }
+}

@@ -75,7 +75,11 @@ int ReferenceCheckForErrors(std::vector<TPoint3D>& vertice) {
     // 5. Flattening.
     const TPoint3D V0 = vertice[0];
     TVector corner, outline;
-    if (ClearFirstCorner(vertice, corner, outline)) {
+    const bool clear = ClearFirstCorner(vertice, corner, outline);
+    // Five corners or more off their own plane go onto their best plane
+    // (a later change, taken from the plane itself).
+    if (TPlane::FlattenOntoBestPlane(vertice.data(), (unsigned)vertice.size(), outline, size)) return 1;
+    if (clear) {
         const TVector N012 = Normal(corner);
         for (unsigned k = 3; k < vertice.size(); k++) {
             TVector N01P = Normal(TVector(vertice[k] - V0) / TVector(vertice[2] - V0));
