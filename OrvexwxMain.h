@@ -35,12 +35,13 @@ wxString EngineText(const char* text);
 inline wxString EngineText(const std::string& text) { return EngineText(text.c_str()); }
 
 // The engine's note on the values that the result tables of a project
-// folder write as "-" (the responses end before they hold them) with the
-// MAX_TIME that would hold them, as the room information of the saved
-// results ("SIM-INFO.txt") holds it: its lines, none without a note.
+// folder write as "-": those that the responses end before (with the
+// MAX_TIME that would hold them) and those that no MAX_TIME gives, as the
+// room information of the saved results ("SIM-INFO.txt") holds it: its
+// lines, none without a note.
 std::vector<std::string> ValuesLeftOutNote(const TRoom& room);
 // The note in one line for the status bar: its first line and its MAX_TIME
-// line; "" without a note.
+// line, and a word on the values that no MAX_TIME gives; "" without a note.
 wxString ValuesLeftOutSummary(const std::vector<std::string>& note);
 
 // The last entry of a receiver type's directivity list: it loads a DAFF file.

@@ -362,8 +362,11 @@ wxString LineOf(const std::string& line) {
     wxString text = EngineText(line);
     return text.Trim();
 }
-// The first words of the engine's note on values written as "-".
+// The first words of the engine's notes on values written as "-": those
+// that a longer response would hold, and those that none gives.
 const char* const kValuesLeftOutHeading = "Values written as \"-\"";
+const char* const kValuesNeverGivenHeading = "No MAX_TIME gives these values";
+bool StartsWith(const std::string& line, const char* heading) { return line.rfind(heading, 0) == 0; }
 // The remarks that the project's saved results carry from the run that
 // computed them, as their record holds them (none when it does not).
 TRoom::RunRemarks SavedRunRemarks(const TRoom& room) {
@@ -446,10 +449,12 @@ std::vector<std::string> ValuesLeftOutNote(const TRoom& room) {
         std::filesystem::path(room.ProjectFolder.empty() ? std::string(".") : room.ProjectFolder) / "SIM-INFO.txt";
     std::ifstream in(info);
     std::string line;
-    // The note begins with its heading and runs to the end of its block.
+    // The note begins with the heading of either part and runs to the end of
+    // its block, which holds the other part when there is one.
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (note.empty() && line.rfind(kValuesLeftOutHeading, 0) != 0) continue;
+        if (note.empty() && !StartsWith(line, kValuesLeftOutHeading) && !StartsWith(line, kValuesNeverGivenHeading))
+            continue;
         if (line.find_first_not_of(" \t") == std::string::npos) break;
         note.push_back(line);
     }
@@ -457,10 +462,18 @@ std::vector<std::string> ValuesLeftOutNote(const TRoom& room) {
 }
 
 wxString ValuesLeftOutSummary(const std::vector<std::string>& note) {
-    if (note.empty()) return wxEmptyString;
-    wxString text = LineOf(note.front());
-    for (size_t i = 1; i < note.size(); i++)
-        if (note[i].rfind("MAX_TIME", 0) == 0) text += wxT(" ") + LineOf(note[i]);
+    wxString text;
+    bool neverGiven = false;
+    for (const std::string& line : note) {
+        if (StartsWith(line, kValuesLeftOutHeading) || StartsWith(line, "MAX_TIME"))
+            text = AfterStatus(text, LineOf(line));
+        neverGiven = neverGiven || StartsWith(line, kValuesNeverGivenHeading);
+    }
+    // The values that no length gives are only named: the report pane
+    // lists them with the reason.
+    if (neverGiven)
+        text = AfterStatus(text, text.empty() ? _("No MAX_TIME gives some values written as \"-\" (see the report).")
+                                              : _("No MAX_TIME gives some others (see the report)."));
     return text;
 }
 
@@ -479,11 +492,6 @@ void OrvexwxFrame::ShowIfResultsOutOfDate(const wxString& before) {
     // The remarks of results that are not shown (put aside) are not told.
     const TRoom::RunRemarks remarks = HoldsProjectResults() ? SavedRunRemarks(*sala) : TRoom::RunRemarks();
     const std::vector<std::string> lines = TRoom::RemarkLines(remarks);
-    wxString said = before;
-    if (!lines.empty())
-        said = AfterStatus(said, remarks.Stopped()
-                                     ? LineOf(lines.front())
-                                     : _("The saved results carry remarks of their run: ") + LineOf(lines.front()));
     std::vector<std::string> changed;
     std::string computed, parts;
     wxString outOfDate;
@@ -496,6 +504,19 @@ void OrvexwxFrame::ShowIfResultsOutOfDate(const wxString& before) {
             _("The results are out of date: they were computed on %s, and the project changed since then (%s)."),
             EngineText(computed), EngineText(parts));
     }
+    wxString said = before;
+    if (!lines.empty())
+        said = AfterStatus(said, remarks.Stopped()
+                                     ? LineOf(lines.front())
+                                     : _("The saved results carry remarks of their run: ") + LineOf(lines.front()));
+    // The values that the tables of current results on display write as
+    // "-" are told as after their run, with the MAX_TIME that would hold
+    // them.
+    const wxString leftOut =
+        HoldsProjectResults() && outOfDate.empty() ? ValuesLeftOutSummary(ValuesLeftOutNote(*sala)) : wxString();
+    if (!leftOut.empty())
+        said = AfterStatus(said, lines.empty() ? _("The saved results carry remarks of their run: ") + leftOut
+                                               : leftOut);
     // Curves of out-of-date results say so where they are drawn, above both
     // plots, and in the report pane, which keeps it while they are shown.
     if (HoldsProjectResults()) {

@@ -98,12 +98,34 @@ protected:
     // T60) and the MAX_TIME that would hold them, as the run's room
     // information holds the note.
     wxString Finished() const {
+        const wxString note = NoteInOneLine();
+        return note.empty() ? wxString(wxT("Simulation finished")) : wxT("Simulation finished, with remarks: ") + note;
+    }
+    // What it says when the project is opened again with those results
+    // current: the same note as a remark of their run ("" without one).
+    wxString Reopened() const {
+        const wxString note = NoteInOneLine();
+        return note.empty() ? wxString() : wxT("The saved results carry remarks of their run: ") + note;
+    }
+    // What the status bar says after said when the saved results are
+    // shown again: the same remark.
+    wxString ThenReopened(const wxString& said) const {
+        const wxString reopened = Reopened();
+        return reopened.empty() ? said : said + (said.EndsWith(wxT(".")) ? wxT(" ") : wxT(". ")) + reopened;
+    }
+    // The note's heading and its MAX_TIME line, as the status bar gives
+    // it, and a word on values that no MAX_TIME gives ("" without a note).
+    wxString NoteInOneLine() const {
         const std::string info = ReadTextFile(dir.Path() + "/SIM-INFO.txt");
         const size_t from = info.find("Values written as \"-\"");
-        if (from == std::string::npos) return wxT("Simulation finished");
+        const bool never = info.find("\nNo MAX_TIME gives these values, written as \"-\": ") != std::string::npos;
+        if (from == std::string::npos)
+            return never ? wxString(wxT("No MAX_TIME gives some values written as \"-\" (see the report)."))
+                         : wxString();
         const size_t maxTime = info.find("\nMAX_TIME = ", from) + 1;
         auto line = [&info](size_t at) { return wxString::FromUTF8(info.substr(at, info.find('\n', at) - at)); };
-        return wxT("Simulation finished, with remarks: ") + line(from) + wxT(" ") + line(maxTime);
+        return line(from) + wxT(" ") + line(maxTime) +
+               (never ? wxT(" No MAX_TIME gives some others (see the report).") : wxT(""));
     }
     // The lines of that note ("" without one), one below the other.
     wxString Note() const {
@@ -173,10 +195,10 @@ TEST_F(RunWindow, ResultsOfAChangedProjectAreShownOutOfDate) {
         DialogAnswers saving;
         ASSERT_TRUE(win->SaveRoom(file.c_str()));
     }
-    EXPECT_EQ(win->StatusBar1->GetStatusText(), Finished());
+    EXPECT_EQ(win->StatusBar1->GetStatusText(), Reopened());
     ASSERT_TRUE(win->LoadRoom(file.c_str()));
     ASSERT_TRUE(win->sala->ResultsCreated);
-    EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT(""));
+    EXPECT_EQ(win->StatusBar1->GetStatusText(), Reopened());
 
     const wxString outOfDate = wxT("The results are out of date: they were computed on ");
     // An absorption changed in the file.
@@ -195,7 +217,7 @@ TEST_F(RunWindow, ResultsOfAChangedProjectAreShownOutOfDate) {
     // The ray count changed in the window and saved.
     WriteTextFile(file, original);
     ASSERT_TRUE(win->LoadRoom(file.c_str()));
-    ASSERT_EQ(win->StatusBar1->GetStatusText(), wxT(""));
+    ASSERT_EQ(win->StatusBar1->GetStatusText(), Reopened());
     UseRayCount(wxT("300"));
     // Both are said: the count the sources trace, and that the results are
     // out of date.
@@ -746,7 +768,7 @@ TEST_F(RunWindow, AnotherProjectsResultsAreNotShownAndAStoppedRunKeepsThem) {
     win->LoadRoom(mod2.c_str());
     EXPECT_TRUE(win->sala->ResultsCreated);
     EXPECT_EQ(win->My2DPlot->getNumGraphs(), 2u);
-    EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT(""));
+    EXPECT_EQ(win->StatusBar1->GetStatusText(), Reopened());
     EXPECT_EQ(errors.Count(), 0) << errors.Last();
 }
 
@@ -799,7 +821,7 @@ TEST_F(RunWindow, ResultsWithoutAWholeRecordAreShownAsOfUnknownOrigin) {
     // The record back: the results are this project's and current again.
     WriteTextFile(record, whole);
     ASSERT_TRUE(win->LoadRoom(file.c_str()));
-    EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT(""));
+    EXPECT_EQ(win->StatusBar1->GetStatusText(), Reopened());
     EXPECT_TRUE(win->sala->ResultsCreated);
 }
 
@@ -1351,7 +1373,7 @@ TEST_F(RunWindow, RefusedStartAndStopShowTheSavedResultsWithTheirRemark) {
     // One full stop between the outcome and the remark.
     const wxString outOfDate = wxT(" The results are out of date: they were computed on ");
 
-    // Still current: the outcome alone.
+    // Still current: the outcome, then the remark of the results shown again.
     CapturedErrors errors;
     {
         ScopedReadOnlyFolder readOnly(dir.Path());
@@ -1359,7 +1381,8 @@ TEST_F(RunWindow, RefusedStartAndStopShowTheSavedResultsWithTheirRemark) {
     }
     ASSERT_EQ(win->RunState, OrvexwxFrame::RunIdle);
     EXPECT_EQ(errors.Count(), 1) << errors.Last();
-    EXPECT_EQ(win->StatusBar1->GetStatusText(), wxT("Simulation not started: the project folder is as it was."));
+    EXPECT_EQ(win->StatusBar1->GetStatusText(),
+              ThenReopened(wxT("Simulation not started: the project folder is as it was.")));
     EXPECT_EQ(win->progress->GetValue(), 0);
     EXPECT_EQ(win->My2DPlot->getNumGraphs(), curves);
     EXPECT_EQ(win->SRPlotGrid->GetCellBackgroundColour(0, 0), shown);
@@ -1405,8 +1428,8 @@ TEST_F(RunWindow, MissingOrDamagedSavedResultsAreNamed) {
     ASSERT_TRUE(win->LoadRoom(project.c_str()));
     GuiPump(5);
     wxString status = win->StatusBar1->GetStatusText();
-    EXPECT_EQ(status, wxT("A saved response cannot be read, its pair is not shown: S001-R001.txt (source 1, receiver "
-                          "1): a folder stands in the place of the file"));
+    EXPECT_EQ(status, ThenReopened(wxT("A saved response cannot be read, its pair is not shown: S001-R001.txt "
+                                       "(source 1, receiver 1): a folder stands in the place of the file")));
     // The note of the results shown follows.
     EXPECT_EQ(win->ReportText->GetValue(),
               wxT("These saved responses cannot be read; their pairs are not shown:\nS001-R001.txt (source 1, "
@@ -1553,6 +1576,30 @@ protected:
         wxGridEvent ev(grid->GetId(), wxEVT_GRID_CELL_LEFT_CLICK, grid, row, col);
         grid->GetEventHandler()->ProcessEvent(ev);
     }
+    // Runs the project text as box.txt of dir at 100 rays, with no box
+    // shown on the way; the project file.
+    std::string RunBox(const std::string& text) {
+        const std::string file = dir.File("box.txt", text);
+        EXPECT_TRUE(win->LoadRoom(file.c_str()));
+        UseRayCount(wxT("100"));
+        DialogCatcher boxes;
+        Press();
+        EXPECT_TRUE(PumpUntilIdle());
+        for (const auto& b : boxes.seen) ADD_FAILURE() << b.title << ": " << b.message;
+        return file;
+    }
+    // The lines of a text from the one at from to the end of its block,
+    // without their trailing blanks.
+    static std::vector<wxString> BlockFrom(const std::string& text, size_t from) {
+        std::vector<wxString> lines;
+        for (size_t at = from; at < text.size() && text[at] != '\n';) {
+            const size_t end = text.find('\n', at);
+            wxString line = wxString::FromUTF8(text.substr(at, end - at));
+            lines.push_back(line.Trim());
+            at = end + 1;
+        }
+        return lines;
+    }
     void Open(const std::string& project) {
         CommandDialogs dialogs;
         dialogs.paths.push_back(project);
@@ -1678,16 +1725,16 @@ TEST_F(ResultsWindow, SaveAsShowsOnlyTheSavedProjectsResultsAndStartAsksBeforeRe
         const char* what;
         std::string path;
         size_t curves;
-        std::string status;
+        wxString status;
     } cases[] = {
-        {"the same folder, another name", dir.Path() + "/hall2.txt", 0, other},
-        {"an empty folder", empty.Path() + "/hall.txt", 0, ""},
-        {"a folder with the results of hall.txt", copy.Path() + "/hall.txt", 2, ""},
+        {"the same folder, another name", dir.Path() + "/hall2.txt", 0, wxString::FromUTF8(other)},
+        {"an empty folder", empty.Path() + "/hall.txt", 0, wxString()},
+        {"a folder with the results of hall.txt", copy.Path() + "/hall.txt", 2, Reopened()},
     };
     for (const auto& c : cases) {
         Open(hall);
         ASSERT_EQ(win->My2DPlot->getNumGraphs(), 2u) << c.what;
-        ASSERT_EQ(win->StatusBar1->GetStatusText(), wxT("")) << c.what;
+        ASSERT_EQ(win->StatusBar1->GetStatusText(), Reopened()) << c.what;
         {
             CommandDialogs save;
             save.paths.push_back(c.path);
@@ -1695,7 +1742,7 @@ TEST_F(ResultsWindow, SaveAsShowsOnlyTheSavedProjectsResultsAndStartAsksBeforeRe
         }
         ASSERT_EQ(win->ProjectStatus, 1) << c.what;
         EXPECT_EQ(win->GetTitle(), wxT("ORVEX - ") + wxString::FromUTF8(std::filesystem::path(c.path).filename().c_str()));
-        EXPECT_EQ(win->StatusBar1->GetStatusText(), wxString::FromUTF8(c.status)) << c.what;
+        EXPECT_EQ(win->StatusBar1->GetStatusText(), c.status) << c.what;
         EXPECT_TRUE(win->StatusBar1->IsShownOnScreen());
         const std::vector<size_t> drawn = Drawn(win->My2DPlot, 1);
         EXPECT_EQ(drawn.size(), c.curves) << c.what;
@@ -1905,7 +1952,7 @@ TEST_F(ResultsWindow, AnEditThatChangesTheResultsPutsThemAsideAtOnce) {
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(win->LoadRoom(file.c_str())) << c.what;
-        ASSERT_EQ(win->StatusBar1->GetStatusText(), wxT("")) << c.what;
+        ASSERT_EQ(win->StatusBar1->GetStatusText(), Reopened()) << c.what;
         ASSERT_GT(Drawn(win->My2DPlot, 1).size(), 0u) << c.what;
         // The window as it settles once the report pane has opened with the
         // note of the results (the plots' size then stays).
@@ -1924,7 +1971,7 @@ TEST_F(ResultsWindow, AnEditThatChangesTheResultsPutsThemAsideAtOnce) {
         EXPECT_TRUE(win->GetTitle().EndsWith(wxT("*modified"))) << c.what << ": " << win->GetTitle();
         const wxString status = win->StatusBar1->GetStatusText();
         if (c.part == nullptr) {
-            EXPECT_EQ(status, wxT("")) << c.what;
+            EXPECT_EQ(status, Reopened()) << c.what;
             EXPECT_TRUE(win->HoldsProjectResults()) << c.what;
             for (int page : {1, 2}) {
                 GL_Plot2D* canvas = page == 1 ? win->My2DPlot : win->PlotParam;
@@ -1955,20 +2002,14 @@ TEST_F(ResultsWindow, AnEditThatChangesTheResultsPutsThemAsideAtOnce) {
 
 // Responses of 0.1 s hold no T60 of the box: the engine's note on the values
 // written as "-", with the MAX_TIME that would hold them, is relayed as
-// the room information of the results holds it: after the run in the status
-// bar (with its MAX_TIME) and whole in the report pane, and whole in the
-// report pane when the project is opened again.
+// the room information of the results holds it: in the status bar (with its
+// MAX_TIME) and whole in the report pane, after the run and when the project
+// is opened again; not when the project changed since.
 TEST_F(ResultsWindow, ValuesWrittenAsADashAreToldWithTheLengthThatWouldHoldThem) {
     ResizeTo(wxSize(1024, 700));
     std::string text = BoxProject();
     text.replace(text.find("MAX_TIME = 0.2"), 14, "MAX_TIME = 0.1");
-    const std::string file = dir.File("box.txt", text);
-    ASSERT_TRUE(win->LoadRoom(file.c_str()));
-    UseRayCount(wxT("100"));
-    DialogCatcher boxes;
-    Press();
-    ASSERT_TRUE(PumpUntilIdle());
-    for (const auto& b : boxes.seen) ADD_FAILURE() << b.title << ": " << b.message;
+    const std::string file = RunBox(text);
     const std::string info = ReadTextFile(dir.Path() + "/SIM-INFO.txt");
     const size_t from = info.find("Values written as \"-\"");
     ASSERT_NE(from, std::string::npos) << info;
@@ -1976,27 +2017,81 @@ TEST_F(ResultsWindow, ValuesWrittenAsADashAreToldWithTheLengthThatWouldHoldThem)
     ASSERT_NE(maxTime, std::string::npos) << info;
     const wxString heading = wxString::FromUTF8(info.substr(from, info.find('\n', from) - from));
     const wxString wanted = wxString::FromUTF8(info.substr(maxTime, info.find('\n', maxTime) - maxTime));
+    // Values that no MAX_TIME gives, when the run has some, are named after.
+    const wxString never = info.find("\nNo MAX_TIME gives these values") == std::string::npos
+                               ? wxString()
+                               : wxString(wxT(" No MAX_TIME gives some others (see the report)."));
     // Every line of the note, as the engine wrote it.
-    std::vector<wxString> lines;
-    for (size_t at = from; at < info.size() && info[at] != '\n';) {
-        const size_t end = info.find('\n', at);
-        wxString line = wxString::FromUTF8(info.substr(at, end - at));
-        lines.push_back(line.Trim());
-        at = end + 1;
-    }
+    const std::vector<wxString> lines = BlockFrom(info, from);
     ASSERT_GE(lines.size(), 3u) << info;
     for (int opened = 0; opened < 2; opened++) {
         SCOPED_TRACE(opened ? "opened again" : "after the run");
-        if (!opened) {
-            const wxString status = win->StatusBar1->GetStatusText();
-            EXPECT_EQ(status, wxT("Simulation finished, with remarks: ") + heading + wxT(" ") + wanted);
-            EXPECT_TRUE(win->StatusBar1->IsShownOnScreen());
-        }
+        const wxString status = win->StatusBar1->GetStatusText();
+        EXPECT_EQ(status, (opened ? wxT("The saved results carry remarks of their run: ")
+                                  : wxT("Simulation finished, with remarks: ")) +
+                              heading + wxT(" ") + wanted + never)
+            << status;
+        EXPECT_TRUE(win->StatusBar1->IsShownOnScreen());
         EXPECT_TRUE(win->ReportPane->IsShownOnScreen());
         const wxString pane = win->ReportText->GetValue();
         for (const wxString& line : lines) EXPECT_TRUE(pane.Contains(line)) << line << "\nnot in\n" << pane;
         EXPECT_GT(win->My2DPlot->getNumGraphs(), 0u);
         ASSERT_TRUE(win->LoadRoom(file.c_str()));
+    }
+    // Results that are out of date when the project is opened say that, and
+    // not the note of the run that computed them.
+    text.replace(text.find("HUMIDITY = 50"), 13, "HUMIDITY = 60");
+    ASSERT_TRUE(win->LoadRoom(dir.File("box.txt", text).c_str()));
+    const wxString status = win->StatusBar1->GetStatusText();
+    EXPECT_TRUE(status.StartsWith(wxT("The results are out of date: they were computed on "))) << status;
+    EXPECT_FALSE(status.Contains(heading)) << status;
+}
+
+// Values that no MAX_TIME gives (C80 above what the rays resolve at a
+// STOP_DECAY of -15 or -25 dB) are relayed as the others: named in the
+// status bar, whole in the report pane, after the run and when the project
+// is opened again; alone (at -15 dB) or after the values a longer response
+// would hold (at -25 dB, where the responses of 0.2 s hold no T60 in the
+// low bands).
+TEST_F(ResultsWindow, ValuesThatNoLengthGivesAreToldBesideTheOthers) {
+    for (const char* decay : {"STOP_DECAY = -15", "STOP_DECAY = -25"}) {
+        SCOPED_TRACE(decay);
+        std::string text = BoxProject();
+        text.replace(text.find("STOP_DECAY = -60"), 16, decay);
+        const std::string file = RunBox(text);
+        const std::string info = ReadTextFile(dir.Path() + "/SIM-INFO.txt");
+        const size_t never = info.find("No MAX_TIME gives these values, written as \"-\": ");
+        ASSERT_NE(never, std::string::npos) << info;
+        const bool both = std::string(decay) == "STOP_DECAY = -25";
+        ASSERT_EQ(info.find("Values written as \"-\"") != std::string::npos, both) << info;
+        // The lines of the note on values no length gives, as the engine
+        // wrote them: its heading and a line for each table.
+        const std::vector<wxString> lines = BlockFrom(info, never);
+        ASSERT_EQ(lines.size(), 4u) << info;
+        EXPECT_EQ(lines[3].BeforeFirst(wxT(':')), wxT("  PARAMS-SALL-RALL.txt"));
+        EXPECT_TRUE(lines[3].AfterFirst(wxT(':')).StartsWith(wxT(" C80 ("))) << lines[3];
+        const wxString summary =
+            both ? NoteInOneLine() : wxString(wxT("No MAX_TIME gives some values written as \"-\" (see the report)."));
+        if (both) {
+            EXPECT_TRUE(summary.StartsWith(wxT("Values written as \"-\": the responses end before they hold them. "
+                                               "MAX_TIME = ")))
+                << summary;
+            EXPECT_TRUE(summary.EndsWith(wxT(". No MAX_TIME gives some others (see the report)."))) << summary;
+        }
+        for (int opened = 0; opened < 2; opened++) {
+            SCOPED_TRACE(opened ? "opened again" : "after the run");
+            EXPECT_EQ(win->StatusBar1->GetStatusText(), (opened ? wxT("The saved results carry remarks of their run: ")
+                                                                : wxT("Simulation finished, with remarks: ")) +
+                                                            summary);
+            EXPECT_TRUE(win->ReportPane->IsShownOnScreen());
+            const wxString pane = win->ReportText->GetValue();
+            for (const wxString& line : lines) EXPECT_TRUE(pane.Contains(line)) << line << "\nnot in\n" << pane;
+            if (both) {
+                EXPECT_TRUE(pane.Contains(Note())) << Note() << "\nnot in\n" << pane;
+            }
+            EXPECT_GT(win->My2DPlot->getNumGraphs(), 0u);
+            ASSERT_TRUE(win->LoadRoom(file.c_str()));
+        }
     }
 }
 
