@@ -22,6 +22,10 @@
 // from its outside. Anything else (a panel standing free, a gap, a second
 // room, a seat block laid on the floor, edges shared by three planes) is
 // not such a surface.
+// The root of a's set in a union of sets kept as parent links (a root is
+// its own parent), shortening the path it walked.
+unsigned int UnionRoot(std::vector<unsigned int>& parent, unsigned int a);
+
 class ClosedMesh {
 public:
     // Judges planes[0 .. count-1] (planes without triangles stand for

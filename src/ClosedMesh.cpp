@@ -198,18 +198,6 @@ struct Edge {
 };
 
 
-// A union of sets over the planes.
-unsigned int Root(std::vector<unsigned int>& parent, unsigned int a) {
-    unsigned int r = a;
-    while (parent[r] != r) r = parent[r];
-    while (parent[a] != r) {
-        const unsigned int next = parent[a];
-        parent[a] = r;
-        a = next;
-    }
-    return r;
-}
-
 // A piece of an edge after the corners are welded: the planes left on it
 // (the first two), how many, and whether a plane runs along it both ways
 // unevenly.
@@ -372,7 +360,7 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
             j = f;
         }
         for (size_t j = k + 1; j < e; j++) {
-            const unsigned int a = Root(part, edges[k].plane), b = Root(part, edges[j].plane);
+            const unsigned int a = UnionRoot(part, edges[k].plane), b = UnionRoot(part, edges[j].plane);
             if (a != b) part[b] = a;
         }
         for (const Edge& x : left) bareNot.push_back(x.plane);
@@ -385,10 +373,10 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
     std::vector<std::pair<unsigned int, unsigned int>> along;
     const std::vector<char> crack = Cracks(shared, points, crackWidth, along);
     for (const auto& x : along) {
-        const unsigned int a = Root(part, shared[x.first].a.plane), b = Root(part, shared[x.second].a.plane);
+        const unsigned int a = UnionRoot(part, shared[x.first].a.plane), b = UnionRoot(part, shared[x.second].a.plane);
         if (a != b) part[b] = a;
     }
-    for (unsigned int i = 0; i < count; i++) part[i] = Root(part, i);
+    for (unsigned int i = 0; i < count; i++) part[i] = UnionRoot(part, i);
 
     // Each set's verdict: a piece of an edge that one plane alone has, or
     // else one that three or more share or that runs both ways unevenly.
@@ -456,6 +444,17 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
 }
 
 }  // namespace
+
+unsigned int UnionRoot(std::vector<unsigned int>& parent, unsigned int a) {
+    unsigned int r = a;
+    while (parent[r] != r) r = parent[r];
+    while (parent[a] != r) {
+        const unsigned int next = parent[a];
+        parent[a] = r;
+        a = next;
+    }
+    return r;
+}
 
 bool ClosedMesh::Build(TPlane* const* planes, unsigned int count) {
     Split(planes, count, 0.0);

@@ -52,16 +52,7 @@ double Dot(const TVector& a, const TVector& b) { return a.x * b.x + a.y * b.y + 
 
 }  // namespace
 
-unsigned int RoomEnclosure::Find(unsigned int a) {
-    unsigned int r = a;
-    while (parent_[r] != r) r = parent_[r];
-    while (parent_[a] != r) {
-        const unsigned int next = parent_[a];
-        parent_[a] = r;
-        a = next;
-    }
-    return r;
-}
+unsigned int RoomEnclosure::Find(unsigned int a) { return UnionRoot(parent_, a); }
 
 void RoomEnclosure::Join(unsigned int a, unsigned int b) {
     a = Find(a);
