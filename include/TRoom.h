@@ -547,8 +547,10 @@ public:
     // that its volume is theirs together; nothing otherwise (or when the
     // volume is given).
     std::string VolumeNotice() const;
-    // That line.
+    // That line, of a room that is not closed.
     static std::string UntrustedVolumeNotice();
+    // How every line that says why the volume cannot be trusted begins.
+    static constexpr const char* kUntrustedVolumeLead = "The volume from polygons cannot be trusted";
     // The line that says that the volume from polygons disagrees with the
     // air measured around the sources (naming both and the bound), or that
     // that air leaves the room; nothing when they agree or the air was not
@@ -1087,6 +1089,10 @@ public:
         bool known = false;
         unsigned long long traced = 0, planned = 0, lost = 0;
         bool volumeTrusted = true;
+        // Why the volume could not be trusted, as the run told it (the room
+        // is not closed, or its volume disagrees with the air measured);
+        // empty when unknown.
+        std::string volumeNotice;
         // What the rays traced are made of: the rays aimed at the receivers
         // and, per source traced, the count of its ray pattern. No patterns
         // when that is unknown (a record written before it was kept).

@@ -28,6 +28,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <system_error>
@@ -500,6 +501,7 @@ TRoom::RunRemarks TRoom::LastRunRemarks() const {
     r.planned = PlannedRays;
     r.lost = LeftRays;
     r.volumeTrusted = VolumeTrusted();
+    if (!r.volumeTrusted) r.volumeNotice = VolumeNotice();
     r.aimed = AimedRays;
     r.patterns = PatternRays;
     return r;
@@ -529,7 +531,9 @@ std::vector<std::string> TRoom::RemarkLines(const RunRemarks& r) {
     std::vector<std::string> lines;
     if (!r.known) return lines;
     for (const std::string& line : {StopNotice(r), LeakNoticeOf(r.lost, r.traced, TracedRaysMade(r)),
-                                    r.volumeTrusted ? std::string() : UntrustedVolumeNotice()})
+                                    r.volumeTrusted         ? std::string()
+                                    : r.volumeNotice.empty() ? UntrustedVolumeNotice()
+                                                             : r.volumeNotice})
         if (!line.empty()) lines.push_back(line);
     return lines;
 }
@@ -869,6 +873,19 @@ bool TRoom::ReadResultRecord(ResultRecord& rec) const {
     std::string why;
     if (!Usable(LoadRecord(ResultRecordFile(), fields, why))) return false;
     rec = fields.stamp;
+    // The record keeps only that the volume could not be trusted; why is
+    // told by the line the run wrote in its "SIM-INFO.txt", of the same set.
+    RunRemarks& r = rec.remarks;
+    if (r.known && !r.volumeTrusted) {
+        std::ifstream info(fs::path(ProjectFolder.empty() ? std::string(".") : ProjectFolder) / kInfoName);
+        std::string line;
+        while (std::getline(info, line))
+            if (StartsWith(line, TRoom::kUntrustedVolumeLead)) {
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                r.volumeNotice = line + "\n";
+                break;
+            }
+    }
     return true;
 }
 

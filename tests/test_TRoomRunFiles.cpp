@@ -971,6 +971,30 @@ TEST(RunFiles, RunRemarksInTheRecordAreReadWholeOrNotAtAll) {
                            "planar).\n");
         EXPECT_EQ(told[2], TRoom::UntrustedVolumeNotice());
     }
+
+    // The record keeps only that the volume could not be trusted: why is
+    // told again in the run's own words, from its "SIM-INFO.txt". A closed
+    // room whose volume disagrees with the air measured is never told that
+    // it is not closed; without that file the older line stands.
+    const std::string disagreement =
+        "The volume from polygons cannot be trusted: the planes close in 500.00 m3 around the sources, while the air "
+        "around them measures 382.10 to 405.90 m3 (on a grid of 0.050 m cells, give or take 1 %; planes overlap, "
+        "cross or leave gaps).\n";
+    for (const bool withInfo : {true, false}) {
+        TempFolder dir;
+        WriteTextFile(dir.File("RESULTS-INFO.txt"), remarks("364 OF 364", "0", "NOT TRUSTED"));
+        if (withInfo)
+            WriteTextFile(dir.File("SIM-INFO.txt"),
+                          "SIMULATION INFO:\n\nGEOMETRY INFO:\nVolume = 500.00 m3\n" + disagreement +
+                              "Area   = 330.00 m2\n");
+        TRoom room;
+        BuildShoebox(room, dir.Path(), 2);
+        TRoom::ResultRecord rec;
+        ASSERT_TRUE(room.ReadResultRecord(rec));
+        const std::vector<std::string> told = TRoom::RemarkLines(rec.remarks);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0], withInfo ? disagreement : TRoom::UntrustedVolumeNotice());
+    }
 }
 
 namespace {
