@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "DrawingPrecision.h"
 #include "TPlane.h"
 #include "TPoint3D.h"
 #include "TVector.h"
@@ -36,13 +37,16 @@ class PlanePieces {
 public:
     // Where planes meet, whatever the size of the room or where it stands.
     static constexpr double kTolerance = 0.002;
+    // Lines and points of an exact drawing closer than this are one.
+    static constexpr double kExactResolution = 1e-5;
     struct Point2 {
         double x, y;
     };
 
     // Cuts planes[0 .. count-1] (planes without triangles take no part and
     // have no pieces). The planes must stay as they are while it is used.
-    void Build(TPlane* const* planes, unsigned int count);
+    // `precision`: how the coordinates were written (see Resolution()).
+    void Build(TPlane* const* planes, unsigned int count, const DrawingPrecision& precision = DrawingPrecision());
 
     unsigned int PlaneCount() const { return (unsigned int)frames_.size(); }
     bool Usable(unsigned int plane) const { return frames_[plane].usable; }
@@ -50,9 +54,12 @@ public:
     double Tolerance() const { return tolerance_; }
     // The diagonal of the box of all vertices.
     double Size() const { return size_; }
-    // Lines and points closer than this are one: well above what
-    // coordinates written with six decimals, or in single precision, round
-    // to, and well below what drawings put apart.
+    // Cuts and their ends closer than this are one: kExactResolution (well
+    // above what exact arithmetic, coordinates written with six decimals,
+    // or in single precision, leave), or what two roundings of one point put
+    // apart where the coordinates were written coarser (DrawingPrecision);
+    // well below what drawings put apart. The partition itself, of the lines
+    // the cuts have become, takes lines as one to kExactResolution only.
     double Resolution() const { return resolution_; }
 
     unsigned int PieceCount() const { return (unsigned int)piecePlane_.size(); }

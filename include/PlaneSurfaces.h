@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "DrawingPrecision.h"
 #include "TPlane.h"
 
 // The surfaces of a room as it was drawn, however a modelling program cut
@@ -13,17 +14,22 @@
 // joined into the outlines of the surface they cover together. A plane that
 // lies alone stands for itself.
 //
-// Lying in one plane: every corner of the plane within 10 micrometres (what
-// coordinates written with five or six decimals round to) of a larger one's
-// plane, and the two facing the same way to within a few degrees (a sliver
-// too narrow to tell its direction takes that of the surface it lies in).
+// Lying in one plane: every corner of the plane within 10 micrometres of a
+// larger one's plane, or within what the rounding of the coordinates moves
+// corners off their face's plane where that is more (DrawingPrecision), and
+// the two facing the same way to within a few degrees (a sliver too narrow
+// to tell its direction takes that of the surface it lies in). The outlines
+// of joined surfaces keep no corner that lies within what the rounding
+// moves corners of the line through its neighbours.
 // Planes that only come near one another, as the facets of a curved
 // surface do, stay as they are. Touching: to within half the tolerance.
 class PlaneSurfaces {
 public:
     // Joins planes[0 .. count-1] (planes without triangles stand for
-    // nothing). The planes must stay as they are while it is used.
-    void Build(TPlane* const* planes, unsigned int count, double tolerance);
+    // nothing), their coordinates written with `precision`. The planes must
+    // stay as they are while it is used.
+    void Build(TPlane* const* planes, unsigned int count, double tolerance,
+               const DrawingPrecision& precision = DrawingPrecision());
 
     // The planes that stand for the room's surfaces: the original planes
     // that lie alone and the joined surfaces, all moved by Offset() (it owns

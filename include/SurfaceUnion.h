@@ -24,4 +24,9 @@ using SurfaceOutline = std::vector<SurfacePoint>;
 // cover nothing thicker than `thin`.
 std::vector<SurfaceOutline> JoinSurface(const std::vector<SurfaceTriangle>& triangles, double within, double thin);
 
+// Drops the corners an outline can do without (within `within` of the
+// segment between its neighbours, or the tip of a spike that thin),
+// stepping back after each so that a run of them goes whole.
+void DropStraightCorners(SurfaceOutline& outline, double within);
+
 #endif

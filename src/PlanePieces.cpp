@@ -275,7 +275,7 @@ void PlanePieces::BuildGrid(TPlane* const* planes) {
     visit_ = 0;
 }
 
-void PlanePieces::Build(TPlane* const* planes, unsigned int count) {
+void PlanePieces::Build(TPlane* const* planes, unsigned int count, const DrawingPrecision& precision) {
     planes_.assign(planes, planes + count);
     frames_.assign(count, Frame());
     outlineStart_.assign(count + 1, 0);
@@ -331,7 +331,7 @@ void PlanePieces::Build(TPlane* const* planes, unsigned int count) {
         if (mn[a] <= mx[a]) size_ += (mx[a] - mn[a]) * (mx[a] - mn[a]);
     size_ = std::sqrt(size_);
     tolerance_ = kTolerance;
-    resolution_ = 1e-5;
+    resolution_ = precision.SamePoint(kExactResolution);
 
     for (unsigned int i = 0; i < count; i++) {
         outlineStart_[i] = (unsigned int)outline_.size();
@@ -602,7 +602,10 @@ bool PlanePieces::HalveMany(const std::vector<Point2>& r, const std::vector<Segm
 
 // The binary partition of plane i's box by its edges and cuts.
 void PlanePieces::Partition(unsigned int i, std::vector<Segment>& cuts) {
-    const double eps = resolution_;
+    // The partition works on the lines the cuts have become, whatever the
+    // rounding of the drawing: two distinct lines are one only as near as
+    // the arithmetic leaves them.
+    const double eps = kExactResolution;
     Align(cuts);
     Close(i, cuts);
     Trim(i, cuts);

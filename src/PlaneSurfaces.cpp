@@ -56,7 +56,7 @@ Frame FrameOf(const TPlane* pl) {
 
 }  // namespace
 
-void PlaneSurfaces::Build(TPlane* const* drawn, unsigned int count, double tolerance) {
+void PlaneSurfaces::Build(TPlane* const* drawn, unsigned int count, double tolerance, const DrawingPrecision& precision) {
     surfaces_.clear();
     owned_.clear();
     of_.assign(count, {});
@@ -96,13 +96,13 @@ void PlaneSurfaces::Build(TPlane* const* drawn, unsigned int count, double toler
         moved[i]->LayerID = pl->LayerID;
         planes[i] = moved[i].get();
     }
-    // A corner lies in a plane to within what coordinates written with
-    // five or six decimals round to: planes that only come near one another
-    // (the facets of a curved ceiling) stay as they are, and each keeps its
-    // exact volume. Planes meet where corners come within half the
-    // tolerance; parts of the surface thinner than that (cracks at
-    // T-junctions, slivers) are the surface around them.
-    const double flatness = 1e-5, within = 0.5 * tolerance;
+    // A corner lies in a plane to within 10 micrometres, or what the
+    // rounding of the coordinates moves it where that is more: planes that
+    // only come near one another (the facets of a curved ceiling) stay as
+    // they are, and each keeps its exact volume. Planes meet where corners
+    // come within half the tolerance; parts of the surface thinner than
+    // that (cracks at T-junctions, slivers) are the surface around them.
+    const double flatness = precision.SamePlane(1e-5), within = 0.5 * tolerance;
     const double kSameWay = std::cos(5.0 * M_PI / 180.0);
     std::vector<char> usable(count, 0);
     std::vector<double> area(count, 0.0), width(count, 0.0);
@@ -144,9 +144,9 @@ void PlaneSurfaces::Build(TPlane* const* drawn, unsigned int count, double toler
     // sorted in place.
     std::sort(order.begin(), order.end(),
               [&](unsigned int a, unsigned int b) { return area[a] > area[b] || (area[a] == area[b] && a < b); });
-    // Corners written with six decimals leave a plane by up to about a
-    // micrometre.
-    const double exact = 2e-6;
+    // Corners written exactly, or with six decimals, leave a plane by up to
+    // about a micrometre; rounded coarser, by what the rounding moves them.
+    const double exact = precision.SamePlane(2e-6);
     // The plane of a narrower plane is too uncertain to gather by: a thin
     // piece of a facet beside a neighbour at a small angle lies as near the
     // neighbour's plane as its own.
@@ -303,7 +303,14 @@ void PlaneSurfaces::Build(TPlane* const* drawn, unsigned int count, double toler
             }
         }
         const double fine = std::max(1e-9, 1e-3 * within);
-        const std::vector<SurfaceOutline> joined = JoinSurface(triangles, fine, within);
+        std::vector<SurfaceOutline> joined = JoinSurface(triangles, fine, within);
+        // Corners written rounded along a straight edge leave it a zigzag of
+        // short edges, each off the edge's direction by their rounding over
+        // their length: corners within what the rounding moves them of the
+        // line through their neighbours go too.
+        const double rounding = precision.SamePoint(0.0);
+        if (rounding > fine)
+            for (SurfaceOutline& o : joined) DropStraightCorners(o, rounding);
         std::vector<std::unique_ptr<TPlane>>& made = joinedOf[s];
         bool ok = !joined.empty();
         for (const SurfaceOutline& o : joined) {

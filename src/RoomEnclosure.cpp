@@ -552,6 +552,9 @@ void RoomEnclosure::Build(TPlane* const* planes, unsigned int count, const Progr
     // The closed surfaces first; the other planes are judged by their
     // pieces.
     std::vector<char> other;
+    // How finely the corners were written sets what counts as one point,
+    // plane and line.
+    const DrawingPrecision precision = DrawingPrecision::Of(planes, count);
     closed_.Build(planes, count, PlanePieces::kTolerance, other);
     Tell(0.0, 0.2, 1, 1);
     all_.Build(planes, count);
@@ -562,11 +565,11 @@ void RoomEnclosure::Build(TPlane* const* planes, unsigned int count, const Progr
             otherOf_[i] = (int)original_.size();
             original_.push_back(planes[i]);
         }
-    surfaces_.Build(original_.data(), (unsigned int)original_.size(), PlanePieces::kTolerance);
+    surfaces_.Build(original_.data(), (unsigned int)original_.size(), PlanePieces::kTolerance, precision);
     judged_ = surfaces_.SurfaceCount();
     planes_.assign(surfaces_.Surfaces(), surfaces_.Surfaces() + judged_);
     index_.Build(planes_.data(), judged_);
-    pieces_.Build(planes_.data(), judged_);
+    pieces_.Build(planes_.data(), judged_, precision);
     Tell(0.0, 0.3, 1, 1);
     const unsigned int nodes = 2 * pieces_.PieceCount() + 1, outside = nodes - 1;
     parent_.resize(nodes);

@@ -80,8 +80,8 @@ bool Needless(const SurfacePoint& a, const SurfacePoint& b, const SurfacePoint& 
     return SegmentDistance(b, a, c) < within || SegmentDistance(c, a, b) < within || SegmentDistance(a, b, c) < within;
 }
 
-// Drops the corners the outline can do without, stepping back after each
-// so that a run of them goes whole.
+}  // namespace
+
 void DropStraightCorners(SurfaceOutline& p, double within) {
     if (p.size() < 3) return;
     std::vector<SurfacePoint> kept;
@@ -107,6 +107,8 @@ void DropStraightCorners(SurfaceOutline& p, double within) {
     }
     p.swap(kept);
 }
+
+namespace {
 
 SurfaceOutline FromPolygon(const Polygon& poly) {
     SurfaceOutline p;

@@ -143,3 +143,22 @@ TEST(SurfaceUnion, ASurfaceAroundTwoHolesIsCutThroughBoth) {
     }
     EXPECT_NEAR(area, 200.0 - 2 * 0.09, 1e-9);
 }
+
+// The corners that rounding left along a straight edge (each a few
+// micrometres off it) go; a step of a millimetre stays.
+TEST(SurfaceUnion, RoundedCornersAlongAnEdgeGoAndRealStepsStay) {
+    SurfaceOutline outline = {{0.0, 0.0}};
+    for (int k = 1; k < 40; k++) outline.push_back({0.1 * k, k % 2 ? 4e-6 : -3e-6});
+    outline.push_back({4.0, 0.0});
+    outline.push_back({4.0, 3.0});
+    outline.push_back({2.0, 3.0});
+    outline.push_back({2.0, 3.001});
+    outline.push_back({0.0, 3.001});
+    DropStraightCorners(outline, 3.5e-5);
+    const SurfaceOutline expected = {{0.0, 0.0}, {4.0, 0.0}, {4.0, 3.0}, {2.0, 3.0}, {2.0, 3.001}, {0.0, 3.001}};
+    ASSERT_EQ(outline.size(), expected.size());
+    for (size_t k = 0; k < expected.size(); k++) {
+        EXPECT_EQ(outline[k][0], expected[k][0]) << k;
+        EXPECT_EQ(outline[k][1], expected[k][1]) << k;
+    }
+}
