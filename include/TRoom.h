@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -1327,6 +1328,19 @@ private:
     // InterleavedSpans) one after the other on the worker.
     void TraceInTurn(RayWork& w, const std::vector<SourceLaunch>& launches, const std::vector<RaySpan>& spans,
                      bool planeWave, TraceProgress& progress);
+    // The same in the spread order, in windows of consecutive spans: each
+    // window's rays traced in the order of their numbers into the work
+    // set's log, then handed to the pairs and ended in the spread order,
+    // so that the pairs sum their arrivals as if traced in that order. A
+    // stop ends the window's tracing and its hand-over at the first ray not
+    // traced.
+    void TraceInWindows(RayWork& w, const std::vector<SourceLaunch>& launches, const std::vector<RaySpan>& spans,
+                        bool planeWave, TraceProgress& progress);
+    // Entry k of a log (of rays of source S) into its pair.
+    void DeliverLogged(ArrivalLog& log, size_t k, unsigned int S);
+    // Sorts entries by key, equal keys in the order given (other: scratch).
+    static void SortByKey(std::vector<std::pair<uint64_t, unsigned int>>& keyed,
+                          std::vector<std::pair<uint64_t, unsigned int>>& other);
     // The run's spans on every thread of the pool, each span's arrivals kept
     // in its thread's log and handed to the pairs in span order.
     void TraceInParallel(TThreadPool& pool, std::vector<std::unique_ptr<RayWork>>& works,

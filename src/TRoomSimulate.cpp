@@ -274,6 +274,12 @@ struct TRoom::SourceLaunch {
     unsigned int RayAt(unsigned int place) const { return place < E ? place : E + pattern->order[place - E]; }
     // The direction traced at `place` (E or more).
     const TVector& Placed(unsigned int place) const { return pattern->placed[place - E]; }
+    // Brings the direction and the flag of `place` towards the processor.
+    void Prefetch(unsigned int place) const {
+        if (place < E) return;
+        __builtin_prefetch(&pattern->placed[place - E]);
+        __builtin_prefetch(&taken[place - E]);
+    }
 };
 
 struct TRoom::RayWork {
@@ -366,9 +372,10 @@ struct TRoom::ArrivalLog {
     std::vector<RayEnd> ends;
     TRay arrival;                // an entry rebuilt for its hand-over
 
-    ArrivalLog(unsigned bands, unsigned rays) : arrival(bands) {
-        entries.reserve(1024);
-        spectra.reserve(1024 * bands);
+    ArrivalLog(unsigned bands, unsigned rays, size_t arrivals = 1024, size_t layers = 0) : arrival(bands) {
+        entries.reserve(arrivals);
+        spectra.reserve(arrivals * bands);
+        hits.reserve(arrivals * layers);
         ends.reserve(rays);
     }
     void Clear() {
@@ -395,6 +402,10 @@ struct TRoom::ArrivalLog {
         arrival.fatordist = e.fatordist;
         arrival.reflections = e.reflections;
         return arrival;
+    }
+    void Prefetch(size_t k) const {
+        __builtin_prefetch(&entries[k]);
+        __builtin_prefetch(&spectra[entries[k].spectrum]);
     }
     void End(const RayEnd& end) {
         ends.push_back(end);
@@ -747,11 +758,27 @@ namespace {
 // keep the threads' hand-overs rare, few enough for a small log and a quick
 // stop.
 const unsigned int kRaysPerRun = 64;
+// Rays of the spread order traced together on one thread, in the order of
+// their numbers: neighbours on the sphere, one after the other, travel alike
+// and find the tracer's memory and the processor's guesses warm. Fewer where
+// their arrivals would hold more than kWindowArrivals entries of the log
+// (with diffuse processing, a ray brings many).
+const size_t kWindowRays = 4096;
+const size_t kWindowArrivals = 32768;
 }  // namespace
 
 void TRoom::TraceInTurn(RayWork& w, const std::vector<SourceLaunch>& launches, const std::vector<RaySpan>& spans,
                         bool planeWave, TraceProgress& progress) {
     w.log = nullptr;
+    if (TracingOrder == RayOrder::Spread) {
+        // Room for twice the arrivals a window is sized for: the log grows no
+        // further however many rays the run has.
+        ArrivalLog log(NumBands, 0, 2 * kWindowArrivals, HitFilesFlag != 0 ? NumPlaneLayers : 0);
+        w.log = &log;
+        TraceInWindows(w, launches, spans, planeWave, progress);
+        w.log = nullptr;
+        return;
+    }
     // The first round (a span of every source) is traced whatever a stop
     // says: every source then holds a share of its rays.
     const size_t round = launches.size();
@@ -766,6 +793,102 @@ void TRoom::TraceInTurn(RayWork& w, const std::vector<SourceLaunch>& launches, c
             progress.stopped = true;
         }
     }
+}
+
+void TRoom::TraceInWindows(RayWork& w, const std::vector<SourceLaunch>& launches, const std::vector<RaySpan>& spans,
+                           bool planeWave, TraceProgress& progress) {
+    ArrivalLog& log = *w.log;
+    // The window's rays in the spread order, and how those traced ended, in
+    // the order they were traced.
+    struct WindowRay {
+        unsigned int S, place;
+        bool mayStop;  // past the first round
+        unsigned int traced;  // its entry in `ended`; kNone: left by a stop
+    };
+    struct Ended {
+        size_t first, last;  // its arrivals in the log
+        RayEnd end;
+    };
+    const unsigned int kNone = ~0u;
+    // A window holds at most kWindowRays and one span more (of aimed rays
+    // and kRaysPerRun places).
+    size_t places = 0;
+    for (const RaySpan& span : spans) places += span.end - span.first;
+    const size_t most = std::min(places, kWindowRays + kRaysPerRun + NumReceivers);
+    std::vector<WindowRay> window;
+    std::vector<Ended> ended;
+    std::vector<std::pair<uint64_t, unsigned int>> byNumber, scratch;
+    window.reserve(most);
+    ended.reserve(most);
+    byNumber.reserve(most);
+    scratch.reserve(most);
+    const size_t round = launches.size();
+    size_t size = kWindowRays;
+    for (size_t c = 0; c < spans.size() && !progress.stopped;) {
+        // Whole spans, those of the first round apart from the others.
+        const size_t limit = c < round ? round : spans.size();
+        window.clear();
+        ended.clear();
+        byNumber.clear();
+        log.Clear();
+        for (; c < limit && window.size() < size; c++)
+            for (unsigned int place = spans[c].first; place < spans[c].end; place++) {
+                byNumber.emplace_back(((uint64_t)spans[c].S << 32) | launches[spans[c].S].RayAt(place),
+                                      (unsigned int)window.size());
+                window.push_back(WindowRay{spans[c].S, place, c >= round, kNone});
+            }
+        // Traced source by source in the order of the rays' numbers; a stop
+        // leaves the rest of the window.
+        SortByKey(byNumber, scratch);
+        for (size_t j = 0; j < byNumber.size(); j++) {
+            WindowRay& r = window[byNumber[j].second];
+            if (r.mayStop && !IsRunning) break;
+            if (j + 1 < byNumber.size()) {
+                // The next ray's direction, read out of the order it is kept in.
+                const WindowRay& next = window[byNumber[j + 1].second];
+                launches[next.S].Prefetch(next.place);
+            }
+            r.traced = (unsigned int)ended.size();
+            const size_t first = log.entries.size();
+            const RayEnd end = TraceRay(w, r.S, launches[r.S], planeWave, r.place, progress.D);
+            ended.push_back(Ended{first, log.entries.size(), end});
+        }
+        // Handed over in the spread order, up to the first ray a stop left.
+        for (size_t k = 0; k < window.size(); k++) {
+            const WindowRay& r = window[k];
+            if (k + 4 < window.size() && window[k + 4].traced != kNone) {
+                // The arrivals of a ray a little ahead, which lie elsewhere in the log.
+                const Ended& ahead = ended[window[k + 4].traced];
+                if (ahead.first < ahead.last) log.Prefetch(ahead.first);
+            }
+            if (r.traced == kNone) {
+                AcknowledgeStop();
+                progress.stopped = true;
+                break;
+            }
+            const Ended& e = ended[r.traced];
+            for (size_t a = e.first; a < e.last; a++) DeliverLogged(log, a, r.S);
+            if (!EndRay(progress, r.S, e.end, r.mayStop)) break;
+        }
+        // As many rays next time as keep the log within its bound.
+        if (!ended.empty()) {
+            const double perRay = (double)log.entries.size() / (double)ended.size();
+            size = perRay * kWindowRays > kWindowArrivals
+                       ? std::max<size_t>(kRaysPerRun, (size_t)((double)kWindowArrivals / perRay))
+                       : kWindowRays;
+        }
+        if (c == round && !IsRunning && !progress.stopped) {
+            AcknowledgeStop();
+            progress.stopped = true;
+        }
+    }
+}
+
+void TRoom::DeliverLogged(ArrivalLog& log, size_t k, unsigned int S) {
+    const size_t layers = HitFilesFlag != 0 ? NumPlaneLayers : 0;
+    const ArrivalLog::Entry& e = log.entries[k];
+    DeliverArrival(S, log.Arrival(k), e.R, e.order, e.direct, e.lateHitLine, layers ? &log.hits[e.hits] : nullptr,
+                   (int)layers, e.cosProduct);
 }
 
 bool TRoom::HandOver(ArrivalLog& log, unsigned int S, TraceProgress& progress, unsigned long turn,
@@ -787,15 +910,10 @@ bool TRoom::HandOver(ArrivalLog& log, unsigned int S, TraceProgress& progress, u
     }
     // Receiver by receiver: while this run's arrivals go to one receiver's
     // pair, the next run's may go to the pair before it.
-    const size_t layers = HitFilesFlag != 0 ? NumPlaneLayers : 0;
     for (unsigned int R = 0; R < NumReceivers; R++) {
         if (R > 0 && !pairTurns[R].Wait(turn)) return false;
-        for (size_t k = 0; k < log.entries.size(); k++) {
-            const ArrivalLog::Entry& e = log.entries[k];
-            if (e.R != R) continue;
-            DeliverArrival(S, log.Arrival(k), R, e.order, e.direct, e.lateHitLine,
-                           layers ? &log.hits[e.hits] : nullptr, (int)layers, e.cosProduct);
-        }
+        for (size_t k = 0; k < log.entries.size(); k++)
+            if (log.entries[k].R == R) DeliverLogged(log, k, S);
         pairTurns[R].End(turn);
     }
     if (!endTurns.Wait(turn)) return false;
