@@ -1328,6 +1328,14 @@ private:
     // InterleavedSpans) one after the other on the worker.
     void TraceInTurn(RayWork& w, const std::vector<SourceLaunch>& launches, const std::vector<RaySpan>& spans,
                      bool planeWave, TraceProgress& progress);
+    // Rays of the spread order traced together on one thread, in the order
+    // of their numbers: neighbours on the sphere, one after the other, travel
+    // alike and find the tracer's memory and the processor's guesses warm.
+    // Fewer where their arrivals would hold more than kWindowArrivals entries
+    // of the log (with diffuse processing, a ray brings many); the log has
+    // room for twice as many.
+    static constexpr size_t kWindowRays = 4096;
+    static constexpr size_t kWindowArrivals = 32768;
     // The same in the spread order, in windows of consecutive spans: each
     // window's rays traced in the order of their numbers into the work
     // set's log, then handed to the pairs and ended in the spread order,
@@ -1347,9 +1355,9 @@ private:
                          const std::vector<SourceLaunch>& launches, const std::vector<RaySpan>& spans,
                          bool planeWave, TraceProgress& progress);
     // Traces the ray at `place` in the tracing order of the launch's source
-    // S in the work set.
+    // S, its number RAY (SourceLaunch::RayAt), in the work set.
     RayEnd TraceRay(RayWork& w, unsigned int S, const SourceLaunch& launch, bool planeWave, unsigned int place,
-                    float D);
+                    unsigned int RAY, float D);
     // What the run keeps after a ray of source S (lost-ray file, mean free
     // path, progress, the stop, which it acts on only when mayStop); false
     // when the run has been stopped.
@@ -1369,7 +1377,9 @@ private:
     bool PrepareTrace();
     // Ray count, direction tables and launch energies of source S; the
     // direction tables of `same` (null: its own) when it has the same count.
-    void LaunchSource(unsigned int S, SourceLaunch& launch, const SourceLaunch* same);
+    // byNumber: the directions of a spread order are kept in the order of
+    // the rays' numbers rather than in that of their places.
+    void LaunchSource(unsigned int S, SourceLaunch& launch, const SourceLaunch* same, bool byNumber);
     // The distinct unit directions from source S to the receivers (its
     // aimed rays) into aimed (NumReceivers entries); their count.
     unsigned int AimDirections(unsigned int S, TVector* aimed) const;
@@ -1379,7 +1389,7 @@ private:
     // Starts the ray traced at `place` of the work set's source w.S (see
     // SourceLaunch::RayAt); false for a geodesic ray that an aimed ray
     // already takes (not traced).
-    bool LaunchRay(RayWork& w, const SourceLaunch& launch, unsigned int place) const;
+    bool LaunchRay(RayWork& w, const SourceLaunch& launch, unsigned int place, unsigned int RAY) const;
     // Which receivers the leg from the ray's position passes.
     void ReceiveLeg(RayWork& w, bool planeWave) const;
     // The specular arrivals of a leg that ends on plane P (-1: none) at distance.

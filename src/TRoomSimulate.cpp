@@ -226,11 +226,13 @@ void TRoom::ProcessPairs() {
 
 namespace {
 // A geodesic set and the order its rays are traced in; sources of one ray
-// count share it. The directions are kept in that order, so that the tracer
-// reads them one after the other whatever the order.
+// count share it. The directions are kept in the order the tracer reads
+// them: that of their places, or on one thread in the spread order (traced
+// in windows by number) that of their numbers.
 struct RayPattern {
-    std::vector<TVector> placed;       // the direction traced at each place
+    std::vector<TVector> placed;       // the directions, by place or by number
     std::vector<unsigned int> order;   // the geodesic index traced at each place
+    bool byNumber = false;             // placed (and a launch's taken) by number
 };
 
 // Puts the directions in the order they are traced: dirs[p] becomes the
@@ -272,14 +274,9 @@ struct TRoom::SourceLaunch {
     // The number of the ray traced at `place`: the aimed rays first (0 to
     // E - 1), then E plus a geodesic direction's index.
     unsigned int RayAt(unsigned int place) const { return place < E ? place : E + pattern->order[place - E]; }
-    // The direction traced at `place` (E or more).
-    const TVector& Placed(unsigned int place) const { return pattern->placed[place - E]; }
-    // Brings the direction and the flag of `place` towards the processor.
-    void Prefetch(unsigned int place) const {
-        if (place < E) return;
-        __builtin_prefetch(&pattern->placed[place - E]);
-        __builtin_prefetch(&taken[place - E]);
-    }
+    // Where the direction (and the flag in `taken`) of the geodesic ray
+    // number RAY traced at `place` (both E or more) is kept.
+    unsigned int Slot(unsigned int place, unsigned int RAY) const { return pattern->byNumber ? RAY - E : place - E; }
 };
 
 struct TRoom::RayWork {
@@ -403,10 +400,6 @@ struct TRoom::ArrivalLog {
         arrival.reflections = e.reflections;
         return arrival;
     }
-    void Prefetch(size_t k) const {
-        __builtin_prefetch(&entries[k]);
-        __builtin_prefetch(&spectra[entries[k].spectrum]);
-    }
     void End(const RayEnd& end) {
         ends.push_back(end);
     }
@@ -487,7 +480,7 @@ unsigned int TRoom::AimDirections(unsigned int S, TVector* aimed) const {
     return RemoveRepeatedRays(aimed, nAimed);
 }
 
-void TRoom::LaunchSource(unsigned int S, SourceLaunch& launch, const SourceLaunch* same) {
+void TRoom::LaunchSource(unsigned int S, SourceLaunch& launch, const SourceLaunch* same, bool byNumber) {
     TSource* src = source[S];
     // Geodesic count 10k^2 + 2 with k >= 1.
     NumRays = TSource::GeodesicRayCount(src->NumberOfRays);
@@ -502,7 +495,8 @@ void TRoom::LaunchSource(unsigned int S, SourceLaunch& launch, const SourceLaunc
         CreateRaysDirections(NumRays, pattern->placed.data());
         if (TracingOrder == RayOrder::Spread) {
             pattern->order = SpreadingOrder(pattern->placed.data(), NumRays);
-            PlaceInOrder(pattern->placed, pattern->order);
+            pattern->byNumber = byNumber;
+            if (!byNumber) PlaceInOrder(pattern->placed, pattern->order);
         } else {
             pattern->order.resize(NumRays);
             for (unsigned int i = 0; i < NumRays; i++) pattern->order[i] = i;
@@ -537,11 +531,11 @@ void TRoom::LaunchSource(unsigned int S, SourceLaunch& launch, const SourceLaunc
     launch.Emin = startEnergy * std::pow(10.0, StopDecay / 10.0);
 }
 
-bool TRoom::LaunchRay(RayWork& w, const SourceLaunch& launch, unsigned int place) const {
+bool TRoom::LaunchRay(RayWork& w, const SourceLaunch& launch, unsigned int place, unsigned int RAY) const {
     if (!w.layerHits.empty()) std::fill(w.layerHits.begin(), w.layerHits.end(), 0u);
-    const unsigned int RAY = launch.RayAt(place);
-    const TVector dir = place < launch.E ? launch.aimed[place] : launch.Placed(place);
-    if (place >= launch.E && launch.taken[place - launch.E]) return false;
+    const unsigned int slot = place < launch.E ? 0 : launch.Slot(place, RAY);
+    const TVector dir = place < launch.E ? launch.aimed[place] : launch.pattern->placed[slot];
+    if (place >= launch.E && launch.taken[slot]) return false;
     w.RAY = RAY;
     // A ray aimed at a receiver's centre is there for the direct sound and
     // brings nothing more: where it comes back along its own path (the
@@ -662,11 +656,11 @@ void TRoom::DeliverArrival(unsigned int S, TRay& arrival, unsigned int R, unsign
 }
 
 TRoom::RayEnd TRoom::TraceRay(RayWork& w, unsigned int S, const SourceLaunch& launch, bool planeWave,
-                              unsigned int place, float D) {
+                              unsigned int place, unsigned int RAY, float D) {
     RayEnd end;
     end.place = place;
     w.S = S;
-    if (!LaunchRay(w, launch, place)) return end;
+    if (!LaunchRay(w, launch, place, RAY)) return end;
     TracerRules rules{*this, w, launch, planeWave, D};
     end.n = FollowRay(planeIndex, w.ray, rules);
     end.traced = true;
@@ -758,13 +752,6 @@ namespace {
 // keep the threads' hand-overs rare, few enough for a small log and a quick
 // stop.
 const unsigned int kRaysPerRun = 64;
-// Rays of the spread order traced together on one thread, in the order of
-// their numbers: neighbours on the sphere, one after the other, travel alike
-// and find the tracer's memory and the processor's guesses warm. Fewer where
-// their arrivals would hold more than kWindowArrivals entries of the log
-// (with diffuse processing, a ray brings many).
-const size_t kWindowRays = 4096;
-const size_t kWindowArrivals = 32768;
 }  // namespace
 
 void TRoom::TraceInTurn(RayWork& w, const std::vector<SourceLaunch>& launches, const std::vector<RaySpan>& spans,
@@ -785,7 +772,9 @@ void TRoom::TraceInTurn(RayWork& w, const std::vector<SourceLaunch>& launches, c
     for (size_t c = 0; c < spans.size() && !progress.stopped; c++) {
         const RaySpan& span = spans[c];
         for (unsigned int place = span.first; place < span.end; place++)
-            if (!EndRay(progress, span.S, TraceRay(w, span.S, launches[span.S], planeWave, place, progress.D),
+            if (!EndRay(progress, span.S,
+                        TraceRay(w, span.S, launches[span.S], planeWave, place, launches[span.S].RayAt(place),
+                                 progress.D),
                         c >= round))
                 break;
         if (c + 1 == round && !IsRunning && !progress.stopped) {
@@ -843,24 +832,21 @@ void TRoom::TraceInWindows(RayWork& w, const std::vector<SourceLaunch>& launches
         for (size_t j = 0; j < byNumber.size(); j++) {
             WindowRay& r = window[byNumber[j].second];
             if (r.mayStop && !IsRunning) break;
-            if (j + 1 < byNumber.size()) {
-                // The next ray's direction, read out of the order it is kept in.
-                const WindowRay& next = window[byNumber[j + 1].second];
-                launches[next.S].Prefetch(next.place);
-            }
             r.traced = (unsigned int)ended.size();
             const size_t first = log.entries.size();
-            const RayEnd end = TraceRay(w, r.S, launches[r.S], planeWave, r.place, progress.D);
+            const RayEnd end =
+                TraceRay(w, r.S, launches[r.S], planeWave, r.place, (unsigned int)byNumber[j].first, progress.D);
             ended.push_back(Ended{first, log.entries.size(), end});
         }
         // Handed over in the spread order, up to the first ray a stop left.
         for (size_t k = 0; k < window.size(); k++) {
             const WindowRay& r = window[k];
-            if (k + 4 < window.size() && window[k + 4].traced != kNone) {
-                // The arrivals of a ray a little ahead, which lie elsewhere in the log.
-                const Ended& ahead = ended[window[k + 4].traced];
-                if (ahead.first < ahead.last) log.Prefetch(ahead.first);
-            }
+            // How rays a little ahead ended and their arrivals, which lie
+            // elsewhere in the log.
+            if (k + 8 < window.size() && window[k + 8].traced != kNone)
+                __builtin_prefetch(&ended[window[k + 8].traced]);
+            if (k + 4 < window.size() && window[k + 4].traced != kNone)
+                __builtin_prefetch(log.entries.data() + ended[window[k + 4].traced].first);
             if (r.traced == kNone) {
                 AcknowledgeStop();
                 progress.stopped = true;
@@ -956,7 +942,8 @@ void TRoom::TraceInParallel(TThreadPool& pool, std::vector<std::unique_ptr<RayWo
                 log.Clear();
                 for (unsigned int place = span.first; place < span.end && (c < round || IsRunning) && !WriteStop;
                      place++)
-                    log.End(TraceRay(w, span.S, launches[span.S], planeWave, place, progress.D));
+                    log.End(TraceRay(w, span.S, launches[span.S], planeWave, place, launches[span.S].RayAt(place),
+                                     progress.D));
                 if (!HandOver(log, span.S, progress, c, pairTurns, endTurns)) {
                     abort();
                     return;
@@ -1017,7 +1004,8 @@ void TRoom::Trace(bool planeWave) {
         const SourceLaunch* same = nullptr;
         for (const SourceLaunch& l : launches)
             if (&l != &launches.back() && l.rays == TSource::GeodesicRayCount(source[S]->NumberOfRays)) same = &l;
-        LaunchSource(S, launches.back(), same);
+        // One thread traces the spread order in windows, by number (TraceInTurn).
+        LaunchSource(S, launches.back(), same, !pool && TracingOrder == RayOrder::Spread);
         const SourceLaunch& launch = launches.back();
         places[S] = progress.rays[S] = launch.E + launch.rays;
         aimed[S] = launch.E;
