@@ -1334,7 +1334,7 @@ private:
     // Fewer where their arrivals would hold more than kWindowArrivals entries
     // of the log (with diffuse processing, a ray brings many); the log has
     // room for twice as many.
-    static constexpr size_t kWindowRays = 4096;
+    static constexpr size_t kWindowRays = 16384;
     static constexpr size_t kWindowArrivals = 32768;
     // The same in the spread order, in windows of consecutive spans: each
     // window's rays traced in the order of their numbers into the work
