@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -1333,15 +1334,36 @@ private:
     // InterleavedSpans) one after the other on the worker.
     void TraceInTurn(RayWork& w, const std::vector<SourceLaunch>& launches, const std::vector<RaySpan>& spans,
                      bool planeWave, TraceProgress& progress);
+    // Rays of the spread order traced together on one thread, in the order
+    // of their numbers: neighbours on the sphere, one after the other, travel
+    // alike and find the tracer's memory and the processor's guesses warm.
+    // Fewer where their arrivals would hold more than kWindowArrivals entries
+    // of the log (with diffuse processing, a ray brings many); the log has
+    // room for twice as many.
+    static constexpr size_t kWindowRays = 16384;
+    static constexpr size_t kWindowArrivals = 32768;
+    // The same in the spread order, in windows of consecutive spans: each
+    // window's rays traced in the order of their numbers into the work
+    // set's log, then handed to the pairs and ended in the spread order,
+    // so that the pairs sum their arrivals as if traced in that order. A
+    // stop ends the window's tracing and its hand-over at the first ray not
+    // traced.
+    void TraceInWindows(RayWork& w, const std::vector<SourceLaunch>& launches, const std::vector<RaySpan>& spans,
+                        bool planeWave, TraceProgress& progress);
+    // Entry k of a log (of rays of source S) into its pair.
+    void DeliverLogged(ArrivalLog& log, size_t k, unsigned int S);
+    // Sorts entries by key, equal keys in the order given (other: scratch).
+    static void SortByKey(std::vector<std::pair<uint64_t, unsigned int>>& keyed,
+                          std::vector<std::pair<uint64_t, unsigned int>>& other);
     // The run's spans on every thread of the pool, each span's arrivals kept
     // in its thread's log and handed to the pairs in span order.
     void TraceInParallel(TThreadPool& pool, std::vector<std::unique_ptr<RayWork>>& works,
                          const std::vector<SourceLaunch>& launches, const std::vector<RaySpan>& spans,
                          bool planeWave, TraceProgress& progress);
     // Traces the ray at `place` in the tracing order of the launch's source
-    // S in the work set.
+    // S, its number RAY (SourceLaunch::RayAt), in the work set.
     RayEnd TraceRay(RayWork& w, unsigned int S, const SourceLaunch& launch, bool planeWave, unsigned int place,
-                    float D);
+                    unsigned int RAY, float D);
     // What the run keeps after a ray of source S (lost-ray file, mean free
     // path, progress, the stop, which it acts on only when mayStop); false
     // when the run has been stopped.
@@ -1361,7 +1383,9 @@ private:
     bool PrepareTrace();
     // Ray count, direction tables and launch energies of source S; the
     // direction tables of `same` (null: its own) when it has the same count.
-    void LaunchSource(unsigned int S, SourceLaunch& launch, const SourceLaunch* same);
+    // byNumber: the directions of a spread order are kept in the order of
+    // the rays' numbers rather than in that of their places.
+    void LaunchSource(unsigned int S, SourceLaunch& launch, const SourceLaunch* same, bool byNumber);
     // The distinct unit directions from source S to the receivers (its
     // aimed rays) into aimed (NumReceivers entries); their count.
     unsigned int AimDirections(unsigned int S, TVector* aimed) const;
@@ -1371,7 +1395,7 @@ private:
     // Starts the ray traced at `place` of the work set's source w.S (see
     // SourceLaunch::RayAt); false for a geodesic ray that an aimed ray
     // already takes (not traced).
-    bool LaunchRay(RayWork& w, const SourceLaunch& launch, unsigned int place) const;
+    bool LaunchRay(RayWork& w, const SourceLaunch& launch, unsigned int place, unsigned int RAY) const;
     // Which receivers the leg from the ray's position passes.
     void ReceiveLeg(RayWork& w, bool planeWave) const;
     // The specular arrivals of a leg that ends on plane P (-1: none) at distance.

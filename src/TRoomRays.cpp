@@ -77,30 +77,29 @@ uint32_t ReverseBits(uint32_t i, unsigned int bits) {
     return bits == 0 ? 0u : i >> (32 - bits);
 }
 
-// Sorts places along the curve by place, equal places by number: a stable
-// sort by digits of 11 bits from the lowest, of entries given in the order
-// of their numbers.
-void SortAlong(std::vector<std::pair<uint64_t, unsigned int>>& along) {
+}  // namespace
+
+void TRoom::SortByKey(std::vector<std::pair<uint64_t, unsigned int>>& keyed,
+                      std::vector<std::pair<uint64_t, unsigned int>>& other) {
+    // A stable sort by digits of 11 bits from the lowest.
     const unsigned int kDigit = 11, kBuckets = 1u << kDigit;
-    std::vector<std::pair<uint64_t, unsigned int>> other(along.size());
-    std::vector<size_t> start(kBuckets);
+    size_t start[kBuckets];
+    other.resize(keyed.size());
     for (unsigned int shift = 0; shift < 64; shift += kDigit) {
-        std::fill(start.begin(), start.end(), 0);
-        for (const auto& a : along) start[(a.first >> shift) & (kBuckets - 1)]++;
+        std::fill(start, start + kBuckets, 0);
+        for (const auto& a : keyed) start[(a.first >> shift) & (kBuckets - 1)]++;
         // A digit that all entries share leaves their order as it is.
-        if (!along.empty() && start[(along[0].first >> shift) & (kBuckets - 1)] == along.size()) continue;
+        if (!keyed.empty() && start[(keyed[0].first >> shift) & (kBuckets - 1)] == keyed.size()) continue;
         size_t sum = 0;
         for (size_t& c : start) {
             const size_t n = c;
             c = sum;
             sum += n;
         }
-        for (const auto& a : along) other[start[(a.first >> shift) & (kBuckets - 1)]++] = a;
-        along.swap(other);
+        for (const auto& a : keyed) other[start[(a.first >> shift) & (kBuckets - 1)]++] = a;
+        keyed.swap(other);
     }
 }
-
-}  // namespace
 
 std::vector<unsigned int> TRoom::SpreadingOrder(const TVector* dirs, unsigned int count) {
     // Blocks of consecutive directions of the set, which lie along an edge
@@ -114,7 +113,9 @@ std::vector<unsigned int> TRoom::SpreadingOrder(const TVector* dirs, unsigned in
         const unsigned int first = j * size, end = std::min(count, first + size);
         along[j] = {CurvePlace(dirs[first + (end - first) / 2]), j};
     }
-    SortAlong(along);
+    // Sorted by place, equal places by number (the order they are given in).
+    std::vector<std::pair<uint64_t, unsigned int>> other;
+    SortByKey(along, other);
     // Places along the curve taken by their numbers with the bits reversed:
     // any first n of them lie about blocks/n places apart along the whole
     // curve.

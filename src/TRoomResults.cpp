@@ -381,7 +381,11 @@ double TRoom::RayBytes() const {
             logged += a.early + a.late + a.scatteredEarly + a.scatteredLate;
             pairs.push_back(rays * perArrival * (a.early + a.scatteredEarly));
         }
-        const double logs = threads > 1 ? threads * kLoggedRays * logged * (kLoggedArrivalBytes + 4.0 * NumBands) : 0.0;
+        // One thread keeps the arrivals of a window of the spread order.
+        const double logs = threads > 1 ? threads * kLoggedRays * logged * (kLoggedArrivalBytes + 4.0 * NumBands)
+                            : TracingOrder == RayOrder::Spread
+                                ? 2.0 * kWindowArrivals * (kLoggedArrivalBytes + 4.0 * NumBands)
+                                : 0.0;
         tracing = std::max(tracing, rays * sizeof(TVector) + logs);
     }
     const size_t busy = std::min<size_t>(threads, pairs.size());

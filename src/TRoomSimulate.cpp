@@ -226,11 +226,13 @@ void TRoom::ProcessPairs() {
 
 namespace {
 // A geodesic set and the order its rays are traced in; sources of one ray
-// count share it. The directions are kept in that order, so that the tracer
-// reads them one after the other whatever the order.
+// count share it. The directions are kept in the order the tracer reads
+// them: that of their places, or on one thread in the spread order (traced
+// in windows by number) that of their numbers.
 struct RayPattern {
-    std::vector<TVector> placed;       // the direction traced at each place
+    std::vector<TVector> placed;       // the directions, by place or by number
     std::vector<unsigned int> order;   // the geodesic index traced at each place
+    bool byNumber = false;             // placed (and a launch's taken) by number
 };
 
 // Puts the directions in the order they are traced: dirs[p] becomes the
@@ -272,8 +274,9 @@ struct TRoom::SourceLaunch {
     // The number of the ray traced at `place`: the aimed rays first (0 to
     // E - 1), then E plus a geodesic direction's index.
     unsigned int RayAt(unsigned int place) const { return place < E ? place : E + pattern->order[place - E]; }
-    // The direction traced at `place` (E or more).
-    const TVector& Placed(unsigned int place) const { return pattern->placed[place - E]; }
+    // Where the direction (and the flag in `taken`) of the geodesic ray
+    // number RAY traced at `place` (both E or more) is kept.
+    unsigned int Slot(unsigned int place, unsigned int RAY) const { return pattern->byNumber ? RAY - E : place - E; }
 };
 
 struct TRoom::RayWork {
@@ -366,9 +369,10 @@ struct TRoom::ArrivalLog {
     std::vector<RayEnd> ends;
     TRay arrival;                // an entry rebuilt for its hand-over
 
-    ArrivalLog(unsigned bands, unsigned rays) : arrival(bands) {
-        entries.reserve(1024);
-        spectra.reserve(1024 * bands);
+    ArrivalLog(unsigned bands, unsigned rays, size_t arrivals = 1024, size_t layers = 0) : arrival(bands) {
+        entries.reserve(arrivals);
+        spectra.reserve(arrivals * bands);
+        hits.reserve(arrivals * layers);
         ends.reserve(rays);
     }
     void Clear() {
@@ -476,7 +480,7 @@ unsigned int TRoom::AimDirections(unsigned int S, TVector* aimed) const {
     return RemoveRepeatedRays(aimed, nAimed);
 }
 
-void TRoom::LaunchSource(unsigned int S, SourceLaunch& launch, const SourceLaunch* same) {
+void TRoom::LaunchSource(unsigned int S, SourceLaunch& launch, const SourceLaunch* same, bool byNumber) {
     TSource* src = source[S];
     // Geodesic count 10k^2 + 2 with k >= 1.
     NumRays = TSource::GeodesicRayCount(src->NumberOfRays);
@@ -491,7 +495,8 @@ void TRoom::LaunchSource(unsigned int S, SourceLaunch& launch, const SourceLaunc
         CreateRaysDirections(NumRays, pattern->placed.data());
         if (TracingOrder == RayOrder::Spread) {
             pattern->order = SpreadingOrder(pattern->placed.data(), NumRays);
-            PlaceInOrder(pattern->placed, pattern->order);
+            pattern->byNumber = byNumber;
+            if (!byNumber) PlaceInOrder(pattern->placed, pattern->order);
         } else {
             pattern->order.resize(NumRays);
             for (unsigned int i = 0; i < NumRays; i++) pattern->order[i] = i;
@@ -526,11 +531,11 @@ void TRoom::LaunchSource(unsigned int S, SourceLaunch& launch, const SourceLaunc
     launch.Emin = startEnergy * std::pow(10.0, StopDecay / 10.0);
 }
 
-bool TRoom::LaunchRay(RayWork& w, const SourceLaunch& launch, unsigned int place) const {
+bool TRoom::LaunchRay(RayWork& w, const SourceLaunch& launch, unsigned int place, unsigned int RAY) const {
     if (!w.layerHits.empty()) std::fill(w.layerHits.begin(), w.layerHits.end(), 0u);
-    const unsigned int RAY = launch.RayAt(place);
-    const TVector dir = place < launch.E ? launch.aimed[place] : launch.Placed(place);
-    if (place >= launch.E && launch.taken[place - launch.E]) return false;
+    const unsigned int slot = place < launch.E ? 0 : launch.Slot(place, RAY);
+    const TVector dir = place < launch.E ? launch.aimed[place] : launch.pattern->placed[slot];
+    if (place >= launch.E && launch.taken[slot]) return false;
     w.RAY = RAY;
     // A ray aimed at a receiver's centre is there for the direct sound and
     // brings nothing more: where it comes back along its own path (the
@@ -651,11 +656,11 @@ void TRoom::DeliverArrival(unsigned int S, TRay& arrival, unsigned int R, unsign
 }
 
 TRoom::RayEnd TRoom::TraceRay(RayWork& w, unsigned int S, const SourceLaunch& launch, bool planeWave,
-                              unsigned int place, float D) {
+                              unsigned int place, unsigned int RAY, float D) {
     RayEnd end;
     end.place = place;
     w.S = S;
-    if (!LaunchRay(w, launch, place)) return end;
+    if (!LaunchRay(w, launch, place, RAY)) return end;
     TracerRules rules{*this, w, launch, planeWave, D};
     end.n = FollowRay(planeIndex, w.ray, rules);
     end.traced = true;
@@ -752,13 +757,24 @@ const unsigned int kRaysPerRun = 64;
 void TRoom::TraceInTurn(RayWork& w, const std::vector<SourceLaunch>& launches, const std::vector<RaySpan>& spans,
                         bool planeWave, TraceProgress& progress) {
     w.log = nullptr;
+    if (TracingOrder == RayOrder::Spread) {
+        // Room for twice the arrivals a window is sized for: the log grows no
+        // further however many rays the run has.
+        ArrivalLog log(NumBands, 0, 2 * kWindowArrivals, HitFilesFlag != 0 ? NumPlaneLayers : 0);
+        w.log = &log;
+        TraceInWindows(w, launches, spans, planeWave, progress);
+        w.log = nullptr;
+        return;
+    }
     // The first round (a span of every source) is traced whatever a stop
     // says: every source then holds a share of its rays.
     const size_t round = launches.size();
     for (size_t c = 0; c < spans.size() && !progress.stopped; c++) {
         const RaySpan& span = spans[c];
         for (unsigned int place = span.first; place < span.end; place++)
-            if (!EndRay(progress, span.S, TraceRay(w, span.S, launches[span.S], planeWave, place, progress.D),
+            if (!EndRay(progress, span.S,
+                        TraceRay(w, span.S, launches[span.S], planeWave, place, launches[span.S].RayAt(place),
+                                 progress.D),
                         c >= round))
                 break;
         if (c + 1 == round && !IsRunning && !progress.stopped) {
@@ -766,6 +782,99 @@ void TRoom::TraceInTurn(RayWork& w, const std::vector<SourceLaunch>& launches, c
             progress.stopped = true;
         }
     }
+}
+
+void TRoom::TraceInWindows(RayWork& w, const std::vector<SourceLaunch>& launches, const std::vector<RaySpan>& spans,
+                           bool planeWave, TraceProgress& progress) {
+    ArrivalLog& log = *w.log;
+    // The window's rays in the spread order, and how those traced ended, in
+    // the order they were traced.
+    struct WindowRay {
+        unsigned int S, place;
+        bool mayStop;  // past the first round
+        unsigned int traced;  // its entry in `ended`; kNone: left by a stop
+    };
+    struct Ended {
+        size_t first, last;  // its arrivals in the log
+        RayEnd end;
+    };
+    const unsigned int kNone = ~0u;
+    // A window holds at most kWindowRays and one span more (of aimed rays
+    // and kRaysPerRun places).
+    size_t places = 0;
+    for (const RaySpan& span : spans) places += span.end - span.first;
+    const size_t most = std::min(places, kWindowRays + kRaysPerRun + NumReceivers);
+    std::vector<WindowRay> window;
+    std::vector<Ended> ended;
+    std::vector<std::pair<uint64_t, unsigned int>> byNumber, scratch;
+    window.reserve(most);
+    ended.reserve(most);
+    byNumber.reserve(most);
+    scratch.reserve(most);
+    const size_t round = launches.size();
+    size_t size = kWindowRays;
+    for (size_t c = 0; c < spans.size() && !progress.stopped;) {
+        // Whole spans, those of the first round apart from the others.
+        const size_t limit = c < round ? round : spans.size();
+        window.clear();
+        ended.clear();
+        byNumber.clear();
+        log.Clear();
+        for (; c < limit && window.size() < size; c++)
+            for (unsigned int place = spans[c].first; place < spans[c].end; place++) {
+                byNumber.emplace_back(((uint64_t)spans[c].S << 32) | launches[spans[c].S].RayAt(place),
+                                      (unsigned int)window.size());
+                window.push_back(WindowRay{spans[c].S, place, c >= round, kNone});
+            }
+        // Traced source by source in the order of the rays' numbers; a stop
+        // leaves the rest of the window.
+        SortByKey(byNumber, scratch);
+        for (size_t j = 0; j < byNumber.size(); j++) {
+            WindowRay& r = window[byNumber[j].second];
+            if (r.mayStop && !IsRunning) break;
+            r.traced = (unsigned int)ended.size();
+            const size_t first = log.entries.size();
+            const RayEnd end =
+                TraceRay(w, r.S, launches[r.S], planeWave, r.place, (unsigned int)byNumber[j].first, progress.D);
+            ended.push_back(Ended{first, log.entries.size(), end});
+        }
+        // Handed over in the spread order, up to the first ray a stop left.
+        for (size_t k = 0; k < window.size(); k++) {
+            const WindowRay& r = window[k];
+            // How rays a little ahead ended and their arrivals, which lie
+            // elsewhere in the log.
+            if (k + 8 < window.size() && window[k + 8].traced != kNone)
+                __builtin_prefetch(&ended[window[k + 8].traced]);
+            if (k + 4 < window.size() && window[k + 4].traced != kNone)
+                __builtin_prefetch(log.entries.data() + ended[window[k + 4].traced].first);
+            if (r.traced == kNone) {
+                AcknowledgeStop();
+                progress.stopped = true;
+                break;
+            }
+            const Ended& e = ended[r.traced];
+            for (size_t a = e.first; a < e.last; a++) DeliverLogged(log, a, r.S);
+            if (!EndRay(progress, r.S, e.end, r.mayStop)) break;
+        }
+        // As many rays next time as keep the log within its bound.
+        if (!ended.empty()) {
+            const double perRay = (double)log.entries.size() / (double)ended.size();
+            size = perRay * kWindowRays > kWindowArrivals
+                       ? std::max<size_t>(kRaysPerRun, (size_t)((double)kWindowArrivals / perRay))
+                       : kWindowRays;
+        }
+        if (c == round && !IsRunning && !progress.stopped) {
+            AcknowledgeStop();
+            progress.stopped = true;
+        }
+    }
+}
+
+void TRoom::DeliverLogged(ArrivalLog& log, size_t k, unsigned int S) {
+    const size_t layers = HitFilesFlag != 0 ? NumPlaneLayers : 0;
+    const ArrivalLog::Entry& e = log.entries[k];
+    DeliverArrival(S, log.Arrival(k), e.R, e.order, e.direct, e.lateHitLine, layers ? &log.hits[e.hits] : nullptr,
+                   (int)layers, e.cosProduct);
 }
 
 bool TRoom::HandOver(ArrivalLog& log, unsigned int S, TraceProgress& progress, unsigned long turn,
@@ -787,15 +896,10 @@ bool TRoom::HandOver(ArrivalLog& log, unsigned int S, TraceProgress& progress, u
     }
     // Receiver by receiver: while this run's arrivals go to one receiver's
     // pair, the next run's may go to the pair before it.
-    const size_t layers = HitFilesFlag != 0 ? NumPlaneLayers : 0;
     for (unsigned int R = 0; R < NumReceivers; R++) {
         if (R > 0 && !pairTurns[R].Wait(turn)) return false;
-        for (size_t k = 0; k < log.entries.size(); k++) {
-            const ArrivalLog::Entry& e = log.entries[k];
-            if (e.R != R) continue;
-            DeliverArrival(S, log.Arrival(k), R, e.order, e.direct, e.lateHitLine,
-                           layers ? &log.hits[e.hits] : nullptr, (int)layers, e.cosProduct);
-        }
+        for (size_t k = 0; k < log.entries.size(); k++)
+            if (log.entries[k].R == R) DeliverLogged(log, k, S);
         pairTurns[R].End(turn);
     }
     if (!endTurns.Wait(turn)) return false;
@@ -838,7 +942,8 @@ void TRoom::TraceInParallel(TThreadPool& pool, std::vector<std::unique_ptr<RayWo
                 log.Clear();
                 for (unsigned int place = span.first; place < span.end && (c < round || IsRunning) && !WriteStop;
                      place++)
-                    log.End(TraceRay(w, span.S, launches[span.S], planeWave, place, progress.D));
+                    log.End(TraceRay(w, span.S, launches[span.S], planeWave, place, launches[span.S].RayAt(place),
+                                     progress.D));
                 if (!HandOver(log, span.S, progress, c, pairTurns, endTurns)) {
                     abort();
                     return;
@@ -899,7 +1004,8 @@ void TRoom::Trace(bool planeWave) {
         const SourceLaunch* same = nullptr;
         for (const SourceLaunch& l : launches)
             if (&l != &launches.back() && l.rays == TSource::GeodesicRayCount(source[S]->NumberOfRays)) same = &l;
-        LaunchSource(S, launches.back(), same);
+        // One thread traces the spread order in windows, by number (TraceInTurn).
+        LaunchSource(S, launches.back(), same, !pool && TracingOrder == RayOrder::Spread);
         const SourceLaunch& launch = launches.back();
         places[S] = progress.rays[S] = launch.E + launch.rays;
         aimed[S] = launch.E;
