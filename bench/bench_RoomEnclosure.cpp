@@ -3,12 +3,13 @@
 // 10 000 and 40 000 of them), the same hall of six planes with 100 and 2 000
 // seat blocks on its floor, a 5 x 7 x 3 m box of 40 000 triangles; against
 // the corners of a plane: a 6 x 4 x 3 m box whose floor has 50 000 corners
-// along one side, in a straight line or in a 1 mm zigzag; against the
-// triangles of a curved mesh: an 18 x 12 x 8 m ellipsoid of 100 000
-// triangles, regular or the hull of random points, at the origin and 10 km
-// from it; a 10 cm object of 100 000 triangles (or a 10 cm box) standing in
-// the hall of six planes, with a panel hanging in it; and of locating a
-// point in the panelled hall.
+// along one side, in a straight line or in a 1 mm zigzag (near the origin
+// and 10 km from it); against the triangles of a curved mesh: an 18 x 12 x
+// 8 m ellipsoid of 100 000 triangles, regular or the hull of random points,
+// at the origin and 10 km from it; a 10 cm object of 100 000 triangles (or
+// a 10 cm box) standing in the hall of six planes, with a panel hanging in
+// it, at the origin and 10 km from it; and of locating a point in the
+// panelled hall.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -89,15 +90,17 @@ void BM_EnclosureOfABoxOfTriangles(benchmark::State& state) {
 BENCHMARK(BM_EnclosureOfABoxOfTriangles)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 // Arguments: the corners of the floor, the depth of its zigzag in
-// micrometres (0: straight).
+// micrometres (0: straight), the distance from the origin in metres.
 void BM_EnclosureOfABoxWithAFloorOfManyCorners(benchmark::State& state) {
-    std::vector<TPlane> planes =
-        Planes(ZigzagFloorBox(6, 4, 3, (unsigned)state.range(0), (double)state.range(1) * 1e-6));
+    std::vector<Poly> faces = ZigzagFloorBox(6, 4, 3, (unsigned)state.range(0), (double)state.range(1) * 1e-6);
+    if (state.range(2) > 0) faces = MovedBy((double)state.range(2)).Of(faces);
+    std::vector<TPlane> planes = Planes(faces);
     Judge(state, planes);
 }
 BENCHMARK(BM_EnclosureOfABoxWithAFloorOfManyCorners)
-    ->Args({50000, 0})
-    ->Args({50000, 1000})
+    ->Args({50000, 0, 0})
+    ->Args({50000, 1000, 0})
+    ->Args({50000, 1000, 10000})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
@@ -120,18 +123,25 @@ BENCHMARK(BM_EnclosureOfACurvedMesh)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// Argument: the triangles of a 10 cm ball standing on the floor of the hall
-// of six planes, a 2 x 1 m panel hanging beside it (0: a 10 cm box).
+// Arguments: the triangles of a 10 cm ball standing on the floor of the hall
+// of six planes, a 2 x 1 m panel hanging beside it (0: a 10 cm box); the
+// distance from the origin in metres.
 void BM_EnclosureOfAHallWithASmallObject(benchmark::State& state) {
     const TPoint3D centre = TPoint3D::Make(15, 10, 0.05);
     std::vector<Poly> faces = Join(Box(0, 0, 0, 30, 20, 10), {{TPoint3D::Make(12, 5, 2), TPoint3D::Make(14, 5, 2),
                                                                TPoint3D::Make(14, 5, 3), TPoint3D::Make(12, 5, 3)}});
     faces = Join(faces, state.range(0) > 0 ? RegularEllipsoid(0.05, 0.05, 0.05, centre, (unsigned)state.range(0))
                                            : Box(14.95, 9.95, 0, 15.05, 10.05, 0.1));
+    if (state.range(1) > 0) faces = MovedBy((double)state.range(1)).Of(faces);
     std::vector<TPlane> planes = Planes(faces);
     Judge(state, planes);
 }
-BENCHMARK(BM_EnclosureOfAHallWithASmallObject)->Arg(0)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EnclosureOfAHallWithASmallObject)
+    ->Args({0, 0})
+    ->Args({100000, 0})
+    ->Args({100000, 10000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_LocateInAPanelledHall(benchmark::State& state) {
     std::vector<TPlane> planes = PanelledHall((unsigned)state.range(0));

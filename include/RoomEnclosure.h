@@ -150,6 +150,8 @@ private:
     void Compose();
     // Where a point stands among the other planes only.
     Location LocateOther(const TPoint3D& p) const;
+    // The closed surface of least volume that holds p, or -1.
+    int InnermostClosed(const TPoint3D& p) const;
     // The space a side of a piece faces among the other planes only.
     unsigned int RawOf(unsigned int piece, bool front) const { return spaceOf_[2 * piece + (front ? 0 : 1)]; }
     // Whether q (in the frame of the piece's plane) lies inside piece g, at

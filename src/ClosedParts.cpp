@@ -251,15 +251,34 @@ void ClosedParts::FindContacts(TPlane* const* planes) {
 double ClosedParts::Winding(unsigned int part, const TPoint3D& p) const {
     const Part& P = parts_[part];
     const TVector q = From(P.origin, p);
-    double sum = 0.0;
+    // Half the solid angle of each triangle is the argument of (den, det).
+    // The arguments are summed as the product of those complex numbers (kept
+    // at unit size), counting the times it passes the negative real axis,
+    // rather than by an arctangent per triangle: the sum is the same, in a
+    // fraction of the time.
+    double re = 1.0, im = 0.0;
+    long turns = 0;
     for (const Triangle& t : P.triangles) {
         const TVector a = t.a - q, b = t.b - q, c = t.c - q;
         const double la = Module(a), lb = Module(b), lc = Module(c);
         const double det = a * (b / c);
         const double den = la * lb * lc + (a * b) * lc + (b * c) * la + (c * a) * lb;
-        sum += 2.0 * std::atan2(det, den);
+        // An argument of 0 turns nothing.
+        if (!(det != 0.0 || den < 0.0)) continue;
+        // Arguments in (0, pi] turn forwards, those in (-pi, 0) back; the
+        // product's own argument is in (0, pi] or in (-pi, 0].
+        const bool forwards = det >= 0.0;
+        const bool above = im > 0.0 || (im == 0.0 && re < 0.0);
+        double r = re * den - im * det, i = re * det + im * den;
+        const double size = std::fabs(r) + std::fabs(i);
+        if (!(size > 0.0) || !std::isfinite(size)) continue;
+        r /= size, i /= size;
+        const bool aboveNow = i > 0.0 || (i == 0.0 && r < 0.0);
+        if (forwards && above && !aboveNow) turns++;
+        if (!forwards && !above && aboveNow) turns--;
+        re = r, im = i;
     }
-    return sum / (4.0 * M_PI);
+    return (double)turns + std::atan2(im, re) / (2.0 * M_PI);
 }
 
 bool ClosedParts::Holds(unsigned int part, const TPoint3D& p) const {

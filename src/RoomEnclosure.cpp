@@ -797,9 +797,36 @@ double RoomEnclosure::Volume(const std::vector<char>& in) const {
     return std::fabs(sum / 6.0);
 }
 
+// The closed surface of least volume that holds p, told first by three
+// rays: where each leaves one and the same closed surface at the first
+// plane it meets, clearly across it, with no plane within the tolerance
+// beyond, p lies inside that surface and inside none within it (closed
+// surfaces do not cross). Where they cannot tell (a ray meets another plane
+// first, enters a surface, misses, or meets a seam; closed surfaces lie on
+// one another), the winding numbers do, at a cost of every triangle.
+int RoomEnclosure::InnermostClosed(const TPoint3D& p) const {
+    if (closed_.Count() == 0) return -1;
+    bool lyingOn = false;
+    for (unsigned int i = 0; i < count_ && !lyingOn; i++) lyingOn = closed_.Contact(i);
+    int found = -1;
+    for (unsigned int k = 0; k < 3 && !lyingOn; k++) {
+        const TVector d = SphereDirection(21 * k, kPointDirections);
+        TPoint3D hit, beyond;
+        double distance = 0.0, further = 0.0;
+        const int q = all_.Nearest(d, p, count_, hit, distance);
+        const int part = q < 0 ? -1 : closed_.PartOf((unsigned int)q);
+        if (part < 0 || (found >= 0 && part != found) || !(distance > PlanePieces::kTolerance) ||
+            !(Dot(d, all_.Normal((unsigned int)q)) * closed_.Outward((unsigned int)q) > kGrazing) ||
+            (all_.Nearest(d, hit, (unsigned int)q, beyond, further) >= 0 && !(further > PlanePieces::kTolerance)))
+            return closed_.Innermost(p);
+        found = part;
+    }
+    return lyingOn ? closed_.Innermost(p) : found;
+}
+
 RoomEnclosure::Location RoomEnclosure::Locate(const TPoint3D& p) const {
     const Location other = LocateOther(p);
-    const int part = closed_.Innermost(p);
+    const int part = InnermostClosed(p);
     if (part < 0) return other;
     // Of a space of the other planes and a closed surface that both hold
     // the point, the smaller lies in the larger.

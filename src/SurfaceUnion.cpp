@@ -24,6 +24,7 @@
 #include <climits>
 #include <cmath>
 #include <iterator>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 
@@ -319,6 +320,11 @@ void CleanOutline(SurfaceOutline outline, double within, double thin, std::vecto
 }  // namespace
 
 std::vector<SurfaceOutline> JoinSurface(const std::vector<SurfaceTriangle>& drawn, double within, double thin) {
+    // A corner that is not a number lies nowhere: the surface is left as
+    // drawn.
+    for (const SurfaceTriangle& t : drawn)
+        for (const SurfacePoint& q : t)
+            if (!std::isfinite(q[0]) || !std::isfinite(q[1])) return {};
     std::vector<SurfaceTriangle> triangles(drawn);
     FillCracks(triangles, thin);
     std::vector<Polygon> parts;
@@ -353,8 +359,27 @@ namespace {
 
 void Join(std::vector<Polygon>& parts, size_t triangles, double within, double thin,
           std::vector<SurfaceOutline>& result) {
-    PolygonSet set;
-    set.join(parts.begin(), parts.end());
+    // The union is taken two sets at a time, as a tree: each step lays one
+    // set over another into a new arrangement and keeps the old one until
+    // that is done. The library's join of a whole range of polygons at once
+    // cannot be used: where a sweep of several of them meets edges that
+    // overlap in a way it does not expect (the slivers that fill the cracks
+    // along an edge), it throws, and the throw leaves the set pointing at an
+    // arrangement it has already deleted, which the set's destructor then
+    // deletes again. In which runs it throws depends on where its curves lie
+    // in memory.
+    std::vector<std::unique_ptr<PolygonSet>> sets;
+    sets.reserve(parts.size());
+    for (const Polygon& p : parts) sets.push_back(std::make_unique<PolygonSet>(p));
+    while (sets.size() > 1) {
+        size_t kept = 0;
+        for (size_t k = 0; k < sets.size(); k += 2) {
+            if (k + 1 < sets.size()) sets[k]->join(*sets[k + 1]);
+            sets[kept++] = std::move(sets[k]);
+        }
+        sets.resize(kept);
+    }
+    const PolygonSet& set = *sets[0];
     std::vector<PolygonWithHoles> work;
     set.polygons_with_holes(std::back_inserter(work));
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "Sanitized.h"
 #include "SurfaceUnion.h"
 
 namespace {
@@ -161,4 +164,38 @@ TEST(SurfaceUnion, RoundedCornersAlongAnEdgeGoAndRealStepsStay) {
         EXPECT_EQ(outline[k][0], expected[k][0]) << k;
         EXPECT_EQ(outline[k][1], expected[k][1]) << k;
     }
+}
+
+// The triangles of a face of a cut, rounded dome, whose cracks along its
+// edges fill with many slivers that overlap one another: the union of
+// those is one the library's sweep of several sets at once fails on now
+// and then, as its curves fall in memory (once in some 25 joins), which
+// crashed the judgement. Joined over and over, it gives the same outline
+// every time. A corner that is not a number leaves the surface as drawn.
+TEST(SurfaceUnion, AFaceWhoseCracksFillWithOverlappingSliversIsJoinedEveryTime) {
+    std::ifstream in(std::string(ORVEX_TEST_DATA) + "/judgement/dome_face_cut_and_rounded.txt");
+    std::string line;
+    while (in.peek() == '#') std::getline(in, line);
+    auto number = [&in]() {
+        std::string text;
+        in >> text;
+        return std::strtod(text.c_str(), nullptr);
+    };
+    const double within = number(), thin = number();
+    const size_t count = (size_t)number();
+    std::vector<SurfaceTriangle> t(count);
+    double drawn = 0.0;
+    for (SurfaceTriangle& tr : t) {
+        for (SurfacePoint& q : tr) q = {number(), number()};
+        drawn += std::fabs(Area({tr[0], tr[1], tr[2]}));
+    }
+    ASSERT_TRUE(in) << "the triangles are read whole";
+    ASSERT_EQ(count, 99u);
+    for (int k = 0; k < (kSanitized ? 3 : 12); k++) {
+        const std::vector<SurfaceOutline> out = JoinSurface(t, within, thin);
+        ASSERT_EQ(out.size(), 1u) << "join " << k;
+        EXPECT_NEAR(Area(out[0]), drawn, 1e-3 * drawn) << "join " << k;
+    }
+    t[40][1][0] = std::nan("");
+    EXPECT_TRUE(JoinSurface(t, within, thin).empty());
 }
