@@ -2227,6 +2227,56 @@ TEST_F(ResultsWindow, TheOldValueTypedBackShowsTheResultsAgain) {
     }
 }
 
+
+// One edit of a field that types the value of the results back and then
+// the changed value again (the focus never left the field): the results
+// that came back go aside again, as at the first change, the status bar
+// says so on the way, and nothing of them is drawn; typed back once more,
+// they come back.
+TEST_F(ResultsWindow, TheChangedValueTypedAgainInTheSameEditPutsTheResultsAsideAgain) {
+    LoadBox();
+    Press();
+    ASSERT_TRUE(PumpUntilIdle());
+    wxTextCtrl* field = win->input_irduration;
+    const wxString old = field->GetValue();
+    // Key by key over the selected text, as the field changes under a
+    // user's typing; what the status bar said on the way.
+    auto type = [this, field](const wxString& text) {
+        std::vector<wxString> said;
+        for (size_t n = 0; n <= text.size(); n++) {
+            field->SetValue(text.Left(n));
+            GuiPump(1);
+            said.push_back(win->StatusBar1->GetStatusText());
+        }
+        return said;
+    };
+    auto saidOne = [](const std::vector<wxString>& said, const wxString& start) {
+        for (const wxString& s : said)
+            if (s.StartsWith(start)) return true;
+        return false;
+    };
+    DialogAnswers boxes;
+    type(wxT("0.1"));
+    wxFocusEvent left(wxEVT_KILL_FOCUS, field->GetId());
+    left.SetEventObject(field);
+    field->GetEventHandler()->ProcessEvent(left);
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        std::vector<wxString> said = type(old);
+        EXPECT_TRUE(win->StatusBar1->GetStatusText().StartsWith(wxT("The project is again as it was")))
+            << win->StatusBar1->GetStatusText();
+        ASSERT_EQ(Drawn(win->My2DPlot, 1).size(), 1u);
+        EXPECT_GT(Drawn(win->My2DPlot, 1)[0], 0u);
+        said = type(wxT("0.1"));
+        EXPECT_FALSE(win->sala->ResultsCreated);
+        EXPECT_TRUE(saidOne(said, wxT("The results are out of date (settings changed"))) << said.back();
+        EXPECT_FALSE(win->StatusBar1->GetStatusText().Contains(wxT("shown again")));
+        EXPECT_TRUE(Drawn(win->My2DPlot, 1).empty());
+        EXPECT_EQ(win->progress->GetValue(), 0);
+    }
+    for (const std::string& m : boxes.messages) ADD_FAILURE() << "a box: " << m;
+}
+
 // A set of results that cannot be put in place, in a project folder made
 // read-only after the run's own folder was: the run's folder cannot be
 // removed either. The status bar and the report pane name it and ask the
