@@ -433,6 +433,11 @@ void OrvexwxFrame::ShowRunResults() {
     AsideResultsPrint.clear();
     My2DPlot->SetNotice("");
     PlotParam->SetNotice("");
+    // The toolkit gives the page brought to the front the keyboard focus:
+    // a field that the user is typing in (a setting typed back to the
+    // results' value) keeps it, and the keys that follow go on into it.
+    wxWindow* typing = wxWindow::FindFocus();
     Notebook2->ChangeSelection(1);
+    if (typing != nullptr && wxWindow::FindFocus() != typing && typing->IsShownOnScreen()) typing->SetFocus();
     CreatePlotResults();
 }

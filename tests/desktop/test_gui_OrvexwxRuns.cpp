@@ -2229,10 +2229,11 @@ TEST_F(ResultsWindow, TheOldValueTypedBackShowsTheResultsAgain) {
 
 
 // One edit of a field that types the value of the results back and then
-// the changed value again (the focus never left the field): the results
-// that came back go aside again, as at the first change, the status bar
-// says so on the way, and nothing of them is drawn; typed back once more,
-// they come back.
+// the changed value again: the results that come back leave the keyboard
+// focus in the field, so that the keys that follow go on into it; those
+// results go aside again, as at the first change, the status bar says so
+// on the way, and nothing of them is drawn; typed back once more, they
+// come back.
 TEST_F(ResultsWindow, TheChangedValueTypedAgainInTheSameEditPutsTheResultsAsideAgain) {
     LoadBox();
     Press();
@@ -2255,16 +2256,29 @@ TEST_F(ResultsWindow, TheChangedValueTypedAgainInTheSameEditPutsTheResultsAsideA
             if (s.StartsWith(start)) return true;
         return false;
     };
+    win->Notebook1->ChangeSelection(0);
+    // The user's keys go into the field (the plots looked at below take the
+    // focus to themselves).
+    auto focusField = [field] {
+        field->SetFocus();
+        GuiPumpUntil([&] { return wxWindow::FindFocus() == field; });
+        ASSERT_EQ(wxWindow::FindFocus(), field);
+    };
     DialogAnswers boxes;
+    focusField();
     type(wxT("0.1"));
     wxFocusEvent left(wxEVT_KILL_FOCUS, field->GetId());
     left.SetEventObject(field);
     field->GetEventHandler()->ProcessEvent(left);
     for (int round = 0; round < 2; round++) {
         SCOPED_TRACE(round);
+        focusField();
         std::vector<wxString> said = type(old);
-        EXPECT_TRUE(win->StatusBar1->GetStatusText().StartsWith(wxT("The project is again as it was")))
-            << win->StatusBar1->GetStatusText();
+        EXPECT_TRUE(saidOne(said, wxT("The project is again as it was when its results were shown")))
+            << said.back();
+        GuiPump(2);
+        const wxWindow* focus = wxWindow::FindFocus();
+        EXPECT_EQ(focus, field) << (focus ? focus->GetName() : wxString("nothing")) << " has the focus";
         ASSERT_EQ(Drawn(win->My2DPlot, 1).size(), 1u);
         EXPECT_GT(Drawn(win->My2DPlot, 1)[0], 0u);
         said = type(wxT("0.1"));
@@ -2276,6 +2290,7 @@ TEST_F(ResultsWindow, TheChangedValueTypedAgainInTheSameEditPutsTheResultsAsideA
     }
     for (const std::string& m : boxes.messages) ADD_FAILURE() << "a box: " << m;
 }
+
 
 // A set of results that cannot be put in place, in a project folder made
 // read-only after the run's own folder was: the run's folder cannot be
