@@ -2230,7 +2230,8 @@ TEST_F(ResultsWindow, TheOldValueTypedBackShowsTheResultsAgain) {
 
 // One edit of a field that types the value of the results back and then
 // the changed value again: the results that come back leave the keyboard
-// focus in the field, so that the keys that follow go on into it; those
+// focus and the caret in the field, so that the keys that follow go on
+// into it, whether the plots were in front or the 3-D view; those
 // results go aside again, as at the first change, the status bar says so
 // on the way, and nothing of them is drawn; typed back once more, they
 // come back.
@@ -2246,6 +2247,7 @@ TEST_F(ResultsWindow, TheChangedValueTypedAgainInTheSameEditPutsTheResultsAsideA
         std::vector<wxString> said;
         for (size_t n = 0; n <= text.size(); n++) {
             field->SetValue(text.Left(n));
+            field->SetInsertionPointEnd();
             GuiPump(1);
             said.push_back(win->StatusBar1->GetStatusText());
         }
@@ -2272,6 +2274,8 @@ TEST_F(ResultsWindow, TheChangedValueTypedAgainInTheSameEditPutsTheResultsAsideA
     field->GetEventHandler()->ProcessEvent(left);
     for (int round = 0; round < 2; round++) {
         SCOPED_TRACE(round);
+        // The plots in front, or the 3-D view.
+        win->Notebook2->ChangeSelection(round == 0 ? 1 : 0);
         focusField();
         std::vector<wxString> said = type(old);
         EXPECT_TRUE(saidOne(said, wxT("The project is again as it was when its results were shown")))
@@ -2279,6 +2283,9 @@ TEST_F(ResultsWindow, TheChangedValueTypedAgainInTheSameEditPutsTheResultsAsideA
         GuiPump(2);
         const wxWindow* focus = wxWindow::FindFocus();
         EXPECT_EQ(focus, field) << (focus ? focus->GetName() : wxString("nothing")) << " has the focus";
+        // The caret where the typing left it, nothing selected for the next key to replace.
+        EXPECT_EQ(field->GetStringSelection(), wxT(""));
+        EXPECT_EQ(field->GetInsertionPoint(), field->GetLastPosition());
         ASSERT_EQ(Drawn(win->My2DPlot, 1).size(), 1u);
         EXPECT_GT(Drawn(win->My2DPlot, 1)[0], 0u);
         said = type(wxT("0.1"));
