@@ -100,6 +100,11 @@ void GL_Plot2D::Refit() {
 }
 
 void GL_Plot2D::FitView() {
+    // A canvas without curves shows its empty extents as they are.
+    if (NumGraphs == 0) {
+        ShowEmptyExtent();
+        return;
+    }
     TPoint3D lo, hi;
     PlotFitCrop(MinData, MaxData, XAxis.kind, lo, hi);
     SetCrop(lo, hi);
