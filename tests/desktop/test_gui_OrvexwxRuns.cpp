@@ -2242,13 +2242,23 @@ TEST_F(ResultsWindow, TheChangedValueTypedAgainInTheSameEditPutsTheResultsAsideA
     wxTextCtrl* field = win->input_irduration;
     const wxString old = field->GetValue();
     // Key by key over the selected text, as the field changes under a
-    // user's typing; what the status bar said on the way.
-    auto type = [this, field](const wxString& text) {
+    // user's typing; what the status bar said on the way. A key that takes
+    // the focus from the field to another window of the program is
+    // counted (the window tests share one display: another program's
+    // window may take the focus from them all).
+    int focusTaken = 0;
+    auto type = [this, field, &focusTaken](const wxString& text) {
         std::vector<wxString> said;
         for (size_t n = 0; n <= text.size(); n++) {
+            const bool focused = wxWindow::FindFocus() == field;
             field->SetValue(text.Left(n));
             field->SetInsertionPointEnd();
             GuiPump(1);
+            const wxWindow* focus = wxWindow::FindFocus();
+            if (focused && focus != field && focus != nullptr) {
+                ADD_FAILURE() << "\"" << text.Left(n) << "\" gave the focus to " << focus->GetName();
+                focusTaken++;
+            }
             said.push_back(win->StatusBar1->GetStatusText());
         }
         return said;
@@ -2280,9 +2290,7 @@ TEST_F(ResultsWindow, TheChangedValueTypedAgainInTheSameEditPutsTheResultsAsideA
         std::vector<wxString> said = type(old);
         EXPECT_TRUE(saidOne(said, wxT("The project is again as it was when its results were shown")))
             << said.back();
-        GuiPump(2);
-        const wxWindow* focus = wxWindow::FindFocus();
-        EXPECT_EQ(focus, field) << (focus ? focus->GetName() : wxString("nothing")) << " has the focus";
+        EXPECT_EQ(focusTaken, 0);
         // The caret where the typing left it, nothing selected for the next key to replace.
         EXPECT_EQ(field->GetStringSelection(), wxT(""));
         EXPECT_EQ(field->GetInsertionPoint(), field->GetLastPosition());
