@@ -203,7 +203,7 @@ TEST_F(PlotCanvas, DenseCurvesAreDrawnSolid) {
 // tables): a value alone between gaps, or at an end beside one, is drawn as
 // a marker in the curve's colour, neighbouring values as a line, and
 // nothing is drawn across a gap. A value alone on the plot is read off an
-// axis around it.
+// axis around it; curves without a value give the axis no labels.
 TEST_F(PlotCanvas, AValueAloneBetweenGapsIsDrawnAsAMarker) {
     PlotAxis bands;
     bands.kind = PlotAxisKind::Bands;
@@ -262,6 +262,14 @@ TEST_F(PlotCanvas, AValueAloneBetweenGapsIsDrawnAsAMarker) {
     EXPECT_GE(std::min(std::abs(p.y - Pixel(9.0, plot->Crop_min.y).y), std::abs(p.y - Pixel(9.0, plot->Crop_max.y).y)),
               20);
     EXPECT_TRUE(Around(one, p, 0, 128, 0, 60));
+
+    // No value at all (every band "-"): no labels of values that no curve has.
+    const float none[9] = {gap, gap, gap, gap, gap, gap, gap, gap, gap};
+    plot->DeleteGraphs();
+    plot->AddGraph(band, none, 9);
+    Render();
+    EXPECT_TRUE(plot->GetYTicks().ticks.empty()) << plot->GetYTicks().ticks.size() << " labels, the first "
+                                                 << plot->GetYTicks().ticks[0].text;
     EXPECT_EQ(GuiAssertionCount(), 0);
 }
 
