@@ -378,8 +378,10 @@ void OrvexwxFrame::OnSettingFieldText(wxCommandEvent& event) {
                     ProjectStatus = e.projectStatus;
                     AdjustTitle();
                 }
-                // So are the results that the edit put aside.
-                RestoreResultsPutAside();
+                // So are the results: those the edit put aside come back,
+                // and those it brought back (an earlier value typed in the
+                // same edit) go aside again.
+                PutAsideChangedResults();
             } else if (now != before) {
                 MarkModified();
                 e.marks = ModifiedMarks;

@@ -17,6 +17,26 @@
 #include "util.h"
 
 namespace {
+
+// The toolkit gives a page brought to the front the keyboard focus, even
+// the page already in front: a field that the user is typing in (a setting
+// typed back to the results' value) keeps it, with its caret and
+// selection, and the keys that follow go on into it.
+void BringPageToFront(wxNotebook* book, int page) {
+    wxWindow* typing = wxWindow::FindFocus();
+    auto* entry = dynamic_cast<wxTextEntry*>(typing);
+    long from = 0, to = 0;
+    const long at = entry != nullptr ? entry->GetInsertionPoint() : 0;
+    if (entry != nullptr) entry->GetSelection(&from, &to);
+    if (book->GetSelection() != page) book->ChangeSelection(page);
+    if (typing == nullptr || wxWindow::FindFocus() == typing || !typing->IsShownOnScreen()) return;
+    typing->SetFocus();
+    if (entry == nullptr) return;
+    if (from != to)
+        entry->SetSelection(from, to);
+    else
+        entry->SetInsertionPoint(at);
+}
 const wxString kStopLabel = wxT("Stop Simulation");
 const wxString kStoppingLabel = wxT("Stopping");
 const int kTimerInterval = 1000;  // ms
@@ -433,6 +453,6 @@ void OrvexwxFrame::ShowRunResults() {
     AsideResultsPrint.clear();
     My2DPlot->SetNotice("");
     PlotParam->SetNotice("");
-    Notebook2->ChangeSelection(1);
+    BringPageToFront(Notebook2, 1);
     CreatePlotResults();
 }

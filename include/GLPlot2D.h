@@ -178,6 +178,7 @@ private:
     std::vector<size_t> drawnVertices_;  // per curve, in the last frame
     std::vector<LegendRow> legend_;      // of the last frame
     double emptyXMin_, emptyXMax_;       // the x extent without curves
+    bool yFromCurves_ = false;           // a curve has a drawable value: the y extent is theirs
     std::string noticeText_, noticeShown_;
     // Cells of the plot area that the last frame drew curves in.
     std::vector<unsigned char> inked_;

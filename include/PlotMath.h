@@ -101,7 +101,8 @@ struct PlotAxis {
 // coordinates): a margin of kPlotFitMargin of the span below and above the
 // values, and on a band axis half a band left and right, so that no extreme
 // runs along the frame (and a value just below 0 leaves room for the label
-// of 0); a time or frequency axis starts at its first value. An empty or
+// of 0); a time or frequency axis starts at its first value. A span of one
+// value gets a tenth of that value (1 around 0) below and above it; a
 // non-finite span is left as it is.
 extern const double kPlotFitMargin;
 void PlotFitCrop(const TPoint3D& dataMin, const TPoint3D& dataMax, PlotAxisKind xKind, TPoint3D& cropMin,

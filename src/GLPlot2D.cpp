@@ -100,6 +100,11 @@ void GL_Plot2D::Refit() {
 }
 
 void GL_Plot2D::FitView() {
+    // A canvas without curves shows its empty extents as they are.
+    if (NumGraphs == 0) {
+        ShowEmptyExtent();
+        return;
+    }
     TPoint3D lo, hi;
     PlotFitCrop(MinData, MaxData, XAxis.kind, lo, hi);
     SetCrop(lo, hi);
@@ -154,6 +159,7 @@ void GL_Plot2D::DeleteGraphs() {
 }
 
 void GL_Plot2D::ShowEmptyExtent() {
+    yFromCurves_ = false;
     MinData = MaxData = kEmptyExtent;
     MinData.x = emptyXMin_;
     MaxData.x = emptyXMax_;
@@ -247,6 +253,12 @@ void GL_Plot2D::SetCrop(TPoint3D CMin, TPoint3D CMax) {
     Crop_min = TPoint3D::Make(CMin.x, CMin.y, 0.0);
     Crop_max = TPoint3D::Make(CMax.x, CMax.y, 0.0);
     PlotClampCrop(Crop_min, Crop_max, MinData, MaxData);
+    // Curves without a drawable value (every band "-") leave the empty
+    // extent's y as it is: no span, and no labels of values that no curve has.
+    if (!yFromCurves_) {
+        Crop_min.y = MinData.y;
+        Crop_max.y = MaxData.y;
+    }
 }
 
 void GL_Plot2D::Zoom(TPoint3D fixedPoint, float zoomFactor_x, float zoomFactor_y) {
@@ -263,6 +275,9 @@ void GL_Plot2D::UpdateExtents() {
         PlotAxisExtents(g->data, g->Length, g->DataMin, g->DataMax, XAxis, YAxis, mins[i], maxs[i]);
     }
     PlotMergeExtents(mins.data(), maxs.data(), NumGraphs, MinData, MaxData);
+    yFromCurves_ = false;
+    for (unsigned int i = 0; i < NumGraphs; i++)
+        if (std::isfinite(mins[i].y) && std::isfinite(maxs[i].y)) yFromCurves_ = true;
 }
 
 PlotFrame GL_Plot2D::Frame() const { return PlotFrame{margin_left, margin_bottom, width, height, MainViewPortSize.y}; }

@@ -10,6 +10,9 @@ namespace {
 
 bool Finite(double v) { return std::isfinite(v); }
 
+// Below and above a value alone on the value axis: a tenth of it, 1 around 0.
+double OneValueMargin(double v) { return v != 0.0 ? 0.1 * std::fabs(v) : 1.0; }
+
 // Truncates toward zero into the range of int (NaN gives 0).
 int TruncToInt(double v) {
     if (std::isnan(v)) return 0;
@@ -49,6 +52,8 @@ std::vector<float> PlotTickPositions(const PlotTicks& t, int first, int n) {
 void PlotClampCrop(TPoint3D& cropMin, TPoint3D& cropMax, const TPoint3D& dataMin, const TPoint3D& dataMax) {
     float Lx = (float)(2.0 * (dataMax.x - dataMin.x));
     float Ly = (float)(2.0 * (dataMax.y - dataMin.y));
+    // One value keeps the span that a fitted view gives it.
+    if (Ly == 0.0f && Finite(dataMin.y)) Ly = (float)(2.0 * OneValueMargin(dataMin.y));
     if (cropMin.x < dataMin.x - Lx) cropMin.x = dataMin.x - Lx;
     if (cropMax.x > dataMax.x + Lx) cropMax.x = dataMax.x + Lx;
     if (cropMin.y < dataMin.y - Ly) cropMin.y = dataMin.y - Ly;
@@ -65,6 +70,11 @@ void PlotFitCrop(const TPoint3D& dataMin, const TPoint3D& dataMax, PlotAxisKind 
     if (Finite(sy) && sy > 0.0) {
         cropMin.y = dataMin.y - kPlotFitMargin * sy;
         cropMax.y = dataMax.y + kPlotFitMargin * sy;
+    } else if (sy == 0.0 && Finite(dataMin.y)) {
+        // One value (a single band between gaps, equal values): a span
+        // around it, so that the axis has ticks that tell the value.
+        cropMin.y = dataMin.y - OneValueMargin(dataMin.y);
+        cropMax.y = dataMax.y + OneValueMargin(dataMin.y);
     }
     if (xKind == PlotAxisKind::Bands && Finite(dataMin.x) && Finite(dataMax.x)) {
         cropMin.x = dataMin.x - 0.5;

@@ -202,7 +202,8 @@ TEST_F(PlotCanvas, DenseCurvesAreDrawnSolid) {
 // Band values with gaps (values that are missing, NaN, are "-" in the
 // tables): a value alone between gaps, or at an end beside one, is drawn as
 // a marker in the curve's colour, neighbouring values as a line, and
-// nothing is drawn across a gap.
+// nothing is drawn across a gap. A value alone on the plot is read off an
+// axis around it; curves without a value give the axis no labels.
 TEST_F(PlotCanvas, AValueAloneBetweenGapsIsDrawnAsAMarker) {
     PlotAxis bands;
     bands.kind = PlotAxisKind::Bands;
@@ -244,6 +245,31 @@ TEST_F(PlotCanvas, AValueAloneBetweenGapsIsDrawnAsAMarker) {
     ASSERT_EQ(plot->GetLegend().size(), 2u);
     EXPECT_TRUE(Around(both, Pixel(9.0, 0.31), 0, 0, 255, 60));
     EXPECT_TRUE(Around(both, Pixel(9.0, 0.32), 0, 128, 0, 60));
+
+    // One value alone on the plot: the value axis has labels below and
+    // above it that tell it, and its marker stands inside the plot area,
+    // not on the frame.
+    plot->DeleteGraphs();
+    plot->AddGraph(band, t30b, 9);
+    plot->SetGraphColor(0, TPoint3D(0.0f, 128 / 255.0f, 0.0f));
+    const GuiPixels one = Render();
+    std::vector<double> at;
+    for (const PlotTick& t : plot->GetYTicks().ticks) at.push_back(t.at);
+    ASSERT_GE(at.size(), 2u);
+    EXPECT_LT(*std::min_element(at.begin(), at.end()), 0.32);
+    EXPECT_GT(*std::max_element(at.begin(), at.end()), 0.32);
+    const wxPoint p = Pixel(9.0, 0.32);
+    EXPECT_GE(std::min(std::abs(p.y - Pixel(9.0, plot->Crop_min.y).y), std::abs(p.y - Pixel(9.0, plot->Crop_max.y).y)),
+              20);
+    EXPECT_TRUE(Around(one, p, 0, 128, 0, 60));
+
+    // No value at all (every band "-"): no labels of values that no curve has.
+    const float none[9] = {gap, gap, gap, gap, gap, gap, gap, gap, gap};
+    plot->DeleteGraphs();
+    plot->AddGraph(band, none, 9);
+    Render();
+    EXPECT_TRUE(plot->GetYTicks().ticks.empty()) << plot->GetYTicks().ticks.size() << " labels, the first "
+                                                 << plot->GetYTicks().ticks[0].text;
     EXPECT_EQ(GuiAssertionCount(), 0);
 }
 

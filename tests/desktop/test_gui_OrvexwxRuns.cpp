@@ -2227,6 +2227,86 @@ TEST_F(ResultsWindow, TheOldValueTypedBackShowsTheResultsAgain) {
     }
 }
 
+
+// One edit of a field that types the value of the results back and then
+// the changed value again: the results that come back leave the keyboard
+// focus and the caret in the field, so that the keys that follow go on
+// into it, whether the plots were in front or the 3-D view; those
+// results go aside again, as at the first change, the status bar says so
+// on the way, and nothing of them is drawn; typed back once more, they
+// come back.
+TEST_F(ResultsWindow, TheChangedValueTypedAgainInTheSameEditPutsTheResultsAsideAgain) {
+    LoadBox();
+    Press();
+    ASSERT_TRUE(PumpUntilIdle());
+    wxTextCtrl* field = win->input_irduration;
+    const wxString old = field->GetValue();
+    // Key by key over the selected text, as the field changes under a
+    // user's typing; what the status bar said on the way. A key that takes
+    // the focus from the field to another window of the program is
+    // counted (the window tests share one display: another program's
+    // window may take the focus from them all).
+    int focusTaken = 0;
+    auto type = [this, field, &focusTaken](const wxString& text) {
+        std::vector<wxString> said;
+        for (size_t n = 0; n <= text.size(); n++) {
+            const bool focused = wxWindow::FindFocus() == field;
+            field->SetValue(text.Left(n));
+            field->SetInsertionPointEnd();
+            GuiPump(1);
+            const wxWindow* focus = wxWindow::FindFocus();
+            if (focused && focus != field && focus != nullptr) {
+                ADD_FAILURE() << "\"" << text.Left(n) << "\" gave the focus to " << focus->GetName();
+                focusTaken++;
+            }
+            said.push_back(win->StatusBar1->GetStatusText());
+        }
+        return said;
+    };
+    auto saidOne = [](const std::vector<wxString>& said, const wxString& start) {
+        for (const wxString& s : said)
+            if (s.StartsWith(start)) return true;
+        return false;
+    };
+    win->Notebook1->ChangeSelection(0);
+    // The user's keys go into the field (the plots looked at below take the
+    // focus to themselves).
+    auto focusField = [field] {
+        field->SetFocus();
+        GuiPumpUntil([&] { return wxWindow::FindFocus() == field; });
+        ASSERT_EQ(wxWindow::FindFocus(), field);
+    };
+    DialogAnswers boxes;
+    focusField();
+    type(wxT("0.1"));
+    wxFocusEvent left(wxEVT_KILL_FOCUS, field->GetId());
+    left.SetEventObject(field);
+    field->GetEventHandler()->ProcessEvent(left);
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        // The plots in front, or the 3-D view.
+        win->Notebook2->ChangeSelection(round == 0 ? 1 : 0);
+        focusField();
+        std::vector<wxString> said = type(old);
+        EXPECT_TRUE(saidOne(said, wxT("The project is again as it was when its results were shown")))
+            << said.back();
+        EXPECT_EQ(focusTaken, 0);
+        // The caret where the typing left it, nothing selected for the next key to replace.
+        EXPECT_EQ(field->GetStringSelection(), wxT(""));
+        EXPECT_EQ(field->GetInsertionPoint(), field->GetLastPosition());
+        ASSERT_EQ(Drawn(win->My2DPlot, 1).size(), 1u);
+        EXPECT_GT(Drawn(win->My2DPlot, 1)[0], 0u);
+        said = type(wxT("0.1"));
+        EXPECT_FALSE(win->sala->ResultsCreated);
+        EXPECT_TRUE(saidOne(said, wxT("The results are out of date (settings changed"))) << said.back();
+        EXPECT_FALSE(win->StatusBar1->GetStatusText().Contains(wxT("shown again")));
+        EXPECT_TRUE(Drawn(win->My2DPlot, 1).empty());
+        EXPECT_EQ(win->progress->GetValue(), 0);
+    }
+    for (const std::string& m : boxes.messages) ADD_FAILURE() << "a box: " << m;
+}
+
+
 // A set of results that cannot be put in place, in a project folder made
 // read-only after the run's own folder was: the run's folder cannot be
 // removed either. The status bar and the report pane name it and ask the
