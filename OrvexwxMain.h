@@ -97,6 +97,9 @@ public:
     // aside ("" when none are aside): an edit that makes the room so again
     // shows them again as they were (RestoreResultsPutAside).
     std::string AsideResultsPrint;
+    // How far the gauge stood for the results put aside: it stands there
+    // again when they are shown again.
+    int AsideResultsGauge = 0;
     // The saved results put aside by an edit are shown again when the room
     // is again what they were shown for; what the status bar then says is
     // returned ("" otherwise).

@@ -2219,6 +2219,7 @@ TEST_F(ResultsWindow, TheOldValueTypedBackShowsTheResultsAgain) {
             EXPECT_GT(win->PlotParam->getNumGraphs(), 0u);  // T60: none in 0.2 s, nothing drawn
             EXPECT_EQ(win->My2DPlot->NoticeShown(), "");
             EXPECT_FALSE(win->ReportText->GetValue().Contains(wxT("out of date"))) << win->ReportText->GetValue();
+            EXPECT_EQ(win->progress->GetValue(), 100) << "the gauge of the run whose results are shown again";
             if (!saved) {
                 DialogAnswers saving;
                 ASSERT_TRUE(win->SaveRoom(file.c_str()));
@@ -2290,6 +2291,7 @@ TEST_F(ResultsWindow, TheChangedValueTypedAgainInTheSameEditPutsTheResultsAsideA
         std::vector<wxString> said = type(old);
         EXPECT_TRUE(saidOne(said, wxT("The project is again as it was when its results were shown")))
             << said.back();
+        EXPECT_EQ(win->progress->GetValue(), 100) << "the gauge of the run whose results are shown again";
         EXPECT_EQ(focusTaken, 0);
         // The caret where the typing left it, nothing selected for the next key to replace.
         EXPECT_EQ(field->GetStringSelection(), wxT(""));
@@ -2299,6 +2301,9 @@ TEST_F(ResultsWindow, TheChangedValueTypedAgainInTheSameEditPutsTheResultsAsideA
         said = type(wxT("0.1"));
         EXPECT_FALSE(win->sala->ResultsCreated);
         EXPECT_TRUE(saidOne(said, wxT("The results are out of date (settings changed"))) << said.back();
+        // The refusal of the "0" on the way is gone; what is said of the
+        // results stays.
+        EXPECT_TRUE(said.back().StartsWith(wxT("The results are out of date (settings changed"))) << said.back();
         EXPECT_FALSE(win->StatusBar1->GetStatusText().Contains(wxT("shown again")));
         EXPECT_TRUE(Drawn(win->My2DPlot, 1).empty());
         EXPECT_EQ(win->progress->GetValue(), 0);
