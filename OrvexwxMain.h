@@ -434,12 +434,14 @@ private:
     wxString FirstSettingRefusal() const;
     // The first refusal of a field not mended since, or "".
     wxString PendingRefusal() const;
-    // Shows a refusal in the status bar; "" takes a shown one away.
+    // Shows a refusal in the status bar; "" takes a shown one away, and the
+    // bar says again what it said under it.
     void ShowSettingRefusal(const wxString& refusal);
     void EchoSettings();
     void ApplyOptionBoxes();
     bool ApplyingSettings = false;     // a field is being written into the room
     bool SettingRefusalShown = false;  // the status bar shows a field's refusal
+    wxString StatusUnderRefusal;       // what it said apart from that refusal
     // Per setting field (in the order of UpdateRoomFromInterface): why the
     // text it shows is refused, until it shows a value again.
     std::vector<wxString> FieldRefusals = std::vector<wxString>(8);

@@ -2312,6 +2312,43 @@ TEST_F(ResultsWindow, TheChangedValueTypedAgainInTheSameEditPutsTheResultsAsideA
 }
 
 
+// A longer duration typed key by key passes through "0", which is refused:
+// once the field holds a value again, the status bar says again what it
+// said under the refusal, that the results were put aside (the user gave
+// them up for the longer responses: the old value typed back does not
+// bring them back), as the gauge and the plots show.
+TEST_F(ResultsWindow, ARefusalOnTheWayLeavesWhatTheStatusBarSaidOfTheResults) {
+    LoadBox();
+    Press();
+    ASSERT_TRUE(PumpUntilIdle());
+    wxTextCtrl* field = win->input_irduration;
+    const wxString old = field->GetValue();
+    auto type = [field](const wxString& text) {
+        for (size_t n = 0; n <= text.size(); n++) {
+            field->SetValue(text.Left(n));
+            field->SetInsertionPointEnd();
+            GuiPump(1);
+        }
+    };
+    const wxString aside = wxT("The results were put aside");
+    DialogAnswers boxes;
+    field->SetFocus();
+    for (const wxString& typed : {wxString(wxT("0.3")), old, wxString(wxT("0.3"))}) {
+        SCOPED_TRACE(typed);
+        type(typed);
+        const wxString status = win->StatusBar1->GetStatusText();
+        EXPECT_TRUE(status.StartsWith(aside)) << status;
+        EXPECT_EQ(win->progress->GetValue(), 0);
+        EXPECT_FALSE(win->sala->ResultsCreated);
+        EXPECT_TRUE(Drawn(win->My2DPlot, 1).empty());
+        win->Notebook1->ChangeSelection(0);
+        field->SetFocus();
+    }
+    // Asked once, whether to give up the results for longer responses.
+    ASSERT_EQ(boxes.messages.size(), 1u);
+    EXPECT_NE(boxes.messages[0].find("cannot be lengthened"), std::string::npos) << boxes.messages[0];
+}
+
 // A set of results that cannot be put in place, in a project folder made
 // read-only after the run's own folder was: the run's folder cannot be
 // removed either. The status bar and the report pane name it and ask the
