@@ -203,12 +203,14 @@ wxString OrvexwxFrame::PutAsideChangedResults() {
     std::string parts;
     for (const std::string& part : changed) parts += (parts.empty() ? "" : ", ") + part;
     const std::string print = ShownResultsPrint;
+    const int gauge = progress->GetValue();
     const wxString told =
         PutResultsAside(wxString::Format(_("The results are out of date (%s changed since they were computed): "
                                            "they were put aside, and Start Simulation computes them anew."),
                                          EngineText(parts)));
     // They come back when the room is made what they were shown for again.
     AsideResultsPrint = print;
+    AsideResultsGauge = gauge;
     return told;
 }
 
@@ -221,6 +223,7 @@ wxString OrvexwxFrame::RestoreResultsPutAside() {
     // The saved results of the project folder are those put aside: shown
     // as opening the project shows them, with what is said of them.
     ShowSavedResults(_("The project is again as it was when its results were shown: they are shown again"));
+    if (HoldsProjectResults()) progress->SetValue(AsideResultsGauge);
     return StatusBar1->GetStatusText();
 }
 

@@ -97,6 +97,9 @@ public:
     // aside ("" when none are aside): an edit that makes the room so again
     // shows them again as they were (RestoreResultsPutAside).
     std::string AsideResultsPrint;
+    // How far the gauge stood for the results put aside: it stands there
+    // again when they are shown again.
+    int AsideResultsGauge = 0;
     // The saved results put aside by an edit are shown again when the room
     // is again what they were shown for; what the status bar then says is
     // returned ("" otherwise).
@@ -431,12 +434,14 @@ private:
     wxString FirstSettingRefusal() const;
     // The first refusal of a field not mended since, or "".
     wxString PendingRefusal() const;
-    // Shows a refusal in the status bar; "" takes a shown one away.
+    // Shows a refusal in the status bar; "" takes a shown one away, and the
+    // bar says again what it said under it.
     void ShowSettingRefusal(const wxString& refusal);
     void EchoSettings();
     void ApplyOptionBoxes();
     bool ApplyingSettings = false;     // a field is being written into the room
     bool SettingRefusalShown = false;  // the status bar shows a field's refusal
+    wxString StatusUnderRefusal;       // what it said apart from that refusal
     // Per setting field (in the order of UpdateRoomFromInterface): why the
     // text it shows is refused, until it shows a value again.
     std::vector<wxString> FieldRefusals = std::vector<wxString>(8);

@@ -329,10 +329,14 @@ wxString OrvexwxFrame::PendingRefusal() const {
 
 void OrvexwxFrame::ShowSettingRefusal(const wxString& refusal) {
     if (!refusal.empty()) {
+        // What the bar said (of the results put aside, say) is still true
+        // once the field is mended.
+        if (!SettingRefusalShown) StatusUnderRefusal = StatusBar1->GetStatusText();
         StatusBar1->SetStatusText(refusal);
         SettingRefusalShown = true;
     } else if (SettingRefusalShown) {
-        StatusBar1->SetStatusText(wxEmptyString);
+        StatusBar1->SetStatusText(StatusUnderRefusal);
+        StatusUnderRefusal.clear();
         SettingRefusalShown = false;
     }
 }
@@ -340,6 +344,7 @@ void OrvexwxFrame::ShowSettingRefusal(const wxString& refusal) {
 void OrvexwxFrame::ShowStatus(const wxString& text) {
     // A refused setting stays told until its field is mended.
     const wxString pending = PendingRefusal();
+    StatusUnderRefusal = pending.empty() ? wxString() : text;
     if (pending.empty()) {
         StatusBar1->SetStatusText(text);
         SettingRefusalShown = false;

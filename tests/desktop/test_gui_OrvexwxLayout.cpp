@@ -3,6 +3,7 @@
 // what it draws (names, the active plane) can be seen.
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <initializer_list>
 #include <string>
@@ -305,7 +306,38 @@ INSTANTIATE_TEST_SUITE_P(RoomSizes, OpeningView, ::testing::Values(3.0, 15.0, 32
 // that was under the pointer at the first (Geometry and Receivers pages, on
 // the full screen, at 1380 x 1000 and at 1024 x 700, with the page scrolled
 // to either side).
-class TableClicks : public WindowLayout, public ::testing::WithParamInterface<wxSize> {};
+class TableClicks : public WindowLayout, public ::testing::WithParamInterface<wxSize> {
+protected:
+    // Pumps events until the page is laid out: its size, the size it
+    // scrolls over, the part it shows and where its cells stand held still
+    // for a while (the toolkit gives a page its size, and with it its
+    // scroll bars and how far it can scroll, in its own time; a fixed
+    // number of rounds can come before that on a busy machine, and the
+    // page then moves after the click). At most 10 s.
+    static bool WaitLaidOut(wxScrolledWindow* page, wxGrid* grid) {
+        auto state = [page, grid] {
+            int vx = 0, vy = 0, gx = 0, gy = 0;
+            page->GetViewStart(&vx, &vy);
+            grid->GetViewStart(&gx, &gy);
+            const wxPoint cells = grid->GetGridWindow()->GetScreenPosition();
+            return std::vector<int>{page->GetSize().x,       page->GetSize().y,       page->GetClientSize().x,
+                                    page->GetClientSize().y, page->GetVirtualSize().x, page->GetVirtualSize().y,
+                                    vx,                      vy,                      gx,
+                                    gy,                      cells.x,                 cells.y};
+        };
+        std::vector<int> last = state();
+        auto since = std::chrono::steady_clock::now();
+        return GuiPumpUntil([&] {
+            const std::vector<int> now = state();
+            if (now != last) {
+                last = now;
+                since = std::chrono::steady_clock::now();
+                return false;
+            }
+            return std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(250);
+        });
+    }
+};
 
 TEST_P(TableClicks, AClickInATableLeavesThePageWhereItIs) {
     const std::string hall = TestTempDir::Read(ORVEX_SOURCE_DIR "/examples/hall/hall.txt");
@@ -323,10 +355,13 @@ TEST_P(TableClicks, AClickInATableLeavesThePageWhereItIs) {
             GuiPump(2);
             auto* page = dynamic_cast<wxScrolledWindow*>(win->Notebook1->GetPage(c.page));
             ASSERT_NE(page, nullptr);
+            // Scrolled as far as the page laid out goes.
+            EXPECT_TRUE(WaitLaidOut(page, c.grid)) << c.grid->GetName() << " " << c.col << " " << scrolledRight;
             page->Scroll(scrolledRight ? 1000 : 0, 0);
             wxWindow* cells = c.grid->GetGridWindow();
             c.grid->MakeCellVisible(0, c.col);
             GuiPump(2);
+            EXPECT_TRUE(WaitLaidOut(page, c.grid)) << c.grid->GetName() << " " << c.col << " " << scrolledRight;
             const wxRect cell = c.grid->CellToRect(0, c.col);
             const wxPoint at = cells->ClientToScreen(c.grid->CalcScrolledPosition(cell.GetPosition()) +
                                                      wxPoint(cell.width / 2, cell.height / 2));

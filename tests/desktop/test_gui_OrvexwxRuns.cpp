@@ -2219,6 +2219,7 @@ TEST_F(ResultsWindow, TheOldValueTypedBackShowsTheResultsAgain) {
             EXPECT_GT(win->PlotParam->getNumGraphs(), 0u);  // T60: none in 0.2 s, nothing drawn
             EXPECT_EQ(win->My2DPlot->NoticeShown(), "");
             EXPECT_FALSE(win->ReportText->GetValue().Contains(wxT("out of date"))) << win->ReportText->GetValue();
+            EXPECT_EQ(win->progress->GetValue(), 100) << "the gauge of the run whose results are shown again";
             if (!saved) {
                 DialogAnswers saving;
                 ASSERT_TRUE(win->SaveRoom(file.c_str()));
@@ -2290,6 +2291,7 @@ TEST_F(ResultsWindow, TheChangedValueTypedAgainInTheSameEditPutsTheResultsAsideA
         std::vector<wxString> said = type(old);
         EXPECT_TRUE(saidOne(said, wxT("The project is again as it was when its results were shown")))
             << said.back();
+        EXPECT_EQ(win->progress->GetValue(), 100) << "the gauge of the run whose results are shown again";
         EXPECT_EQ(focusTaken, 0);
         // The caret where the typing left it, nothing selected for the next key to replace.
         EXPECT_EQ(field->GetStringSelection(), wxT(""));
@@ -2299,6 +2301,9 @@ TEST_F(ResultsWindow, TheChangedValueTypedAgainInTheSameEditPutsTheResultsAsideA
         said = type(wxT("0.1"));
         EXPECT_FALSE(win->sala->ResultsCreated);
         EXPECT_TRUE(saidOne(said, wxT("The results are out of date (settings changed"))) << said.back();
+        // The refusal of the "0" on the way is gone; what is said of the
+        // results stays.
+        EXPECT_TRUE(said.back().StartsWith(wxT("The results are out of date (settings changed"))) << said.back();
         EXPECT_FALSE(win->StatusBar1->GetStatusText().Contains(wxT("shown again")));
         EXPECT_TRUE(Drawn(win->My2DPlot, 1).empty());
         EXPECT_EQ(win->progress->GetValue(), 0);
@@ -2306,6 +2311,43 @@ TEST_F(ResultsWindow, TheChangedValueTypedAgainInTheSameEditPutsTheResultsAsideA
     for (const std::string& m : boxes.messages) ADD_FAILURE() << "a box: " << m;
 }
 
+
+// A longer duration typed key by key passes through "0", which is refused:
+// once the field holds a value again, the status bar says again what it
+// said under the refusal, that the results were put aside (the user gave
+// them up for the longer responses: the old value typed back does not
+// bring them back), as the gauge and the plots show.
+TEST_F(ResultsWindow, ARefusalOnTheWayLeavesWhatTheStatusBarSaidOfTheResults) {
+    LoadBox();
+    Press();
+    ASSERT_TRUE(PumpUntilIdle());
+    wxTextCtrl* field = win->input_irduration;
+    const wxString old = field->GetValue();
+    auto type = [field](const wxString& text) {
+        for (size_t n = 0; n <= text.size(); n++) {
+            field->SetValue(text.Left(n));
+            field->SetInsertionPointEnd();
+            GuiPump(1);
+        }
+    };
+    const wxString aside = wxT("The results were put aside");
+    DialogAnswers boxes;
+    field->SetFocus();
+    for (const wxString& typed : {wxString(wxT("0.3")), old, wxString(wxT("0.3"))}) {
+        SCOPED_TRACE(typed);
+        type(typed);
+        const wxString status = win->StatusBar1->GetStatusText();
+        EXPECT_TRUE(status.StartsWith(aside)) << status;
+        EXPECT_EQ(win->progress->GetValue(), 0);
+        EXPECT_FALSE(win->sala->ResultsCreated);
+        EXPECT_TRUE(Drawn(win->My2DPlot, 1).empty());
+        win->Notebook1->ChangeSelection(0);
+        field->SetFocus();
+    }
+    // Asked once, whether to give up the results for longer responses.
+    ASSERT_EQ(boxes.messages.size(), 1u);
+    EXPECT_NE(boxes.messages[0].find("cannot be lengthened"), std::string::npos) << boxes.messages[0];
+}
 
 // A set of results that cannot be put in place, in a project folder made
 // read-only after the run's own folder was: the run's folder cannot be
