@@ -517,9 +517,15 @@ void GL_Plot2D::drawTicks() {
 // rows as the plot's height holds.
 void GL_Plot2D::drawLegend() {
     std::vector<PlotLegendRow> named;
-    for (unsigned int g = 0; g < NumGraphs; g++)
-        if (graph[g]->viewState && graph[g]->Length > 0 && !graph[g]->name.empty())
-            named.push_back({(int)g, graph[g]->name});
+    for (unsigned int g = 0; g < NumGraphs; g++) {
+        const TGraph& c = *graph[g];
+        if (!c.viewState || c.Length == 0 || c.name.empty()) continue;
+        // A curve every value of which is missing draws nothing: its row
+        // says so, rather than naming a curve the user looks for in vain.
+        bool any = false;
+        for (unsigned int i = 0; i < c.Length && !any; i++) any = std::isfinite(c.data[i].y) && std::isfinite(c.data[i].x);
+        named.push_back({(int)g, any ? c.name : c.name + " (no value)"});
+    }
     if (named.empty()) return;
     const int plotTop = MainViewPortSize.y - margin_top, plotRight = margin_left + width;
     const std::vector<PlotLegendRow> rows = PlotLegendRows(named, (height - 2 * kLegendInset) / kLegendRow);

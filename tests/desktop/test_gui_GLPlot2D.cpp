@@ -270,6 +270,16 @@ TEST_F(PlotCanvas, AValueAloneBetweenGapsIsDrawnAsAMarker) {
     Render();
     EXPECT_TRUE(plot->GetYTicks().ticks.empty()) << plot->GetYTicks().ticks.size() << " labels, the first "
                                                  << plot->GetYTicks().ticks[0].text;
+
+    // Beside a curve that has a value, the legend tells that the other has
+    // none, rather than naming a curve the user looks for in vain.
+    plot->AddGraph(band, t30b, 9);
+    plot->SetGraphName(0, "S01-R01");
+    plot->SetGraphName(1, "S01-R02");
+    Render();
+    ASSERT_EQ(plot->GetLegend().size(), 2u);
+    EXPECT_EQ(plot->GetLegend()[0].text, "S01-R01 (no value)");
+    EXPECT_EQ(plot->GetLegend()[1].text, "S01-R02");
     EXPECT_EQ(GuiAssertionCount(), 0);
 }
 
