@@ -1329,6 +1329,7 @@ private:
     struct RayEnd;
     struct ArrivalLog;
     struct TraceProgress;
+    struct TraceWindow;
     void Trace(bool planeWave);
     // The run's rays (spans of the sources' places, in the order of
     // InterleavedSpans) one after the other on the worker.
@@ -1342,6 +1343,9 @@ private:
     // room for twice as many.
     static constexpr size_t kWindowRays = 16384;
     static constexpr size_t kWindowArrivals = 32768;
+    // On several threads, each thread's share of a run is cut into at least
+    // as many windows (the last windows keep every thread busy).
+    static constexpr size_t kWindowsPerThread = 4;
     // The same in the spread order, in windows of consecutive spans: each
     // window's rays traced in the order of their numbers into the work
     // set's log, then handed to the pairs and ended in the spread order,
@@ -1356,7 +1360,8 @@ private:
     static void SortByKey(std::vector<std::pair<uint64_t, unsigned int>>& keyed,
                           std::vector<std::pair<uint64_t, unsigned int>>& other);
     // The run's spans on every thread of the pool, each span's arrivals kept
-    // in its thread's log and handed to the pairs in span order.
+    // in its thread's log and handed to the pairs in span order; the spread
+    // order's in windows (as TraceInWindows), one a thread at a time.
     void TraceInParallel(TThreadPool& pool, std::vector<std::unique_ptr<RayWork>>& works,
                          const std::vector<SourceLaunch>& launches, const std::vector<RaySpan>& spans,
                          bool planeWave, TraceProgress& progress);
@@ -1379,13 +1384,16 @@ private:
     // first span of every source).
     bool HandOver(ArrivalLog& log, unsigned int S, TraceProgress& progress, unsigned long turn,
                   std::vector<TOrderedTurns>& pairTurns, TOrderedTurns& endTurns);
+    // The same for a window of the spread order (its turn), in the spread
+    // order: its rays ended first, up to the first at which a stop is seen,
+    // then the arrivals of those rays handed to the pairs.
+    bool HandOverWindow(ArrivalLog& log, const TraceWindow& window, TraceProgress& progress, unsigned long turn,
+                        std::vector<TOrderedTurns>& pairTurns, TOrderedTurns& endTurns);
     // The start of a run: its checks and messages; false when nothing is traced.
     bool PrepareTrace();
     // Ray count, direction tables and launch energies of source S; the
     // direction tables of `same` (null: its own) when it has the same count.
-    // byNumber: the directions of a spread order are kept in the order of
-    // the rays' numbers rather than in that of their places.
-    void LaunchSource(unsigned int S, SourceLaunch& launch, const SourceLaunch* same, bool byNumber);
+    void LaunchSource(unsigned int S, SourceLaunch& launch, const SourceLaunch* same);
     // The distinct unit directions from source S to the receivers (its
     // aimed rays) into aimed (NumReceivers entries); their count.
     unsigned int AimDirections(unsigned int S, TVector* aimed) const;

@@ -381,11 +381,16 @@ double TRoom::RayBytes() const {
             logged += a.early + a.late + a.scatteredEarly + a.scatteredLate;
             pairs.push_back(rays * perArrival * (a.early + a.scatteredEarly));
         }
-        // One thread keeps the arrivals of a window of the spread order.
-        const double logs = threads > 1 ? threads * kLoggedRays * logged * (kLoggedArrivalBytes + 4.0 * NumBands)
-                            : TracingOrder == RayOrder::Spread
-                                ? 2.0 * kWindowArrivals * (kLoggedArrivalBytes + 4.0 * NumBands)
-                                : 0.0;
+        // Each thread keeps the arrivals of a window of the spread order (on
+        // several threads, of a share of the run), or of its span.
+        const double entry = kLoggedArrivalBytes + 4.0 * NumBands;
+        const double window =
+            std::min<double>(kWindowRays, std::max(kLoggedRays, rays / (kWindowsPerThread * threads)));
+        const double logs = TracingOrder == RayOrder::Spread
+                                ? (threads > 1 ? threads * std::min(2.0 * kWindowArrivals, window * logged) * entry
+                                               : 2.0 * kWindowArrivals * entry)
+                            : threads > 1 ? threads * kLoggedRays * logged * entry
+                                          : 0.0;
         tracing = std::max(tracing, rays * sizeof(TVector) + logs);
     }
     const size_t busy = std::min<size_t>(threads, pairs.size());

@@ -226,32 +226,12 @@ void TRoom::ProcessPairs() {
 
 namespace {
 // A geodesic set and the order its rays are traced in; sources of one ray
-// count share it. The directions are kept in the order the tracer reads
-// them: that of their places, or on one thread in the spread order (traced
-// in windows by number) that of their numbers.
+// count share it. The directions are kept in the order of the rays' numbers,
+// as the spread order's windows trace them (and the index order by place).
 struct RayPattern {
-    std::vector<TVector> placed;       // the directions, by place or by number
+    std::vector<TVector> placed;       // the directions, by number
     std::vector<unsigned int> order;   // the geodesic index traced at each place
-    bool byNumber = false;             // placed (and a launch's taken) by number
 };
-
-// Puts the directions in the order they are traced: dirs[p] becomes the
-// old dirs[order[p]], one cycle of the permutation at a time.
-void PlaceInOrder(std::vector<TVector>& dirs, const std::vector<unsigned int>& order) {
-    std::vector<bool> done(dirs.size(), false);
-    for (size_t s = 0; s < dirs.size(); s++) {
-        if (done[s]) continue;
-        const TVector first = dirs[s];
-        size_t p = s;
-        while (order[p] != s) {
-            dirs[p] = dirs[order[p]];
-            done[p] = true;
-            p = order[p];
-        }
-        dirs[p] = first;
-        done[p] = true;
-    }
-}
 }  // namespace
 
 struct TRoom::SourceLaunch {
@@ -274,9 +254,6 @@ struct TRoom::SourceLaunch {
     // The number of the ray traced at `place`: the aimed rays first (0 to
     // E - 1), then E plus a geodesic direction's index.
     unsigned int RayAt(unsigned int place) const { return place < E ? place : E + pattern->order[place - E]; }
-    // Where the direction (and the flag in `taken`) of the geodesic ray
-    // number RAY traced at `place` (both E or more) is kept.
-    unsigned int Slot(unsigned int place, unsigned int RAY) const { return pattern->byNumber ? RAY - E : place - E; }
 };
 
 struct TRoom::RayWork {
@@ -480,7 +457,7 @@ unsigned int TRoom::AimDirections(unsigned int S, TVector* aimed) const {
     return RemoveRepeatedRays(aimed, nAimed);
 }
 
-void TRoom::LaunchSource(unsigned int S, SourceLaunch& launch, const SourceLaunch* same, bool byNumber) {
+void TRoom::LaunchSource(unsigned int S, SourceLaunch& launch, const SourceLaunch* same) {
     TSource* src = source[S];
     // Geodesic count 10k^2 + 2 with k >= 1.
     NumRays = TSource::GeodesicRayCount(src->NumberOfRays);
@@ -495,8 +472,6 @@ void TRoom::LaunchSource(unsigned int S, SourceLaunch& launch, const SourceLaunc
         CreateRaysDirections(NumRays, pattern->placed.data());
         if (TracingOrder == RayOrder::Spread) {
             pattern->order = SpreadingOrder(pattern->placed.data(), NumRays);
-            pattern->byNumber = byNumber;
-            if (!byNumber) PlaceInOrder(pattern->placed, pattern->order);
         } else {
             pattern->order.resize(NumRays);
             for (unsigned int i = 0; i < NumRays; i++) pattern->order[i] = i;
@@ -533,7 +508,8 @@ void TRoom::LaunchSource(unsigned int S, SourceLaunch& launch, const SourceLaunc
 
 bool TRoom::LaunchRay(RayWork& w, const SourceLaunch& launch, unsigned int place, unsigned int RAY) const {
     if (!w.layerHits.empty()) std::fill(w.layerHits.begin(), w.layerHits.end(), 0u);
-    const unsigned int slot = place < launch.E ? 0 : launch.Slot(place, RAY);
+    // The direction and the flag of a geodesic ray are kept by its number.
+    const unsigned int slot = place < launch.E ? 0 : RAY - launch.E;
     const TVector dir = place < launch.E ? launch.aimed[place] : launch.pattern->placed[slot];
     if (place >= launch.E && launch.taken[slot]) return false;
     w.RAY = RAY;
@@ -784,84 +760,112 @@ void TRoom::TraceInTurn(RayWork& w, const std::vector<SourceLaunch>& launches, c
     }
 }
 
-void TRoom::TraceInWindows(RayWork& w, const std::vector<SourceLaunch>& launches, const std::vector<RaySpan>& spans,
-                           bool planeWave, TraceProgress& progress) {
-    ArrivalLog& log = *w.log;
-    // The window's rays in the spread order, and how those traced ended, in
-    // the order they were traced.
+// A window of the spread order: consecutive spans, their rays traced in the
+// order of their numbers into a log, then handed over in the spread order.
+// Its arrays are kept from window to window: nothing allocated per ray.
+struct TRoom::TraceWindow {
     struct WindowRay {
         unsigned int S, place;
-        bool mayStop;  // past the first round
+        bool mayStop;         // past the first round
         unsigned int traced;  // its entry in `ended`; kNone: left by a stop
     };
     struct Ended {
         size_t first, last;  // its arrivals in the log
         RayEnd end;
     };
-    const unsigned int kNone = ~0u;
-    // A window holds at most kWindowRays and one span more (of aimed rays
-    // and kRaysPerRun places).
-    size_t places = 0;
-    for (const RaySpan& span : spans) places += span.end - span.first;
-    const size_t most = std::min(places, kWindowRays + kRaysPerRun + NumReceivers);
-    std::vector<WindowRay> window;
+    static constexpr unsigned int kNone = ~0u;
+    // The window's rays in the spread order, and how those traced ended, in
+    // the order they were traced.
+    std::vector<WindowRay> rays;
     std::vector<Ended> ended;
     std::vector<std::pair<uint64_t, unsigned int>> byNumber, scratch;
-    window.reserve(most);
-    ended.reserve(most);
-    byNumber.reserve(most);
-    scratch.reserve(most);
-    const size_t round = launches.size();
-    size_t size = kWindowRays;
-    for (size_t c = 0; c < spans.size() && !progress.stopped;) {
-        // Whole spans, those of the first round apart from the others.
+    size_t cap;   // rays a window is filled to at most
+    size_t size;  // rays the next window is filled to
+
+    // The run cut into at least `shares` windows (that many threads can
+    // share it); a window holds at most kWindowRays and one span more (of
+    // aimed rays and kRaysPerRun places).
+    TraceWindow(const std::vector<RaySpan>& spans, unsigned int receivers, size_t shares) {
+        size_t places = 0;
+        for (const RaySpan& span : spans) places += span.end - span.first;
+        size = cap = std::min(kWindowRays, std::max<size_t>(kRaysPerRun, places / shares));
+        const size_t most = std::min(places, cap + kRaysPerRun + receivers);
+        rays.reserve(most);
+        ended.reserve(most);
+        byNumber.reserve(most);
+        scratch.reserve(most);
+    }
+    // Whole spans from c on, those of the first round (the first `round`
+    // spans) apart from the others, until the window holds `size` rays; the
+    // span after them.
+    size_t Fill(const std::vector<SourceLaunch>& launches, const std::vector<RaySpan>& spans, size_t c, size_t round) {
         const size_t limit = c < round ? round : spans.size();
-        window.clear();
+        rays.clear();
         ended.clear();
         byNumber.clear();
-        log.Clear();
-        for (; c < limit && window.size() < size; c++)
+        for (; c < limit && rays.size() < size; c++)
             for (unsigned int place = spans[c].first; place < spans[c].end; place++) {
                 byNumber.emplace_back(((uint64_t)spans[c].S << 32) | launches[spans[c].S].RayAt(place),
-                                      (unsigned int)window.size());
-                window.push_back(WindowRay{spans[c].S, place, c >= round, kNone});
+                                      (unsigned int)rays.size());
+                rays.push_back(WindowRay{spans[c].S, place, c >= round, kNone});
             }
-        // Traced source by source in the order of the rays' numbers; a stop
-        // leaves the rest of the window.
+        return c;
+    }
+    // Traces the rays source by source in the order of their numbers into
+    // the work set's log, until `stop` says so of a ray past the first round.
+    template <class Stop>
+    void Trace(TRoom& room, RayWork& w, const std::vector<SourceLaunch>& launches, bool planeWave, float D,
+               Stop stop) {
+        ArrivalLog& log = *w.log;
+        log.Clear();
         SortByKey(byNumber, scratch);
         for (size_t j = 0; j < byNumber.size(); j++) {
-            WindowRay& r = window[byNumber[j].second];
-            if (r.mayStop && !IsRunning) break;
+            WindowRay& r = rays[byNumber[j].second];
+            if (r.mayStop && stop()) break;
             r.traced = (unsigned int)ended.size();
             const size_t first = log.entries.size();
             const RayEnd end =
-                TraceRay(w, r.S, launches[r.S], planeWave, r.place, (unsigned int)byNumber[j].first, progress.D);
+                room.TraceRay(w, r.S, launches[r.S], planeWave, r.place, (unsigned int)byNumber[j].first, D);
             ended.push_back(Ended{first, log.entries.size(), end});
-        }
-        // Handed over in the spread order, up to the first ray a stop left.
-        for (size_t k = 0; k < window.size(); k++) {
-            const WindowRay& r = window[k];
-            // How rays a little ahead ended and their arrivals, which lie
-            // elsewhere in the log.
-            if (k + 8 < window.size() && window[k + 8].traced != kNone)
-                __builtin_prefetch(&ended[window[k + 8].traced]);
-            if (k + 4 < window.size() && window[k + 4].traced != kNone)
-                __builtin_prefetch(log.entries.data() + ended[window[k + 4].traced].first);
-            if (r.traced == kNone) {
-                AcknowledgeStop();
-                progress.stopped = true;
-                break;
-            }
-            const Ended& e = ended[r.traced];
-            for (size_t a = e.first; a < e.last; a++) DeliverLogged(log, a, r.S);
-            if (!EndRay(progress, r.S, e.end, r.mayStop)) break;
         }
         // As many rays next time as keep the log within its bound.
         if (!ended.empty()) {
             const double perRay = (double)log.entries.size() / (double)ended.size();
-            size = perRay * kWindowRays > kWindowArrivals
+            size = perRay * cap > kWindowArrivals
                        ? std::max<size_t>(kRaysPerRun, (size_t)((double)kWindowArrivals / perRay))
-                       : kWindowRays;
+                       : cap;
+        }
+    }
+    // How the ray k of the spread order ended; null: left by a stop. Brings
+    // those of rays a little ahead, and their arrivals, which lie elsewhere
+    // in the log, towards the processor.
+    const Ended* Ray(size_t k, const ArrivalLog& log) const {
+        if (k + 8 < rays.size() && rays[k + 8].traced != kNone) __builtin_prefetch(&ended[rays[k + 8].traced]);
+        if (k + 4 < rays.size() && rays[k + 4].traced != kNone)
+            __builtin_prefetch(log.entries.data() + ended[rays[k + 4].traced].first);
+        return rays[k].traced == kNone ? nullptr : &ended[rays[k].traced];
+    }
+};
+
+void TRoom::TraceInWindows(RayWork& w, const std::vector<SourceLaunch>& launches, const std::vector<RaySpan>& spans,
+                           bool planeWave, TraceProgress& progress) {
+    ArrivalLog& log = *w.log;
+    TraceWindow window(spans, NumReceivers, 1);
+    const size_t round = launches.size();
+    for (size_t c = 0; c < spans.size() && !progress.stopped;) {
+        c = window.Fill(launches, spans, c, round);
+        window.Trace(*this, w, launches, planeWave, progress.D, [this] { return !IsRunning; });
+        // Handed over in the spread order, up to the first ray a stop left.
+        for (size_t k = 0; k < window.rays.size(); k++) {
+            const TraceWindow::WindowRay& r = window.rays[k];
+            const TraceWindow::Ended* e = window.Ray(k, log);
+            if (e == nullptr) {
+                AcknowledgeStop();
+                progress.stopped = true;
+                break;
+            }
+            for (size_t a = e->first; a < e->last; a++) DeliverLogged(log, a, r.S);
+            if (!EndRay(progress, r.S, e->end, r.mayStop)) break;
         }
         if (c == round && !IsRunning && !progress.stopped) {
             AcknowledgeStop();
@@ -909,6 +913,44 @@ bool TRoom::HandOver(ArrivalLog& log, unsigned int S, TraceProgress& progress, u
     return true;
 }
 
+bool TRoom::HandOverWindow(ArrivalLog& log, const TraceWindow& window, TraceProgress& progress, unsigned long turn,
+                           std::vector<TOrderedTurns>& pairTurns, TOrderedTurns& endTurns) {
+    // The rays are ended first, in the spread order, up to the ray at which
+    // a stop is seen: the pairs then take the arrivals of the rays ended,
+    // those the run counts as traced, and a stop ends the run at a ray as
+    // on one thread. A window that comes to its ends after the stop is
+    // dropped whole, once the windows before it have handed their arrivals
+    // over; those of the first round are ended whatever a stop says.
+    if (!endTurns.Wait(turn)) return false;
+    const bool mayStop = window.rays.empty() || window.rays[0].mayStop;
+    if ((!IsRunning && mayStop) || WriteStop) {
+        AcknowledgeStop();
+        progress.stopped = true;
+        if (!pairTurns.empty()) pairTurns.back().Wait(turn);
+        return false;
+    }
+    size_t ended = 0;
+    while (ended < window.rays.size()) {
+        const TraceWindow::Ended* e = window.Ray(ended, log);
+        if (e == nullptr) break;
+        const TraceWindow::WindowRay& r = window.rays[ended++];
+        if (!EndRay(progress, r.S, e->end, r.mayStop)) break;
+    }
+    endTurns.End(turn);
+    // Receiver by receiver: while this window's arrivals go to one
+    // receiver's pairs, the next window's may go to the receiver before it.
+    for (unsigned int R = 0; R < NumReceivers; R++) {
+        if (!pairTurns[R].Wait(turn)) return false;
+        for (size_t k = 0; k < ended; k++) {
+            const TraceWindow::Ended* e = window.Ray(k, log);
+            for (size_t a = e->first; a < e->last; a++)
+                if (log.entries[a].R == R) DeliverLogged(log, a, window.rays[k].S);
+        }
+        pairTurns[R].End(turn);
+    }
+    return true;
+}
+
 // The spans go to whichever thread is free; the thread traces its span
 // into its own log and hands the log over: to each receiver's pairs once
 // every earlier span has handed over to them, then to the run's bookkeeping
@@ -931,10 +973,38 @@ void TRoom::TraceInParallel(TThreadPool& pool, std::vector<std::unique_ptr<RayWo
         for (TOrderedTurns& t : pairTurns) t.Abort();
         endTurns.Abort();
     };
+    // The spread order in windows, one a thread, each thread's share of the
+    // run in several of them (the last windows keep every thread busy): the
+    // next window's spans and its turn are taken together.
+    const bool windows = TracingOrder == RayOrder::Spread;
+    std::vector<std::unique_ptr<TraceWindow>> traceWindows;
+    for (size_t t = 0; windows && t < works.size(); t++)
+        traceWindows.emplace_back(new TraceWindow(spans, NumReceivers, kWindowsPerThread * works.size()));
+    std::mutex taking;
+    size_t nextSpan = 0;
+    unsigned long nextTurn = 0;
     pool.Run([&](unsigned int worker) {
         RayWork& w = *works[worker];
         ArrivalLog& log = *w.log;
         try {
+            if (windows) {
+                TraceWindow& window = *traceWindows[worker];
+                for (;;) {
+                    unsigned long turn;
+                    {
+                        std::lock_guard<std::mutex> lock(taking);
+                        if (nextSpan >= runs) return;
+                        turn = nextTurn++;
+                        nextSpan = window.Fill(launches, spans, nextSpan, round);
+                    }
+                    window.Trace(*this, w, launches, planeWave, progress.D,
+                                 [this] { return !IsRunning || WriteStop; });
+                    if (!HandOverWindow(log, window, progress, turn, pairTurns, endTurns)) {
+                        abort();
+                        return;
+                    }
+                }
+            }
             for (;;) {
                 const size_t c = next++;
                 if (c >= runs) return;
@@ -968,7 +1038,11 @@ void TRoom::Trace(bool planeWave) {
     for (unsigned int t = 0; t < threads; t++) {
         works.emplace_back(new RayWork(NumBands, NumReceivers, NumPlaneLayers, NumPlanes, HitFilesFlag != 0));
         if (threads == 1) continue;
-        logs.emplace_back(new ArrivalLog(NumBands, 2 * kRaysPerRun + NumReceivers));
+        // A span of the index order; a window of the spread order, as many
+        // arrivals as the run's windows bring (see RayBytes).
+        logs.emplace_back(TracingOrder == RayOrder::Spread
+                              ? new ArrivalLog(NumBands, 0, 1024, HitFilesFlag != 0 ? NumPlaneLayers : 0)
+                              : new ArrivalLog(NumBands, 2 * kRaysPerRun + NumReceivers));
         works.back()->log = logs.back().get();
     }
     std::unique_ptr<TThreadPool> pool(threads > 1 ? new TThreadPool(threads) : nullptr);
@@ -1004,8 +1078,7 @@ void TRoom::Trace(bool planeWave) {
         const SourceLaunch* same = nullptr;
         for (const SourceLaunch& l : launches)
             if (&l != &launches.back() && l.rays == TSource::GeodesicRayCount(source[S]->NumberOfRays)) same = &l;
-        // One thread traces the spread order in windows, by number (TraceInTurn).
-        LaunchSource(S, launches.back(), same, !pool && TracingOrder == RayOrder::Spread);
+        LaunchSource(S, launches.back(), same);
         const SourceLaunch& launch = launches.back();
         places[S] = progress.rays[S] = launch.E + launch.rays;
         aimed[S] = launch.E;
