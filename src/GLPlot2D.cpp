@@ -520,11 +520,10 @@ void GL_Plot2D::drawLegend() {
     for (unsigned int g = 0; g < NumGraphs; g++) {
         const TGraph& c = *graph[g];
         if (!c.viewState || c.Length == 0 || c.name.empty()) continue;
-        // A curve every value of which is missing draws nothing: its row
-        // says so, rather than naming a curve the user looks for in vain.
-        bool any = false;
-        for (unsigned int i = 0; i < c.Length && !any; i++) any = std::isfinite(c.data[i].y) && std::isfinite(c.data[i].x);
-        named.push_back({(int)g, any ? c.name : c.name + " (no value)"});
+        // A curve every value of which is missing (no finite extent) draws
+        // nothing: its row says so, rather than naming a curve the user
+        // looks for in vain.
+        named.push_back({(int)g, std::isfinite(c.DataMin.y) ? c.name : c.name + " (no value)"});
     }
     if (named.empty()) return;
     const int plotTop = MainViewPortSize.y - margin_top, plotRight = margin_left + width;
