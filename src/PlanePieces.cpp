@@ -471,7 +471,11 @@ void PlanePieces::Trim(unsigned int i, std::vector<Segment>& cuts) const {
 // Cuts that run along one another to within the tolerance (the tops of two
 // balconies meeting a wall where they meet each other, a plane drawn twice)
 // are put on one line: the first one's. Otherwise the lines, a hair apart
-// and crossing, would cut slivers between them.
+// and crossing, would cut slivers between them. So are cuts apart along
+// one line to within the resolution (the sides of seat blocks in a row,
+// their corners rounded): the partition runs each line on across the
+// plane, and lines of one row a rounding apart would cut slivers too
+// thin for it, in which a cut is lost.
 void PlanePieces::Align(std::vector<Segment>& cuts) const {
     const double tol = tolerance_, kAngle = 0.02;
     const int turns = (int)std::ceil(M_PI / kAngle);
@@ -492,6 +496,7 @@ void PlanePieces::Align(std::vector<Segment>& cuts) const {
         const double rho = -u.y * c.a.x + u.x * c.a.y;
         const long long a = std::min(turns - 1, (int)(angle / kAngle)), r = (long long)std::floor(rho / (2.0 * tol));
         int found = -1;
+        bool apart = false;
         double ta = 0.0, tb = 0.0;
         for (long long da = -1; da <= 1 && found < 0; da++)
             for (long long dr = -1; dr <= 1 && found < 0; dr++) {
@@ -507,9 +512,14 @@ void PlanePieces::Align(std::vector<Segment>& cuts) const {
                     const Line& L = lines[l];
                     auto off = [&L](Point2 q) { return -L.u.y * (q.x - L.p.x) + L.u.x * (q.y - L.p.y); };
                     auto at = [&L](Point2 q) { return L.u.x * (q.x - L.p.x) + L.u.y * (q.y - L.p.y); };
-                    if (std::fabs(off(c.a)) > tol || std::fabs(off(c.b)) > tol) continue;
+                    const double oa = std::fabs(off(c.a)), ob = std::fabs(off(c.b));
+                    if (oa > tol || ob > tol) continue;
                     ta = at(c.a), tb = at(c.b);
-                    if (std::max(ta, tb) < L.t0 - tol || std::min(ta, tb) > L.t1 + tol) continue;
+                    // Apart along the line (the sides of columns in a row),
+                    // they are one line where they lie within what two
+                    // roundings of one point put apart.
+                    apart = std::max(ta, tb) < L.t0 - tol || std::min(ta, tb) > L.t1 + tol;
+                    if (apart && (oa > resolution_ || ob > resolution_)) continue;
                     found = (int)l;
                     break;
                 }
@@ -522,6 +532,13 @@ void PlanePieces::Align(std::vector<Segment>& cuts) const {
         Line& L = lines[(size_t)found];
         c.a = {L.p.x + ta * L.u.x, L.p.y + ta * L.u.y};
         c.b = {L.p.x + tb * L.u.x, L.p.y + tb * L.u.y};
+        if (apart) {
+            // The stretch between them is on no cut: what runs along there
+            // within the tolerance is not drawn onto the line.
+            buckets[key(a, r)].push_back((unsigned int)lines.size());
+            lines.push_back({L.p, L.u, std::min(ta, tb), std::max(ta, tb)});
+            continue;
+        }
         L.t0 = std::min(L.t0, std::min(ta, tb));
         L.t1 = std::max(L.t1, std::max(ta, tb));
     }
