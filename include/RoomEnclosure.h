@@ -52,6 +52,8 @@
 //    meet first (two rays must agree), or to the outside when two meet
 //    none: this finds which space a free-standing structure stands in. A
 //    set of sides stops casting once its rays keep meeting only itself.
+//    Planes that lie in the side's own plane, where the ray is still within
+//    the tolerance of it, are passed: the edges take them as one sheet.
 // Cost: a fixed number of edge tests per piece edge through a grid of the
 // planes' boxes, and a bounded number of rays per set of sides, so about N
 // log N for N planes.

@@ -73,20 +73,6 @@ int RoomEnclosure::SideMet(unsigned int q, unsigned int g, const TVector& d) con
     return (int)(2 * g + (c < 0.0 ? 0 : 1));
 }
 
-int RoomEnclosure::Met(const TPoint3D& p, const TVector& d, unsigned int from, bool& escaped) const {
-    TPoint3D hit;
-    double distance = 0.0;
-    escaped = false;
-    const int q = index_.Nearest(d, p, from, hit, distance);
-    if (q < 0) {
-        escaped = true;
-        return (int)(2 * pieces_.PieceCount());
-    }
-    const int g = pieces_.PieceAt((unsigned int)q, pieces_.InFrame((unsigned int)q, hit));
-    if (g < 0) return -1;
-    return SideMet((unsigned int)q, (unsigned int)g, d);
-}
-
 namespace {
 
 // Planes a and b lie in one another to within the tolerance, either way round.
@@ -95,7 +81,34 @@ bool InOnePlane(const PlanePieces& P, unsigned int a, unsigned int b) {
     return a == b || std::find(ca.begin(), ca.end(), b) != ca.end() || std::find(cb.begin(), cb.end(), a) != cb.end();
 }
 
+// A ray passes through at most this many planes lying in the one it left.
+const unsigned int kSheetPlanes = 8;
+
 }  // namespace
+
+int RoomEnclosure::Met(const TPoint3D& p, const TVector& d, unsigned int from, bool& escaped) const {
+    TPoint3D at = p, hit;
+    double distance = 0.0;
+    escaped = false;
+    int q = index_.Nearest(d, at, from, hit, distance);
+    // Planes lying in the one the ray left, where it is still within the
+    // tolerance of it, are one sheet with it (a slab's end against the wall,
+    // rounded a hair off it): the ray leaves the sheet as a whole, as the
+    // joins around the edges take it.
+    for (unsigned int k = 0; k < kSheetPlanes && q >= 0 && from < judged_; k++) {
+        if (!InOnePlane(pieces_, from, (unsigned int)q) || std::fabs(pieces_.Offset(from, hit)) > pieces_.Tolerance())
+            break;
+        at = hit;
+        q = index_.Nearest(d, at, (unsigned int)q, hit, distance);
+    }
+    if (q < 0) {
+        escaped = true;
+        return (int)(2 * pieces_.PieceCount());
+    }
+    const int g = pieces_.PieceAt((unsigned int)q, pieces_.InFrame((unsigned int)q, hit));
+    if (g < 0) return -1;
+    return SideMet((unsigned int)q, (unsigned int)g, d);
+}
 
 double RoomEnclosure::Gap(unsigned int q, const TPoint3D& p) const {
     const Point2 at = pieces_.InFrame(q, p);
