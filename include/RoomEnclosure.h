@@ -147,6 +147,11 @@ private:
     double Gap(unsigned int q, const TPoint3D& p) const;
     void JoinByRays();
     void JoinFromOutside();
+    // Whether the way from start along d (a unit vector) to plane q, met
+    // `distance` away, crosses another plane within the tolerance of its
+    // outline: it slips through a crack that the joins around the edges
+    // close (two walls whose corners were drawn a hair apart).
+    bool ThroughCrack(const TPoint3D& start, const TVector& d, unsigned int q, double distance) const;
     // The spaces of the closed surfaces beside those of the other planes:
     // which lies in which, and the volumes.
     void Compose();

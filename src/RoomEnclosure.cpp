@@ -487,7 +487,9 @@ void RoomEnclosure::JoinByRays() {
 // Rays from far outside the planes' box towards points in it: the side of
 // the first piece each meets, well inside it, faces the outside, whatever
 // the edges and the rays from the pieces made of it. A space that reaches
-// past the outermost surface is no closed space.
+// past the outermost surface is no closed space. A ray that passes within
+// the tolerance of a plane's outline on its way tells nothing: it may have
+// slipped through a crack the edges close.
 void RoomEnclosure::JoinFromOutside() {
     const PlanePieces& P = pieces_;
     const unsigned int outside = 2 * P.PieceCount();
@@ -521,10 +523,27 @@ void RoomEnclosure::JoinFromOutside() {
         if (q < 0) continue;
         const PlanePieces::Point2 at = P.InFrame((unsigned int)q, hit);
         const int g = P.PieceAt((unsigned int)q, at);
-        if (g < 0 || !InsideBy((unsigned int)g, at, 2.0 * P.Tolerance())) continue;
+        if (g < 0 || !InsideBy((unsigned int)g, at, 2.0 * P.Tolerance()) ||
+            ThroughCrack(start, d, (unsigned int)q, distance))
+            continue;
         const int side = SideMet((unsigned int)q, (unsigned int)g, d);
         if (side >= 0) Join((unsigned int)side, outside);
     }
+}
+
+bool RoomEnclosure::ThroughCrack(const TPoint3D& start, const TVector& d, unsigned int q, double distance) const {
+    const PlanePieces& P = pieces_;
+    for (unsigned int r = 0; r < judged_; r++) {
+        if (!P.Usable(r) || InOnePlane(P, q, r)) continue;
+        const double c = Dot(P.Normal(r), d);
+        if (c == 0.0) continue;
+        const double t = -P.Offset(r, start) / c;
+        if (!(t > 0.0 && t < distance)) continue;
+        Point2 nearest;
+        if (P.NearOutline(r, P.InFrame(r, start + TPoint3D::Make(d.x * t, d.y * t, d.z * t)), P.Tolerance(), nearest))
+            return true;
+    }
+    return false;
 }
 
 bool RoomEnclosure::InsideBy(unsigned int g, Point2 q, double margin) const {
