@@ -523,11 +523,12 @@ void RoomEnclosure::JoinFromOutside() {
         if (q < 0) continue;
         const PlanePieces::Point2 at = P.InFrame((unsigned int)q, hit);
         const int g = P.PieceAt((unsigned int)q, at);
-        if (g < 0 || !InsideBy((unsigned int)g, at, 2.0 * P.Tolerance()) ||
-            ThroughCrack(start, d, (unsigned int)q, distance))
-            continue;
+        if (g < 0 || !InsideBy((unsigned int)g, at, 2.0 * P.Tolerance())) continue;
         const int side = SideMet((unsigned int)q, (unsigned int)g, d);
-        if (side >= 0) Join((unsigned int)side, outside);
+        // Sides known to face the outside need no look for cracks.
+        if (side < 0 || Find((unsigned int)side) == Find(outside) || ThroughCrack(start, d, (unsigned int)q, distance))
+            continue;
+        Join((unsigned int)side, outside);
     }
 }
 
