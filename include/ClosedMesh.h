@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "DrawingPrecision.h"
 #include "TPlane.h"
 
 // Whether the planes of a room, as drawn, are one closed surface: every edge
@@ -14,8 +15,9 @@
 // T-junction where neighbouring faces were cut differently) splits that
 // edge. The distances tried, in turn, are 10 (what coordinates written
 // with five or six decimals round to), 2 and 50 micrometres; where the
-// caller closes wider gaps (Split), then 0.2 mm (four decimals) and its
-// widest.
+// caller closes wider gaps (Split), then what two roundings of one point
+// may lie apart as the coordinates are written (0.2 mm, or more where they
+// are written with four decimals) and its widest.
 //
 // Such a surface closes exactly one space: the planes, each turned to face
 // out of it, give its volume, and no tolerance is needed to tell its inside
@@ -36,8 +38,10 @@ public:
     // else it holds (panels, stray faces, other rooms): planes that hang
     // together by their edges and are closed as Build tells, with corners
     // up to `widest` apart taken as one where the finer distances leave
-    // them open.
-    void Split(TPlane* const* planes, unsigned int count, double widest);
+    // them open; before that, as far apart as two roundings of one point
+    // lie as `precision` writes the coordinates.
+    void Split(TPlane* const* planes, unsigned int count, double widest,
+               const DrawingPrecision& precision = DrawingPrecision());
     unsigned int Parts() const { return (unsigned int)partVolume_.size(); }
     // The closed part plane i belongs to, or -1.
     int PartOf(unsigned int i) const { return partOf_[i]; }

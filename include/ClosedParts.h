@@ -29,10 +29,13 @@
 class ClosedParts {
 public:
     // The closed surfaces of planes[0 .. count-1], gaps up to `tolerance`
-    // closed; `other[i]` is set for the planes that stand for something
+    // closed (corners as far apart as two roundings of one point, as
+    // `precision` writes them, taken as one before that); `other[i]` is set
+    // for the planes that stand for something
     // and are no part of a closed surface here (on return, also those of
     // the surfaces left to the other judgement).
-    void Build(TPlane* const* planes, unsigned int count, double tolerance, std::vector<char>& other);
+    void Build(TPlane* const* planes, unsigned int count, double tolerance, std::vector<char>& other,
+               const DrawingPrecision& precision = DrawingPrecision());
 
     unsigned int Count() const { return (unsigned int)parts_.size(); }
     // The part plane i belongs to, or -1.

@@ -21,10 +21,11 @@ namespace {
 // decimals round to; a finer one, where fans of slivers a few micrometres
 // wide would put a corner on the edges of several; a coarser one, where
 // rounding far from the origin put corners of one edge that far apart;
-// then, where the caller closes wider gaps, what coordinates written with
-// four decimals round to, and the caller's widest.
+// then, where the caller closes wider gaps, what two roundings of one
+// point may lie apart as the drawing's coordinates are written (never
+// under kRounded), and the caller's widest.
 const double kJoins[] = {1e-5, 2e-6, 5e-5};
-const double kFourDecimals = 2e-4;
+const double kRounded = 2e-4;
 
 // What a reading of the planes found: one closed surface; a piece of an
 // edge that only one plane has; or else no closed surface.
@@ -443,6 +444,30 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
         if (active[i] && !bare[i] && flip[i] == 0 && reading[part[i]] == Reading::kClosed) reading[part[i]] = Reading::kOther;
 }
 
+// Turns the planes of a set that no edge turned (turn 0) as the plane
+// beside them, sharing a welded corner, whose normal lies nearest theirs
+// either way: turn[m] for members[m], `flip` as the edges turned them.
+void TurnSlivers(TPlane* const* planes, const std::vector<unsigned int>& members,
+                 const std::vector<std::vector<unsigned int>>& loops, size_t corners, const std::vector<signed char>& flip,
+                 std::vector<signed char>& turn) {
+    if (std::find(turn.begin(), turn.end(), 0) == turn.end()) return;
+    // The turned planes at each corner.
+    std::vector<std::vector<unsigned int>> at(corners);
+    for (unsigned int i : members)
+        if (flip[i] != 0)
+            for (unsigned int v : loops[i]) at[v].push_back(i);
+    for (size_t m = 0; m < members.size(); m++) {
+        if (turn[m] != 0) continue;
+        const TPlane* pl = planes[members[m]];
+        double best = 0.0;
+        for (unsigned int v : loops[members[m]])
+            for (unsigned int j : at[v]) {
+                const double along = pl->normal * planes[j]->normal;
+                if (std::fabs(along) > best) best = std::fabs(along), turn[m] = (signed char)(along > 0.0 ? flip[j] : -flip[j]);
+            }
+    }
+}
+
 }  // namespace
 
 unsigned int UnionRoot(std::vector<unsigned int>& parent, unsigned int a) {
@@ -466,7 +491,7 @@ bool ClosedMesh::Build(TPlane* const* planes, unsigned int count) {
     return true;
 }
 
-void ClosedMesh::Split(TPlane* const* planes, unsigned int count, double widest) {
+void ClosedMesh::Split(TPlane* const* planes, unsigned int count, double widest, const DrawingPrecision& precision) {
     outward_.assign(count, 0);
     partOf_.assign(count, -1);
     bare_.assign(count, 0);
@@ -508,7 +533,10 @@ void ClosedMesh::Split(TPlane* const* planes, unsigned int count, double widest)
     std::vector<std::vector<unsigned int>> loops;
     std::vector<TVector> welded;
     std::vector<double> joins(std::begin(kJoins), std::end(kJoins));
-    if (widest > kFourDecimals) joins.push_back(kFourDecimals);
+    // A corner rounded onto an edge lies off it by its own rounding and
+    // that of the edge's ends: within half this.
+    const double rounded = precision.SamePoint(kRounded);
+    if (widest > rounded) joins.push_back(rounded);
     if (widest > joins.back()) joins.push_back(widest);
     bool first = true;
     for (double join : joins) {
@@ -526,6 +554,7 @@ void ClosedMesh::Split(TPlane* const* planes, unsigned int count, double widest)
         first = false;
         // Each set read closed: its box, volume and surface.
         std::vector<unsigned int> sets;
+        std::vector<char> onClosed(welded.size(), 0);
         for (unsigned int i = 0; i < count; i++) {
             if (!readingNow[i]) continue;
             const unsigned int r = part[i];
@@ -553,13 +582,23 @@ void ClosedMesh::Split(TPlane* const* planes, unsigned int count, double widest)
             // Closed only with corners further apart than rounding moves
             // them, the surface is taken with its corners welded, without
             // the gaps between them: its volume does not depend on where
-            // the gaps lie from the origin.
-            const bool weld = join > kJoins[2];
+            // the gaps lie from the origin. Closed with corners as far apart
+            // as rounding moves them, it is taken as drawn: welding would
+            // move its corners by up to the join distance.
+            const bool weld = join > rounded;
+            // Each plane turned as its edges turn it; one that no edge turns
+            // (a sliver thinner than the join distance, every edge of it
+            // running both ways) as the plane beside it that shares a
+            // corner with it and lies most nearly in its plane: drawn, the
+            // slivers are part of the surface.
+            std::vector<signed char> turn(members.size(), 0);
+            for (size_t m = 0; m < members.size(); m++) turn[m] = flip[members[m]];
+            if (!weld) TurnSlivers(planes, members, loops, welded.size(), flip, turn);
             double volume = 0.0, surface = 0.0;
             std::vector<double> way(members.size(), 0.0);
             for (size_t m = 0; m < members.size(); m++) {
                 const unsigned int i = members[m];
-                if (flip[i] == 0) continue;
+                if (turn[m] == 0) continue;
                 const TPlane* pl = planes[i];
                 const std::vector<unsigned int>& loop = loops[i];
                 const unsigned int n = weld ? (unsigned int)loop.size() : pl->NumVert;
@@ -573,10 +612,11 @@ void ClosedMesh::Split(TPlane* const* planes, unsigned int count, double widest)
                     for (unsigned int k = 2; k < n; k++) {
                         const TVector q = corner(k);
                         area += (p - p0) / (q - p0);
-                        volume += flip[i] * (p0 * (p / q)) / 6.0;
+                        volume += turn[m] * (p0 * (p / q)) / 6.0;
                         p = q;
                     }
                 }
+                if (flip[i] == 0) continue;
                 surface += 0.5 * Module(area);
                 way[m] = area * pl->normal;
             }
@@ -590,10 +630,20 @@ void ClosedMesh::Split(TPlane* const* planes, unsigned int count, double widest)
             partVolume_.push_back(std::fabs(volume));
             for (size_t m = 0; m < members.size(); m++) {
                 const unsigned int i = members[m];
+                for (unsigned int v : loops[i]) onClosed[v] = 1;
                 partOf_[i] = id;
                 if (flip[i] != 0 && std::fabs(way[m]) > 0.0)
                     outward_[i] = (signed char)(out * flip[i] * (way[m] > 0.0 ? 1 : -1));
             }
+        }
+        // A plane that has no area at this distance (a sliver whose corners
+        // were welded into one or two) and whose corners all lie on a
+        // surface closed here is no part of any surface either.
+        for (unsigned int i = 0; i < count; i++) {
+            if (!readingNow[i] || partOf_[i] >= 0 || !bare[i] || loops[i].size() >= 3) continue;
+            bool on = true;
+            for (unsigned int v : loops[i]) on = on && onClosed[v];
+            if (on) bare_[i] = 1;
         }
     }
 }

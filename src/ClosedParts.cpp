@@ -121,13 +121,14 @@ const unsigned int kCrossSamples = 64;
 
 }  // namespace
 
-void ClosedParts::Build(TPlane* const* planes, unsigned int count, double tolerance, std::vector<char>& other) {
+void ClosedParts::Build(TPlane* const* planes, unsigned int count, double tolerance, std::vector<char>& other,
+                        const DrawingPrecision& precision) {
     parts_.clear();
     partOf_.assign(count, -1);
     outward_.assign(count, 0);
     other.assign(count, 0);
     ClosedMesh mesh;
-    mesh.Split(planes, count, tolerance);
+    mesh.Split(planes, count, tolerance, precision);
     std::vector<Part> found(mesh.Parts());
     for (unsigned int i = 0; i < count; i++) {
         const TPlane* pl = planes[i];

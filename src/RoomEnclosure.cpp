@@ -588,7 +588,7 @@ void RoomEnclosure::Build(TPlane* const* planes, unsigned int count, const Progr
     // How finely the corners were written sets what counts as one point,
     // plane and line.
     const DrawingPrecision precision = DrawingPrecision::Of(planes, count);
-    closed_.Build(planes, count, PlanePieces::kTolerance, other);
+    closed_.Build(planes, count, PlanePieces::kTolerance, other, precision);
     Tell(0.0, 0.2, 1, 1);
     all_.Build(planes, count);
     original_.clear();

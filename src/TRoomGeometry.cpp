@@ -123,7 +123,7 @@ void TRoom::GetExternalPlanes() {
     // surface faces out on, told by its edges: probes that slip through
     // the shared edges of a fine mesh meet some of its faces from within.
     ClosedMesh closed;
-    closed.Split(plane, NumPlanes, PlanePieces::kTolerance);
+    closed.Split(plane, NumPlanes, PlanePieces::kTolerance, DrawingPrecision::Of(plane, NumPlanes));
     std::string outward;
     for (unsigned int i = 0; i < NumPlanes; i++) {
         const int way = plane[i]->IsExternal ? closed.Outward(i) : 0;

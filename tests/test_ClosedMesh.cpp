@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "ClosedMesh.h"
+#include "DrawingPrecision.h"
 #include "RoomCutting.h"
+#include "RoomGenerator.h"
 #include "RoomShapes.h"
 #include "ShoeBox.h"
 
@@ -149,4 +151,39 @@ TEST(ClosedMesh, OtherPlanesAreNotOneClosedSurface) {
     for (const Case& c : cases) EXPECT_FALSE(Judge(TurnedFarAway().Of(c.planes)).closed) << c.name << ", far";
     ClosedMesh none;
     EXPECT_FALSE(none.Build(nullptr, 0));
+}
+
+// A vault and a dome cut as exporters cut them, turned and tilted, and
+// written with four decimals: their fans of slivers put corners up to a few
+// tenths of a millimetre off the edges of the slivers beside them, and
+// slivers narrower than that have no area once their corners are one.
+// Split with the drawing's precision, each is one closed surface: every
+// plane that counts is part of it or of no surface at all, and its volume
+// is that of its drawn triangles, within what rounding moves.
+TEST(ClosedMesh, CurvedRoomsCutAndWrittenWithFourDecimalsAreOneSurface) {
+    struct Curved {
+        const char* room;
+        unsigned seed;
+        bool tilted, far;
+    };
+    for (const Curved& c : {Curved{"vault", 1, true, false}, Curved{"vault", 1, false, true}, Curved{"dome", 1, false, false},
+                            Curved{"dome", 1, false, true}}) {
+        const JudgedRoom room = RoomClasses()[(size_t)RoomClassIndex(c.room)].make(c.seed, 0);
+        RoomVariant v;
+        v.tilted = c.tilted, v.far = c.far, v.cut = true, v.decimals = 4;
+        const JudgedRoom written = Written(room, v, c.seed);
+        const std::string what = CaseName(RoomClasses()[(size_t)RoomClassIndex(c.room)], v, c.seed);
+        std::vector<TPlane> planes;
+        planes.reserve(written.planes.size());
+        for (const Poly& q : written.planes) planes.push_back(MakePlane(q));
+        std::vector<TPlane*> pointers;
+        for (TPlane& pl : planes) pointers.push_back(&pl);
+        const unsigned n = (unsigned)pointers.size();
+        ClosedMesh mesh;
+        mesh.Split(pointers.data(), n, 0.002, DrawingPrecision::Of(pointers.data(), n));
+        ASSERT_EQ(mesh.Parts(), 1u) << what;
+        for (unsigned i = 0; i < n; i++)
+            EXPECT_TRUE(planes[i].NumTriang == 0 || mesh.PartOf(i) == 0 || mesh.Bare(i)) << what << ", plane " << i;
+        EXPECT_NEAR(mesh.PartVolume(0), room.volume, 1e-4 * room.volume + 0.01) << what;
+    }
 }
