@@ -254,6 +254,14 @@ struct TRoom::SourceLaunch {
     // The number of the ray traced at `place`: the aimed rays first (0 to
     // E - 1), then E plus a geodesic direction's index.
     unsigned int RayAt(unsigned int place) const { return place < E ? place : E + pattern->order[place - E]; }
+    // Brings the direction of the ray numbered RAY towards the processor,
+    // ahead of its launch.
+    void Prefetch(unsigned int RAY) const {
+        if (RAY < E) return;
+        const TVector* dir = &pattern->placed[RAY - E];
+        __builtin_prefetch(dir);
+        __builtin_prefetch(&dir->z);
+    }
 };
 
 struct TRoom::RayWork {
@@ -820,6 +828,12 @@ struct TRoom::TraceWindow {
         log.Clear();
         SortByKey(byNumber, scratch);
         for (size_t j = 0; j < byNumber.size(); j++) {
+            // The rays of a window lie apart in memory: the next one's
+            // record and direction are fetched while this one is traced.
+            if (j + 1 < byNumber.size()) {
+                __builtin_prefetch(&rays[byNumber[j + 1].second]);
+                launches[byNumber[j + 1].first >> 32].Prefetch((unsigned int)byNumber[j + 1].first);
+            }
             WindowRay& r = rays[byNumber[j].second];
             if (r.mayStop && stop()) break;
             r.traced = (unsigned int)ended.size();
@@ -840,9 +854,20 @@ struct TRoom::TraceWindow {
     // those of rays a little ahead, and their arrivals, which lie elsewhere
     // in the log, towards the processor.
     const Ended* Ray(size_t k, const ArrivalLog& log) const {
-        if (k + 8 < rays.size() && rays[k + 8].traced != kNone) __builtin_prefetch(&ended[rays[k + 8].traced]);
-        if (k + 4 < rays.size() && rays[k + 4].traced != kNone)
-            __builtin_prefetch(log.entries.data() + ended[rays[k + 4].traced].first);
+        if (k + 8 < rays.size() && rays[k + 8].traced != kNone) {
+            const Ended* e = &ended[rays[k + 8].traced];
+            __builtin_prefetch(e);
+            __builtin_prefetch(&e->end.dist);
+        }
+        if (k + 4 < rays.size() && rays[k + 4].traced != kNone) {
+            const ArrivalLog::Entry* e = log.entries.data() + ended[rays[k + 4].traced].first;
+            __builtin_prefetch(e);
+            __builtin_prefetch(&e->reflections);
+        }
+        if (k + 2 < rays.size() && rays[k + 2].traced != kNone) {
+            const Ended& e = ended[rays[k + 2].traced];
+            if (e.first < e.last) __builtin_prefetch(log.spectra.data() + log.entries[e.first].spectrum);
+        }
         return rays[k].traced == kNone ? nullptr : &ended[rays[k].traced];
     }
 };
