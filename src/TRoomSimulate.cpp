@@ -777,15 +777,21 @@ struct TRoom::TraceWindow {
         bool mayStop;         // past the first round
         unsigned int traced;  // its entry in `ended`; kNone: left by a stop
     };
+    // How a ray ended, kept small: the hand-over reads these out of the
+    // order they are kept in. Where a lost ray ended is kept apart.
     struct Ended {
         size_t first, last;  // its arrivals in the log
-        RayEnd end;
+        double dist;
+        unsigned int n;
+        unsigned int lost;  // its entry in `lostAt`; kNone: not lost
+        bool traced;
     };
     static constexpr unsigned int kNone = ~0u;
     // The window's rays in the spread order, and how those traced ended, in
     // the order they were traced.
     std::vector<WindowRay> rays;
     std::vector<Ended> ended;
+    std::vector<std::pair<TPoint3D, TVector>> lostAt;
     std::vector<std::pair<uint64_t, unsigned int>> byNumber, scratch;
     size_t cap;   // rays a window is filled to at most
     size_t size;  // rays the next window is filled to
@@ -800,6 +806,7 @@ struct TRoom::TraceWindow {
         const size_t most = std::min(places, cap + kRaysPerRun + receivers);
         rays.reserve(most);
         ended.reserve(most);
+        lostAt.reserve(most);
         byNumber.reserve(most);
         scratch.reserve(most);
     }
@@ -810,6 +817,7 @@ struct TRoom::TraceWindow {
         const size_t limit = c < round ? round : spans.size();
         rays.clear();
         ended.clear();
+        lostAt.clear();
         byNumber.clear();
         for (; c < limit && rays.size() < size; c++)
             for (unsigned int place = spans[c].first; place < spans[c].end; place++) {
@@ -840,7 +848,11 @@ struct TRoom::TraceWindow {
             const size_t first = log.entries.size();
             const RayEnd end =
                 room.TraceRay(w, r.S, launches[r.S], planeWave, r.place, (unsigned int)byNumber[j].first, D);
-            ended.push_back(Ended{first, log.entries.size(), end});
+            ended.push_back(Ended{first, log.entries.size(), end.dist, end.n, kNone, end.traced});
+            if (end.lost) {
+                ended.back().lost = (unsigned int)lostAt.size();
+                lostAt.emplace_back(end.p, end.v);
+            }
         }
         // As many rays next time as keep the log within its bound.
         if (!ended.empty()) {
@@ -857,7 +869,7 @@ struct TRoom::TraceWindow {
         if (k + 8 < rays.size() && rays[k + 8].traced != kNone) {
             const Ended* e = &ended[rays[k + 8].traced];
             __builtin_prefetch(e);
-            __builtin_prefetch(&e->end.dist);
+            __builtin_prefetch(&e->traced);
         }
         if (k + 4 < rays.size() && rays[k + 4].traced != kNone) {
             const ArrivalLog::Entry* e = log.entries.data() + ended[rays[k + 4].traced].first;
@@ -869,6 +881,20 @@ struct TRoom::TraceWindow {
             if (e.first < e.last) __builtin_prefetch(log.spectra.data() + log.entries[e.first].spectrum);
         }
         return rays[k].traced == kNone ? nullptr : &ended[rays[k].traced];
+    }
+    // How the ray k of the spread order, traced, ended.
+    RayEnd End(size_t k, const Ended& e) const {
+        RayEnd end;
+        end.place = rays[k].place;
+        end.traced = e.traced;
+        end.lost = e.lost != kNone;
+        end.n = e.n;
+        end.dist = e.dist;
+        if (end.lost) {
+            end.p = lostAt[e.lost].first;
+            end.v = lostAt[e.lost].second;
+        }
+        return end;
     }
 };
 
@@ -890,7 +916,7 @@ void TRoom::TraceInWindows(RayWork& w, const std::vector<SourceLaunch>& launches
                 break;
             }
             for (size_t a = e->first; a < e->last; a++) DeliverLogged(log, a, r.S);
-            if (!EndRay(progress, r.S, e->end, r.mayStop)) break;
+            if (!EndRay(progress, r.S, window.End(k, *e), r.mayStop)) break;
         }
         if (c == round && !IsRunning && !progress.stopped) {
             AcknowledgeStop();
@@ -958,8 +984,8 @@ bool TRoom::HandOverWindow(ArrivalLog& log, const TraceWindow& window, TraceProg
     while (ended < window.rays.size()) {
         const TraceWindow::Ended* e = window.Ray(ended, log);
         if (e == nullptr) break;
-        const TraceWindow::WindowRay& r = window.rays[ended++];
-        if (!EndRay(progress, r.S, e->end, r.mayStop)) break;
+        const TraceWindow::WindowRay& r = window.rays[ended];
+        if (!EndRay(progress, r.S, window.End(ended++, *e), r.mayStop)) break;
     }
     endTurns.End(turn);
     // Receiver by receiver: while this window's arrivals go to one
