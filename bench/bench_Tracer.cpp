@@ -1,5 +1,6 @@
 // Ray legs per second of the tracer on one thread: the 6-plane shoebox with
-// 2 receivers (also in the rays' own numbering, not spread), a box of 486 planes (each wall split into 9 x 9 panels) and
+// 2 receivers (also in the rays' own numbering, not spread; both, and the
+// hall's, on 4 threads too), a box of 486 planes (each wall split into 9 x 9 panels) and
 // the concert hall of several hundred planes (seats, balconies, pillars,
 // reflectors) with 5 receivers, specular and with diffuse processing; the
 // rate of nearest-plane searches alone on legs traced in the hall and in
@@ -22,7 +23,7 @@ unsigned long PlaneHits(const TRoom& room) {
 }
 
 void Tracer(benchmark::State& state, SimulationSetup s, unsigned diffuse,
-            TRoom::RayOrder order = TRoom::RayOrder::Spread) {
+            TRoom::RayOrder order = TRoom::RayOrder::Spread, unsigned threads = 1) {
     Scratch dir;
     s.rays = {(unsigned)state.range(0)};
     s.maxTime = 0.5f;
@@ -31,7 +32,7 @@ void Tracer(benchmark::State& state, SimulationSetup s, unsigned diffuse,
     BuildSimulationRoom(room, s, dir.Path());
     room.SaveLostRays = 0;
     room.DiffuseProcessing = diffuse;
-    room.Threads = 1;
+    room.Threads = threads;
     room.TracingOrder = order;
     double legs = 0.0;
     {
@@ -72,6 +73,11 @@ void BM_TracerHallDiffuse(benchmark::State& state) { Tracer(state, Hall(), 1); }
 // the ratio of the two (run them alternately).
 void BM_TracerShoeboxNumbered(benchmark::State& state) { Tracer(state, Box(1), 0, TRoom::RayOrder::Numbered); }
 void BM_TracerHallNumbered(benchmark::State& state) { Tracer(state, Hall(), 0, TRoom::RayOrder::Numbered); }
+// Both orders on 4 threads (the CPU time of every thread of the process).
+void BM_TracerShoebox4(benchmark::State& state) { Tracer(state, Box(1), 0, TRoom::RayOrder::Spread, 4); }
+void BM_TracerShoebox4Numbered(benchmark::State& state) { Tracer(state, Box(1), 0, TRoom::RayOrder::Numbered, 4); }
+void BM_TracerHall4(benchmark::State& state) { Tracer(state, Hall(), 0, TRoom::RayOrder::Spread, 4); }
+void BM_TracerHall4Numbered(benchmark::State& state) { Tracer(state, Hall(), 0, TRoom::RayOrder::Numbered, 4); }
 
 // The hall, or the box of BM_TracerShoebox with each wall split into
 // state.range(0) x state.range(0) panels.
@@ -132,6 +138,10 @@ BENCHMARK(BM_TracerHall)->Arg(10242)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TracerHallDiffuse)->Arg(2562)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TracerShoeboxNumbered)->Arg(10242)->Arg(100002)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TracerHallNumbered)->Arg(10242)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TracerShoebox4)->Arg(100002)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TracerShoebox4Numbered)->Arg(100002)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TracerHall4)->Arg(10242)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TracerHall4Numbered)->Arg(10242)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NearestPlaneHall);
 BENCHMARK(BM_NearestEveryPlaneHall);
 BENCHMARK(BM_NearestPlaneBox)->DenseRange(1, 3);

@@ -85,7 +85,11 @@ void TRoom::SortByKey(std::vector<std::pair<uint64_t, unsigned int>>& keyed,
     const unsigned int kDigit = 11, kBuckets = 1u << kDigit;
     size_t start[kBuckets];
     other.resize(keyed.size());
-    for (unsigned int shift = 0; shift < 64; shift += kDigit) {
+    // The digits above the highest bit in which two keys differ are shared
+    // by all: they are not counted.
+    uint64_t differ = 0;
+    for (const auto& a : keyed) differ |= a.first ^ keyed[0].first;
+    for (unsigned int shift = 0; shift < 64 && (differ >> shift) != 0; shift += kDigit) {
         std::fill(start, start + kBuckets, 0);
         for (const auto& a : keyed) start[(a.first >> shift) & (kBuckets - 1)]++;
         // A digit that all entries share leaves their order as it is.

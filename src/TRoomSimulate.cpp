@@ -254,6 +254,14 @@ struct TRoom::SourceLaunch {
     // The number of the ray traced at `place`: the aimed rays first (0 to
     // E - 1), then E plus a geodesic direction's index.
     unsigned int RayAt(unsigned int place) const { return place < E ? place : E + pattern->order[place - E]; }
+    // Brings the direction of the ray numbered RAY towards the processor,
+    // ahead of its launch.
+    void Prefetch(unsigned int RAY) const {
+        if (RAY < E) return;
+        const TVector* dir = &pattern->placed[RAY - E];
+        __builtin_prefetch(dir);
+        __builtin_prefetch(&dir->z);
+    }
 };
 
 struct TRoom::RayWork {
@@ -769,15 +777,21 @@ struct TRoom::TraceWindow {
         bool mayStop;         // past the first round
         unsigned int traced;  // its entry in `ended`; kNone: left by a stop
     };
+    // How a ray ended, kept small: the hand-over reads these out of the
+    // order they are kept in. Where a lost ray ended is kept apart.
     struct Ended {
         size_t first, last;  // its arrivals in the log
-        RayEnd end;
+        double dist;
+        unsigned int n;
+        unsigned int lost;  // its entry in `lostAt`; kNone: not lost
+        bool traced;
     };
     static constexpr unsigned int kNone = ~0u;
     // The window's rays in the spread order, and how those traced ended, in
     // the order they were traced.
     std::vector<WindowRay> rays;
     std::vector<Ended> ended;
+    std::vector<std::pair<TPoint3D, TVector>> lostAt;
     std::vector<std::pair<uint64_t, unsigned int>> byNumber, scratch;
     size_t cap;   // rays a window is filled to at most
     size_t size;  // rays the next window is filled to
@@ -792,6 +806,7 @@ struct TRoom::TraceWindow {
         const size_t most = std::min(places, cap + kRaysPerRun + receivers);
         rays.reserve(most);
         ended.reserve(most);
+        lostAt.reserve(most);
         byNumber.reserve(most);
         scratch.reserve(most);
     }
@@ -802,6 +817,7 @@ struct TRoom::TraceWindow {
         const size_t limit = c < round ? round : spans.size();
         rays.clear();
         ended.clear();
+        lostAt.clear();
         byNumber.clear();
         for (; c < limit && rays.size() < size; c++)
             for (unsigned int place = spans[c].first; place < spans[c].end; place++) {
@@ -820,13 +836,23 @@ struct TRoom::TraceWindow {
         log.Clear();
         SortByKey(byNumber, scratch);
         for (size_t j = 0; j < byNumber.size(); j++) {
+            // The rays of a window lie apart in memory: the next one's
+            // record and direction are fetched while this one is traced.
+            if (j + 1 < byNumber.size()) {
+                __builtin_prefetch(&rays[byNumber[j + 1].second]);
+                launches[byNumber[j + 1].first >> 32].Prefetch((unsigned int)byNumber[j + 1].first);
+            }
             WindowRay& r = rays[byNumber[j].second];
             if (r.mayStop && stop()) break;
             r.traced = (unsigned int)ended.size();
             const size_t first = log.entries.size();
             const RayEnd end =
                 room.TraceRay(w, r.S, launches[r.S], planeWave, r.place, (unsigned int)byNumber[j].first, D);
-            ended.push_back(Ended{first, log.entries.size(), end});
+            ended.push_back(Ended{first, log.entries.size(), end.dist, end.n, kNone, end.traced});
+            if (end.lost) {
+                ended.back().lost = (unsigned int)lostAt.size();
+                lostAt.emplace_back(end.p, end.v);
+            }
         }
         // As many rays next time as keep the log within its bound.
         if (!ended.empty()) {
@@ -840,10 +866,35 @@ struct TRoom::TraceWindow {
     // those of rays a little ahead, and their arrivals, which lie elsewhere
     // in the log, towards the processor.
     const Ended* Ray(size_t k, const ArrivalLog& log) const {
-        if (k + 8 < rays.size() && rays[k + 8].traced != kNone) __builtin_prefetch(&ended[rays[k + 8].traced]);
-        if (k + 4 < rays.size() && rays[k + 4].traced != kNone)
-            __builtin_prefetch(log.entries.data() + ended[rays[k + 4].traced].first);
+        if (k + 8 < rays.size() && rays[k + 8].traced != kNone) {
+            const Ended* e = &ended[rays[k + 8].traced];
+            __builtin_prefetch(e);
+            __builtin_prefetch(&e->traced);
+        }
+        if (k + 4 < rays.size() && rays[k + 4].traced != kNone) {
+            const ArrivalLog::Entry* e = log.entries.data() + ended[rays[k + 4].traced].first;
+            __builtin_prefetch(e);
+            __builtin_prefetch(&e->reflections);
+        }
+        if (k + 2 < rays.size() && rays[k + 2].traced != kNone) {
+            const Ended& e = ended[rays[k + 2].traced];
+            if (e.first < e.last) __builtin_prefetch(log.spectra.data() + log.entries[e.first].spectrum);
+        }
         return rays[k].traced == kNone ? nullptr : &ended[rays[k].traced];
+    }
+    // How the ray k of the spread order, traced, ended.
+    RayEnd End(size_t k, const Ended& e) const {
+        RayEnd end;
+        end.place = rays[k].place;
+        end.traced = e.traced;
+        end.lost = e.lost != kNone;
+        end.n = e.n;
+        end.dist = e.dist;
+        if (end.lost) {
+            end.p = lostAt[e.lost].first;
+            end.v = lostAt[e.lost].second;
+        }
+        return end;
     }
 };
 
@@ -865,7 +916,7 @@ void TRoom::TraceInWindows(RayWork& w, const std::vector<SourceLaunch>& launches
                 break;
             }
             for (size_t a = e->first; a < e->last; a++) DeliverLogged(log, a, r.S);
-            if (!EndRay(progress, r.S, e->end, r.mayStop)) break;
+            if (!EndRay(progress, r.S, window.End(k, *e), r.mayStop)) break;
         }
         if (c == round && !IsRunning && !progress.stopped) {
             AcknowledgeStop();
@@ -933,8 +984,8 @@ bool TRoom::HandOverWindow(ArrivalLog& log, const TraceWindow& window, TraceProg
     while (ended < window.rays.size()) {
         const TraceWindow::Ended* e = window.Ray(ended, log);
         if (e == nullptr) break;
-        const TraceWindow::WindowRay& r = window.rays[ended++];
-        if (!EndRay(progress, r.S, e->end, r.mayStop)) break;
+        const TraceWindow::WindowRay& r = window.rays[ended];
+        if (!EndRay(progress, r.S, window.End(ended++, *e), r.mayStop)) break;
     }
     endTurns.End(turn);
     // Receiver by receiver: while this window's arrivals go to one
