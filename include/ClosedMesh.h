@@ -17,7 +17,9 @@
 // with five or six decimals round to), 2 and 50 micrometres; where the
 // caller closes wider gaps (Split), then what two roundings of one point
 // may lie apart as the coordinates are written (0.2 mm, or more where they
-// are written with four decimals) and its widest.
+// are written with four decimals), read a second time with edges that two
+// planes share whole, corner for corner, kept whole (an exporter's fan of
+// needles over a run of points at a small angle to them), and its widest.
 //
 // Such a surface closes exactly one space: the planes, each turned to face
 // out of it, give its volume, and no tolerance is needed to tell its inside

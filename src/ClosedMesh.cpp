@@ -291,7 +291,8 @@ std::vector<char> Cracks(const std::vector<Shared>& shared, const std::vector<TV
 void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char>& active, const double lo[3],
                size_t corners, double join, std::vector<unsigned int>& part, std::vector<Reading>& reading,
                std::vector<signed char>& flip, std::vector<char>& edgeOfOne, std::vector<char>& bare,
-               std::vector<std::vector<unsigned int>>& loops, std::vector<TVector>& welded, double crackWidth) {
+               std::vector<std::vector<unsigned int>>& loops, std::vector<TVector>& welded, double crackWidth,
+               bool wholePairs) {
     Welder welder(corners, join);
     loops.assign(count, {});
     for (unsigned int i = 0; i < count; i++) {
@@ -324,7 +325,46 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
     std::vector<Edge> edges;
     std::vector<OnEdge> on;
     std::vector<unsigned int> stack;
-    for (const Edge& e : drawn) {
+    // Where asked, an edge that exactly two planes have, corner for corner,
+    // is the edge between them as it is: corners that lie near it do not
+    // split it. An exporter's fan of needles from one corner over a run of
+    // points on an edge at a small angle to them has its needles' edges so,
+    // each shared by two needles; the run's points, tenths of a
+    // millimetre off the needles beside them, would split some and not
+    // others, and leave pieces that one or three planes have.
+    std::vector<char> whole(drawn.size(), 0);
+    if (wholePairs) {
+        std::vector<unsigned int> order(drawn.size());
+        for (unsigned int k = 0; k < order.size(); k++) order[k] = k;
+        std::sort(order.begin(), order.end(), [&](unsigned int x, unsigned int y) {
+            const Edge &a = drawn[x], &b = drawn[y];
+            return a.lo != b.lo ? a.lo < b.lo : a.hi != b.hi ? a.hi < b.hi : a.plane < b.plane;
+        });
+        // A plane that runs along the edge both ways (a needle whose far
+        // corners are one) leaves it.
+        for (size_t k = 0; k < order.size();) {
+            size_t e = k;
+            while (e < order.size() && drawn[order[e]].lo == drawn[order[k]].lo && drawn[order[e]].hi == drawn[order[k]].hi) e++;
+            unsigned int planesLeft = 0;
+            bool once = true;
+            for (size_t j = k; j < e;) {
+                size_t f = j;
+                unsigned int ways[2] = {0, 0};
+                while (f < e && drawn[order[f]].plane == drawn[order[j]].plane) ways[drawn[order[f++]].forward]++;
+                if (ways[0] != ways[1]) planesLeft++, once = once && ways[0] + ways[1] == 1;
+                j = f;
+            }
+            if (planesLeft == 2 && once)
+                for (size_t j = k; j < e; j++) whole[order[j]] = 1;
+            k = e;
+        }
+    }
+    for (size_t d = 0; d < drawn.size(); d++) {
+        const Edge& e = drawn[d];
+        if (whole[d]) {
+            edges.push_back(e);
+            continue;
+        }
         onEdges.Along(e.lo, e.hi, on, stack);
         unsigned int from = e.lo;
         for (size_t j = 0; j <= on.size(); j++) {
@@ -536,17 +576,22 @@ void ClosedMesh::Split(TPlane* const* planes, unsigned int count, double widest,
     // A corner rounded onto an edge lies off it by its own rounding and
     // that of the edge's ends: within half this.
     const double rounded = precision.SamePoint(kRounded);
-    if (widest > rounded) joins.push_back(rounded);
+    // At that distance, read once as any other, then once more with the
+    // edges that two planes have whole kept whole (ReadParts).
+    if (widest > rounded) joins.insert(joins.end(), {rounded, rounded});
     if (widest > joins.back()) joins.push_back(widest);
     bool first = true;
-    for (double join : joins) {
+    for (size_t step = 0; step < joins.size(); step++) {
+        const double join = joins[step];
+        const bool wholePairs = step == std::size(kJoins) + 1 && widest > rounded;
         bool any = false;
         for (unsigned int i = 0; i < count; i++) {
             readingNow[i] = active[i] && partOf_[i] < 0 && !(join < edgeOfOne[i]);
             any = any || readingNow[i];
         }
         if (!any) continue;
-        ReadParts(planes, count, readingNow, lo, corners, join, part, reading, flip, oneEdge, bare, loops, welded, widest);
+        ReadParts(planes, count, readingNow, lo, corners, join, part, reading, flip, oneEdge, bare, loops, welded, widest,
+                  wholePairs);
         // A plane every edge of which runs both ways (of no area) is no
         // part of any surface.
         if (first)

@@ -166,8 +166,12 @@ TEST(ClosedMesh, CurvedRoomsCutAndWrittenWithFourDecimalsAreOneSurface) {
         unsigned seed;
         bool tilted, far;
     };
+    // The dome turned and tilted is cut into fans of needles from a corner
+    // over runs of points at a small angle to them, their edges each shared
+    // whole by two needles, with the run's points a hair off the needles
+    // beside them.
     for (const Curved& c : {Curved{"vault", 1, true, false}, Curved{"vault", 1, false, true}, Curved{"dome", 1, false, false},
-                            Curved{"dome", 1, false, true}}) {
+                            Curved{"dome", 1, false, true}, Curved{"dome", 1, true, false}, Curved{"dome", 1, true, true}}) {
         const JudgedRoom room = RoomClasses()[(size_t)RoomClassIndex(c.room)].make(c.seed, 0);
         RoomVariant v;
         v.tilted = c.tilted, v.far = c.far, v.cut = true, v.decimals = 4;
