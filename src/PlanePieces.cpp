@@ -495,9 +495,9 @@ void PlanePieces::Align(std::vector<Segment>& cuts) const {
         if (angle < 0.0) angle += M_PI, u = {-u.x, -u.y};
         const double rho = -u.y * c.a.x + u.x * c.a.y;
         const long long a = std::min(turns - 1, (int)(angle / kAngle)), r = (long long)std::floor(rho / (2.0 * tol));
-        int found = -1;
+        int found = -1, beside = -1;
         bool apart = false;
-        double ta = 0.0, tb = 0.0;
+        double ta = 0.0, tb = 0.0, besideA = 0.0, besideB = 0.0;
         for (long long da = -1; da <= 1 && found < 0; da++)
             for (long long dr = -1; dr <= 1 && found < 0; dr++) {
                 // Past a half turn the direction and the offset turn over.
@@ -517,13 +517,18 @@ void PlanePieces::Align(std::vector<Segment>& cuts) const {
                     ta = at(c.a), tb = at(c.b);
                     // Apart along the line (the sides of columns in a row),
                     // they are one line where they lie within what two
-                    // roundings of one point put apart.
-                    apart = std::max(ta, tb) < L.t0 - tol || std::min(ta, tb) > L.t1 + tol;
-                    if (apart && (oa > resolution_ || ob > resolution_)) continue;
+                    // roundings of one point put apart; a line the cut runs
+                    // along comes first.
+                    if (std::max(ta, tb) < L.t0 - tol || std::min(ta, tb) > L.t1 + tol) {
+                        if (beside < 0 && oa <= resolution_ && ob <= resolution_)
+                            beside = (int)l, besideA = ta, besideB = tb;
+                        continue;
+                    }
                     found = (int)l;
                     break;
                 }
             }
+        if (found < 0 && beside >= 0) found = beside, apart = true, ta = besideA, tb = besideB;
         if (found < 0) {
             buckets[key(a, r)].push_back((unsigned int)lines.size());
             lines.push_back({c.a, u, std::min(0.0, Dot2(u, Minus(c.b, c.a))), std::max(0.0, Dot2(u, Minus(c.b, c.a)))});
