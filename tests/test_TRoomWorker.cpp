@@ -176,7 +176,10 @@ TEST(SimulationWorker, StopDuringTracingEndsTracingAndStillProcessesThePairs) {
 
 TEST(SimulationWorker, StopRightAfterStartIsNeverLost) {
     // However early the stop comes (even before the worker's own setting of
-    // the flag), the run ends within the first source.
+    // the flag), the run ends at once: before its first ray, or, where the
+    // worker got there first on a loaded machine, with its first round (a
+    // span of each source: the aimed ray and 64 of the first, the 43 of the
+    // second), of its 163 886 rays.
     for (int i = 0; i < 3; i++) {
         TempFolder dir;
         TRoom room;
@@ -188,7 +191,7 @@ TEST(SimulationWorker, StopRightAfterStartIsNeverLost) {
         room.WaitSimulation();
         testing::internal::GetCapturedStdout();
         EXPECT_FALSE(room.IsRunning);
-        EXPECT_EQ(DirectRays(room, 1), 0);
+        EXPECT_LE(room.TracedRays, 1u + 64u + 43u);
     }
 }
 
