@@ -8,8 +8,9 @@
 // 8 m ellipsoid of 100 000 triangles, regular or the hull of random points,
 // at the origin and 10 km from it; a 10 cm object of 100 000 triangles (or
 // a 10 cm box) standing in the hall of six planes, with a panel hanging in
-// it, at the origin and 10 km from it; and of locating a point in the
-// panelled hall.
+// it, at the origin and 10 km from it; a vault and a dome cut as exporters
+// cut them, turned, tilted and written with four decimals; and of locating
+// a point in the panelled hall.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 
 #include "RoomCutting.h"
 #include "RoomEnclosure.h"
+#include "RoomGenerator.h"
 #include "RoomShapes.h"
 #include "ShoeBox.h"
 
@@ -142,6 +144,25 @@ BENCHMARK(BM_EnclosureOfAHallWithASmallObject)
     ->Args({100000, 10000})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// Arguments: 0 for the generated vault, 1 for the dome; the seed. Cut into
+// triangles as exporters cut faces, turned and tilted, written with four
+// decimals: closed only at the drawing's own distance, with fans of needles.
+void BM_EnclosureOfACutCurvedRoomWithFourDecimals(benchmark::State& state) {
+    const RoomClass& c = RoomClasses()[(size_t)RoomClassIndex(state.range(0) ? "dome" : "vault")];
+    const unsigned seed = (unsigned)state.range(1);
+    RoomVariant v;
+    v.tilted = v.cut = true;
+    v.decimals = 4;
+    const JudgedRoom written = Written(c.make(seed, 0), v, seed);
+    std::vector<TPlane> planes = Planes(written.planes);
+    Judge(state, planes);
+}
+BENCHMARK(BM_EnclosureOfACutCurvedRoomWithFourDecimals)
+    ->Args({0, 3})
+    ->Args({1, 5})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void BM_LocateInAPanelledHall(benchmark::State& state) {
     std::vector<TPlane> planes = PanelledHall((unsigned)state.range(0));

@@ -1,6 +1,8 @@
 // Whether the planes of a room, as drawn, are one closed surface: their
 // corners welded, their edges split where corners of other planes lie on
-// them, and each piece of an edge shared by exactly two planes.
+// them, and each piece of an edge shared by exactly two planes (or, at the
+// drawing's own distance, cancelled by the planes on it, needles beside
+// two).
 #include "ClosedMesh.h"
 
 #include <algorithm>
@@ -206,6 +208,15 @@ struct Shared {
     Edge a, b;
     unsigned int left;
     bool bad;
+    unsigned int many;  // where more than two planes are left: their group in Many, else kFew
+};
+const unsigned int kFew = ~0u;
+
+// The planes left on pieces of edges that more than two have: for each such
+// piece, its planes and which way each runs along it, one after another.
+struct Many {
+    std::vector<unsigned int> begin;
+    std::vector<std::pair<unsigned int, bool>> planes;
 };
 
 // Of the pieces that one plane alone has: those around a crack no wider
@@ -282,6 +293,126 @@ std::vector<char> Cracks(const std::vector<Shared>& shared, const std::vector<TV
     return crack;
 }
 
+// Whether the corners of a loop all lie within `join` of one line: the line
+// through the corner furthest from its first corner and the corner furthest
+// from that one.
+bool OnALine(const std::vector<unsigned int>& loop, const std::vector<TVector>& points, double join) {
+    auto furthest = [&](const TVector& from) {
+        TVector best = from;
+        double d2 = -1.0;
+        for (unsigned int v : loop) {
+            const TVector d = points[v] - from;
+            if (d * d > d2) d2 = d * d, best = points[v];
+        }
+        return best;
+    };
+    const TVector a = furthest(points[loop[0]]);
+    const TVector ab = furthest(a) - a;
+    const double l2 = ab * ab;
+    for (unsigned int v : loop) {
+        const TVector ap = points[v] - a;
+        const TVector off = l2 > 0.0 ? ap - ab * ((ap * ab) / l2) : ap;
+        if (off * off > join * join) return false;
+    }
+    return true;
+}
+
+// Turns the runs of set `set` (planes joined by pieces that two planes have,
+// each turned from its first plane: flip, run) so that on each piece that
+// more than two planes have, the planes run along it as many times one way
+// as the other. The largest run stays as it is; a run turned by no such
+// piece is a closed surface of its own within the set, and may lie either
+// way only if it closes no space (its volume no more than its area times
+// the join distance: slivers folded onto one another). Returns whether
+// every run could be turned.
+bool TurnRuns(const Many& many, const std::vector<unsigned int>& part, unsigned int set, const std::vector<unsigned int>& run,
+              const std::vector<unsigned int>& runSet, const std::vector<std::vector<unsigned int>>& loops,
+              const std::vector<TVector>& points, double join, std::vector<signed char>& flip) {
+    // The runs of the set, numbered from 0, and their sizes.
+    std::vector<int> local(runSet.size(), -1);
+    std::vector<unsigned int> size;
+    for (unsigned int id = 0; id < runSet.size(); id++)
+        if (runSet[id] == set) local[id] = (int)size.size(), size.push_back(0);
+    std::vector<unsigned int> members;
+    for (unsigned int i = 0; i < part.size(); i++)
+        if (part[i] == set && flip[i] != 0) members.push_back(i), size[(size_t)local[run[i]]]++;
+    const size_t n = size.size();
+    std::vector<signed char> turn(n, 0);
+    turn[(size_t)(std::max_element(size.begin(), size.end()) - size.begin())] = 1;
+    // The pieces of the set: how much each run runs along each, as turned.
+    std::vector<std::vector<std::pair<size_t, int>>> pieces;
+    for (size_t g = 0; g + 1 < many.begin.size(); g++) {
+        if (part[many.planes[many.begin[g]].first] != set) continue;
+        std::vector<std::pair<size_t, int>> ways;
+        for (unsigned int k = many.begin[g]; k < many.begin[g + 1]; k++) {
+            const auto& x = many.planes[k];
+            if (flip[x.first] == 0) return false;
+            const size_t r = (size_t)local[run[x.first]];
+            const int w = flip[x.first] * (x.second ? 1 : -1);
+            auto at = std::find_if(ways.begin(), ways.end(), [r](const std::pair<size_t, int>& y) { return y.first == r; });
+            if (at == ways.end())
+                ways.push_back({r, w});
+            else
+                at->second += w;
+        }
+        ways.erase(std::remove_if(ways.begin(), ways.end(), [](const std::pair<size_t, int>& y) { return y.second == 0; }),
+                   ways.end());
+        if (!ways.empty()) pieces.push_back(ways);
+    }
+    // A piece with one run not yet turned turns it.
+    for (bool more = true; more;) {
+        more = false;
+        for (const auto& ways : pieces) {
+            int known = 0;
+            size_t unknown = n, unknowns = 0;
+            for (const auto& y : ways)
+                if (turn[y.first] != 0)
+                    known += turn[y.first] * y.second;
+                else
+                    unknown = y.first, unknowns++;
+            if (unknowns != 1) continue;
+            const int w = std::find_if(ways.begin(), ways.end(), [unknown](const std::pair<size_t, int>& y) { return y.first == unknown; })->second;
+            if (known != w && known != -w) return false;
+            turn[unknown] = (signed char)(known == -w ? 1 : -1);
+            more = true;
+        }
+    }
+    for (const auto& ways : pieces) {
+        int sum = 0;
+        for (const auto& y : ways) {
+            if (turn[y.first] == 0) return false;
+            sum += turn[y.first] * y.second;
+        }
+        if (sum != 0) return false;
+    }
+    // The runs no piece turned: each closes no space.
+    std::vector<double> volume(n, 0.0), area(n, 0.0);
+    std::vector<char> lines(n, 1);
+    bool loose = false;
+    for (size_t r = 0; r < n; r++) loose = loose || turn[r] == 0;
+    if (loose) {
+        const TVector origin = points[loops[members[0]][0]];
+        for (unsigned int i : members) {
+            const size_t r = (size_t)local[run[i]];
+            if (turn[r] != 0 || loops[i].size() < 3) continue;
+            if (!OnALine(loops[i], points, join)) lines[r] = 0;
+            const TVector p0 = points[loops[i][0]] - origin;
+            for (size_t k = 2; k < loops[i].size(); k++) {
+                const TVector p = points[loops[i][k - 1]] - origin, q = points[loops[i][k]] - origin;
+                area[r] += 0.5 * Module((p - p0) / (q - p0));
+                volume[r] += flip[i] * (p0 * (p / q)) / 6.0;
+            }
+        }
+        for (size_t r = 0; r < n; r++)
+            if (turn[r] == 0) {
+                if (!lines[r] && !(std::fabs(volume[r]) <= join * area[r])) return false;
+                turn[r] = 1;
+            }
+    }
+    for (unsigned int i : members) flip[i] = (signed char)(flip[i] * turn[(size_t)local[run[i]]]);
+    return true;
+}
+
 // What one reading of the active planes, with corners `join` apart or
 // nearer taken as one, found of each set of planes that hang together by
 // their edges: `part` holds each active plane's set (the root of its
@@ -292,7 +423,7 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
                size_t corners, double join, std::vector<unsigned int>& part, std::vector<Reading>& reading,
                std::vector<signed char>& flip, std::vector<char>& edgeOfOne, std::vector<char>& bare,
                std::vector<std::vector<unsigned int>>& loops, std::vector<TVector>& welded, double crackWidth,
-               bool wholePairs) {
+               bool wholePairs, bool manyWays) {
     Welder welder(corners, join);
     loops.assign(count, {});
     for (unsigned int i = 0; i < count; i++) {
@@ -333,7 +464,8 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
     // millimetre off the needles beside them, would split some and not
     // others, and leave pieces that one or three planes have.
     std::vector<char> whole(drawn.size(), 0);
-    if (wholePairs) {
+    std::vector<std::pair<Edge, Edge>> twins;
+    if (wholePairs || manyWays) {
         std::vector<unsigned int> order(drawn.size());
         for (unsigned int k = 0; k < order.size(); k++) order[k] = k;
         std::sort(order.begin(), order.end(), [&](unsigned int x, unsigned int y) {
@@ -347,15 +479,22 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
             while (e < order.size() && drawn[order[e]].lo == drawn[order[k]].lo && drawn[order[e]].hi == drawn[order[k]].hi) e++;
             unsigned int planesLeft = 0;
             bool once = true;
+            Edge pair[2];
             for (size_t j = k; j < e;) {
                 size_t f = j;
                 unsigned int ways[2] = {0, 0};
                 while (f < e && drawn[order[f]].plane == drawn[order[j]].plane) ways[drawn[order[f++]].forward]++;
-                if (ways[0] != ways[1]) planesLeft++, once = once && ways[0] + ways[1] == 1;
+                if (ways[0] != ways[1]) {
+                    if (planesLeft < 2) pair[planesLeft] = drawn[order[j]];
+                    planesLeft++, once = once && ways[0] + ways[1] == 1;
+                }
                 j = f;
             }
-            if (planesLeft == 2 && once)
-                for (size_t j = k; j < e; j++) whole[order[j]] = 1;
+            if (planesLeft == 2 && once) {
+                twins.push_back({pair[0], pair[1]});
+                if (wholePairs)
+                    for (size_t j = k; j < e; j++) whole[order[j]] = 1;
+            }
             k = e;
         }
     }
@@ -385,6 +524,8 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
     part.resize(count);
     for (unsigned int i = 0; i < count; i++) part[i] = i;
     std::vector<Shared> shared;
+    Many many;
+    std::vector<signed char> needle(manyWays ? count : 0, -1);
     std::vector<Edge> left;
     std::vector<unsigned int> bareNot;
     for (size_t k = 0; k < edges.size();) {
@@ -405,9 +546,28 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
             if (a != b) part[b] = a;
         }
         for (const Edge& x : left) bareNot.push_back(x.plane);
+        // More than two planes on a piece: besides the two that meet there,
+        // only needles (planes whose corners all lie within the join
+        // distance of a line) may run along it, cut as an exporter fans a
+        // face from a corner over a run of points; two faces that meet
+        // two others there (rooms drawn as boxes of their own, side by
+        // side) are no such thing.
+        unsigned int group = kFew;
+        if (manyWays && !bad && left.size() > 2) {
+            unsigned int wide = 0;
+            for (const Edge& x : left) {
+                if (needle[x.plane] < 0) needle[x.plane] = OnALine(loops[x.plane], points, join) ? 1 : 0;
+                wide += needle[x.plane] == 0;
+            }
+            if (wide <= 2) {
+                group = (unsigned int)many.begin.size();
+                many.begin.push_back((unsigned int)many.planes.size());
+                for (const Edge& x : left) many.planes.push_back({x.plane, x.forward});
+            }
+        }
         if (!left.empty() || bad)
             shared.push_back({left.empty() ? edges[k] : left[0], left.size() > 1 ? left[1] : edges[k],
-                              (unsigned int)left.size(), bad});
+                              (unsigned int)left.size(), bad, group});
         k = e;
     }
     // Planes on the two sides of a crack hang together as over an edge.
@@ -427,22 +587,41 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
     for (unsigned int i : bareNot) bare[i] = 0;
     std::vector<std::vector<std::pair<unsigned int, bool>>> next(count);
     // Across a crack, the planes on its two sides run along it in opposite
-    // ways as over a shared edge.
+    // ways as over a shared edge. Where the pieces of edges are read as
+    // cancelling (manyWays), which pieces lie across a crack from one
+    // another is only a guess among needles that meet at a corner: the
+    // planes are turned over their edges first, and a crack turns only
+    // what they leave apart (crossings).
+    std::vector<std::pair<unsigned int, std::pair<unsigned int, bool>>> crossings;
     for (const auto& x : along) {
         const Edge &a = shared[x.first].a, &b = shared[x.second].a;
         const TVector da = (points[a.hi] - points[a.lo]) * (a.forward ? 1.0 : -1.0),
                       db = (points[b.hi] - points[b.lo]) * (b.forward ? 1.0 : -1.0);
         if (a.plane == b.plane) continue;
         const bool same = da * db > 0.0;
+        if (manyWays) {
+            crossings.push_back({a.plane, {b.plane, same}});
+            continue;
+        }
         next[a.plane].push_back({b.plane, same});
         next[b.plane].push_back({a.plane, same});
     }
+    // Two planes that have an edge whole, corner for corner, are neighbours
+    // across it, however corners near it split it.
+    if (manyWays)
+        for (const auto& t : twins) {
+            const bool same = t.first.forward == t.second.forward;
+            next[t.first.plane].push_back({t.second.plane, same});
+            next[t.second.plane].push_back({t.first.plane, same});
+        }
     for (size_t k = 0; k < shared.size(); k++) {
         const Shared& s = shared[k];
         Reading& r = reading[part[s.a.plane]];
         if (crack[k]) continue;
         if (s.left == 1) edgeOfOne[part[s.a.plane]] = 1;
-        if (s.bad || s.left > 2) {
+        if (s.many != kFew) {
+            continue;
+        } else if (s.bad || s.left > 2) {
             r = Reading::kOther;
         } else if (s.left == 1) {
             if (r == Reading::kClosed) r = Reading::kEdgeOfOne;
@@ -462,9 +641,18 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
     // their edge in opposite ways.
     std::fill(flip.begin(), flip.end(), 0);
     std::vector<unsigned int> queue;
+    // Each run of planes joined by pieces that two have is turned from its
+    // first plane: `run` holds each turned plane's run.
+    std::vector<unsigned int> run(count, 0);
+    std::vector<unsigned int> runSet;
+    std::vector<char> crosses(count, 0);
+    for (const auto& c : crossings) crosses[c.first] = crosses[c.second.first] = 1;
     for (unsigned int i = 0; i < count; i++) {
-        if (!active[i] || next[i].empty() || flip[i] != 0 || reading[part[i]] != Reading::kClosed) continue;
+        if (!active[i] || (next[i].empty() && !crosses[i]) || flip[i] != 0 || reading[part[i]] != Reading::kClosed) continue;
+        const unsigned int id = (unsigned int)runSet.size();
+        runSet.push_back(part[i]);
         flip[i] = 1;
+        run[i] = id;
         queue.assign(1, i);
         for (size_t q = 0; q < queue.size(); q++) {
             const unsigned int p = queue[q];
@@ -472,6 +660,7 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
                 const signed char want = n.second ? (signed char)-flip[p] : flip[p];
                 if (flip[n.first] == 0) {
                     flip[n.first] = want;
+                    run[n.first] = id;
                     queue.push_back(n.first);
                 } else if (flip[n.first] != want) {
                     reading[part[i]] = Reading::kOther;
@@ -479,9 +668,72 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
             }
         }
     }
+    // Runs that a crack joins are one, the second turned as the crack
+    // turns it; a crack between planes of one run tells nothing.
+    if (!crossings.empty()) {
+        std::vector<unsigned int> up(runSet.size());
+        std::vector<signed char> sign(runSet.size(), 1);  // a run's turn from the one above it
+        for (unsigned int id = 0; id < up.size(); id++) up[id] = id;
+        auto top = [&](unsigned int id, signed char& s) {
+            s = 1;
+            while (up[id] != id) s = (signed char)(s * sign[id]), id = up[id];
+            return id;
+        };
+        for (const auto& c : crossings) {
+            const unsigned int a = c.first, b = c.second.first;
+            if (flip[a] == 0 || flip[b] == 0) continue;
+            signed char sa, sb;
+            const unsigned int ta = top(run[a], sa), tb = top(run[b], sb);
+            if (ta == tb) continue;
+            // Turned, b must run as a does (opposite ways over the crack).
+            const int fa = flip[a] * sa, fb = flip[b] * sb;
+            const int want = c.second.second ? -fa : fa;
+            up[tb] = ta;
+            sign[tb] = (signed char)(want == fb ? 1 : -1);
+        }
+        for (unsigned int i = 0; i < count; i++) {
+            if (flip[i] == 0) continue;
+            signed char s;
+            const unsigned int t = top(run[i], s);
+            flip[i] = (signed char)(flip[i] * s);
+            run[i] = t;
+        }
+        std::vector<unsigned int> kept;
+        for (unsigned int id = 0; id < up.size(); id++)
+            if (up[id] == id) kept.push_back(id);
+        if (kept.size() < up.size()) {
+            std::vector<unsigned int> renumber(up.size(), 0), sets;
+            for (unsigned int k = 0; k < kept.size(); k++) renumber[kept[k]] = k, sets.push_back(runSet[kept[k]]);
+            for (unsigned int i = 0; i < count; i++)
+                if (flip[i] != 0) run[i] = renumber[run[i]];
+            runSet.swap(sets);
+        }
+    }
     // A plane of a closed set that nothing turned hangs by no edge.
     for (unsigned int i = 0; i < count; i++)
         if (active[i] && !bare[i] && flip[i] == 0 && reading[part[i]] == Reading::kClosed) reading[part[i]] = Reading::kOther;
+    // A set of several runs is one only over pieces that more than two
+    // planes have: TurnRuns turns them so that the edges cancel there.
+    std::vector<unsigned int> runs(count, 0);
+    for (unsigned int id = 0; id < runSet.size(); id++) runs[runSet[id]]++;
+    many.begin.push_back((unsigned int)many.planes.size());
+    for (unsigned int i = 0; i < count; i++)
+        if (active[i] && part[i] == i && reading[i] == Reading::kClosed && runs[i] > 1 &&
+            !TurnRuns(many, part, i, run, runSet, loops, points, join, flip))
+            reading[i] = Reading::kOther;
+    // On a piece that more than two planes have, the planes, turned, must
+    // run along it as many times one way as the other: the edges of a
+    // closed surface cancel there as anywhere else.
+    for (size_t g = 0; g + 1 < many.begin.size(); g++) {
+        Reading& r = reading[part[many.planes[many.begin[g]].first]];
+        int ways = 0;
+        for (unsigned int k = many.begin[g]; k < many.begin[g + 1]; k++) {
+            const auto& x = many.planes[k];
+            if (flip[x.first] == 0) r = Reading::kOther;
+            ways += flip[x.first] * (x.second ? 1 : -1);
+        }
+        if (ways != 0) r = Reading::kOther;
+    }
 }
 
 // Turns the planes of a set that no edge turned (turn 0) as the plane
@@ -591,7 +843,7 @@ void ClosedMesh::Split(TPlane* const* planes, unsigned int count, double widest,
         }
         if (!any) continue;
         ReadParts(planes, count, readingNow, lo, corners, join, part, reading, flip, oneEdge, bare, loops, welded, widest,
-                  wholePairs);
+                  wholePairs, join >= rounded && widest > rounded);
         // A plane every edge of which runs both ways (of no area) is no
         // part of any surface.
         if (first)

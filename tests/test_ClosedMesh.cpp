@@ -169,9 +169,17 @@ TEST(ClosedMesh, CurvedRoomsCutAndWrittenWithFourDecimalsAreOneSurface) {
     // The dome turned and tilted is cut into fans of needles from a corner
     // over runs of points at a small angle to them, their edges each shared
     // whole by two needles, with the run's points a hair off the needles
-    // beside them.
+    // beside them. In the vault of seed 2 such a fan runs along the edge of
+    // the face beside it, so that pieces of that edge are had by four and
+    // more planes, and another fan lies on one line (needles of no area, as
+    // in the dome of seed 5); in the vault of seed 3 both long edges of
+    // needles are cut by the run's points, so that only the edges they
+    // share whole tell their neighbours; in the dome of seed 2 a crack
+    // between needles from one corner lies along several of them.
     for (const Curved& c : {Curved{"vault", 1, true, false}, Curved{"vault", 1, false, true}, Curved{"dome", 1, false, false},
-                            Curved{"dome", 1, false, true}, Curved{"dome", 1, true, false}, Curved{"dome", 1, true, true}}) {
+                            Curved{"dome", 1, false, true}, Curved{"dome", 1, true, false}, Curved{"dome", 1, true, true},
+                            Curved{"vault", 2, false, false}, Curved{"vault", 3, true, false}, Curved{"dome", 5, false, false},
+                            Curved{"dome", 2, true, true}}) {
         const JudgedRoom room = RoomClasses()[(size_t)RoomClassIndex(c.room)].make(c.seed, 0);
         RoomVariant v;
         v.tilted = c.tilted, v.far = c.far, v.cut = true, v.decimals = 4;
