@@ -22,9 +22,10 @@
 // needles over a run of points at a small angle to them), and its widest.
 // From that step on, a piece of an edge may also be had by more than two
 // planes where all but two of them are needles (their corners within the
-// join distance of a line): the planes, turned, must then run along it as
+// widest gap closed of a line): the planes, turned, must then run along it as
 // often one way as the other, and two planes that share an edge whole are
-// neighbours across it.
+// neighbours across it, unless more than two planes that are no needles
+// have a piece of it (faces of two rooms meeting along a line).
 //
 // Such a surface closes exactly one space: the planes, each turned to face
 // out of it, give its volume, and no tolerance is needed to tell its inside

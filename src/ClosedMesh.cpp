@@ -1,8 +1,8 @@
 // Whether the planes of a room, as drawn, are one closed surface: their
 // corners welded, their edges split where corners of other planes lie on
-// them, and each piece of an edge shared by exactly two planes (or, at the
-// drawing's own distance, cancelled by the planes on it, needles beside
-// two).
+// them, and each piece of an edge shared by exactly two planes (or, from
+// the drawing's own distance on, cancelled by the planes on it, needles
+// beside two).
 #include "ClosedMesh.h"
 
 #include <algorithm>
@@ -317,36 +317,43 @@ bool OnALine(const std::vector<unsigned int>& loop, const std::vector<TVector>& 
     return true;
 }
 
-// Turns the runs of set `set` (planes joined by pieces that two planes have,
-// each turned from its first plane: flip, run) so that on each piece that
-// more than two planes have, the planes run along it as many times one way
-// as the other. The largest run stays as it is; a run turned by no such
-// piece is a closed surface of its own within the set, and may lie either
-// way only if it closes no space (its volume no more than its area times
-// the join distance: slivers folded onto one another). Returns whether
-// every run could be turned.
-bool TurnRuns(const Many& many, const std::vector<unsigned int>& part, unsigned int set, const std::vector<unsigned int>& run,
-              const std::vector<unsigned int>& runSet, const std::vector<std::vector<unsigned int>>& loops,
-              const std::vector<TVector>& points, double join, std::vector<signed char>& flip) {
+// Turns the runs of one set (planes joined by pieces of edges that two
+// planes have, by edges two planes have whole and by cracks, each turned
+// from its first plane: flip, run) so that on each piece that more than two
+// planes have (the set's `groups` of `many`), the planes run along it as
+// many times one way as the other. `members`: the set's turned planes;
+// `local`: scratch of one entry a run, -1 on entry and on return. The
+// largest run stays as it is. A run that no such piece turns cancels there
+// on its own: if it is needles (every plane's corners within `thin` of a
+// line), its planes are left unturned (flip 0), to be turned as the planes
+// beside them; otherwise it
+// may lie either way only if it closes no space (its volume no more than
+// its area times the join distance: faces folded onto one another).
+// Returns whether every run could be turned.
+bool TurnRuns(const Many& many, const std::vector<unsigned int>& groups, const std::vector<unsigned int>& members,
+              const std::vector<unsigned int>& run, std::vector<int>& local,
+              const std::vector<std::vector<unsigned int>>& loops, const std::vector<TVector>& points, double join,
+              double thin, std::vector<signed char>& flip) {
     // The runs of the set, numbered from 0, and their sizes.
-    std::vector<int> local(runSet.size(), -1);
-    std::vector<unsigned int> size;
-    for (unsigned int id = 0; id < runSet.size(); id++)
-        if (runSet[id] == set) local[id] = (int)size.size(), size.push_back(0);
-    std::vector<unsigned int> members;
-    for (unsigned int i = 0; i < part.size(); i++)
-        if (part[i] == set && flip[i] != 0) members.push_back(i), size[(size_t)local[run[i]]]++;
+    std::vector<unsigned int> size, ids;
+    for (unsigned int i : members) {
+        if (local[run[i]] < 0) local[run[i]] = (int)size.size(), size.push_back(0), ids.push_back(run[i]);
+        size[(size_t)local[run[i]]]++;
+    }
     const size_t n = size.size();
     std::vector<signed char> turn(n, 0);
     turn[(size_t)(std::max_element(size.begin(), size.end()) - size.begin())] = 1;
-    // The pieces of the set: how much each run runs along each, as turned.
+    auto done = [&](bool ok) {
+        for (unsigned int id : ids) local[id] = -1;
+        return ok;
+    };
+    // The pieces: how much each run runs along each, as turned.
     std::vector<std::vector<std::pair<size_t, int>>> pieces;
-    for (size_t g = 0; g + 1 < many.begin.size(); g++) {
-        if (part[many.planes[many.begin[g]].first] != set) continue;
+    for (unsigned int g : groups) {
         std::vector<std::pair<size_t, int>> ways;
         for (unsigned int k = many.begin[g]; k < many.begin[g + 1]; k++) {
             const auto& x = many.planes[k];
-            if (flip[x.first] == 0) return false;
+            if (flip[x.first] == 0) return done(false);
             const size_t r = (size_t)local[run[x.first]];
             const int w = flip[x.first] * (x.second ? 1 : -1);
             auto at = std::find_if(ways.begin(), ways.end(), [r](const std::pair<size_t, int>& y) { return y.first == r; });
@@ -363,16 +370,15 @@ bool TurnRuns(const Many& many, const std::vector<unsigned int>& part, unsigned 
     for (bool more = true; more;) {
         more = false;
         for (const auto& ways : pieces) {
-            int known = 0;
-            size_t unknown = n, unknowns = 0;
+            int known = 0, w = 0;
+            size_t unknowns = 0, unknown = n;
             for (const auto& y : ways)
                 if (turn[y.first] != 0)
                     known += turn[y.first] * y.second;
                 else
-                    unknown = y.first, unknowns++;
+                    unknown = y.first, w = y.second, unknowns++;
             if (unknowns != 1) continue;
-            const int w = std::find_if(ways.begin(), ways.end(), [unknown](const std::pair<size_t, int>& y) { return y.first == unknown; })->second;
-            if (known != w && known != -w) return false;
+            if (known != w && known != -w) return done(false);
             turn[unknown] = (signed char)(known == -w ? 1 : -1);
             more = true;
         }
@@ -380,22 +386,20 @@ bool TurnRuns(const Many& many, const std::vector<unsigned int>& part, unsigned 
     for (const auto& ways : pieces) {
         int sum = 0;
         for (const auto& y : ways) {
-            if (turn[y.first] == 0) return false;
+            if (turn[y.first] == 0) return done(false);
             sum += turn[y.first] * y.second;
         }
-        if (sum != 0) return false;
+        if (sum != 0) return done(false);
     }
-    // The runs no piece turned: each closes no space.
-    std::vector<double> volume(n, 0.0), area(n, 0.0);
-    std::vector<char> lines(n, 1);
-    bool loose = false;
-    for (size_t r = 0; r < n; r++) loose = loose || turn[r] == 0;
-    if (loose) {
+    // The runs no piece turned.
+    if (std::find(turn.begin(), turn.end(), 0) != turn.end()) {
+        std::vector<double> volume(n, 0.0), area(n, 0.0);
+        std::vector<char> needles(n, 1);
         const TVector origin = points[loops[members[0]][0]];
         for (unsigned int i : members) {
             const size_t r = (size_t)local[run[i]];
             if (turn[r] != 0 || loops[i].size() < 3) continue;
-            if (!OnALine(loops[i], points, join)) lines[r] = 0;
+            if (!OnALine(loops[i], points, thin)) needles[r] = 0;
             const TVector p0 = points[loops[i][0]] - origin;
             for (size_t k = 2; k < loops[i].size(); k++) {
                 const TVector p = points[loops[i][k - 1]] - origin, q = points[loops[i][k]] - origin;
@@ -404,13 +408,13 @@ bool TurnRuns(const Many& many, const std::vector<unsigned int>& part, unsigned 
             }
         }
         for (size_t r = 0; r < n; r++)
-            if (turn[r] == 0) {
-                if (!lines[r] && !(std::fabs(volume[r]) <= join * area[r])) return false;
+            if (turn[r] == 0 && !needles[r]) {
+                if (!(std::fabs(volume[r]) <= join * area[r])) return done(false);
                 turn[r] = 1;
             }
     }
     for (unsigned int i : members) flip[i] = (signed char)(flip[i] * turn[(size_t)local[run[i]]]);
-    return true;
+    return done(true);
 }
 
 // What one reading of the active planes, with corners `join` apart or
@@ -454,19 +458,65 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
     // cut differently); every piece of an edge then shared by two planes.
     const OnEdges onEdges(points, join);
     std::vector<Edge> edges;
+    std::vector<unsigned int> from;  // the drawn edge of each piece
     std::vector<OnEdge> on;
     std::vector<unsigned int> stack;
-    // Where asked, an edge that exactly two planes have, corner for corner,
-    // is the edge between them as it is: corners that lie near it do not
-    // split it. An exporter's fan of needles from one corner over a run of
-    // points on an edge at a small angle to them has its needles' edges so,
-    // each shared by two needles; the run's points, tenths of a
-    // millimetre off the needles beside them, would split some and not
-    // others, and leave pieces that one or three planes have.
+    for (unsigned int d = 0; d < drawn.size(); d++) {
+        const Edge& e = drawn[d];
+        onEdges.Along(e.lo, e.hi, on, stack);
+        unsigned int at = e.lo;
+        for (size_t j = 0; j <= on.size(); j++) {
+            const unsigned int to = j < on.size() ? on[j].v : e.hi;
+            if (to == at) continue;
+            edges.push_back({std::min(at, to), std::max(at, to), e.plane, e.forward == (at < to)});
+            from.push_back(d);
+            at = to;
+        }
+    }
+    auto byPiece = [&edges](unsigned int x, unsigned int y) {
+        const Edge &a = edges[x], &b = edges[y];
+        return a.lo != b.lo ? a.lo < b.lo : a.hi != b.hi ? a.hi < b.hi : a.plane != b.plane ? a.plane < b.plane : a.forward < b.forward;
+    };
+    // Whether a plane is a needle: its corners all within the widest gap
+    // closed (or the join distance) of a line.
+    const double thin = std::max(join, crackWidth);
+    std::vector<signed char> needle(manyWays ? count : 0, -1);
+    auto isNeedle = [&](unsigned int i) {
+        if (needle[i] < 0) needle[i] = OnALine(loops[i], points, thin) ? 1 : 0;
+        return needle[i] == 1;
+    };
+    // Where pieces are read as cancelling (manyWays), two planes that have an
+    // edge whole, corner for corner, are neighbours across it (twins),
+    // however corners near it split it: an exporter's fan of needles from
+    // one corner over a run of points at a small angle to them has its
+    // needles' edges so, each shared by two needles, and the run's points,
+    // tenths of a millimetre off the needles beside them, split some and
+    // not others. Not so where a piece of it is had by more than two planes
+    // that are no needles (a crowded piece): faces of two rooms that meet
+    // along a line.
     std::vector<char> whole(drawn.size(), 0);
     std::vector<std::pair<Edge, Edge>> twins;
-    if (wholePairs || manyWays) {
-        std::vector<unsigned int> order(drawn.size());
+    if (manyWays) {
+        std::vector<unsigned int> order(edges.size());
+        for (unsigned int k = 0; k < order.size(); k++) order[k] = k;
+        std::sort(order.begin(), order.end(), byPiece);
+        std::vector<char> crowded(drawn.size(), 0);
+        for (size_t k = 0; k < order.size();) {
+            size_t e = k;
+            while (e < order.size() && edges[order[e]].lo == edges[order[k]].lo && edges[order[e]].hi == edges[order[k]].hi) e++;
+            unsigned int wide = 0;
+            for (size_t j = k; j < e;) {
+                size_t f = j;
+                int ways = 0;
+                while (f < e && edges[order[f]].plane == edges[order[j]].plane) ways += edges[order[f++]].forward ? 1 : -1;
+                if (ways != 0 && !isNeedle(edges[order[j]].plane)) wide++;
+                j = f;
+            }
+            if (wide > 2)
+                for (size_t j = k; j < e; j++) crowded[from[order[j]]] = 1;
+            k = e;
+        }
+        order.resize(drawn.size());
         for (unsigned int k = 0; k < order.size(); k++) order[k] = k;
         std::sort(order.begin(), order.end(), [&](unsigned int x, unsigned int y) {
             const Edge &a = drawn[x], &b = drawn[y];
@@ -478,7 +528,7 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
             size_t e = k;
             while (e < order.size() && drawn[order[e]].lo == drawn[order[k]].lo && drawn[order[e]].hi == drawn[order[k]].hi) e++;
             unsigned int planesLeft = 0;
-            bool once = true;
+            bool once = true, crowd = false;
             Edge pair[2];
             for (size_t j = k; j < e;) {
                 size_t f = j;
@@ -490,28 +540,24 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
                 }
                 j = f;
             }
-            if (planesLeft == 2 && once) {
+            for (size_t j = k; j < e; j++) crowd = crowd || crowded[order[j]];
+            if (planesLeft == 2 && once && !crowd) {
                 twins.push_back({pair[0], pair[1]});
+                // Where asked, such an edge is kept whole: corners near it
+                // do not split it.
                 if (wholePairs)
                     for (size_t j = k; j < e; j++) whole[order[j]] = 1;
             }
             k = e;
         }
     }
-    for (size_t d = 0; d < drawn.size(); d++) {
-        const Edge& e = drawn[d];
-        if (whole[d]) {
-            edges.push_back(e);
-            continue;
-        }
-        onEdges.Along(e.lo, e.hi, on, stack);
-        unsigned int from = e.lo;
-        for (size_t j = 0; j <= on.size(); j++) {
-            const unsigned int to = j < on.size() ? on[j].v : e.hi;
-            if (to == from) continue;
-            edges.push_back({std::min(from, to), std::max(from, to), e.plane, e.forward == (from < to)});
-            from = to;
-        }
+    if (wholePairs) {
+        size_t kept = 0;
+        for (size_t k = 0; k < edges.size(); k++)
+            if (!whole[from[k]]) edges[kept++] = edges[k];
+        edges.resize(kept);
+        for (unsigned int d = 0; d < drawn.size(); d++)
+            if (whole[d]) edges.push_back(drawn[d]);
     }
     std::sort(edges.begin(), edges.end(), [](const Edge& x, const Edge& y) {
         return x.lo != y.lo ? x.lo < y.lo
@@ -525,7 +571,6 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
     for (unsigned int i = 0; i < count; i++) part[i] = i;
     std::vector<Shared> shared;
     Many many;
-    std::vector<signed char> needle(manyWays ? count : 0, -1);
     std::vector<Edge> left;
     std::vector<unsigned int> bareNot;
     for (size_t k = 0; k < edges.size();) {
@@ -547,18 +592,15 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
         }
         for (const Edge& x : left) bareNot.push_back(x.plane);
         // More than two planes on a piece: besides the two that meet there,
-        // only needles (planes whose corners all lie within the join
-        // distance of a line) may run along it, cut as an exporter fans a
+        // only needles (planes whose corners all lie within the widest gap
+        // closed of a line) may run along it, cut as an exporter fans a
         // face from a corner over a run of points; two faces that meet
         // two others there (rooms drawn as boxes of their own, side by
         // side) are no such thing.
         unsigned int group = kFew;
         if (manyWays && !bad && left.size() > 2) {
             unsigned int wide = 0;
-            for (const Edge& x : left) {
-                if (needle[x.plane] < 0) needle[x.plane] = OnALine(loops[x.plane], points, join) ? 1 : 0;
-                wide += needle[x.plane] == 0;
-            }
+            for (const Edge& x : left) wide += !isNeedle(x.plane);
             if (wide <= 2) {
                 group = (unsigned int)many.begin.size();
                 many.begin.push_back((unsigned int)many.planes.size());
@@ -641,8 +683,9 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
     // their edge in opposite ways.
     std::fill(flip.begin(), flip.end(), 0);
     std::vector<unsigned int> queue;
-    // Each run of planes joined by pieces that two have is turned from its
-    // first plane: `run` holds each turned plane's run.
+    // Each run of planes joined by pieces that two have (and by edges two
+    // have whole, where read so) is turned from its first plane: `run`
+    // holds each turned plane's run.
     std::vector<unsigned int> run(count, 0);
     std::vector<unsigned int> runSet;
     std::vector<char> crosses(count, 0);
@@ -674,10 +717,21 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
         std::vector<unsigned int> up(runSet.size());
         std::vector<signed char> sign(runSet.size(), 1);  // a run's turn from the one above it
         for (unsigned int id = 0; id < up.size(); id++) up[id] = id;
+        // The run a run was joined to, and its turn from it: each run on the
+        // way left pointing at that one.
+        std::vector<unsigned int> path;
         auto top = [&](unsigned int id, signed char& s) {
-            s = 1;
-            while (up[id] != id) s = (signed char)(s * sign[id]), id = up[id];
-            return id;
+            path.clear();
+            for (unsigned int at = id; up[at] != at; at = up[at]) path.push_back(at);
+            const unsigned int t = path.empty() ? id : up[path.back()];
+            signed char toTop = 1;
+            for (size_t k = path.size(); k-- > 0;) {
+                toTop = (signed char)(toTop * sign[path[k]]);
+                sign[path[k]] = toTop;
+                up[path[k]] = t;
+            }
+            s = path.empty() ? 1 : sign[id];
+            return t;
         };
         for (const auto& c : crossings) {
             const unsigned int a = c.first, b = c.second.first;
@@ -714,17 +768,33 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
         if (active[i] && !bare[i] && flip[i] == 0 && reading[part[i]] == Reading::kClosed) reading[part[i]] = Reading::kOther;
     // A set of several runs is one only over pieces that more than two
     // planes have: TurnRuns turns them so that the edges cancel there.
+    many.begin.push_back((unsigned int)many.planes.size());
     std::vector<unsigned int> runs(count, 0);
     for (unsigned int id = 0; id < runSet.size(); id++) runs[runSet[id]]++;
-    many.begin.push_back((unsigned int)many.planes.size());
+    std::vector<int> slot(count, -1);
+    std::vector<std::vector<unsigned int>> setMembers, setGroups;
     for (unsigned int i = 0; i < count; i++)
-        if (active[i] && part[i] == i && reading[i] == Reading::kClosed && runs[i] > 1 &&
-            !TurnRuns(many, part, i, run, runSet, loops, points, join, flip))
-            reading[i] = Reading::kOther;
+        if (active[i] && part[i] == i && reading[i] == Reading::kClosed && runs[i] > 1)
+            slot[i] = (int)setMembers.size(), setMembers.emplace_back(), setGroups.emplace_back();
+    if (!setMembers.empty()) {
+        for (unsigned int i = 0; i < count; i++)
+            if (active[i] && slot[part[i]] >= 0 && flip[i] != 0) setMembers[(size_t)slot[part[i]]].push_back(i);
+        for (unsigned int g = 0; g + 1 < many.begin.size(); g++) {
+            const int at = slot[part[many.planes[many.begin[g]].first]];
+            if (at >= 0) setGroups[(size_t)at].push_back(g);
+        }
+        std::vector<int> local(runSet.size(), -1);
+        for (unsigned int i = 0; i < count; i++)
+            if (slot[i] >= 0 &&
+                !TurnRuns(many, setGroups[(size_t)slot[i]], setMembers[(size_t)slot[i]], run, local, loops, points, join, thin, flip))
+                reading[i] = Reading::kOther;
+    }
     // On a piece that more than two planes have, the planes, turned, must
     // run along it as many times one way as the other: the edges of a
-    // closed surface cancel there as anywhere else.
+    // closed surface cancel there as anywhere else (TurnRuns has seen to it
+    // in sets of several runs).
     for (size_t g = 0; g + 1 < many.begin.size(); g++) {
+        if (slot[part[many.planes[many.begin[g]].first]] >= 0) continue;
         Reading& r = reading[part[many.planes[many.begin[g]].first]];
         int ways = 0;
         for (unsigned int k = many.begin[g]; k < many.begin[g + 1]; k++) {

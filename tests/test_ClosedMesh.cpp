@@ -153,6 +153,53 @@ TEST(ClosedMesh, OtherPlanesAreNotOneClosedSurface) {
     EXPECT_FALSE(none.Build(nullptr, 0));
 }
 
+// Two rooms that meet along an edge only, its line held by faces of both
+// (one wall of each ends whole on it, the other two are drawn as two panels
+// each), turned, written with four decimals, whole or cut as exporters cut
+// them. Split at the drawing's distances, with the wider ones, a part may
+// be either room or neither, never both as one surface with one of them
+// turned inside out.
+TEST(ClosedMesh, RoomsMeetingAlongAnEdgeAreNeverOneSurface) {
+    const std::vector<Poly> box = Box(0, 0, 0, 10, 8, 6);
+    const TPoint3D A = P(10, 8, 0), B = P(14, 8, -1), C = P(14, 12, -1), D = P(10, 12, 0), A2 = P(10, 8, 6),
+                   B2 = P(14, 8, 7), C2 = P(14, 12, 7), D2 = P(10, 12, 6), mid = P(10, 8, 3);
+    struct Rooms {
+        const char* name;
+        std::vector<Poly> planes;
+        double volumes[2];
+    };
+    const std::vector<Rooms> drawings = {
+        {"a sloped room touching the box along x = 10, y = 8",
+         Join(Without(box, {3}),
+              {{A, D, C, B}, {A2, B2, C2, D2}, {A, B, B2, A2}, {B, C, C2, B2}, {C, D, D2, C2},
+               {P(10, 0, 0), A, mid, P(10, 0, 3)}, {P(10, 0, 3), mid, A2, P(10, 0, 6)},
+               {D, A, mid, P(10, 12, 3)}, {P(10, 12, 3), mid, A2, D2}}),
+         {480, 112}},
+        {"two boxes touching along an edge", Join(box, Box(10, 8, 0, 14, 12, 6)), {480, 96}},
+    };
+    for (const Rooms& r : drawings)
+        for (unsigned seed = 0; seed <= 5; seed++) {
+            RoomPose pose;
+            pose.turnDegrees = 17.0 + 11.0 * seed;
+            pose.decimals = 4;
+            const std::vector<Poly> drawn = pose.Of(seed == 0 ? r.planes : CutAsExported(r.planes, seed));
+            std::vector<TPlane> planes;
+            planes.reserve(drawn.size());
+            for (const Poly& q : drawn) planes.push_back(MakePlane(q));
+            std::vector<TPlane*> pointers;
+            for (TPlane& pl : planes) pointers.push_back(&pl);
+            const unsigned n = (unsigned)pointers.size();
+            ClosedMesh mesh;
+            mesh.Split(pointers.data(), n, 0.002, DrawingPrecision::Of(pointers.data(), n));
+            for (unsigned p = 0; p < mesh.Parts(); p++) {
+                const double v = mesh.PartVolume(p);
+                EXPECT_TRUE(std::fabs(v - r.volumes[0]) < 0.01 || std::fabs(v - r.volumes[1]) < 0.01)
+                    << r.name << ", " << (seed == 0 ? std::string("whole") : "cut with seed " + std::to_string(seed))
+                    << ": a part of " << v << " m3";
+            }
+        }
+}
+
 // A vault and a dome cut as exporters cut them, turned and tilted, and
 // written with four decimals: their fans of slivers put corners up to a few
 // tenths of a millimetre off the edges of the slivers beside them, and
