@@ -1,4 +1,4 @@
-// The generated rooms of test_RoomJudgementGenerated for five more seeds
+// The generated rooms of test_RoomJudgementGenerated for nine more seeds
 // (one under the sanitizers), their fine mesh an ellipsoid of about 40 000
 // triangles; and the survey of how the judgement fares on them (a disabled
 // test that prints a table).
@@ -23,7 +23,8 @@ namespace {
 const unsigned kTriangles = 40000;
 // Under the sanitizers, one of them (a judgement of the mesh takes half a
 // minute there).
-const std::vector<unsigned> kSeeds = kSanitized ? std::vector<unsigned>{2} : std::vector<unsigned>{2, 3, 4, 5, 6};
+const std::vector<unsigned> kSeeds =
+    kSanitized ? std::vector<unsigned>{2} : std::vector<unsigned>{2, 3, 4, 5, 6, 7, 8, 9, 10};
 
 // The cases the judgement gets wrong today (see ExpectGeneratedRoomsJudged).
 const std::vector<std::string> kFailingToday =
