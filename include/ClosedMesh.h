@@ -17,15 +17,15 @@
 // with five or six decimals round to), 2 and 50 micrometres; where the
 // caller closes wider gaps (Split), then what two roundings of one point
 // may lie apart as the coordinates are written (0.2 mm, or more where they
-// are written with four decimals), read a second time with edges that two
-// planes share whole, corner for corner, kept whole (an exporter's fan of
-// needles over a run of points at a small angle to them), and its widest.
-// From that step on, a piece of an edge may also be had by more than two
-// planes where all but two of them are needles (their corners within the
-// widest gap closed of a line): the planes, turned, must then run along it as
-// often one way as the other, and two planes that share an edge whole are
+// are written with four decimals), and its widest. From that step on, a
+// piece of an edge may also be had by more than two planes where all but
+// two of them are needles (their corners within the widest gap closed of a
+// line), as where an exporter fans a face from a corner over a run of
+// points: the planes, turned, must then run along it as often one way as
+// the other. Two planes that share an edge whole, corner for corner, are
 // neighbours across it, unless more than two planes that are no needles
-// have a piece of it (faces of two rooms meeting along a line).
+// have a piece of it, or each side already closes on its own (faces of two
+// rooms meeting along a line).
 //
 // Such a surface closes exactly one space: the planes, each turned to face
 // out of it, give its volume, and no tolerance is needed to tell its inside

@@ -325,12 +325,13 @@ bool OnALine(const std::vector<unsigned int>& loop, const std::vector<TVector>& 
 // `local`: scratch of one entry a run, -1 on entry and on return. The
 // largest run stays as it is. A run that no such piece turns cancels there
 // on its own: if it is needles (every plane's corners within `thin` of a
-// line), its planes are left unturned (flip 0), to be turned as the planes
-// beside them; otherwise it
-// may lie either way only if it closes no space (its volume no more than
-// its area times the join distance: faces folded onto one another).
+// line), it is turned as a whole the way its largest plane lies beside the
+// turned planes; otherwise it may lie either way only if it closes no space
+// (its volume no more than its area times the join distance: faces folded
+// onto one another).
 // Returns whether every run could be turned.
-bool TurnRuns(const Many& many, const std::vector<unsigned int>& groups, const std::vector<unsigned int>& members,
+bool TurnRuns(TPlane* const* planes, const Many& many, const std::vector<unsigned int>& groups,
+              const std::vector<unsigned int>& members,
               const std::vector<unsigned int>& run, std::vector<int>& local,
               const std::vector<std::vector<unsigned int>>& loops, const std::vector<TVector>& points, double join,
               double thin, std::vector<signed char>& flip) {
@@ -393,25 +394,53 @@ bool TurnRuns(const Many& many, const std::vector<unsigned int>& groups, const s
     }
     // The runs no piece turned.
     if (std::find(turn.begin(), turn.end(), 0) != turn.end()) {
-        std::vector<double> volume(n, 0.0), area(n, 0.0);
+        std::vector<double> volume(n, 0.0), area(n, 0.0), largest(n, -1.0);
         std::vector<char> needles(n, 1);
+        std::vector<unsigned int> widest(n, 0);
         const TVector origin = points[loops[members[0]][0]];
         for (unsigned int i : members) {
             const size_t r = (size_t)local[run[i]];
             if (turn[r] != 0 || loops[i].size() < 3) continue;
             if (!OnALine(loops[i], points, thin)) needles[r] = 0;
             const TVector p0 = points[loops[i][0]] - origin;
+            double own = 0.0;
             for (size_t k = 2; k < loops[i].size(); k++) {
                 const TVector p = points[loops[i][k - 1]] - origin, q = points[loops[i][k]] - origin;
-                area[r] += 0.5 * Module((p - p0) / (q - p0));
+                own += 0.5 * Module((p - p0) / (q - p0));
                 volume[r] += flip[i] * (p0 * (p / q)) / 6.0;
             }
+            area[r] += own;
+            if (own > largest[r]) largest[r] = own, widest[r] = i;
         }
         for (size_t r = 0; r < n; r++)
             if (turn[r] == 0 && !needles[r]) {
                 if (!(std::fabs(volume[r]) <= join * area[r])) return done(false);
                 turn[r] = 1;
             }
+        // A run of needles is turned as a whole (its planes as its edges
+        // turn them, so that needles folded onto one another still cancel),
+        // the way its largest plane lies beside the turned plane that shares
+        // a corner with it and lies most nearly in its plane.
+        for (size_t r = 0; r < n; r++) {
+            if (turn[r] != 0) continue;
+            turn[r] = 1;
+            if (largest[r] < 0.0) continue;
+            const unsigned int w = widest[r];
+            double best = 0.0;
+            for (unsigned int j : members) {
+                const signed char tj = turn[(size_t)local[run[j]]];
+                if ((size_t)local[run[j]] == r || tj == 0) continue;
+                bool shares = false;
+                for (unsigned int v : loops[j])
+                    shares = shares || std::find(loops[w].begin(), loops[w].end(), v) != loops[w].end();
+                if (!shares) continue;
+                const double along = planes[w]->normal * planes[j]->normal;
+                if (std::fabs(along) <= best) continue;
+                best = std::fabs(along);
+                const int want = (along > 0.0 ? 1 : -1) * flip[j] * tj;
+                turn[r] = (signed char)(want * flip[w]);
+            }
+        }
     }
     for (unsigned int i : members) flip[i] = (signed char)(flip[i] * turn[(size_t)local[run[i]]]);
     return done(true);
@@ -427,7 +456,7 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
                size_t corners, double join, std::vector<unsigned int>& part, std::vector<Reading>& reading,
                std::vector<signed char>& flip, std::vector<char>& edgeOfOne, std::vector<char>& bare,
                std::vector<std::vector<unsigned int>>& loops, std::vector<TVector>& welded, double crackWidth,
-               bool wholePairs, bool manyWays) {
+               bool manyWays) {
     Welder welder(corners, join);
     loops.assign(count, {});
     for (unsigned int i = 0; i < count; i++) {
@@ -494,7 +523,6 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
     // not others. Not so where a piece of it is had by more than two planes
     // that are no needles (a crowded piece): faces of two rooms that meet
     // along a line.
-    std::vector<char> whole(drawn.size(), 0);
     std::vector<std::pair<Edge, Edge>> twins;
     if (manyWays) {
         std::vector<unsigned int> order(edges.size());
@@ -504,11 +532,12 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
         for (size_t k = 0; k < order.size();) {
             size_t e = k;
             while (e < order.size() && edges[order[e]].lo == edges[order[k]].lo && edges[order[e]].hi == edges[order[k]].hi) e++;
-            unsigned int wide = 0;
+            unsigned int wide = 0, held = 0;
             for (size_t j = k; j < e;) {
                 size_t f = j;
                 int ways = 0;
                 while (f < e && edges[order[f]].plane == edges[order[j]].plane) ways += edges[order[f++]].forward ? 1 : -1;
+                if (ways != 0) held++;
                 if (ways != 0 && !isNeedle(edges[order[j]].plane)) wide++;
                 j = f;
             }
@@ -541,23 +570,9 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
                 j = f;
             }
             for (size_t j = k; j < e; j++) crowd = crowd || crowded[order[j]];
-            if (planesLeft == 2 && once && !crowd) {
-                twins.push_back({pair[0], pair[1]});
-                // Where asked, such an edge is kept whole: corners near it
-                // do not split it.
-                if (wholePairs)
-                    for (size_t j = k; j < e; j++) whole[order[j]] = 1;
-            }
+            if (planesLeft == 2 && once && !crowd) twins.push_back({pair[0], pair[1]});
             k = e;
         }
-    }
-    if (wholePairs) {
-        size_t kept = 0;
-        for (size_t k = 0; k < edges.size(); k++)
-            if (!whole[from[k]]) edges[kept++] = edges[k];
-        edges.resize(kept);
-        for (unsigned int d = 0; d < drawn.size(); d++)
-            if (whole[d]) edges.push_back(drawn[d]);
     }
     std::sort(edges.begin(), edges.end(), [](const Edge& x, const Edge& y) {
         return x.lo != y.lo ? x.lo < y.lo
@@ -612,6 +627,7 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
                               (unsigned int)left.size(), bad, group});
         k = e;
     }
+    many.begin.push_back((unsigned int)many.planes.size());  // the end of the last group
     // Planes on the two sides of a crack hang together as over an edge.
     std::vector<std::pair<unsigned int, unsigned int>> along;
     const std::vector<char> crack = Cracks(shared, points, crackWidth, along);
@@ -648,14 +664,6 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
         next[a.plane].push_back({b.plane, same});
         next[b.plane].push_back({a.plane, same});
     }
-    // Two planes that have an edge whole, corner for corner, are neighbours
-    // across it, however corners near it split it.
-    if (manyWays)
-        for (const auto& t : twins) {
-            const bool same = t.first.forward == t.second.forward;
-            next[t.first.plane].push_back({t.second.plane, same});
-            next[t.second.plane].push_back({t.first.plane, same});
-        }
     for (size_t k = 0; k < shared.size(); k++) {
         const Shared& s = shared[k];
         Reading& r = reading[part[s.a.plane]];
@@ -683,13 +691,14 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
     // their edge in opposite ways.
     std::fill(flip.begin(), flip.end(), 0);
     std::vector<unsigned int> queue;
-    // Each run of planes joined by pieces that two have (and by edges two
-    // have whole, where read so) is turned from its first plane: `run`
-    // holds each turned plane's run.
+    // Each run of planes joined by pieces that two have is turned from its
+    // first plane: `run` holds each turned plane's run (twins and cracks
+    // join runs below).
     std::vector<unsigned int> run(count, 0);
     std::vector<unsigned int> runSet;
     std::vector<char> crosses(count, 0);
     for (const auto& c : crossings) crosses[c.first] = crosses[c.second.first] = 1;
+    for (const auto& t : twins) crosses[t.first.plane] = crosses[t.second.plane] = 1;
     for (unsigned int i = 0; i < count; i++) {
         if (!active[i] || (next[i].empty() && !crosses[i]) || flip[i] != 0 || reading[part[i]] != Reading::kClosed) continue;
         const unsigned int id = (unsigned int)runSet.size();
@@ -711,9 +720,34 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
             }
         }
     }
-    // Runs that a crack joins are one, the second turned as the crack
-    // turns it; a crack between planes of one run tells nothing.
-    if (!crossings.empty()) {
+    // Runs that a twin or a crack joins are one, the second turned as the
+    // join turns it. Two planes that have an edge whole, corner for corner,
+    // are neighbours across it, however corners near it split it; but where
+    // the runs on both sides already cancel on every piece on their own
+    // (two rooms that meet along a line, each with a needle of its own on
+    // it), the twin joins nothing. A twin within one run must agree with
+    // it; a crack there tells nothing.
+    if (!crossings.empty() || !twins.empty()) {
+        // Whether each run cancels on its own on every piece that more than
+        // two planes have.
+        std::vector<char> apart(runSet.size(), 1);
+        std::vector<std::pair<unsigned int, int>> ways;
+        for (size_t g = 0; g + 1 < many.begin.size(); g++) {
+            ways.clear();
+            for (unsigned int k = many.begin[g]; k < many.begin[g + 1]; k++) {
+                const auto& x = many.planes[k];
+                if (flip[x.first] == 0) continue;
+                const int w = flip[x.first] * (x.second ? 1 : -1);
+                auto at = std::find_if(ways.begin(), ways.end(),
+                                       [&](const std::pair<unsigned int, int>& y) { return y.first == run[x.first]; });
+                if (at == ways.end())
+                    ways.push_back({run[x.first], w});
+                else
+                    at->second += w;
+            }
+            for (const auto& y : ways)
+                if (y.second != 0) apart[y.first] = 0;
+        }
         std::vector<unsigned int> up(runSet.size());
         std::vector<signed char> sign(runSet.size(), 1);  // a run's turn from the one above it
         for (unsigned int id = 0; id < up.size(); id++) up[id] = id;
@@ -733,18 +767,26 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
             s = path.empty() ? 1 : sign[id];
             return t;
         };
-        for (const auto& c : crossings) {
-            const unsigned int a = c.first, b = c.second.first;
-            if (flip[a] == 0 || flip[b] == 0) continue;
+        // Joins the runs of a and b, b turned as a and `same` (whether the
+        // two run along their edge the same way) say; `twin`: by an edge
+        // they have whole.
+        auto join = [&](unsigned int a, unsigned int b, bool same, bool twin) {
+            if (flip[a] == 0 || flip[b] == 0) return;
             signed char sa, sb;
             const unsigned int ta = top(run[a], sa), tb = top(run[b], sb);
-            if (ta == tb) continue;
-            // Turned, b must run as a does (opposite ways over the crack).
+            // Turned, b must run against a along the edge.
             const int fa = flip[a] * sa, fb = flip[b] * sb;
-            const int want = c.second.second ? -fa : fa;
+            const int want = same ? -fa : fa;
+            if (ta == tb) {
+                if (twin && want != fb) reading[part[a]] = Reading::kOther;
+                return;
+            }
+            if (twin && apart[run[a]] && apart[run[b]]) return;
             up[tb] = ta;
             sign[tb] = (signed char)(want == fb ? 1 : -1);
-        }
+        };
+        for (const auto& t : twins) join(t.first.plane, t.second.plane, t.first.forward == t.second.forward, true);
+        for (const auto& c : crossings) join(c.first, c.second.first, c.second.second, false);
         for (unsigned int i = 0; i < count; i++) {
             if (flip[i] == 0) continue;
             signed char s;
@@ -768,7 +810,6 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
         if (active[i] && !bare[i] && flip[i] == 0 && reading[part[i]] == Reading::kClosed) reading[part[i]] = Reading::kOther;
     // A set of several runs is one only over pieces that more than two
     // planes have: TurnRuns turns them so that the edges cancel there.
-    many.begin.push_back((unsigned int)many.planes.size());
     std::vector<unsigned int> runs(count, 0);
     for (unsigned int id = 0; id < runSet.size(); id++) runs[runSet[id]]++;
     std::vector<int> slot(count, -1);
@@ -786,7 +827,7 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
         std::vector<int> local(runSet.size(), -1);
         for (unsigned int i = 0; i < count; i++)
             if (slot[i] >= 0 &&
-                !TurnRuns(many, setGroups[(size_t)slot[i]], setMembers[(size_t)slot[i]], run, local, loops, points, join, thin, flip))
+                !TurnRuns(planes, many, setGroups[(size_t)slot[i]], setMembers[(size_t)slot[i]], run, local, loops, points, join, thin, flip))
                 reading[i] = Reading::kOther;
     }
     // On a piece that more than two planes have, the planes, turned, must
@@ -898,14 +939,11 @@ void ClosedMesh::Split(TPlane* const* planes, unsigned int count, double widest,
     // A corner rounded onto an edge lies off it by its own rounding and
     // that of the edge's ends: within half this.
     const double rounded = precision.SamePoint(kRounded);
-    // At that distance, read once as any other, then once more with the
-    // edges that two planes have whole kept whole (ReadParts).
-    if (widest > rounded) joins.insert(joins.end(), {rounded, rounded});
+    if (widest > rounded) joins.push_back(rounded);
     if (widest > joins.back()) joins.push_back(widest);
     bool first = true;
     for (size_t step = 0; step < joins.size(); step++) {
         const double join = joins[step];
-        const bool wholePairs = step == std::size(kJoins) + 1 && widest > rounded;
         bool any = false;
         for (unsigned int i = 0; i < count; i++) {
             readingNow[i] = active[i] && partOf_[i] < 0 && !(join < edgeOfOne[i]);
@@ -913,7 +951,7 @@ void ClosedMesh::Split(TPlane* const* planes, unsigned int count, double widest,
         }
         if (!any) continue;
         ReadParts(planes, count, readingNow, lo, corners, join, part, reading, flip, oneEdge, bare, loops, welded, widest,
-                  wholePairs, join >= rounded && widest > rounded);
+                  join >= rounded && widest > rounded);
         // A plane every edge of which runs both ways (of no area) is no
         // part of any surface.
         if (first)
@@ -990,8 +1028,9 @@ void ClosedMesh::Split(TPlane* const* planes, unsigned int count, double widest,
             // A surface folded onto itself (a face drawn twice, a hair
             // apart) closes no space: one must hold more than its area
             // times the join distance, and more than its area times the
-            // finest distance tried beside a millimetre.
-            if (!(std::fabs(volume) > std::max(join, 5e-5) * surface)) continue;
+            // finest distance tried beside a millimetre. Planes that all
+            // shrank to fewer than three corners have no area at all.
+            if (!(surface > 0.0) || !(std::fabs(volume) > std::max(join, 5e-5) * surface)) continue;
             const int out = volume > 0.0 ? 1 : -1;
             const int id = (int)partVolume_.size();
             partVolume_.push_back(std::fabs(volume));

@@ -168,7 +168,7 @@ TEST(ClosedMesh, RoomsMeetingAlongAnEdgeAreNeverOneSurface) {
         std::vector<Poly> planes;
         double volumes[2];
     };
-    const std::vector<Rooms> drawings = {
+    std::vector<Rooms> drawings = {
         {"a sloped room touching the box along x = 10, y = 8",
          Join(Without(box, {3}),
               {{A, D, C, B}, {A2, B2, C2, D2}, {A, B, B2, A2}, {B, C, C2, B2}, {C, D, D2, C2},
@@ -177,6 +177,17 @@ TEST(ClosedMesh, RoomsMeetingAlongAnEdgeAreNeverOneSurface) {
          {480, 112}},
         {"two boxes touching along an edge", Join(box, Box(10, 8, 0, 14, 12, 6)), {480, 96}},
     };
+    // The same two boxes, each with a needle 1 or 1.5 mm wide on the line
+    // they meet along, split at its middle: the two needles share their
+    // edges on the line whole.
+    for (double w : {0.001, 0.0015}) {
+        const TPoint3D L0 = P(10, 8, 0), M = P(10, 8, 3), L1 = P(10, 8, 6), Q1 = P(10, 8 - w, 3), Q2 = P(10, 8 + w, 3);
+        drawings.push_back({"two boxes touching along an edge, a needle of each on it",
+                            Join(Join(Without(box, {3}), {{P(10, 0, 0), L0, Q1, L1, P(10, 0, 6)}, {L0, M, Q1}, {M, L1, Q1}}),
+                                 Join(Without(Box(10, 8, 0, 14, 12, 6), {5}),
+                                      {{P(10, 12, 0), L0, Q2, L1, P(10, 12, 6)}, {L0, M, Q2}, {M, L1, Q2}})),
+                            {480, 96}});
+    }
     for (const Rooms& r : drawings)
         for (unsigned seed = 0; seed <= 5; seed++) {
             RoomPose pose;
@@ -198,6 +209,31 @@ TEST(ClosedMesh, RoomsMeetingAlongAnEdgeAreNeverOneSurface) {
                     << ": a part of " << v << " m3";
             }
         }
+}
+
+// Needles folded onto one another (a strip under 2 mm wide drawn on both
+// sides, lying on the floor) close nothing: the box around them keeps its
+// own volume, whatever way they are turned, whole or cut.
+TEST(ClosedMesh, NeedlesFoldedOntoOneAnotherAddNoVolume) {
+    const std::vector<Poly> strip = {{P(0, 0, 0), P(10, 0, 0), P(10, 0.0019, 0), P(0, 0.0019, 0)},
+                                     {P(0, 0.0019, 0), P(10, 0.0019, 0), P(10, 0, 0), P(0, 0, 0)}};
+    for (unsigned seed = 0; seed <= 3; seed++) {
+        RoomPose pose;
+        pose.turnDegrees = 23.0 + 7.0 * seed;
+        pose.decimals = 4;
+        const std::vector<Poly> room = Join(Box(0, 0, 0, 10, 8, 6), strip);
+        const std::vector<Poly> drawn = pose.Of(seed == 0 ? room : CutAsExported(room, seed));
+        std::vector<TPlane> planes;
+        planes.reserve(drawn.size());
+        for (const Poly& q : drawn) planes.push_back(MakePlane(q));
+        std::vector<TPlane*> pointers;
+        for (TPlane& pl : planes) pointers.push_back(&pl);
+        const unsigned n = (unsigned)pointers.size();
+        ClosedMesh mesh;
+        mesh.Split(pointers.data(), n, 0.002, DrawingPrecision::Of(pointers.data(), n));
+        for (unsigned p = 0; p < mesh.Parts(); p++)
+            EXPECT_NEAR(mesh.PartVolume(p), 480.0, 0.01) << "seed " << seed << ", part " << p;
+    }
 }
 
 // A vault and a dome cut as exporters cut them, turned and tilted, and
