@@ -17,6 +17,20 @@ namespace {
 
 TPoint3D P(double x, double y, double z) { return TPoint3D::Make(x, y, z); }
 
+// The planes as written (into `planes`), split into closed surfaces with the
+// precision their coordinates are written with, gaps up to 2 mm closed.
+ClosedMesh SplitAsWritten(const std::vector<Poly>& written, std::vector<TPlane>& planes) {
+    planes.clear();
+    planes.reserve(written.size());
+    for (const Poly& q : written) planes.push_back(MakePlane(q));
+    std::vector<TPlane*> pointers;
+    for (TPlane& pl : planes) pointers.push_back(&pl);
+    const unsigned n = (unsigned)pointers.size();
+    ClosedMesh mesh;
+    mesh.Split(pointers.data(), n, 0.002, DrawingPrecision::Of(pointers.data(), n));
+    return mesh;
+}
+
 struct Judged {
     bool closed = false;
     double volume = 0.0;
@@ -195,13 +209,7 @@ TEST(ClosedMesh, RoomsMeetingAlongAnEdgeAreNeverOneSurface) {
             pose.decimals = 4;
             const std::vector<Poly> drawn = pose.Of(seed == 0 ? r.planes : CutAsExported(r.planes, seed));
             std::vector<TPlane> planes;
-            planes.reserve(drawn.size());
-            for (const Poly& q : drawn) planes.push_back(MakePlane(q));
-            std::vector<TPlane*> pointers;
-            for (TPlane& pl : planes) pointers.push_back(&pl);
-            const unsigned n = (unsigned)pointers.size();
-            ClosedMesh mesh;
-            mesh.Split(pointers.data(), n, 0.002, DrawingPrecision::Of(pointers.data(), n));
+            const ClosedMesh mesh = SplitAsWritten(drawn, planes);
             for (unsigned p = 0; p < mesh.Parts(); p++) {
                 const double v = mesh.PartVolume(p);
                 EXPECT_TRUE(std::fabs(v - r.volumes[0]) < 0.01 || std::fabs(v - r.volumes[1]) < 0.01)
@@ -224,13 +232,7 @@ TEST(ClosedMesh, NeedlesFoldedOntoOneAnotherAddNoVolume) {
         const std::vector<Poly> room = Join(Box(0, 0, 0, 10, 8, 6), strip);
         const std::vector<Poly> drawn = pose.Of(seed == 0 ? room : CutAsExported(room, seed));
         std::vector<TPlane> planes;
-        planes.reserve(drawn.size());
-        for (const Poly& q : drawn) planes.push_back(MakePlane(q));
-        std::vector<TPlane*> pointers;
-        for (TPlane& pl : planes) pointers.push_back(&pl);
-        const unsigned n = (unsigned)pointers.size();
-        ClosedMesh mesh;
-        mesh.Split(pointers.data(), n, 0.002, DrawingPrecision::Of(pointers.data(), n));
+        const ClosedMesh mesh = SplitAsWritten(drawn, planes);
         for (unsigned p = 0; p < mesh.Parts(); p++)
             EXPECT_NEAR(mesh.PartVolume(p), 480.0, 0.01) << "seed " << seed << ", part " << p;
     }
@@ -269,13 +271,8 @@ TEST(ClosedMesh, CurvedRoomsCutAndWrittenWithFourDecimalsAreOneSurface) {
         const JudgedRoom written = Written(room, v, c.seed);
         const std::string what = CaseName(RoomClasses()[(size_t)RoomClassIndex(c.room)], v, c.seed);
         std::vector<TPlane> planes;
-        planes.reserve(written.planes.size());
-        for (const Poly& q : written.planes) planes.push_back(MakePlane(q));
-        std::vector<TPlane*> pointers;
-        for (TPlane& pl : planes) pointers.push_back(&pl);
-        const unsigned n = (unsigned)pointers.size();
-        ClosedMesh mesh;
-        mesh.Split(pointers.data(), n, 0.002, DrawingPrecision::Of(pointers.data(), n));
+        const ClosedMesh mesh = SplitAsWritten(written.planes, planes);
+        const unsigned n = (unsigned)planes.size();
         ASSERT_EQ(mesh.Parts(), 1u) << what;
         for (unsigned i = 0; i < n; i++)
             EXPECT_TRUE(planes[i].NumTriang == 0 || mesh.PartOf(i) == 0 || mesh.Bare(i)) << what << ", plane " << i;
