@@ -728,26 +728,7 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
     // it), the twin joins nothing. A twin within one run must agree with
     // it; a crack there tells nothing.
     if (!crossings.empty() || !twins.empty()) {
-        // Whether each run cancels on its own on every piece that more than
-        // two planes have.
         std::vector<char> apart(runSet.size(), 1);
-        std::vector<std::pair<unsigned int, int>> ways;
-        for (size_t g = 0; g + 1 < many.begin.size(); g++) {
-            ways.clear();
-            for (unsigned int k = many.begin[g]; k < many.begin[g + 1]; k++) {
-                const auto& x = many.planes[k];
-                if (flip[x.first] == 0) continue;
-                const int w = flip[x.first] * (x.second ? 1 : -1);
-                auto at = std::find_if(ways.begin(), ways.end(),
-                                       [&](const std::pair<unsigned int, int>& y) { return y.first == run[x.first]; });
-                if (at == ways.end())
-                    ways.push_back({run[x.first], w});
-                else
-                    at->second += w;
-            }
-            for (const auto& y : ways)
-                if (y.second != 0) apart[y.first] = 0;
-        }
         std::vector<unsigned int> up(runSet.size());
         std::vector<signed char> sign(runSet.size(), 1);  // a run's turn from the one above it
         for (unsigned int id = 0; id < up.size(); id++) up[id] = id;
@@ -785,6 +766,33 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
             up[tb] = ta;
             sign[tb] = (signed char)(want == fb ? 1 : -1);
         };
+        // Whether each run, with the runs its cracks join it to, cancels on
+        // its own on every piece that more than two planes have.
+        for (const auto& c : crossings) join(c.first, c.second.first, c.second.second, false);
+        std::vector<char> apartTop(runSet.size(), 1);
+        std::vector<std::pair<unsigned int, int>> ways;
+        for (size_t g = 0; g + 1 < many.begin.size(); g++) {
+            ways.clear();
+            for (unsigned int k = many.begin[g]; k < many.begin[g + 1]; k++) {
+                const auto& x = many.planes[k];
+                if (flip[x.first] == 0) continue;
+                signed char s;
+                const unsigned int t = top(run[x.first], s);
+                const int w = flip[x.first] * s * (x.second ? 1 : -1);
+                auto at = std::find_if(ways.begin(), ways.end(), [t](const std::pair<unsigned int, int>& y) { return y.first == t; });
+                if (at == ways.end())
+                    ways.push_back({t, w});
+                else
+                    at->second += w;
+            }
+            for (const auto& y : ways)
+                if (y.second != 0) apartTop[y.first] = 0;
+        }
+        for (unsigned int id = 0; id < up.size(); id++) {
+            signed char s;
+            apart[id] = apartTop[top(id, s)];
+        }
+        for (unsigned int id = 0; id < up.size(); id++) up[id] = id, sign[id] = 1;
         for (const auto& t : twins) join(t.first.plane, t.second.plane, t.first.forward == t.second.forward, true);
         for (const auto& c : crossings) join(c.first, c.second.first, c.second.second, false);
         for (unsigned int i = 0; i < count; i++) {

@@ -202,6 +202,19 @@ TEST(ClosedMesh, RoomsMeetingAlongAnEdgeAreNeverOneSurface) {
                                       {{P(10, 12, 0), L0, Q2, L1, P(10, 12, 6)}, {L0, M, Q2}, {M, L1, Q2}})),
                             {480, 96}});
     }
+    // The same, with a crack of its own in the first box: its wall at y = 8
+    // leans in by up to 0.5 to 1.5 mm at its far end, away from the line.
+    for (double g : {0.0005, 0.001, 0.0015}) {
+        const double w = 0.001;
+        const TPoint3D L0 = P(10, 8, 0), M = P(10, 8, 3), L1 = P(10, 8, 6), Q1 = P(10, 8 - w, 3), Q2 = P(10, 8 + w, 3);
+        drawings.push_back(
+            {"two boxes touching along an edge, a needle of each on it, a crack in the first",
+             Join(Join(Without(box, {3, 4}), {{L0, P(0, 8 - g, 0), P(0, 8 - g, 6), L1},
+                                              {P(10, 0, 0), L0, Q1, L1, P(10, 0, 6)}, {L0, M, Q1}, {M, L1, Q1}}),
+                  Join(Without(Box(10, 8, 0, 14, 12, 6), {5}),
+                       {{P(10, 12, 0), L0, Q2, L1, P(10, 12, 6)}, {L0, M, Q2}, {M, L1, Q2}})),
+             {480, 96}});
+    }
     for (const Rooms& r : drawings)
         for (unsigned seed = 0; seed <= 5; seed++) {
             RoomPose pose;
