@@ -502,10 +502,22 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
             at = to;
         }
     }
-    auto byPiece = [&edges](unsigned int x, unsigned int y) {
-        const Edge &a = edges[x], &b = edges[y];
+    // The pieces in order (each with its drawn edge, where that is asked).
+    auto byPiece = [](const Edge& a, const Edge& b) {
         return a.lo != b.lo ? a.lo < b.lo : a.hi != b.hi ? a.hi < b.hi : a.plane != b.plane ? a.plane < b.plane : a.forward < b.forward;
     };
+    if (!manyWays) {
+        std::sort(edges.begin(), edges.end(), byPiece);
+    } else {
+        std::vector<unsigned int> order(edges.size());
+        for (unsigned int k = 0; k < order.size(); k++) order[k] = k;
+        std::sort(order.begin(), order.end(), [&](unsigned int x, unsigned int y) { return byPiece(edges[x], edges[y]); });
+        std::vector<Edge> sorted(edges.size());
+        std::vector<unsigned int> sortedFrom(edges.size());
+        for (size_t k = 0; k < order.size(); k++) sorted[k] = edges[order[k]], sortedFrom[k] = from[order[k]];
+        edges.swap(sorted);
+        from.swap(sortedFrom);
+    }
     // Whether a plane is a needle: its corners all within the widest gap
     // closed (or the join distance) of a line.
     const double thin = std::max(join, crackWidth);
@@ -514,70 +526,9 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
         if (needle[i] < 0) needle[i] = OnALine(loops[i], points, thin) ? 1 : 0;
         return needle[i] == 1;
     };
-    // Where pieces are read as cancelling (manyWays), two planes that have an
-    // edge whole, corner for corner, are neighbours across it (twins),
-    // however corners near it split it: an exporter's fan of needles from
-    // one corner over a run of points at a small angle to them has its
-    // needles' edges so, each shared by two needles, and the run's points,
-    // tenths of a millimetre off the needles beside them, split some and
-    // not others. Not so where a piece of it is had by more than two planes
-    // that are no needles (a crowded piece): faces of two rooms that meet
-    // along a line.
-    std::vector<std::pair<Edge, Edge>> twins;
-    if (manyWays) {
-        std::vector<unsigned int> order(edges.size());
-        for (unsigned int k = 0; k < order.size(); k++) order[k] = k;
-        std::sort(order.begin(), order.end(), byPiece);
-        std::vector<char> crowded(drawn.size(), 0);
-        for (size_t k = 0; k < order.size();) {
-            size_t e = k;
-            while (e < order.size() && edges[order[e]].lo == edges[order[k]].lo && edges[order[e]].hi == edges[order[k]].hi) e++;
-            unsigned int wide = 0, held = 0;
-            for (size_t j = k; j < e;) {
-                size_t f = j;
-                int ways = 0;
-                while (f < e && edges[order[f]].plane == edges[order[j]].plane) ways += edges[order[f++]].forward ? 1 : -1;
-                if (ways != 0) held++;
-                if (ways != 0 && !isNeedle(edges[order[j]].plane)) wide++;
-                j = f;
-            }
-            if (wide > 2)
-                for (size_t j = k; j < e; j++) crowded[from[order[j]]] = 1;
-            k = e;
-        }
-        order.resize(drawn.size());
-        for (unsigned int k = 0; k < order.size(); k++) order[k] = k;
-        std::sort(order.begin(), order.end(), [&](unsigned int x, unsigned int y) {
-            const Edge &a = drawn[x], &b = drawn[y];
-            return a.lo != b.lo ? a.lo < b.lo : a.hi != b.hi ? a.hi < b.hi : a.plane < b.plane;
-        });
-        // A plane that runs along the edge both ways (a needle whose far
-        // corners are one) leaves it.
-        for (size_t k = 0; k < order.size();) {
-            size_t e = k;
-            while (e < order.size() && drawn[order[e]].lo == drawn[order[k]].lo && drawn[order[e]].hi == drawn[order[k]].hi) e++;
-            unsigned int planesLeft = 0;
-            bool once = true, crowd = false;
-            Edge pair[2];
-            for (size_t j = k; j < e;) {
-                size_t f = j;
-                unsigned int ways[2] = {0, 0};
-                while (f < e && drawn[order[f]].plane == drawn[order[j]].plane) ways[drawn[order[f++]].forward]++;
-                if (ways[0] != ways[1]) {
-                    if (planesLeft < 2) pair[planesLeft] = drawn[order[j]];
-                    planesLeft++, once = once && ways[0] + ways[1] == 1;
-                }
-                j = f;
-            }
-            for (size_t j = k; j < e; j++) crowd = crowd || crowded[order[j]];
-            if (planesLeft == 2 && once && !crowd) twins.push_back({pair[0], pair[1]});
-            k = e;
-        }
-    }
-    std::sort(edges.begin(), edges.end(), [](const Edge& x, const Edge& y) {
-        return x.lo != y.lo ? x.lo < y.lo
-                            : x.hi != y.hi ? x.hi < y.hi : x.plane != y.plane ? x.plane < y.plane : x.forward < y.forward;
-    });
+    // The drawn edges with a piece that more than two planes that are no
+    // needles have (crowded).
+    std::vector<char> crowded(manyWays ? drawn.size() : 0, 0);
 
     // The sets: planes that share a piece of an edge hang together. A plane
     // that runs along a piece both ways (the seam of a polygon drawn around
@@ -613,10 +564,12 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
         // two others there (rooms drawn as boxes of their own, side by
         // side) are no such thing.
         unsigned int group = kFew;
-        if (manyWays && !bad && left.size() > 2) {
+        if (manyWays && left.size() > 2) {
             unsigned int wide = 0;
             for (const Edge& x : left) wide += !isNeedle(x.plane);
-            if (wide <= 2) {
+            if (wide > 2)
+                for (size_t j = k; j < e; j++) crowded[from[j]] = 1;
+            if (!bad && wide <= 2) {
                 group = (unsigned int)many.begin.size();
                 many.begin.push_back((unsigned int)many.planes.size());
                 for (const Edge& x : left) many.planes.push_back({x.plane, x.forward});
@@ -628,6 +581,45 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
         k = e;
     }
     many.begin.push_back((unsigned int)many.planes.size());  // the end of the last group
+    // Where pieces are read as cancelling (manyWays), two planes that have an
+    // edge whole, corner for corner, are neighbours across it (twins),
+    // however corners near it split it: an exporter's fan of needles from
+    // one corner over a run of points at a small angle to them has its
+    // needles' edges so, each shared by two needles, and the run's points,
+    // tenths of a millimetre off the needles beside them, split some and
+    // not others. Not so where a piece of it is crowded: faces of two rooms
+    // that meet along a line.
+    std::vector<std::pair<Edge, Edge>> twins;
+    if (manyWays) {
+        std::vector<unsigned int> order(drawn.size());
+        for (unsigned int k = 0; k < order.size(); k++) order[k] = k;
+        std::sort(order.begin(), order.end(), [&](unsigned int x, unsigned int y) {
+            const Edge &a = drawn[x], &b = drawn[y];
+            return a.lo != b.lo ? a.lo < b.lo : a.hi != b.hi ? a.hi < b.hi : a.plane < b.plane;
+        });
+        // A plane that runs along the edge both ways (a needle whose far
+        // corners are one) leaves it.
+        for (size_t k = 0; k < order.size();) {
+            size_t e = k;
+            while (e < order.size() && drawn[order[e]].lo == drawn[order[k]].lo && drawn[order[e]].hi == drawn[order[k]].hi) e++;
+            unsigned int planesLeft = 0;
+            bool once = true, crowd = false;
+            Edge pair[2];
+            for (size_t j = k; j < e;) {
+                size_t f = j;
+                unsigned int ways[2] = {0, 0};
+                while (f < e && drawn[order[f]].plane == drawn[order[j]].plane) ways[drawn[order[f++]].forward]++;
+                if (ways[0] != ways[1]) {
+                    if (planesLeft < 2) pair[planesLeft] = drawn[order[j]];
+                    planesLeft++, once = once && ways[0] + ways[1] == 1;
+                }
+                j = f;
+            }
+            for (size_t j = k; j < e; j++) crowd = crowd || crowded[order[j]];
+            if (planesLeft == 2 && once && !crowd) twins.push_back({pair[0], pair[1]});
+            k = e;
+        }
+    }
     // Planes on the two sides of a crack hang together as over an edge.
     std::vector<std::pair<unsigned int, unsigned int>> along;
     const std::vector<char> crack = Cracks(shared, points, crackWidth, along);
@@ -696,11 +688,11 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
     // join runs below).
     std::vector<unsigned int> run(count, 0);
     std::vector<unsigned int> runSet;
-    std::vector<char> crosses(count, 0);
-    for (const auto& c : crossings) crosses[c.first] = crosses[c.second.first] = 1;
-    for (const auto& t : twins) crosses[t.first.plane] = crosses[t.second.plane] = 1;
+    std::vector<char> linked(count, 0);
+    for (const auto& c : crossings) linked[c.first] = linked[c.second.first] = 1;
+    for (const auto& t : twins) linked[t.first.plane] = linked[t.second.plane] = 1;
     for (unsigned int i = 0; i < count; i++) {
-        if (!active[i] || (next[i].empty() && !crosses[i]) || flip[i] != 0 || reading[part[i]] != Reading::kClosed) continue;
+        if (!active[i] || (next[i].empty() && !linked[i]) || flip[i] != 0 || reading[part[i]] != Reading::kClosed) continue;
         const unsigned int id = (unsigned int)runSet.size();
         runSet.push_back(part[i]);
         flip[i] = 1;
@@ -950,8 +942,7 @@ void ClosedMesh::Split(TPlane* const* planes, unsigned int count, double widest,
     if (widest > rounded) joins.push_back(rounded);
     if (widest > joins.back()) joins.push_back(widest);
     bool first = true;
-    for (size_t step = 0; step < joins.size(); step++) {
-        const double join = joins[step];
+    for (double join : joins) {
         bool any = false;
         for (unsigned int i = 0; i < count; i++) {
             readingNow[i] = active[i] && partOf_[i] < 0 && !(join < edgeOfOne[i]);
