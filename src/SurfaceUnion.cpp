@@ -127,7 +127,12 @@ void Join(std::vector<Polygon>& parts, size_t triangles, double within, double t
 // corner of one lies within `thin` of the edge of another (a T-junction
 // whose corner was rounded off the edge, a needle of a fan that the plane
 // repair dropped), the thin strip between the edge and the corners along
-// it is covered by triangles from each end of the edge.
+// it is covered, from one corner to the next, where the other triangles run
+// along the edge across that stretch: a triangle at one of the two corners
+// has an edge that stays within `thin` of the edge and reaches the other.
+// A corner that stands off the edge where the surface beside it turns away
+// (a lintel's corner a hair past the jamb it meets) closes no crack: the
+// strip below it, between the edge and the opening, stays open.
 void FillCracks(std::vector<SurfaceTriangle>& triangles, double thin) {
     const size_t n = triangles.size();
     if (n < 2) return;
@@ -156,8 +161,11 @@ void FillCracks(std::vector<SurfaceTriangle>& triangles, double thin) {
     auto pointOf = [&](size_t id) -> const SurfacePoint& { return triangles[id / 3][id % 3]; };
     std::sort(order.begin(), order.end(), [&](size_t x, size_t y) { return pointOf(x) < pointOf(y) || (pointOf(x) == pointOf(y) && x < y); });
     std::vector<size_t> pointStart;  // into order, per distinct point
-    for (size_t k = 0; k < order.size(); k++)
+    std::vector<unsigned int> pointAt(order.size());  // per corner id
+    for (size_t k = 0; k < order.size(); k++) {
         if (k == 0 || pointOf(order[k]) != pointOf(order[k - 1])) pointStart.push_back(k);
+        pointAt[order[k]] = (unsigned int)(pointStart.size() - 1);
+    }
     const size_t points = pointStart.size();
     pointStart.push_back(order.size());
     // A flat grid of the points, cell by cell.
@@ -188,7 +196,13 @@ void FillCracks(std::vector<SurfaceTriangle>& triangles, double thin) {
     };
     std::vector<unsigned int> stamp(points, 0), cellSeen(cellStart.size(), 0);
     unsigned int visit = 0;
-    std::vector<std::pair<double, SurfacePoint>> along;
+    // A corner along an edge: where it stands along it (0 at its start, 1
+    // at its end) and the point.
+    struct Along {
+        double u;
+        size_t point;
+    };
+    std::vector<Along> along;
     std::vector<SurfaceTriangle> fillers;
     for (size_t t = 0; t < n; t++)
         for (size_t e = 0; e < 3; e++) {
@@ -231,23 +245,57 @@ void FillCracks(std::vector<SurfaceTriangle>& triangles, double thin) {
                             if (!(u > 0.0 && u < 1.0)) continue;
                             const double off = std::fabs((v[0] - a[0]) * ey - (v[1] - a[1]) * ex) / l;
                             if (!(off > 0.0 && off < thin && u * l > off && (1.0 - u) * l > off)) continue;
-                            // Once for each corner there of another triangle.
+                            // A corner of another triangle.
                             for (size_t k2 = pointStart[p]; k2 < pointStart[p + 1]; k2++)
-                                if (order[k2] / 3 != t) along.push_back({u, v});
+                                if (order[k2] / 3 != t) {
+                                    along.push_back({u, p});
+                                    break;
+                                }
                         }
                     }
             }
             if (along.empty()) continue;
-            std::sort(along.begin(), along.end(),
-                      [](const std::pair<double, SurfacePoint>& x, const std::pair<double, SurfacePoint>& y) {
-                          return x.first < y.first || (x.first == y.first && x.second < y.second);
-                      });
-            SurfacePoint previous = a;
+            std::sort(along.begin(), along.end(), [](const Along& x, const Along& y) {
+                return x.u < y.u || (x.u == y.u && x.point < y.point);
+            });
+            // How far along the edge the other triangles at a point run
+            // within `thin` of it, either way: the least and the most of
+            // where their corners there stand along it.
+            auto reach = [&](size_t p, double& least, double& most) {
+                least = HUGE_VAL, most = -HUGE_VAL;
+                for (size_t k2 = pointStart[p]; k2 < pointStart[p + 1]; k2++) {
+                    const size_t id = order[k2], tt = id / 3;
+                    if (tt == t) continue;
+                    for (size_t j = 1; j < 3; j++) {
+                        const SurfacePoint w = triangles[tt][(id % 3 + j) % 3];
+                        const double off = std::fabs((w[0] - a[0]) * ey - (w[1] - a[1]) * ex) / l;
+                        if (!(off < thin)) continue;
+                        const double u = ((w[0] - a[0]) * ex + (w[1] - a[1]) * ey) / l2;
+                        least = std::min(least, u), most = std::max(most, u);
+                    }
+                }
+            };
+            // Where the edge's own ends stand: itself.
+            const size_t ends[2] = {pointAt[3 * t + e], pointAt[3 * t + (e + 1) % 3]};
+            // Reaching to within `thin` of a corner is reaching it.
+            const double slack = thin / l;
+            size_t previous = ends[0];
+            double previousU = 0.0;
+            SurfacePoint previousPoint = a, previousFoot = a;
             for (size_t k = 0; k <= along.size(); k++) {
-                const SurfacePoint next = k < along.size() ? along[k].second : b;
-                fillers.push_back({a, previous, next});
-                fillers.push_back({b, previous, next});
-                previous = next;
+                const bool last = k == along.size();
+                const size_t next = last ? ends[1] : along[k].point;
+                const double nextU = last ? 1.0 : along[k].u;
+                const SurfacePoint nextPoint = last ? b : pointOf(order[pointStart[next]]);
+                const SurfacePoint nextFoot = last ? b : SurfacePoint{a[0] + nextU * ex, a[1] + nextU * ey};
+                double least, most, least2, most2;
+                reach(previous, least, most);
+                reach(next, least2, most2);
+                if (most >= nextU - slack || least2 <= previousU + slack) {
+                    fillers.push_back({previousFoot, previousPoint, nextPoint});
+                    fillers.push_back({previousFoot, nextPoint, nextFoot});
+                }
+                previous = next, previousU = nextU, previousPoint = nextPoint, previousFoot = nextFoot;
             }
         }
     triangles.insert(triangles.end(), fillers.begin(), fillers.end());

@@ -147,6 +147,42 @@ TEST(SurfaceUnion, ASurfaceAroundTwoHolesIsCutThroughBoth) {
     EXPECT_NEAR(area, 200.0 - 2 * 0.09, 1e-9);
 }
 
+// A wall beside a door: the jamb one edge of the panel left of it, the
+// lintel over the opening cut with a corner 0.12 mm past the jamb on its
+// underside, and a run of corners up the jamb's foot. Nothing is a crack:
+// the opening keeps its corner and its jamb stays straight to the floor
+// (filling the strip between the jamb and that corner made it lean by the
+// 0.12 mm all the way down). With the lintel's side cut at a corner
+// rounded 0.2 mm off the panel's edge, the crack that leaves between them
+// still closes.
+TEST(SurfaceUnion, ACornerAHairPastAnOpeningsEdgeLeavesTheOpeningAsItIs) {
+    for (bool crack : {false, true}) {
+        std::vector<SurfaceTriangle> t;
+        const SurfacePoint past = {1.00012, 2}, side = {crack ? 1.0002 : 1.0, 2.5};
+        // The panel [0, 1] x [0, 3], fanned from (0, 0) over a run at the
+        // jamb's foot.
+        const std::vector<SurfacePoint> jamb = {{1, 0}, {1, 0.0007}, {1, 0.0028}, {1, 0.0382}, {1, 3}};
+        for (size_t k = 0; k + 1 < jamb.size(); k++) t.push_back({SurfacePoint{0, 0}, jamb[k], jamb[k + 1]});
+        t.push_back({SurfacePoint{0, 0}, SurfacePoint{1, 3}, SurfacePoint{0, 3}});
+        // The lintel [1, 2] x [2, 3], fanned from its far top corner.
+        t.push_back({SurfacePoint{2, 3}, SurfacePoint{1, 3}, side});
+        t.push_back({SurfacePoint{2, 3}, side, SurfacePoint{1, 2}});
+        t.push_back({SurfacePoint{2, 3}, SurfacePoint{1, 2}, past});
+        t.push_back({SurfacePoint{2, 3}, past, SurfacePoint{2, 2}});
+        const std::vector<SurfaceOutline> out = JoinSurface(t, 1e-6, 1e-3);
+        ASSERT_EQ(out.size(), 1u) << crack;
+        EXPECT_NEAR(Area(out[0]), 4.0, 1e-9) << crack;
+        bool corner = false;
+        for (const SurfacePoint& q : out[0]) {
+            corner = corner || (std::fabs(q[0] - 1.0) < 1e-12 && std::fabs(q[1] - 2.0) < 1e-12);
+            // Below the lintel, nothing stands past the jamb.
+            EXPECT_TRUE(q[1] > 2.0 - 1e-12 || q[0] < 1.0 + 1e-12) << crack << ": (" << q[0] << ", " << q[1] << ")";
+        }
+        EXPECT_TRUE(corner) << crack << ": the opening's corner";
+        EXPECT_EQ(out[0].size(), 6u) << crack;
+    }
+}
+
 // The corners that rounding left along a straight edge (each a few
 // micrometres off it) go; a step of a millimetre stays.
 TEST(SurfaceUnion, RoundedCornersAlongAnEdgeGoAndRealStepsStay) {
