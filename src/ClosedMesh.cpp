@@ -102,8 +102,12 @@ public:
     // The corners other than a and b that lie on the edge a-b strictly
     // between its ends, in their order along it, into `on`; `stack` is the
     // walk's own.
-    void Along(unsigned int a, unsigned int b, std::vector<OnEdge>& on, std::vector<unsigned int>& stack) const {
+    // `reach`: how near the edge a corner must lie (the join distance where
+    // not given); the ends are what the join distance leaves them.
+    void Along(unsigned int a, unsigned int b, std::vector<OnEdge>& on, std::vector<unsigned int>& stack,
+               double reach = 0.0) const {
         on.clear();
+        if (!(reach > join_)) reach = join_;
         const TVector A = points_[a], AB = points_[b] - A;
         const double l2 = AB * AB, l = std::sqrt(l2);
         if (!(l > 2.0 * join_) || nodes_.empty()) return;
@@ -116,7 +120,7 @@ public:
             // distance: the part of it within each slab.
             double t0 = 0.0, t1 = 1.0;
             for (int k = 0; k < 3 && t0 <= t1; k++) {
-                const double lo = n.lo[k] - join_, hi = n.hi[k] + join_;
+                const double lo = n.lo[k] - reach, hi = n.hi[k] + reach;
                 if (d[k] == 0.0) {
                     if (from[k] < lo || from[k] > hi) t0 = 2.0;
                     continue;
@@ -139,7 +143,7 @@ public:
                 const double t = AV * AB / l2;
                 if (!(t * l > join_ && (1.0 - t) * l > join_)) continue;
                 const TVector off = AV - AB * t;
-                if (off * off <= join_ * join_) on.push_back({t, off * off, v});
+                if (off * off <= reach * reach) on.push_back({t, off * off, v});
             }
         }
         std::sort(on.begin(), on.end(), [](const OnEdge& x, const OnEdge& y) { return x.t < y.t || (x.t == y.t && x.v < y.v); });
@@ -446,6 +450,79 @@ bool TurnRuns(TPlane* const* planes, const Many& many, const std::vector<unsigne
     return done(true);
 }
 
+// Which corners split an edge is decided corner by corner, at the join
+// distance: where an edge runs along a line with others a few tenths of a
+// millimetre off it, a corner may lie within that distance of one edge and
+// just past it of the next (the sliver an exporter cuts off a face, its tip
+// a hair off the edge, beside a fan of the face across it). The edges still
+// cancel along the line; only the pieces differ. So a piece that one plane
+// alone has (`edges` sorted by piece, each with its drawn edge in `from`) is
+// cut at corners within `thin` of it where that makes it, from end to end,
+// pieces that other planes have. Returns whether any was.
+bool ResplitLonePieces(const OnEdges& onEdges, double thin, std::vector<Edge>& edges, std::vector<unsigned int>& from,
+                       std::vector<OnEdge>& on, std::vector<unsigned int>& stack) {
+    // Whether a plane other than `plane` has the piece a-b.
+    auto hadByOther = [&](unsigned int a, unsigned int b, unsigned int plane) {
+        const unsigned int lo = std::min(a, b), hi = std::max(a, b);
+        auto at = std::lower_bound(edges.begin(), edges.end(), std::make_pair(lo, hi), [](const Edge& e, const std::pair<unsigned int, unsigned int>& x) {
+            return e.lo != x.first ? e.lo < x.first : e.hi < x.second;
+        });
+        for (; at != edges.end() && at->lo == lo && at->hi == hi; ++at)
+            if (at->plane != plane) return true;
+        return false;
+    };
+    // Corners considered along one piece, at most.
+    const size_t kMost = 64;
+    std::vector<Edge> added;
+    std::vector<unsigned int> addedFrom, chain;
+    std::vector<int> back;
+    std::vector<char> removed(edges.size(), 0);
+    for (size_t k = 0; k < edges.size();) {
+        size_t e = k;
+        while (e < edges.size() && edges[e].lo == edges[k].lo && edges[e].hi == edges[k].hi) e++;
+        const Edge piece = edges[k];
+        const bool lone = e == k + 1;
+        const size_t at = k;
+        k = e;
+        if (!lone) continue;
+        // Along the piece as it runs.
+        const unsigned int start = piece.forward ? piece.lo : piece.hi, end = piece.forward ? piece.hi : piece.lo;
+        onEdges.Along(start, end, on, stack, thin);
+        if (on.empty() || on.size() > kMost) continue;
+        // The corners in order, the ends first and last: the chain of
+        // pieces other planes have from one end to the other, if any.
+        const size_t n = on.size() + 2;
+        auto corner = [&](size_t j) { return j == 0 ? start : j == n - 1 ? end : on[j - 1].v; };
+        back.assign(n, -1);
+        back[0] = 0;
+        for (size_t j = 1; j < n; j++)
+            for (size_t i = j; i-- > 0;)
+                if (back[i] >= 0 && corner(i) != corner(j) && hadByOther(corner(i), corner(j), piece.plane)) {
+                    back[j] = (int)i;
+                    break;
+                }
+        if (back[n - 1] < 0) continue;
+        chain.clear();
+        for (size_t j = n - 1; j != 0; j = (size_t)back[j]) chain.push_back((unsigned int)j);
+        if (chain.size() < 2) continue;
+        removed[at] = 1;
+        for (size_t c = chain.size(); c-- > 0;) {
+            const unsigned int a = corner(c + 1 < chain.size() ? chain[c + 1] : 0), b = corner(chain[c]);
+            added.push_back({std::min(a, b), std::max(a, b), piece.plane, a < b});
+            addedFrom.push_back(from[at]);
+        }
+    }
+    if (added.empty()) return false;
+    size_t kept = 0;
+    for (size_t k = 0; k < edges.size(); k++)
+        if (!removed[k]) edges[kept] = edges[k], from[kept] = from[k], kept++;
+    edges.resize(kept);
+    from.resize(kept);
+    edges.insert(edges.end(), added.begin(), added.end());
+    from.insert(from.end(), addedFrom.begin(), addedFrom.end());
+    return true;
+}
+
 // What one reading of the active planes, with corners `join` apart or
 // nearer taken as one, found of each set of planes that hang together by
 // their edges: `part` holds each active plane's set (the root of its
@@ -506,9 +583,8 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
     auto byPiece = [](const Edge& a, const Edge& b) {
         return a.lo != b.lo ? a.lo < b.lo : a.hi != b.hi ? a.hi < b.hi : a.plane != b.plane ? a.plane < b.plane : a.forward < b.forward;
     };
-    if (!manyWays) {
-        std::sort(edges.begin(), edges.end(), byPiece);
-    } else {
+    // With each its drawn edge.
+    auto sortWithDrawn = [&]() {
         std::vector<unsigned int> order(edges.size());
         for (unsigned int k = 0; k < order.size(); k++) order[k] = k;
         std::sort(order.begin(), order.end(), [&](unsigned int x, unsigned int y) { return byPiece(edges[x], edges[y]); });
@@ -517,10 +593,17 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
         for (size_t k = 0; k < order.size(); k++) sorted[k] = edges[order[k]], sortedFrom[k] = from[order[k]];
         edges.swap(sorted);
         from.swap(sortedFrom);
-    }
-    // Whether a plane is a needle: its corners all within the widest gap
-    // closed (or the join distance) of a line.
+    };
+    if (!manyWays)
+        std::sort(edges.begin(), edges.end(), byPiece);
+    else
+        sortWithDrawn();
+    // The widest gap closed (or the join distance).
     const double thin = std::max(join, crackWidth);
+    // Where pieces are read as cancelling (manyWays), a piece that one plane
+    // alone has may be cut where the edges along it were split otherwise.
+    if (manyWays && ResplitLonePieces(onEdges, thin, edges, from, on, stack)) sortWithDrawn();
+    // Whether a plane is a needle: its corners all within `thin` of a line.
     std::vector<signed char> needle(manyWays ? count : 0, -1);
     auto isNeedle = [&](unsigned int i) {
         if (needle[i] < 0) needle[i] = OnALine(loops[i], points, thin) ? 1 : 0;

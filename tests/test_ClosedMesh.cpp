@@ -273,11 +273,15 @@ TEST(ClosedMesh, CurvedRoomsCutAndWrittenWithFourDecimalsAreOneSurface) {
     // in the dome of seed 5); in the vault of seed 3 both long edges of
     // needles are cut by the run's points, so that only the edges they
     // share whole tell their neighbours; in the dome of seed 2 a crack
-    // between needles from one corner lies along several of them.
+    // between needles from one corner lies along several of them. In the
+    // dome of seed 7 a face's edge is cut off as a sliver whose tip lies
+    // 0.39 mm off the edge, beside a fan of the face below: the tip lies
+    // within the join distance of the fan's edge and not of the sliver's,
+    // so that the two edges are split apart, each into pieces of its own.
     for (const Curved& c : {Curved{"vault", 1, true, false}, Curved{"vault", 1, false, true}, Curved{"dome", 1, false, false},
                             Curved{"dome", 1, false, true}, Curved{"dome", 1, true, false}, Curved{"dome", 1, true, true},
                             Curved{"vault", 2, false, false}, Curved{"vault", 3, true, false}, Curved{"dome", 5, false, false},
-                            Curved{"dome", 2, true, true}}) {
+                            Curved{"dome", 2, true, true}, Curved{"dome", 7, false, false}}) {
         const JudgedRoom room = RoomClasses()[(size_t)RoomClassIndex(c.room)].make(c.seed, 0);
         RoomVariant v;
         v.tilted = c.tilted, v.far = c.far, v.cut = true, v.decimals = 4;
