@@ -2,6 +2,7 @@
 #include "PlanePieces.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numeric>
 #include <unordered_map>
@@ -475,7 +476,11 @@ void PlanePieces::Trim(unsigned int i, std::vector<Segment>& cuts) const {
 // one line to within the resolution (the sides of seat blocks in a row,
 // their corners rounded): the partition runs each line on across the
 // plane, and lines of one row a rounding apart would cut slivers too
-// thin for it, in which a cut is lost.
+// thin for it, in which a cut is lost. Along a row, the line of one short
+// cut, run on for metres, strays from the others by its corners' rounding
+// times the row's length over the cut's: the cuts of a row are one line
+// where each lies within the resolution of the line from one end of the
+// row to the other, and the row is then put on that line.
 void PlanePieces::Align(std::vector<Segment>& cuts) const {
     const double tol = tolerance_, kAngle = 0.02;
     const int turns = (int)std::ceil(M_PI / kAngle);
@@ -484,9 +489,15 @@ void PlanePieces::Align(std::vector<Segment>& cuts) const {
         double t0, t1;
     };
     std::vector<Line> lines;
+    // The row of each line (the first line of the cuts apart along it),
+    // whether a row holds cuts apart, each cut's row, and the cuts as drawn.
+    std::vector<unsigned int> rowOf, cutRow(cuts.size(), UINT_MAX);
+    std::vector<char> rowApart;
+    const std::vector<Segment> drawn = cuts;
     std::unordered_map<long long, std::vector<unsigned int>> buckets;
     auto key = [](long long a, long long r) { return a * 1000003LL + r; };
-    for (Segment& c : cuts) {
+    for (size_t ci = 0; ci < cuts.size(); ci++) {
+        Segment& c = cuts[ci];
         Point2 u = Minus(c.b, c.a);
         const double length = Length(u.x, u.y);
         if (!(length > 0.0)) continue;
@@ -520,8 +531,12 @@ void PlanePieces::Align(std::vector<Segment>& cuts) const {
                     // roundings of one point put apart; a line the cut runs
                     // along comes first.
                     if (std::max(ta, tb) < L.t0 - tol || std::min(ta, tb) > L.t1 + tol) {
-                        if (beside < 0 && oa <= resolution_ && ob <= resolution_)
+                        if (beside >= 0) continue;
+                        if (oa <= resolution_ && ob <= resolution_) {
                             beside = (int)l, besideA = ta, besideB = tb;
+                        } else if (OnOneRow(L.p, L.u, L.t0, L.t1, c.a, c.b)) {
+                            beside = (int)l, besideA = ta, besideB = tb;
+                        }
                         continue;
                     }
                     found = (int)l;
@@ -531,22 +546,86 @@ void PlanePieces::Align(std::vector<Segment>& cuts) const {
         if (found < 0 && beside >= 0) found = beside, apart = true, ta = besideA, tb = besideB;
         if (found < 0) {
             buckets[key(a, r)].push_back((unsigned int)lines.size());
+            cutRow[ci] = (unsigned int)lines.size();
+            rowOf.push_back((unsigned int)lines.size());
+            rowApart.push_back(0);
             lines.push_back({c.a, u, std::min(0.0, Dot2(u, Minus(c.b, c.a))), std::max(0.0, Dot2(u, Minus(c.b, c.a)))});
             continue;
         }
         Line& L = lines[(size_t)found];
         c.a = {L.p.x + ta * L.u.x, L.p.y + ta * L.u.y};
         c.b = {L.p.x + tb * L.u.x, L.p.y + tb * L.u.y};
+        const unsigned int row = rowOf[(size_t)found];
+        cutRow[ci] = row;
         if (apart) {
+            rowApart[row] = 1;
             // The stretch between them is on no cut: what runs along there
             // within the tolerance is not drawn onto the line.
             buckets[key(a, r)].push_back((unsigned int)lines.size());
+            rowOf.push_back(row);
+            rowApart.push_back(0);
             lines.push_back({L.p, L.u, std::min(ta, tb), std::max(ta, tb)});
             continue;
         }
         L.t0 = std::min(L.t0, std::min(ta, tb));
         L.t1 = std::max(L.t1, std::max(ta, tb));
     }
+    // The cuts of each row (cuts apart along one line) put on the line from
+    // its first drawn corner to its last: the line of its first cut, run on
+    // for metres, would stray from the others by its corners' rounding
+    // times the row's length over the cut's.
+    std::vector<std::pair<unsigned int, unsigned int>> inRows;  // (row, cut)
+    for (size_t ci = 0; ci < cuts.size(); ci++)
+        if (cutRow[ci] != UINT_MAX && rowApart[cutRow[ci]]) inRows.push_back({cutRow[ci], (unsigned int)ci});
+    std::sort(inRows.begin(), inRows.end());
+    for (size_t k = 0; k < inRows.size();) {
+        size_t e = k;
+        while (e < inRows.size() && inRows[e].first == inRows[k].first) e++;
+        const Point2 u = lines[inRows[k].first].u;
+        Point2 first = drawn[inRows[k].second].a, last = first;
+        for (size_t j = k; j < e; j++)
+            for (Point2 q : {drawn[inRows[j].second].a, drawn[inRows[j].second].b}) {
+                if (Dot2(u, q) < Dot2(u, first)) first = q;
+                if (Dot2(u, q) > Dot2(u, last)) last = q;
+            }
+        Point2 v = Minus(last, first);
+        const double length = Length(v.x, v.y);
+        if (length > 0.0) {
+            v = {v.x / length, v.y / length};
+            for (size_t j = k; j < e; j++) {
+                const Segment& d = drawn[inRows[j].second];
+                const double ta = Dot2(v, Minus(d.a, first)), tb = Dot2(v, Minus(d.b, first));
+                cuts[inRows[j].second].a = {first.x + ta * v.x, first.y + ta * v.y};
+                cuts[inRows[j].second].b = {first.x + tb * v.x, first.y + tb * v.y};
+            }
+        }
+        k = e;
+    }
+}
+
+// Whether the cut a-b lies on one line with the stretch t0..t1 of the line
+// through p along u, apart along it: its corners and the stretch's ends
+// all within the resolution of the line from the furthest of them to the
+// furthest on the other side.
+bool PlanePieces::OnOneRow(Point2 p, Point2 u, double t0, double t1, Point2 a, Point2 b) const {
+    const Point2 e0 = {p.x + t0 * u.x, p.y + t0 * u.y}, e1 = {p.x + t1 * u.x, p.y + t1 * u.y};
+    const Point2 q[4] = {e0, e1, a, b};
+    size_t lo = 0, hi = 0;
+    for (size_t k = 1; k < 4; k++) {
+        if (Dot2(u, q[k]) < Dot2(u, q[lo])) lo = k;
+        if (Dot2(u, q[k]) > Dot2(u, q[hi])) hi = k;
+    }
+    // Both ends of the row must not be the stretch's, nor both the cut's.
+    if ((lo < 2) == (hi < 2)) return false;
+    Point2 v = Minus(q[hi], q[lo]);
+    const double length = Length(v.x, v.y);
+    if (!(length > 0.0)) return false;
+    v = {v.x / length, v.y / length};
+    for (const Point2& x : q) {
+        const Point2 d = Minus(x, q[lo]);
+        if (std::fabs(-v.y * d.x + v.x * d.y) > resolution_) return false;
+    }
+    return true;
 }
 
 // A cut that ends neither on the outline nor where another cut ends runs

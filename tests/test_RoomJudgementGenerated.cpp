@@ -66,3 +66,25 @@ TEST(RoomJudgement, GeneratedRoomsAreDrawnTheSameForASeedAndTheirPointsStandClea
                 EXPECT_LT(t.PlaneAt(p, 0.02), 0) << what << ": point at " << p.x << " " << p.y << " " << p.z;
         }
 }
+
+// Cases of seeds beyond the tables' that the judgement once got wrong, each
+// with every number of decimals: a column of seat blocks, turned, tilted
+// and written with five decimals, whose blocks' sides are each a rounding
+// off the line of the column (the line of the first block's side, run on
+// across the floor, strayed 30 micrometres from the others' and left a
+// sliver of the floor between it and a line across it, along which the
+// inside of a block joined the air: 549.12 m3 for 547.59).
+TEST(RoomJudgement, RoomsOfOtherSeedsOnceMisjudgedAreJudgedAsBuilt) {
+    struct Hard {
+        const char* room;
+        unsigned seed;
+        const char* transform;
+    };
+    for (const Hard& h : {Hard{"seat blocks", 20, "turned+tilted"}, Hard{"seat blocks", 20, "turned+tilted, cut"}}) {
+        const std::vector<RoomVariant> transforms = RoomTransforms();
+        size_t t = 0;
+        while (t < transforms.size() && transforms[t].Transform() != h.transform) t++;
+        ASSERT_LT(t, transforms.size()) << h.transform;
+        ExpectGeneratedRoomsJudged((size_t)RoomClassIndex(h.room), transforms[t], {h.seed}, kTriangles, {});
+    }
+}
