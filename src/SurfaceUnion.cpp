@@ -258,22 +258,43 @@ void FillCracks(std::vector<SurfaceTriangle>& triangles, double thin) {
             std::sort(along.begin(), along.end(), [](const Along& x, const Along& y) {
                 return x.u < y.u || (x.u == y.u && x.point < y.point);
             });
+            // Which side of the edge a point stands on (t's own third corner
+            // on the side of `inside`), and how far.
+            const SurfacePoint third = triangles[t][(e + 2) % 3];
+            auto offOf = [&](const SurfacePoint& w) { return ((w[0] - a[0]) * ey - (w[1] - a[1]) * ex) / l; };
+            const double inside = offOf(third);
+            auto across = [&](const SurfacePoint& w) {
+                const double s = offOf(w);
+                return s != 0.0 && (s > 0.0) != (inside > 0.0);
+            };
             // How far along the edge the other triangles at a point run
             // within `thin` of it, either way: the least and the most of
-            // where their corners there stand along it.
-            auto reach = [&](size_t p, double& least, double& most) {
-                least = HUGE_VAL, most = -HUGE_VAL;
+            // where their corners there stand along it, and those corners.
+            // Only triangles across the edge from t by `beyond` or more
+            // count: a needle along the edge on t's own side (a fan from the
+            // jamb's foot) bounds no crack.
+            struct Reach {
+                double least, most;
+                SurfacePoint leastAt, mostAt;
+            };
+            auto reach = [&](size_t p, double beyond) {
+                Reach r = {HUGE_VAL, -HUGE_VAL, {}, {}};
                 for (size_t k2 = pointStart[p]; k2 < pointStart[p + 1]; k2++) {
                     const size_t id = order[k2], tt = id / 3;
                     if (tt == t) continue;
+                    bool far = false;
+                    for (size_t j = 0; j < 3; j++)
+                        far = far || (across(triangles[tt][j]) && std::fabs(offOf(triangles[tt][j])) >= beyond);
+                    if (!far) continue;
                     for (size_t j = 1; j < 3; j++) {
                         const SurfacePoint w = triangles[tt][(id % 3 + j) % 3];
-                        const double off = std::fabs((w[0] - a[0]) * ey - (w[1] - a[1]) * ex) / l;
-                        if (!(off < thin)) continue;
+                        if (!(std::fabs(offOf(w)) < thin)) continue;
                         const double u = ((w[0] - a[0]) * ex + (w[1] - a[1]) * ey) / l2;
-                        least = std::min(least, u), most = std::max(most, u);
+                        if (u < r.least) r.least = u, r.leastAt = w;
+                        if (u > r.most) r.most = u, r.mostAt = w;
                     }
                 }
+                return r;
             };
             // Where the edge's own ends stand: itself.
             const size_t ends[2] = {pointAt[3 * t + e], pointAt[3 * t + (e + 1) % 3]};
@@ -288,12 +309,36 @@ void FillCracks(std::vector<SurfaceTriangle>& triangles, double thin) {
                 const double nextU = last ? 1.0 : along[k].u;
                 const SurfacePoint nextPoint = last ? b : pointOf(order[pointStart[next]]);
                 const SurfacePoint nextFoot = last ? b : SurfacePoint{a[0] + nextU * ex, a[1] + nextU * ey};
-                double least, most, least2, most2;
-                reach(previous, least, most);
-                reach(next, least2, most2);
-                if (most >= nextU - slack || least2 <= previousU + slack) {
-                    fillers.push_back({previousFoot, previousPoint, nextPoint});
-                    fillers.push_back({previousFoot, nextPoint, nextFoot});
+                // The crack is as wide as the corners of the pair that stand
+                // across the edge from t; a pair on t's side or on the edge
+                // closes none.
+                double wide = 0.0;
+                if (k > 0 && across(previousPoint)) wide = std::max(wide, std::fabs(offOf(previousPoint)));
+                if (!last && across(nextPoint)) wide = std::max(wide, std::fabs(offOf(nextPoint)));
+                if (inside != 0.0 && wide > 0.0) {
+                    // The corner that is no end of the edge first: an end has
+                    // the whole fan of t's neighbours at it.
+                    Reach from, to;
+                    bool fill;
+                    if (last) {
+                        from = reach(previous, 0.5 * wide);
+                        fill = from.most >= nextU - slack;
+                        if (!fill) to = reach(next, 0.5 * wide), fill = to.least <= previousU + slack;
+                    } else {
+                        to = reach(next, 0.5 * wide);
+                        fill = to.least <= previousU + slack;
+                        if (!fill) from = reach(previous, 0.5 * wide), fill = from.most >= nextU - slack;
+                    }
+                    if (fill) {
+                        fillers.push_back({previousFoot, previousPoint, nextPoint});
+                        fillers.push_back({previousFoot, nextPoint, nextFoot});
+                    } else {
+                        // Filled from each corner as far as its own triangles
+                        // run along the edge: a corner on the edge between two
+                        // off it leaves no wedge open onto an opening.
+                        if (k > 0 && from.most > previousU) fillers.push_back({previousFoot, previousPoint, from.mostAt});
+                        if (!last && to.least < nextU) fillers.push_back({nextFoot, nextPoint, to.leastAt});
+                    }
                 }
                 previous = next, previousU = nextU, previousPoint = nextPoint, previousFoot = nextFoot;
             }

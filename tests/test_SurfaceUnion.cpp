@@ -32,6 +32,12 @@ std::vector<SurfaceTriangle> FannedSquare(int extra, double step) {
     return t;
 }
 
+// The triangles of a and of b.
+std::vector<SurfaceTriangle> Join(std::vector<SurfaceTriangle> a, const std::vector<SurfaceTriangle>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 struct Case {
     std::string name;
     std::vector<SurfaceTriangle> triangles;
@@ -148,38 +154,55 @@ TEST(SurfaceUnion, ASurfaceAroundTwoHolesIsCutThroughBoth) {
 }
 
 // A wall beside a door: the jamb one edge of the panel left of it, the
-// lintel over the opening cut with a corner 0.12 mm past the jamb on its
-// underside, and a run of corners up the jamb's foot. Nothing is a crack:
-// the opening keeps its corner and its jamb stays straight to the floor
-// (filling the strip between the jamb and that corner made it lean by the
-// 0.12 mm all the way down). With the lintel's side cut at a corner
-// rounded 0.2 mm off the panel's edge, the crack that leaves between them
-// still closes.
+// lintel over the opening [1, 2] x [2, 3]. Whatever stands a hair past the
+// jamb, the opening keeps its corner and the jamb stays straight to the
+// floor (filling the strip between the jamb and a lintel's corner 0.12 mm
+// past it made the jamb lean by that all the way down), and a crack left
+// between the lintel's side and the panel closes.
 TEST(SurfaceUnion, ACornerAHairPastAnOpeningsEdgeLeavesTheOpeningAsItIs) {
-    for (bool crack : {false, true}) {
-        std::vector<SurfaceTriangle> t;
-        const SurfacePoint past = {1.00012, 2}, side = {crack ? 1.0002 : 1.0, 2.5};
-        // The panel [0, 1] x [0, 3], fanned from (0, 0) over a run at the
-        // jamb's foot.
-        const std::vector<SurfacePoint> jamb = {{1, 0}, {1, 0.0007}, {1, 0.0028}, {1, 0.0382}, {1, 3}};
-        for (size_t k = 0; k + 1 < jamb.size(); k++) t.push_back({SurfacePoint{0, 0}, jamb[k], jamb[k + 1]});
-        t.push_back({SurfacePoint{0, 0}, SurfacePoint{1, 3}, SurfacePoint{0, 3}});
-        // The lintel [1, 2] x [2, 3], fanned from its far top corner.
-        t.push_back({SurfacePoint{2, 3}, SurfacePoint{1, 3}, side});
-        t.push_back({SurfacePoint{2, 3}, side, SurfacePoint{1, 2}});
-        t.push_back({SurfacePoint{2, 3}, SurfacePoint{1, 2}, past});
-        t.push_back({SurfacePoint{2, 3}, past, SurfacePoint{2, 2}});
-        const std::vector<SurfaceOutline> out = JoinSurface(t, 1e-6, 1e-3);
-        ASSERT_EQ(out.size(), 1u) << crack;
-        EXPECT_NEAR(Area(out[0]), 4.0, 1e-9) << crack;
+    using Q = SurfacePoint;
+    // The panel [0, 1] x [0, 3], fanned from (0, 0) over a run at the
+    // jamb's foot.
+    std::vector<SurfaceTriangle> panel;
+    const std::vector<Q> jamb = {{1, 0}, {1, 0.0007}, {1, 0.0028}, {1, 0.0382}, {1, 3}};
+    for (size_t k = 0; k + 1 < jamb.size(); k++) panel.push_back({Q{0, 0}, jamb[k], jamb[k + 1]});
+    panel.push_back({Q{0, 0}, Q{1, 3}, Q{0, 3}});
+    // The panel fanned from the jamb's foot, with a needle of no area along
+    // the jamb up to the lintel.
+    const std::vector<SurfaceTriangle> fannedFromTheJamb = {
+        {Q{1, 0}, Q{1, 2}, Q{1, 3}}, {Q{1, 0}, Q{1, 3}, Q{0, 3}}, {Q{1, 0}, Q{0, 3}, Q{0, 0}}};
+    // The lintel fanned from its far top corner over its side, a corner at
+    // (x, 2.5) (on the jamb's line, or 0.2 mm off it: a crack), and over its
+    // underside from its corner (y, 2), by a corner 0.12 mm past the jamb
+    // where y is on the jamb.
+    auto lintel = [](double x, double y) {
+        std::vector<SurfaceTriangle> t = {{Q{2, 3}, Q{1, 3}, Q{x, 2.5}}, {Q{2, 3}, Q{x, 2.5}, Q{y, 2}}};
+        if (y < 1.00012) t.push_back({Q{2, 3}, Q{y, 2}, Q{1.00012, 2}}), y = 1.00012;
+        t.push_back({Q{2, 3}, Q{y, 2}, Q{2, 2}});
+        return t;
+    };
+    struct Wall {
+        const char* name;
+        std::vector<SurfaceTriangle> triangles;
+    };
+    const std::vector<Wall> walls = {
+        {"a lintel's corner past the jamb", Join(panel, lintel(1, 1))},
+        {"and a crack beside the lintel's side", Join(panel, lintel(1.0002, 1))},
+        {"the panel fanned from the jamb's foot", Join(fannedFromTheJamb, lintel(1, 1))},
+        {"the lintel's side leaning 0.2 mm past the jamb to its corner", Join(panel, lintel(1, 1.0002))},
+    };
+    for (const Wall& w : walls) {
+        const std::vector<SurfaceOutline> out = JoinSurface(w.triangles, 1e-6, 1e-3);
+        ASSERT_EQ(out.size(), 1u) << w.name;
+        EXPECT_NEAR(Area(out[0]), 4.0, 1e-4) << w.name;
         bool corner = false;
         for (const SurfacePoint& q : out[0]) {
             corner = corner || (std::fabs(q[0] - 1.0) < 1e-12 && std::fabs(q[1] - 2.0) < 1e-12);
             // Below the lintel, nothing stands past the jamb.
-            EXPECT_TRUE(q[1] > 2.0 - 1e-12 || q[0] < 1.0 + 1e-12) << crack << ": (" << q[0] << ", " << q[1] << ")";
+            EXPECT_TRUE(q[1] > 2.0 - 1e-12 || q[0] < 1.0 + 1e-12) << w.name << ": (" << q[0] << ", " << q[1] << ")";
         }
-        EXPECT_TRUE(corner) << crack << ": the opening's corner";
-        EXPECT_EQ(out[0].size(), 6u) << crack;
+        EXPECT_TRUE(corner) << w.name << ": the opening's corner";
+        EXPECT_EQ(out[0].size(), 6u) << w.name;
     }
 }
 
