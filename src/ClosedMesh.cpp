@@ -458,18 +458,32 @@ bool TurnRuns(TPlane* const* planes, const Many& many, const std::vector<unsigne
 // cancel along the line; only the pieces differ. So a piece that one plane
 // alone has (`edges` sorted by piece, each with its drawn edge in `from`) is
 // cut at corners within `thin` of it where that makes it, from end to end,
-// pieces that other planes have. Returns whether any was.
+// pieces it leaves to two planes or more, an even number. Returns whether
+// any was.
 bool ResplitLonePieces(const OnEdges& onEdges, double thin, std::vector<Edge>& edges, std::vector<unsigned int>& from,
                        std::vector<OnEdge>& on, std::vector<unsigned int>& stack) {
-    // Whether a plane other than `plane` has the piece a-b.
-    auto hadByOther = [&](unsigned int a, unsigned int b, unsigned int plane) {
+    // Whether the piece a-b, with `plane` run along it from a to b as well,
+    // is left to an even number of planes, two or more: it is left to an odd
+    // number now (one alone, or three). A piece that two planes share
+    // already, or that `plane` shares with one other (the sliver's own
+    // sides, its tip off the edge), is mended by no such cut: the cut would
+    // take it from them.
+    auto mends = [&](unsigned int a, unsigned int b, unsigned int plane) {
         const unsigned int lo = std::min(a, b), hi = std::max(a, b);
         auto at = std::lower_bound(edges.begin(), edges.end(), std::make_pair(lo, hi), [](const Edge& e, const std::pair<unsigned int, unsigned int>& x) {
             return e.lo != x.first ? e.lo < x.first : e.hi < x.second;
         });
-        for (; at != edges.end() && at->lo == lo && at->hi == hi; ++at)
-            if (at->plane != plane) return true;
-        return false;
+        unsigned int left = 0;
+        bool own = false;
+        while (at != edges.end() && at->lo == lo && at->hi == hi) {
+            const unsigned int q = at->plane;
+            unsigned int ways[2] = {0, 0};
+            for (; at != edges.end() && at->lo == lo && at->hi == hi && at->plane == q; ++at) ways[at->forward]++;
+            if (q == plane) ways[a < b]++, own = true;
+            left += ways[0] != ways[1];
+        }
+        if (!own) left++;
+        return left >= 2 && left % 2 == 0;
     };
     // Corners considered along one piece, at most.
     const size_t kMost = 64;
@@ -497,7 +511,7 @@ bool ResplitLonePieces(const OnEdges& onEdges, double thin, std::vector<Edge>& e
         back[0] = 0;
         for (size_t j = 1; j < n; j++)
             for (size_t i = j; i-- > 0;)
-                if (back[i] >= 0 && corner(i) != corner(j) && hadByOther(corner(i), corner(j), piece.plane)) {
+                if (back[i] >= 0 && corner(i) != corner(j) && mends(corner(i), corner(j), piece.plane)) {
                     back[j] = (int)i;
                     break;
                 }

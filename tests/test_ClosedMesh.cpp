@@ -167,6 +167,30 @@ TEST(ClosedMesh, OtherPlanesAreNotOneClosedSurface) {
     EXPECT_FALSE(none.Build(nullptr, 0));
 }
 
+// A box whose wall y = 0 is two panels a slit of 1 or 1.5 mm apart (a gap
+// the room closes over), cut as exporters cut, turned and written with 4
+// decimals: one surface of 480 m3. An exporter's sliver along a panel's
+// edge, its tip a millimetre or so off the edge, shares its sides with the
+// face beside it; a piece of the edge that one plane alone had, cut at
+// that tip, took those sides from the face and left two pieces alone for
+// one (seeds 1, 10, 16, 30, 59 and 69 were called open).
+TEST(ClosedMesh, AWallOfTwoPanelsASlitApartCutWithSliversIsOneSurface) {
+    const std::vector<Poly> box = Box(0, 0, 0, 10, 8, 6);
+    for (double slit : {0.001, 0.0015})
+        for (unsigned seed : {1u, 10u, 16u, 30u, 59u, 69u}) {
+            const std::vector<Poly> room = Join(Without(box, {2}), {{P(0, 0, 0), P(5, 0, 0), P(5, 0, 6), P(0, 0, 6)},
+                                                                     {P(5 + slit, 0, 0), P(10, 0, 0), P(10, 0, 6), P(5 + slit, 0, 6)}});
+            RoomPose pose;
+            pose.turnDegrees = 17.0 + 11.0 * seed;
+            pose.decimals = 4;
+            std::vector<TPlane> planes;
+            const ClosedMesh mesh = SplitAsWritten(pose.Of(CutAsExported(room, seed)), planes);
+            const std::string what = std::to_string(slit * 1000) + " mm slit, cut with seed " + std::to_string(seed);
+            ASSERT_EQ(mesh.Parts(), 1u) << what;
+            EXPECT_NEAR(mesh.PartVolume(0), 480.0, 0.05) << what;
+        }
+}
+
 // Two rooms that meet along an edge only, its line held by faces of both
 // (one wall of each ends whole on it, the other two are drawn as two panels
 // each), turned, written with four decimals, whole or cut as exporters cut
