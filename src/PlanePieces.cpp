@@ -480,7 +480,7 @@ void PlanePieces::Trim(unsigned int i, std::vector<Segment>& cuts) const {
 // cut, run on for metres, strays from the others by its corners' rounding
 // times the row's length over the cut's: the cuts of a row are one line
 // where each lies within the resolution of the line from one end of the
-// row to the other, and the row is then put on that line.
+// row to the other, and the row is then put on the line that fits it.
 void PlanePieces::Align(std::vector<Segment>& cuts) const {
     const double tol = tolerance_, kAngle = 0.02;
     const int turns = (int)std::ceil(M_PI / kAngle);
@@ -570,10 +570,11 @@ void PlanePieces::Align(std::vector<Segment>& cuts) const {
         L.t0 = std::min(L.t0, std::min(ta, tb));
         L.t1 = std::max(L.t1, std::max(ta, tb));
     }
-    // The cuts of each row (cuts apart along one line) put on the line from
-    // its first drawn corner to its last: the line of its first cut, run on
-    // for metres, would stray from the others by its corners' rounding
-    // times the row's length over the cut's.
+    // The cuts of each row (cuts apart along one line) put on the line that
+    // fits their drawn corners best: the line of its first cut, run on for
+    // metres, would stray from the others by its corners' rounding times
+    // the row's length over the cut's, and a line through two corners at
+    // the row's ends, each a rounding off, by that rounding.
     std::vector<std::pair<unsigned int, unsigned int>> inRows;  // (row, cut)
     for (size_t ci = 0; ci < cuts.size(); ci++)
         if (cutRow[ci] != UINT_MAX && rowApart[cutRow[ci]]) inRows.push_back({cutRow[ci], (unsigned int)ci});
@@ -581,24 +582,28 @@ void PlanePieces::Align(std::vector<Segment>& cuts) const {
     for (size_t k = 0; k < inRows.size();) {
         size_t e = k;
         while (e < inRows.size() && inRows[e].first == inRows[k].first) e++;
-        const Point2 u = lines[inRows[k].first].u;
-        Point2 first = drawn[inRows[k].second].a, last = first;
+        // The line that fits the drawn corners best: through their mean,
+        // along the direction in which they spread most.
+        Point2 mean = {0.0, 0.0};
+        for (size_t j = k; j < e; j++)
+            for (Point2 q : {drawn[inRows[j].second].a, drawn[inRows[j].second].b}) mean = {mean.x + q.x, mean.y + q.y};
+        const double count = 2.0 * (double)(e - k);
+        mean = {mean.x / count, mean.y / count};
+        double sxx = 0.0, sxy = 0.0, syy = 0.0;
         for (size_t j = k; j < e; j++)
             for (Point2 q : {drawn[inRows[j].second].a, drawn[inRows[j].second].b}) {
-                if (Dot2(u, q) < Dot2(u, first)) first = q;
-                if (Dot2(u, q) > Dot2(u, last)) last = q;
+                const Point2 d = Minus(q, mean);
+                sxx += d.x * d.x, sxy += d.x * d.y, syy += d.y * d.y;
             }
-        Point2 v = Minus(last, first);
-        const double length = Length(v.x, v.y);
-        if (length > 0.0) {
-            v = {v.x / length, v.y / length};
+        const double angle = 0.5 * std::atan2(2.0 * sxy, sxx - syy);
+        const Point2 v = {std::cos(angle), std::sin(angle)};
+        if (sxx + syy > 0.0)
             for (size_t j = k; j < e; j++) {
                 const Segment& d = drawn[inRows[j].second];
-                const double ta = Dot2(v, Minus(d.a, first)), tb = Dot2(v, Minus(d.b, first));
-                cuts[inRows[j].second].a = {first.x + ta * v.x, first.y + ta * v.y};
-                cuts[inRows[j].second].b = {first.x + tb * v.x, first.y + tb * v.y};
+                const double ta = Dot2(v, Minus(d.a, mean)), tb = Dot2(v, Minus(d.b, mean));
+                cuts[inRows[j].second].a = {mean.x + ta * v.x, mean.y + ta * v.y};
+                cuts[inRows[j].second].b = {mean.x + tb * v.x, mean.y + tb * v.y};
             }
-        }
         k = e;
     }
 }
