@@ -310,12 +310,12 @@ void FillCracks(std::vector<SurfaceTriangle>& triangles, double thin) {
                 const SurfacePoint nextPoint = last ? b : pointOf(order[pointStart[next]]);
                 const SurfacePoint nextFoot = last ? b : SurfacePoint{a[0] + nextU * ex, a[1] + nextU * ey};
                 // The crack is as wide as the corners of the pair that stand
-                // across the edge from t; a pair on t's side or on the edge
-                // closes none.
+                // across the edge from t, and the triangles that bound it
+                // stand across by half that at least.
                 double wide = 0.0;
                 if (k > 0 && across(previousPoint)) wide = std::max(wide, std::fabs(offOf(previousPoint)));
                 if (!last && across(nextPoint)) wide = std::max(wide, std::fabs(offOf(nextPoint)));
-                if (inside != 0.0 && wide > 0.0) {
+                if (inside != 0.0) {
                     // The corner that is no end of the edge first: an end has
                     // the whole fan of t's neighbours at it.
                     Reach from, to;
