@@ -148,9 +148,6 @@ private:
     void Cut(unsigned int plane, std::vector<Segment>& cuts);
     void Trim(unsigned int plane, std::vector<Segment>& cuts) const;
     void Align(std::vector<Segment>& cuts) const;
-    // Whether the cut a-b lies on one row with the stretch t0..t1 of the
-    // line through p along u (see Align).
-    bool OnOneRow(Point2 p, Point2 u, double t0, double t1, Point2 a, Point2 b) const;
     void Close(unsigned int plane, std::vector<Segment>& cuts) const;
     void Partition(unsigned int plane, std::vector<Segment>& cuts);
     // More cuts than this through a region of the partition are many.

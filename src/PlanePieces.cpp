@@ -478,9 +478,9 @@ void PlanePieces::Trim(unsigned int i, std::vector<Segment>& cuts) const {
 // plane, and lines of one row a rounding apart would cut slivers too
 // thin for it, in which a cut is lost. Along a row, the line of one short
 // cut, run on for metres, strays from the others by its corners' rounding
-// times the row's length over the cut's: the cuts of a row are one line
-// where each lies within the resolution of the line from one end of the
-// row to the other, and the row is then put on the line that fits it.
+// times the row's length over the cut's: a row whose drawn corners all lie
+// within the resolution of the line that fits them best is put on that
+// line.
 void PlanePieces::Align(std::vector<Segment>& cuts) const {
     const double tol = tolerance_, kAngle = 0.02;
     const int turns = (int)std::ceil(M_PI / kAngle);
@@ -531,12 +531,8 @@ void PlanePieces::Align(std::vector<Segment>& cuts) const {
                     // roundings of one point put apart; a line the cut runs
                     // along comes first.
                     if (std::max(ta, tb) < L.t0 - tol || std::min(ta, tb) > L.t1 + tol) {
-                        if (beside >= 0) continue;
-                        if (oa <= resolution_ && ob <= resolution_) {
+                        if (beside < 0 && oa <= resolution_ && ob <= resolution_)
                             beside = (int)l, besideA = ta, besideB = tb;
-                        } else if (OnOneRow(L.p, L.u, L.t0, L.t1, c.a, c.b)) {
-                            beside = (int)l, besideA = ta, besideB = tb;
-                        }
                         continue;
                     }
                     found = (int)l;
@@ -571,10 +567,8 @@ void PlanePieces::Align(std::vector<Segment>& cuts) const {
         L.t1 = std::max(L.t1, std::max(ta, tb));
     }
     // The cuts of each row (cuts apart along one line) put on the line that
-    // fits their drawn corners best: the line of its first cut, run on for
-    // metres, would stray from the others by its corners' rounding times
-    // the row's length over the cut's, and a line through two corners at
-    // the row's ends, each a rounding off, by that rounding.
+    // fits their drawn corners best (a line through two corners at the row's
+    // ends, each a rounding off, would stray by that rounding).
     std::vector<std::pair<unsigned int, unsigned int>> inRows;  // (row, cut)
     for (size_t ci = 0; ci < cuts.size(); ci++)
         if (cutRow[ci] != UINT_MAX && rowApart[cutRow[ci]]) inRows.push_back({cutRow[ci], (unsigned int)ci});
@@ -597,7 +591,15 @@ void PlanePieces::Align(std::vector<Segment>& cuts) const {
             }
         const double angle = 0.5 * std::atan2(2.0 * sxy, sxx - syy);
         const Point2 v = {std::cos(angle), std::sin(angle)};
-        if (sxx + syy > 0.0)
+        // A row whose corners do not all lie within the resolution of that
+        // line is none: its cuts stay on the first one's line.
+        bool fits = sxx + syy > 0.0;
+        for (size_t j = k; j < e && fits; j++)
+            for (Point2 q : {drawn[inRows[j].second].a, drawn[inRows[j].second].b}) {
+                const Point2 d = Minus(q, mean);
+                fits = fits && std::fabs(-v.y * d.x + v.x * d.y) <= resolution_;
+            }
+        if (fits)
             for (size_t j = k; j < e; j++) {
                 const Segment& d = drawn[inRows[j].second];
                 const double ta = Dot2(v, Minus(d.a, mean)), tb = Dot2(v, Minus(d.b, mean));
@@ -606,31 +608,6 @@ void PlanePieces::Align(std::vector<Segment>& cuts) const {
             }
         k = e;
     }
-}
-
-// Whether the cut a-b lies on one line with the stretch t0..t1 of the line
-// through p along u, apart along it: its corners and the stretch's ends
-// all within the resolution of the line from the furthest of them to the
-// furthest on the other side.
-bool PlanePieces::OnOneRow(Point2 p, Point2 u, double t0, double t1, Point2 a, Point2 b) const {
-    const Point2 e0 = {p.x + t0 * u.x, p.y + t0 * u.y}, e1 = {p.x + t1 * u.x, p.y + t1 * u.y};
-    const Point2 q[4] = {e0, e1, a, b};
-    size_t lo = 0, hi = 0;
-    for (size_t k = 1; k < 4; k++) {
-        if (Dot2(u, q[k]) < Dot2(u, q[lo])) lo = k;
-        if (Dot2(u, q[k]) > Dot2(u, q[hi])) hi = k;
-    }
-    // Both ends of the row must not be the stretch's, nor both the cut's.
-    if ((lo < 2) == (hi < 2)) return false;
-    Point2 v = Minus(q[hi], q[lo]);
-    const double length = Length(v.x, v.y);
-    if (!(length > 0.0)) return false;
-    v = {v.x / length, v.y / length};
-    for (const Point2& x : q) {
-        const Point2 d = Minus(x, q[lo]);
-        if (std::fabs(-v.y * d.x + v.x * d.y) > resolution_) return false;
-    }
-    return true;
 }
 
 // A cut that ends neither on the outline nor where another cut ends runs
