@@ -22,10 +22,11 @@
 // two of them are needles (their corners within the widest gap closed of a
 // line), as where an exporter fans a face from a corner over a run of
 // points: the planes, turned, must then run along it as often one way as
-// the other. A piece that one plane alone has is cut at corners within
-// that gap of it where that makes it, end to end, pieces that other planes
-// have: edges along one line a few tenths of a millimetre apart, which
-// the corners near them split differently. Two planes that share an edge
+// the other. In a set with a few pieces that one plane alone has, such a
+// piece is cut at corners within that gap of it where that makes it, end
+// to end, pieces left to an even number of planes: edges along one line a
+// few tenths of a millimetre apart, which the corners near them split
+// differently. Two planes that share an edge
 // whole, corner for corner, are neighbours across it, unless more than two
 // planes that are no needles have a piece of it, or each side already
 // closes on its own (faces of two rooms meeting along a line).

@@ -103,9 +103,10 @@ public:
     // between its ends, in their order along it, into `on`; `stack` is the
     // walk's own.
     // `reach`: how near the edge a corner must lie (the join distance where
-    // not given); the ends are what the join distance leaves them.
+    // not given); the ends are what the join distance leaves them. Past
+    // `most` corners the walk stops, with more than `most` in `on`.
     void Along(unsigned int a, unsigned int b, std::vector<OnEdge>& on, std::vector<unsigned int>& stack,
-               double reach = 0.0) const {
+               double reach = 0.0, size_t most = SIZE_MAX) const {
         on.clear();
         if (!(reach > join_)) reach = join_;
         const TVector A = points_[a], AB = points_[b] - A;
@@ -144,6 +145,7 @@ public:
                 if (!(t * l > join_ && (1.0 - t) * l > join_)) continue;
                 const TVector off = AV - AB * t;
                 if (off * off <= reach * reach) on.push_back({t, off * off, v});
+                if (on.size() > most) return;
             }
         }
         std::sort(on.begin(), on.end(), [](const OnEdge& x, const OnEdge& y) { return x.t < y.t || (x.t == y.t && x.v < y.v); });
@@ -460,8 +462,29 @@ bool TurnRuns(TPlane* const* planes, const Many& many, const std::vector<unsigne
 // cut at corners within `thin` of it where that makes it, from end to end,
 // pieces it leaves to two planes or more, an even number. Returns whether
 // any was.
-bool ResplitLonePieces(const OnEdges& onEdges, double thin, std::vector<Edge>& edges, std::vector<unsigned int>& from,
-                       std::vector<OnEdge>& on, std::vector<unsigned int>& stack) {
+bool ResplitLonePieces(const OnEdges& onEdges, double thin, unsigned int count, std::vector<Edge>& edges,
+                       std::vector<unsigned int>& from, std::vector<OnEdge>& on, std::vector<unsigned int>& stack) {
+    // The planes that share pieces hang together; a set with many pieces
+    // that one plane alone has is open (a panel's outline, a wall of many
+    // corners standing on a floor that is not cut at them), and what a
+    // piece or two cut otherwise would close is a surface with a few.
+    const unsigned int kFewLone = 16;
+    std::vector<unsigned int> set(count);
+    for (unsigned int i = 0; i < count; i++) set[i] = i;
+    std::vector<unsigned int> lone(count, 0);
+    for (size_t k = 0; k < edges.size();) {
+        size_t e = k;
+        while (e < edges.size() && edges[e].lo == edges[k].lo && edges[e].hi == edges[k].hi) e++;
+        for (size_t j = k + 1; j < e; j++) {
+            const unsigned int a = UnionRoot(set, edges[k].plane), b = UnionRoot(set, edges[j].plane);
+            if (a != b) set[b] = a;
+        }
+        k = e;
+    }
+    for (size_t k = 0; k < edges.size(); k++)
+        if ((k == 0 || edges[k].lo != edges[k - 1].lo || edges[k].hi != edges[k - 1].hi) &&
+            (k + 1 == edges.size() || edges[k].lo != edges[k + 1].lo || edges[k].hi != edges[k + 1].hi))
+            lone[UnionRoot(set, edges[k].plane)]++;
     // Whether the piece a-b, with `plane` run along it from a to b as well,
     // is left to an even number of planes, two or more: it is left to an odd
     // number now (one alone, or three). A piece that two planes share
@@ -495,13 +518,12 @@ bool ResplitLonePieces(const OnEdges& onEdges, double thin, std::vector<Edge>& e
         size_t e = k;
         while (e < edges.size() && edges[e].lo == edges[k].lo && edges[e].hi == edges[k].hi) e++;
         const Edge piece = edges[k];
-        const bool lone = e == k + 1;
         const size_t at = k;
         k = e;
-        if (!lone) continue;
+        if (e != at + 1 || lone[UnionRoot(set, piece.plane)] > kFewLone) continue;
         // Along the piece as it runs.
         const unsigned int start = piece.forward ? piece.lo : piece.hi, end = piece.forward ? piece.hi : piece.lo;
-        onEdges.Along(start, end, on, stack, thin);
+        onEdges.Along(start, end, on, stack, thin, kMost);
         if (on.empty() || on.size() > kMost) continue;
         // The corners in order, the ends first and last: the chain of
         // pieces other planes have from one end to the other, if any.
@@ -616,7 +638,7 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
     const double thin = std::max(join, crackWidth);
     // Where pieces are read as cancelling (manyWays), a piece that one plane
     // alone has may be cut where the edges along it were split otherwise.
-    if (manyWays && ResplitLonePieces(onEdges, thin, edges, from, on, stack)) sortWithDrawn();
+    if (manyWays && ResplitLonePieces(onEdges, thin, count, edges, from, on, stack)) sortWithDrawn();
     // Whether a plane is a needle: its corners all within `thin` of a line.
     std::vector<signed char> needle(manyWays ? count : 0, -1);
     auto isNeedle = [&](unsigned int i) {
