@@ -206,6 +206,14 @@ struct Edge {
     bool forward;  // drawn from lo to hi
 };
 
+// Past the last of the pieces sorted by their corners that are the same
+// piece as edges[k].
+size_t PieceEnd(const std::vector<Edge>& edges, size_t k) {
+    size_t e = k;
+    while (e < edges.size() && edges[e].lo == edges[k].lo && edges[e].hi == edges[k].hi) e++;
+    return e;
+}
+
 
 // A piece of an edge after the corners are welded: the planes left on it
 // (the first two), how many, and whether a plane runs along it both ways
@@ -471,20 +479,17 @@ bool ResplitLonePieces(const OnEdges& onEdges, double thin, unsigned int count, 
     const unsigned int kFewLone = 16;
     std::vector<unsigned int> set(count);
     for (unsigned int i = 0; i < count; i++) set[i] = i;
-    std::vector<unsigned int> lone(count, 0);
+    std::vector<unsigned int> lone(count, 0), loneAt;
     for (size_t k = 0; k < edges.size();) {
-        size_t e = k;
-        while (e < edges.size() && edges[e].lo == edges[k].lo && edges[e].hi == edges[k].hi) e++;
+        const size_t e = PieceEnd(edges, k);
+        if (e == k + 1) loneAt.push_back((unsigned int)k);
         for (size_t j = k + 1; j < e; j++) {
             const unsigned int a = UnionRoot(set, edges[k].plane), b = UnionRoot(set, edges[j].plane);
             if (a != b) set[b] = a;
         }
         k = e;
     }
-    for (size_t k = 0; k < edges.size(); k++)
-        if ((k == 0 || edges[k].lo != edges[k - 1].lo || edges[k].hi != edges[k - 1].hi) &&
-            (k + 1 == edges.size() || edges[k].lo != edges[k + 1].lo || edges[k].hi != edges[k + 1].hi))
-            lone[UnionRoot(set, edges[k].plane)]++;
+    for (unsigned int k : loneAt) lone[UnionRoot(set, edges[k].plane)]++;
     // Whether the piece a-b, with `plane` run along it from a to b as well,
     // is left to an even number of planes, two or more: it is left to an odd
     // number now (one alone, or three). A piece that two planes share
@@ -514,13 +519,9 @@ bool ResplitLonePieces(const OnEdges& onEdges, double thin, unsigned int count, 
     std::vector<unsigned int> addedFrom, chain;
     std::vector<int> back;
     std::vector<char> removed(edges.size(), 0);
-    for (size_t k = 0; k < edges.size();) {
-        size_t e = k;
-        while (e < edges.size() && edges[e].lo == edges[k].lo && edges[e].hi == edges[k].hi) e++;
-        const Edge piece = edges[k];
-        const size_t at = k;
-        k = e;
-        if (e != at + 1 || lone[UnionRoot(set, piece.plane)] > kFewLone) continue;
+    for (unsigned int at : loneAt) {
+        const Edge piece = edges[at];
+        if (lone[UnionRoot(set, piece.plane)] > kFewLone) continue;
         // Along the piece as it runs.
         const unsigned int start = piece.forward ? piece.lo : piece.hi, end = piece.forward ? piece.hi : piece.lo;
         onEdges.Along(start, end, on, stack, thin, kMost);
@@ -659,8 +660,7 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
     std::vector<Edge> left;
     std::vector<unsigned int> bareNot;
     for (size_t k = 0; k < edges.size();) {
-        size_t e = k;
-        while (e < edges.size() && edges[e].lo == edges[k].lo && edges[e].hi == edges[k].hi) e++;
+        const size_t e = PieceEnd(edges, k);
         left.clear();
         bool bad = false;
         for (size_t j = k; j < e;) {

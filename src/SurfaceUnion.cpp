@@ -263,6 +263,8 @@ void FillCracks(std::vector<SurfaceTriangle>& triangles, double thin) {
             const SurfacePoint third = triangles[t][(e + 2) % 3];
             auto offOf = [&](const SurfacePoint& w) { return ((w[0] - a[0]) * ey - (w[1] - a[1]) * ex) / l; };
             const double inside = offOf(third);
+            // A triangle of no area has no side to fill from.
+            if (inside == 0.0) continue;
             auto across = [&](const SurfacePoint& w) {
                 const double s = offOf(w);
                 return s != 0.0 && (s > 0.0) != (inside > 0.0);
@@ -315,30 +317,28 @@ void FillCracks(std::vector<SurfaceTriangle>& triangles, double thin) {
                 double wide = 0.0;
                 if (k > 0 && across(previousPoint)) wide = std::max(wide, std::fabs(offOf(previousPoint)));
                 if (!last && across(nextPoint)) wide = std::max(wide, std::fabs(offOf(nextPoint)));
-                if (inside != 0.0) {
-                    // The corner that is no end of the edge first: an end has
-                    // the whole fan of t's neighbours at it.
-                    Reach from, to;
-                    bool fill;
-                    if (last) {
-                        from = reach(previous, 0.5 * wide);
-                        fill = from.most >= nextU - slack;
-                        if (!fill) to = reach(next, 0.5 * wide), fill = to.least <= previousU + slack;
-                    } else {
-                        to = reach(next, 0.5 * wide);
-                        fill = to.least <= previousU + slack;
-                        if (!fill) from = reach(previous, 0.5 * wide), fill = from.most >= nextU - slack;
-                    }
-                    if (fill) {
-                        fillers.push_back({previousFoot, previousPoint, nextPoint});
-                        fillers.push_back({previousFoot, nextPoint, nextFoot});
-                    } else {
-                        // Filled from each corner as far as its own triangles
-                        // run along the edge: a corner on the edge between two
-                        // off it leaves no wedge open onto an opening.
-                        if (k > 0 && from.most > previousU) fillers.push_back({previousFoot, previousPoint, from.mostAt});
-                        if (!last && to.least < nextU) fillers.push_back({nextFoot, nextPoint, to.leastAt});
-                    }
+                // The corner that is no end of the edge first: an end has
+                // the whole fan of t's neighbours at it.
+                Reach from, to;
+                bool fill;
+                if (last) {
+                    from = reach(previous, 0.5 * wide);
+                    fill = from.most >= nextU - slack;
+                    if (!fill) to = reach(next, 0.5 * wide), fill = to.least <= previousU + slack;
+                } else {
+                    to = reach(next, 0.5 * wide);
+                    fill = to.least <= previousU + slack;
+                    if (!fill) from = reach(previous, 0.5 * wide), fill = from.most >= nextU - slack;
+                }
+                if (fill) {
+                    fillers.push_back({previousFoot, previousPoint, nextPoint});
+                    fillers.push_back({previousFoot, nextPoint, nextFoot});
+                } else {
+                    // Filled from each corner as far as its own triangles
+                    // run along the edge: a corner on the edge between two
+                    // off it leaves no wedge open onto an opening.
+                    if (k > 0 && from.most > previousU) fillers.push_back({previousFoot, previousPoint, from.mostAt});
+                    if (!last && to.least < nextU) fillers.push_back({nextFoot, nextPoint, to.leastAt});
                 }
                 previous = next, previousU = nextU, previousPoint = nextPoint, previousFoot = nextFoot;
             }
