@@ -33,7 +33,11 @@
 //
 // Such a surface closes exactly one space: the planes, each turned to face
 // out of it, give its volume, and no tolerance is needed to tell its inside
-// from its outside. Anything else (a panel standing free, a gap, a second
+// from its outside. So a set whose planes, turned, pass a place twice the
+// same way (two faces on one another, facing alike) or cross along a line
+// (planes about a line that do not run along it by turns one way and the
+// other) is none: rooms and solids that touch, joined as one with one of
+// them inside out. Anything else (a panel standing free, a gap, a second
 // room, a seat block laid on the floor, edges shared by three planes) is
 // not such a surface.
 // The root of a's set in a union of sets kept as parent links (a root is

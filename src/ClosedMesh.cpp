@@ -990,6 +990,244 @@ void TurnSlivers(TPlane* const* planes, const std::vector<unsigned int>& members
     }
 }
 
+// Whether two planes of a set lie on one another facing the same way. A
+// closed surface passes no place twice the same way (the space behind it
+// would be closed in twice): so read, a solid laid against a wall has been
+// joined to the room turned inside out, where rounding split the edges they
+// touch along alike. Triangles count as on one another only where they lie
+// within `margin` of one plane and overlap by more than `margin` across it,
+// so that neighbouring triangles, corners rounded past an edge and slivers
+// never do; planes folded back on one another (a panel drawn as two faces)
+// face opposite ways and are no such thing. The triangles compared are
+// those whose boxes meet, found with a tree of boxes; past kFoldPairs pairs
+// (fans of long needles all meet one another) the search stops, finding
+// nothing.
+constexpr double kFoldPairs = 2e7;
+
+bool FoldsOver(TPlane* const* planes, const std::vector<unsigned int>& members, const std::vector<signed char>& turn,
+               const double lo[3], double margin) {
+    struct Tri {
+        unsigned int m;
+        TVector p[3], n;
+        double blo[3], bhi[3];
+    };
+    std::vector<Tri> tris;
+    for (size_t m = 0; m < members.size(); m++) {
+        if (turn[m] == 0) continue;
+        const TPlane* pl = planes[members[m]];
+        for (unsigned int t = 0; t < pl->NumTriang; t++) {
+            Tri tr;
+            tr.m = (unsigned int)m;
+            for (int k = 0; k < 3; k++) tr.p[k] = From(lo, pl->triangulo[t].GetVertex((unsigned)k));
+            tr.n = (tr.p[1] - tr.p[0]) / (tr.p[2] - tr.p[0]);
+            const double len = Module(tr.n);
+            // Narrower than the margin everywhere: overlaps nothing by more.
+            double longest = 0.0;
+            for (int k = 0; k < 3; k++) longest = std::max(longest, Module(tr.p[(k + 1) % 3] - tr.p[k]));
+            if (!(len > 2.0 * margin * longest)) continue;
+            tr.n = tr.n / len;
+            if (tr.n * pl->normal < 0.0) tr.n = tr.n * -1.0;
+            tr.n = tr.n * (double)turn[m];
+            for (int a = 0; a < 3; a++) tr.blo[a] = HUGE_VAL, tr.bhi[a] = -HUGE_VAL;
+            for (int k = 0; k < 3; k++) {
+                const double v[3] = {tr.p[k].x, tr.p[k].y, tr.p[k].z};
+                for (int a = 0; a < 3; a++)
+                    tr.blo[a] = std::min(tr.blo[a], v[a] - margin), tr.bhi[a] = std::max(tr.bhi[a], v[a] + margin);
+            }
+            tris.push_back(tr);
+        }
+    }
+    if (tris.size() < 2) return false;
+
+    // The tree: each node's box and either its triangles (a range of
+    // `order`) or its two halves.
+    struct Node {
+        double blo[3], bhi[3];
+        unsigned int begin, end, left = 0, right = 0;
+    };
+    std::vector<unsigned int> order(tris.size());
+    for (unsigned int i = 0; i < order.size(); i++) order[i] = i;
+    std::vector<Node> nodes;
+    auto make = [&](unsigned int begin, unsigned int end) {
+        Node nd;
+        nd.begin = begin, nd.end = end;
+        for (int a = 0; a < 3; a++) nd.blo[a] = HUGE_VAL, nd.bhi[a] = -HUGE_VAL;
+        for (unsigned int k = begin; k < end; k++)
+            for (int a = 0; a < 3; a++)
+                nd.blo[a] = std::min(nd.blo[a], tris[order[k]].blo[a]), nd.bhi[a] = std::max(nd.bhi[a], tris[order[k]].bhi[a]);
+        nodes.push_back(nd);
+        return (unsigned int)nodes.size() - 1;
+    };
+    std::vector<unsigned int> stack{make(0, (unsigned int)tris.size())};
+    while (!stack.empty()) {
+        const unsigned int id = stack.back();
+        stack.pop_back();
+        const unsigned int begin = nodes[id].begin, end = nodes[id].end;
+        if (end - begin <= 4) continue;
+        int axis = 0;
+        for (int a = 1; a < 3; a++)
+            if (nodes[id].bhi[a] - nodes[id].blo[a] > nodes[id].bhi[axis] - nodes[id].blo[axis]) axis = a;
+        const unsigned int mid = begin + (end - begin) / 2;
+        std::nth_element(order.begin() + begin, order.begin() + mid, order.begin() + end, [&](unsigned int x, unsigned int y) {
+            return tris[x].blo[axis] + tris[x].bhi[axis] < tris[y].blo[axis] + tris[y].bhi[axis];
+        });
+        const unsigned int left = make(begin, mid), right = make(mid, end);
+        nodes[id].left = left, nodes[id].right = right;
+        stack.push_back(left), stack.push_back(right);
+    }
+
+    // Whether b's corners all lie within the margin of a's plane.
+    auto near = [margin](const Tri& a, const Tri& b) {
+        for (int k = 0; k < 3; k++)
+            if (std::fabs(a.n * (b.p[k] - a.p[0])) > margin) return false;
+        return true;
+    };
+    // Whether a and b overlap by more than the margin across a's plane, by
+    // the sides of both (the separating axes of two triangles).
+    auto overlap = [margin](const Tri& a, const Tri& b) {
+        for (int side = 0; side < 6; side++) {
+            const Tri& s = side < 3 ? a : b;
+            TVector d = (s.p[(side + 1) % 3] - s.p[side % 3]) / a.n;
+            const double dl = Module(d);
+            if (!(dl > 0.0)) continue;
+            d = d / dl;
+            double amin = HUGE_VAL, amax = -HUGE_VAL, bmin = HUGE_VAL, bmax = -HUGE_VAL;
+            for (int k = 0; k < 3; k++) {
+                const double x = a.p[k] * d, y = b.p[k] * d;
+                amin = std::min(amin, x), amax = std::max(amax, x), bmin = std::min(bmin, y), bmax = std::max(bmax, y);
+            }
+            if (!(std::min(amax, bmax) - std::max(amin, bmin) > margin)) return false;
+        }
+        return true;
+    };
+    double pairs = 0.0;
+    for (unsigned int i = 0; i < tris.size(); i++) {
+        const Tri& a = tris[i];
+        stack.assign(1, 0);
+        while (!stack.empty()) {
+            const Node& nd = nodes[stack.back()];
+            stack.pop_back();
+            bool meet = true;
+            for (int ax = 0; ax < 3 && meet; ax++) meet = nd.blo[ax] <= a.bhi[ax] && a.blo[ax] <= nd.bhi[ax];
+            if (!meet) continue;
+            if (nd.left != 0) {
+                stack.push_back(nd.left), stack.push_back(nd.right);
+                continue;
+            }
+            for (unsigned int k = nd.begin; k < nd.end; k++) {
+                const unsigned int j = order[k];
+                if (j <= i) continue;
+                if (++pairs > kFoldPairs) return false;
+                const Tri& b = tris[j];
+                if (b.m == a.m || !(a.n * b.n > 0.0)) continue;
+                bool boxes = true;
+                for (int ax = 0; ax < 3 && boxes; ax++) boxes = b.blo[ax] <= a.bhi[ax] && a.blo[ax] <= b.bhi[ax];
+                if (boxes && near(a, b) && near(b, a) && overlap(a, b)) return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Whether a set read as one surface crosses itself along a line. Where
+// planes that are no needles leave a corner along one line (faces of two
+// rooms, or of a room and a solid, that meet along it), a surface that
+// crosses nowhere passes that line between each two of them in turn one way
+// and the other: the planes, taken in their order about the line, run along
+// it in alternate ways. Otherwise two sheets cross there, as where two rooms
+// that meet along an edge were joined into one surface, one of them turned
+// inside out, because rounding split the edges they share alike. Two edges
+// leave a corner along one line where the far end of the shorter lies within
+// `line` of the longer's; an edge shorter than kLineEdges times `line` gives
+// no direction. Needles (corners within `thin` of a line), lines that a
+// plane leaves twice, that planes leave unevenly either way (needles beside
+// them make up the rest) and planes at one angle about the line tell
+// nothing. Past kLinePairs pairs of edges (fans of many wide triangles) the
+// search stops, finding nothing.
+constexpr double kLineEdges = 10.0;
+constexpr double kLinePairs = 1e7;
+
+bool CrossesItself(TPlane* const* planes, const std::vector<unsigned int>& members, const std::vector<signed char>& flip,
+                   const std::vector<std::vector<unsigned int>>& loops, const std::vector<TVector>& points, double thin,
+                   double line) {
+    struct Leave {
+        unsigned int corner, other, plane;
+        signed char run;  // +1 where the plane is drawn from corner to other
+    };
+    std::vector<Leave> leaves;
+    for (unsigned int i : members) {
+        const std::vector<unsigned int>& loop = loops[i];
+        if (flip[i] == 0 || loop.size() < 3 || OnALine(loop, points, thin)) continue;
+        for (size_t k = 0; k < loop.size(); k++) {
+            const unsigned int a = loop[k], b = loop[(k + 1) % loop.size()];
+            const TVector d = points[b] - points[a];
+            if (!(d * d >= kLineEdges * kLineEdges * line * line)) continue;
+            leaves.push_back({a, b, i, 1});
+            leaves.push_back({b, a, i, -1});
+        }
+    }
+    std::sort(leaves.begin(), leaves.end(), [](const Leave& x, const Leave& y) { return x.corner < y.corner; });
+    double pairs = 0.0;
+    std::vector<char> taken;
+    std::vector<size_t> bucket;
+    std::vector<std::pair<double, int>> about;
+    for (size_t k = 0; k < leaves.size();) {
+        size_t e = k;
+        while (e < leaves.size() && leaves[e].corner == leaves[k].corner) e++;
+        if (e - k >= 4) {
+            const TVector at = points[leaves[k].corner];
+            taken.assign(e - k, 0);
+            for (size_t i = k; i < e; i++) {
+                if (taken[i - k]) continue;
+                const TVector ui = points[leaves[i].other] - at;
+                const double li = Module(ui);
+                bucket.assign(1, i);
+                for (size_t j = i + 1; j < e; j++) {
+                    if (taken[j - k]) continue;
+                    if (++pairs > kLinePairs) return false;
+                    const TVector uj = points[leaves[j].other] - at;
+                    const double lj = Module(uj);
+                    // The far end of the shorter edge off the longer one's line.
+                    const double off = Module(ui / uj) / std::max(li, lj);
+                    if (ui * uj > 0.0 && off <= line) bucket.push_back(j), taken[j - k] = 1;
+                }
+                if (bucket.size() < 4) continue;
+                const TVector u = ui / li;
+                TVector v = std::fabs(u.x) < 0.6 ? TVector(1, 0, 0) / u : TVector(0, 1, 0) / u;
+                v = v / Module(v);
+                const TVector w = u / v;
+                about.clear();
+                int ways = 0;
+                bool tells = true;
+                for (size_t b : bucket) {
+                    const Leave& x = leaves[b];
+                    for (size_t c : bucket)
+                        if (c != b && leaves[c].plane == x.plane) tells = false;
+                    // Into the plane from the line: its interior lies left of
+                    // its outline about its normal.
+                    const TVector d = (planes[x.plane]->normal / u) * (double)x.run;
+                    const int turned = flip[x.plane] * x.run;
+                    ways += turned;
+                    about.push_back({std::atan2(d * w, d * v), turned});
+                }
+                if (!tells || ways != 0) continue;
+                std::sort(about.begin(), about.end());
+                bool tie = false, alternate = true;
+                for (size_t b = 0; b < about.size(); b++) {
+                    const auto& p = about[b];
+                    const auto& q = about[(b + 1) % about.size()];
+                    const double gap = q.first - p.first + (b + 1 == about.size() ? 2.0 * M_PI : 0.0);
+                    tie = tie || gap < 1e-3;
+                    alternate = alternate && p.second != q.second;
+                }
+                if (!tie && !alternate) return true;
+            }
+        }
+        k = e;
+    }
+    return false;
+}
+
 }  // namespace
 
 unsigned int UnionRoot(std::vector<unsigned int>& parent, unsigned int a) {
@@ -1149,6 +1387,12 @@ void ClosedMesh::Split(TPlane* const* planes, unsigned int count, double widest,
             // finest distance tried beside a millimetre. Planes that all
             // shrank to fewer than three corners have no area at all.
             if (!(surface > 0.0) || !(std::fabs(volume) > std::max(join, 5e-5) * surface)) continue;
+            // Nor does a surface that passes a place twice the same way
+            // (beyond what two roundings of a point, or two corners taken as
+            // one, may put over one another).
+            if (FoldsOver(planes, members, turn, lo, std::max(rounded, 2.0 * join))) continue;
+            // Nor one that crosses itself along a line.
+            if (CrossesItself(planes, members, flip, loops, welded, std::max(join, widest), std::max(rounded, join))) continue;
             const int out = volume > 0.0 ? 1 : -1;
             const int id = (int)partVolume_.size();
             partVolume_.push_back(std::fabs(volume));

@@ -239,10 +239,17 @@ TEST(ClosedMesh, RoomsMeetingAlongAnEdgeAreNeverOneSurface) {
                        {{P(10, 12, 0), L0, Q2, L1, P(10, 12, 6)}, {L0, M, Q2}, {M, L1, Q2}})),
              {480, 96}});
     }
+    // Seeds 0 to 5 turned; and turned, tilted and moved far, seeds whose
+    // rooms were once read as one surface, the sloped room inside out
+    // (368 m3): the pieces along the line were split alike, the faces of
+    // each room paired with their neighbours in the other's plane, and the
+    // two sheets crossed.
+    const unsigned seeds[] = {0, 1, 2, 3, 4, 5, 68, 79, 83, 100};
     for (const Rooms& r : drawings)
-        for (unsigned seed = 0; seed <= 5; seed++) {
+        for (unsigned seed : seeds) {
             RoomPose pose;
             pose.turnDegrees = 17.0 + 11.0 * seed;
+            if (seed > 5) pose.tiltDegrees = 7.0 + 3.0 * seed, pose.shift = P(10000, 3000, 20);
             pose.decimals = 4;
             const std::vector<Poly> drawn = pose.Of(seed == 0 ? r.planes : CutAsExported(r.planes, seed));
             std::vector<TPlane> planes;

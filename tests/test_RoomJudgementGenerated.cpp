@@ -73,14 +73,19 @@ TEST(RoomJudgement, GeneratedRoomsAreDrawnTheSameForASeedAndTheirPointsStandClea
 // off the line of the column (the line of the first block's side, run on
 // across the floor, strayed 30 micrometres from the others' and left a
 // sliver of the floor between it and a line across it, along which the
-// inside of a block joined the air: 549.12 m3 for 547.59).
+// inside of a block joined the air: 549.12 m3 for 547.59). A balcony slab
+// from wall to wall, turned, tilted, 10 km away and written with five
+// decimals, whose ends and back lie on the walls: the room and the slab,
+// turned inside out, were read as one surface (367.51 m3 for 347.49,
+// trusted).
 TEST(RoomJudgement, RoomsOfOtherSeedsOnceMisjudgedAreJudgedAsBuilt) {
     struct Hard {
         const char* room;
         unsigned seed;
         const char* transform;
     };
-    for (const Hard& h : {Hard{"seat blocks", 20, "turned+tilted"}, Hard{"seat blocks", 20, "turned+tilted, cut"}}) {
+    for (const Hard& h : {Hard{"seat blocks", 20, "turned+tilted"}, Hard{"seat blocks", 20, "turned+tilted, cut"},
+                          Hard{"balcony slab", 15, "turned+tilted, 10 km"}}) {
         const std::vector<RoomVariant> transforms = RoomTransforms();
         size_t t = 0;
         while (t < transforms.size() && transforms[t].Transform() != h.transform) t++;
