@@ -565,20 +565,27 @@ bool ResplitLonePieces(const OnEdges& onEdges, double thin, unsigned int count, 
 // their edges: `part` holds each active plane's set (the root of its
 // union), `reading` each set's verdict by its root, and flip[i] turns plane
 // i (+1 as drawn, -1 the other way) so that all of a closed set face the
-// same way.
+// same way. `inexact` marks the planes that hang on by more than edges
+// shared whole, corner for corner as drawn: a corner welded to another a
+// little apart, an edge split at a corner of another plane, a crack, or
+// pieces read as cancelling.
 void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char>& active, const double lo[3],
                size_t corners, double join, std::vector<unsigned int>& part, std::vector<Reading>& reading,
                std::vector<signed char>& flip, std::vector<char>& edgeOfOne, std::vector<char>& bare,
-               std::vector<std::vector<unsigned int>>& loops, std::vector<TVector>& welded, double crackWidth,
-               bool manyWays) {
+               std::vector<char>& inexact, std::vector<std::vector<unsigned int>>& loops, std::vector<TVector>& welded,
+               double crackWidth, bool manyWays) {
     Welder welder(corners, join);
     loops.assign(count, {});
+    inexact.assign(count, manyWays ? 1 : 0);
     for (unsigned int i = 0; i < count; i++) {
         const TPlane* pl = planes[i];
         if (!active[i]) continue;
         std::vector<unsigned int>& loop = loops[i];
         for (unsigned int k = 0; k < pl->NumVert; k++) {
-            const unsigned int v = welder.Add(From(lo, pl->GetVertex((int)k)));
+            const TVector p = From(lo, pl->GetVertex((int)k));
+            const unsigned int v = welder.Add(p);
+            const TVector w = welder.Points()[v];
+            if (w.x != p.x || w.y != p.y || w.z != p.z) inexact[i] = 1;
             if (loop.empty() || loop.back() != v) loop.push_back(v);
         }
         while (loop.size() > 1 && loop.front() == loop.back()) loop.pop_back();
@@ -607,6 +614,7 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
     for (unsigned int d = 0; d < drawn.size(); d++) {
         const Edge& e = drawn[d];
         onEdges.Along(e.lo, e.hi, on, stack);
+        if (!on.empty()) inexact[e.plane] = 1;
         unsigned int at = e.lo;
         for (size_t j = 0; j <= on.size(); j++) {
             const unsigned int to = j < on.size() ? on[j].v : e.hi;
@@ -743,6 +751,7 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
     std::vector<std::pair<unsigned int, unsigned int>> along;
     const std::vector<char> crack = Cracks(shared, points, crackWidth, along);
     for (const auto& x : along) {
+        inexact[shared[x.first].a.plane] = inexact[shared[x.second].a.plane] = 1;
         const unsigned int a = UnionRoot(part, shared[x.first].a.plane), b = UnionRoot(part, shared[x.second].a.plane);
         if (a != b) part[b] = a;
     }
@@ -778,7 +787,10 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
     for (size_t k = 0; k < shared.size(); k++) {
         const Shared& s = shared[k];
         Reading& r = reading[part[s.a.plane]];
-        if (crack[k]) continue;
+        if (crack[k]) {
+            inexact[s.a.plane] = 1;
+            continue;
+        }
         if (s.left == 1) edgeOfOne[part[s.a.plane]] = 1;
         if (s.many != kFew) {
             continue;
@@ -1149,81 +1161,98 @@ constexpr double kLinePairs = 1e7;
 
 bool CrossesItself(TPlane* const* planes, const std::vector<unsigned int>& members, const std::vector<signed char>& flip,
                    const std::vector<std::vector<unsigned int>>& loops, const std::vector<TVector>& points, double thin,
-                   double line) {
+                   double line, std::vector<unsigned int>& slot) {
     struct Leave {
-        unsigned int corner, other, plane;
-        signed char run;  // +1 where the plane is drawn from corner to other
+        unsigned int other, plane;
+        signed char run;  // +1 where the plane is drawn from the corner to other
     };
-    std::vector<Leave> leaves;
+    // The corners of the planes that are no needles, numbered in `slot`
+    // (~0 for every corner on entry and on return), and the edges leaving
+    // each (counted, then placed).
+    std::vector<unsigned int> wide, corners;
     for (unsigned int i : members) {
-        const std::vector<unsigned int>& loop = loops[i];
-        if (flip[i] == 0 || loop.size() < 3 || OnALine(loop, points, thin)) continue;
-        for (size_t k = 0; k < loop.size(); k++) {
-            const unsigned int a = loop[k], b = loop[(k + 1) % loop.size()];
-            const TVector d = points[b] - points[a];
-            if (!(d * d >= kLineEdges * kLineEdges * line * line)) continue;
-            leaves.push_back({a, b, i, 1});
-            leaves.push_back({b, a, i, -1});
-        }
+        if (flip[i] == 0 || loops[i].size() < 3 || OnALine(loops[i], points, thin)) continue;
+        wide.push_back(i);
+        for (unsigned int v : loops[i])
+            if (slot[v] == ~0u) slot[v] = (unsigned int)corners.size(), corners.push_back(v);
     }
-    std::sort(leaves.begin(), leaves.end(), [](const Leave& x, const Leave& y) { return x.corner < y.corner; });
-    double pairs = 0.0;
-    std::vector<char> taken;
-    std::vector<size_t> bucket;
-    std::vector<std::pair<double, int>> about;
-    for (size_t k = 0; k < leaves.size();) {
-        size_t e = k;
-        while (e < leaves.size() && leaves[e].corner == leaves[k].corner) e++;
-        if (e - k >= 4) {
-            const TVector at = points[leaves[k].corner];
-            taken.assign(e - k, 0);
-            for (size_t i = k; i < e; i++) {
-                if (taken[i - k]) continue;
-                const TVector ui = points[leaves[i].other] - at;
-                const double li = Module(ui);
-                bucket.assign(1, i);
-                for (size_t j = i + 1; j < e; j++) {
-                    if (taken[j - k]) continue;
-                    if (++pairs > kLinePairs) return false;
-                    const TVector uj = points[leaves[j].other] - at;
-                    const double lj = Module(uj);
-                    // The far end of the shorter edge off the longer one's line.
-                    const double off = Module(ui / uj) / std::max(li, lj);
-                    if (ui * uj > 0.0 && off <= line) bucket.push_back(j), taken[j - k] = 1;
-                }
-                if (bucket.size() < 4) continue;
-                const TVector u = ui / li;
-                TVector v = std::fabs(u.x) < 0.6 ? TVector(1, 0, 0) / u : TVector(0, 1, 0) / u;
-                v = v / Module(v);
-                const TVector w = u / v;
-                about.clear();
-                int ways = 0;
-                bool tells = true;
-                for (size_t b : bucket) {
-                    const Leave& x = leaves[b];
-                    for (size_t c : bucket)
-                        if (c != b && leaves[c].plane == x.plane) tells = false;
-                    // Into the plane from the line: its interior lies left of
-                    // its outline about its normal.
-                    const TVector d = (planes[x.plane]->normal / u) * (double)x.run;
-                    const int turned = flip[x.plane] * x.run;
-                    ways += turned;
-                    about.push_back({std::atan2(d * w, d * v), turned});
-                }
-                if (!tells || ways != 0) continue;
-                std::sort(about.begin(), about.end());
-                bool tie = false, alternate = true;
-                for (size_t b = 0; b < about.size(); b++) {
-                    const auto& p = about[b];
-                    const auto& q = about[(b + 1) % about.size()];
-                    const double gap = q.first - p.first + (b + 1 == about.size() ? 2.0 * M_PI : 0.0);
-                    tie = tie || gap < 1e-3;
-                    alternate = alternate && p.second != q.second;
-                }
-                if (!tie && !alternate) return true;
+    const double shortest = kLineEdges * kLineEdges * line * line;
+    auto edges = [&](auto&& each) {
+        for (unsigned int i : wide) {
+            const std::vector<unsigned int>& loop = loops[i];
+            for (size_t k = 0; k < loop.size(); k++) {
+                const unsigned int a = loop[k], b = loop[(k + 1) % loop.size()];
+                const TVector d = points[b] - points[a];
+                if (d * d >= shortest) each(slot[a], slot[b], a, b, i);
             }
         }
-        k = e;
+    };
+    std::vector<unsigned int> start(corners.size() + 1, 0);
+    edges([&](unsigned int a, unsigned int b, unsigned int, unsigned int, unsigned int) { start[a + 1]++, start[b + 1]++; });
+    for (size_t v = 0; v < corners.size(); v++) start[v + 1] += start[v];
+    std::vector<Leave> leaves(start.back());
+    std::vector<unsigned int> fill(start.begin(), start.end() - 1);
+    edges([&](unsigned int a, unsigned int b, unsigned int va, unsigned int vb, unsigned int i) {
+        leaves[fill[a]++] = {vb, i, 1};
+        leaves[fill[b]++] = {va, i, -1};
+    });
+    for (unsigned int v : corners) slot[v] = ~0u;
+    double pairs = 0.0;
+    std::vector<char> taken;
+    std::vector<unsigned int> bucket;
+    std::vector<std::pair<double, int>> about;
+    for (size_t c = 0; c < corners.size(); c++) {
+        const unsigned int k = start[c], e = start[c + 1];
+        if (e - k < 4) continue;
+        const TVector at = points[corners[c]];
+        taken.assign(e - k, 0);
+        for (unsigned int i = k; i < e; i++) {
+            if (taken[i - k]) continue;
+            const TVector ui = points[leaves[i].other] - at;
+            const double li = Module(ui);
+            bucket.assign(1, i);
+            for (unsigned int j = i + 1; j < e; j++) {
+                if (taken[j - k]) continue;
+                if (leaves[j].other == leaves[i].other) {
+                    bucket.push_back(j), taken[j - k] = 1;
+                    continue;
+                }
+                if (++pairs > kLinePairs) return false;
+                const TVector uj = points[leaves[j].other] - at;
+                // The far end of the shorter edge off the longer one's line.
+                if (ui * uj > 0.0 && Module(ui / uj) <= line * std::max(li, Module(uj))) bucket.push_back(j), taken[j - k] = 1;
+            }
+            if (bucket.size() < 4) continue;
+            const TVector u = ui / li;
+            TVector v = std::fabs(u.x) < 0.6 ? TVector(1, 0, 0) / u : TVector(0, 1, 0) / u;
+            v = v / Module(v);
+            const TVector w = u / v;
+            about.clear();
+            int ways = 0;
+            bool tells = true;
+            for (unsigned int b : bucket) {
+                const Leave& x = leaves[b];
+                for (unsigned int o : bucket)
+                    if (o != b && leaves[o].plane == x.plane) tells = false;
+                // Into the plane from the line: its interior lies left of its
+                // outline about its normal.
+                const TVector d = (planes[x.plane]->normal / u) * (double)x.run;
+                const int turned = flip[x.plane] * x.run;
+                ways += turned;
+                about.push_back({std::atan2(d * w, d * v), turned});
+            }
+            if (!tells || ways != 0) continue;
+            std::sort(about.begin(), about.end());
+            bool tie = false, alternate = true;
+            for (size_t b = 0; b < about.size(); b++) {
+                const auto& p = about[b];
+                const auto& q = about[(b + 1) % about.size()];
+                const double gap = q.first - p.first + (b + 1 == about.size() ? 2.0 * M_PI : 0.0);
+                tie = tie || gap < 1e-3;
+                alternate = alternate && p.second != q.second;
+            }
+            if (!tie && !alternate) return true;
+        }
     }
     return false;
 }
@@ -1289,7 +1318,8 @@ void ClosedMesh::Split(TPlane* const* planes, unsigned int count, double widest,
     std::vector<unsigned int> part;
     std::vector<Reading> reading;
     std::vector<signed char> flip(count, 0);
-    std::vector<char> readingNow(count, 0), oneEdge, bare;
+    std::vector<char> readingNow(count, 0), oneEdge, bare, inexact;
+    std::vector<unsigned int> slot;  // scratch of CrossesItself
     std::vector<std::vector<unsigned int>> loops;
     std::vector<TVector> welded;
     std::vector<double> joins(std::begin(kJoins), std::end(kJoins));
@@ -1306,7 +1336,7 @@ void ClosedMesh::Split(TPlane* const* planes, unsigned int count, double widest,
             any = any || readingNow[i];
         }
         if (!any) continue;
-        ReadParts(planes, count, readingNow, lo, corners, join, part, reading, flip, oneEdge, bare, loops, welded, widest,
+        ReadParts(planes, count, readingNow, lo, corners, join, part, reading, flip, oneEdge, bare, inexact, loops, welded, widest,
                   join >= rounded && widest > rounded);
         // A plane every edge of which runs both ways (of no area) is no
         // part of any surface.
@@ -1316,6 +1346,7 @@ void ClosedMesh::Split(TPlane* const* planes, unsigned int count, double widest,
         // Each set read closed: its box, volume and surface.
         std::vector<unsigned int> sets;
         std::vector<char> onClosed(welded.size(), 0);
+        slot.assign(welded.size(), ~0u);
         for (unsigned int i = 0; i < count; i++) {
             if (!readingNow[i]) continue;
             const unsigned int r = part[i];
@@ -1389,10 +1420,14 @@ void ClosedMesh::Split(TPlane* const* planes, unsigned int count, double widest,
             if (!(surface > 0.0) || !(std::fabs(volume) > std::max(join, 5e-5) * surface)) continue;
             // Nor does a surface that passes a place twice the same way
             // (beyond what two roundings of a point, or two corners taken as
-            // one, may put over one another).
-            if (FoldsOver(planes, members, turn, lo, std::max(rounded, 2.0 * join))) continue;
+            // one, may put over one another). Planes that share their edges
+            // whole, corner for corner as drawn, lie on one another only
+            // where the drawing has them so.
+            bool exact = true;
+            for (unsigned int i : members) exact = exact && !inexact[i];
+            if (!exact && FoldsOver(planes, members, turn, lo, std::max(rounded, 2.0 * join))) continue;
             // Nor one that crosses itself along a line.
-            if (CrossesItself(planes, members, flip, loops, welded, std::max(join, widest), std::max(rounded, join))) continue;
+            if (CrossesItself(planes, members, flip, loops, welded, std::max(join, widest), std::max(rounded, join), slot)) continue;
             const int out = volume > 0.0 ? 1 : -1;
             const int id = (int)partVolume_.size();
             partVolume_.push_back(std::fabs(volume));
