@@ -337,8 +337,10 @@ bool OnALine(const std::vector<unsigned int>& loop, const std::vector<TVector>& 
 // planes have (the set's `groups` of `many`), the planes run along it as
 // many times one way as the other. `members`: the set's turned planes;
 // `local`: scratch of one entry a run, -1 on entry and on return. The
-// largest run stays as it is. A run that no such piece turns cancels there
-// on its own: if it is needles (every plane's corners within `thin` of a
+// largest run stays as it is. A piece turns a run where it leaves it only
+// one way to cancel; two runs that it leaves to cancel each other are tied.
+// A run that no such piece turns (with those tied to it) cancels there on
+// its own: if it is needles (every plane's corners within `thin` of a
 // line), it is turned as a whole the way its largest plane lies beside the
 // turned planes; otherwise it may lie either way only if it closes no space
 // (its volume no more than its area times the join distance: faces folded
@@ -381,32 +383,61 @@ bool TurnRuns(TPlane* const* planes, const Many& many, const std::vector<unsigne
                    ways.end());
         if (!ways.empty()) pieces.push_back(ways);
     }
-    // A piece with one run not yet turned turns it.
+    // A piece with one run not yet turned turns it; so does a piece whose
+    // turned runs leave as much to cancel as the runs not yet turned run
+    // along it, all of these then turned against the rest. A piece on which
+    // the turned runs cancel and two runs not yet turned run along it as
+    // often ties the two: turned, they cancel as well (`ties`: the two runs
+    // and whether they turn alike), and once one of them is turned, so is
+    // the other.
+    std::vector<std::pair<std::pair<size_t, size_t>, bool>> ties;
+    auto follow = [&]() {
+        bool any = false;
+        for (bool again = true; again;) {
+            again = false;
+            for (const auto& t : ties) {
+                const size_t a = t.first.first, b = t.first.second;
+                if ((turn[a] == 0) == (turn[b] == 0)) continue;
+                if (turn[a] == 0)
+                    turn[a] = (signed char)(t.second ? turn[b] : -turn[b]);
+                else
+                    turn[b] = (signed char)(t.second ? turn[a] : -turn[a]);
+                again = any = true;
+            }
+        }
+        return any;
+    };
+    std::vector<char> tied(pieces.size(), 0);
     for (bool more = true; more;) {
         more = false;
-        for (const auto& ways : pieces) {
-            int known = 0, w = 0;
-            size_t unknowns = 0, unknown = n;
+        for (size_t p = 0; p < pieces.size(); p++) {
+            const auto& ways = pieces[p];
+            int known = 0, w = 0, open = 0;
+            size_t unknowns = 0, unknown = n, other = n;
+            int ow = 0;
             for (const auto& y : ways)
                 if (turn[y.first] != 0)
                     known += turn[y.first] * y.second;
                 else
-                    unknown = y.first, w = y.second, unknowns++;
-            if (unknowns != 1) continue;
-            if (known != w && known != -w) return done(false);
-            turn[unknown] = (signed char)(known == -w ? 1 : -1);
-            more = true;
+                    other = unknown, ow = w, unknown = y.first, w = y.second, unknowns++, open += std::abs(y.second);
+            if (unknowns == 0) continue;
+            if (unknowns == 1) {
+                if (known != w && known != -w) return done(false);
+                turn[unknown] = (signed char)(known == -w ? 1 : -1);
+                more = true;
+            } else if (std::abs(known) == open) {
+                for (const auto& y : ways)
+                    if (turn[y.first] == 0) turn[y.first] = (signed char)((known > 0) == (y.second > 0) ? -1 : 1);
+                more = true;
+            } else if (unknowns == 2 && known == 0 && std::abs(w) == std::abs(ow) && !tied[p]) {
+                ties.push_back({{unknown, other}, (w > 0) != (ow > 0)});
+                tied[p] = 1;
+            }
         }
+        more = follow() || more;
     }
-    for (const auto& ways : pieces) {
-        int sum = 0;
-        for (const auto& y : ways) {
-            if (turn[y.first] == 0) return done(false);
-            sum += turn[y.first] * y.second;
-        }
-        if (sum != 0) return done(false);
-    }
-    // The runs no piece turned.
+    // The runs no piece turned (or that the pieces leave either way, with
+    // the runs tied to them).
     if (std::find(turn.begin(), turn.end(), 0) != turn.end()) {
         std::vector<double> volume(n, 0.0), area(n, 0.0), largest(n, -1.0);
         std::vector<char> needles(n, 1);
@@ -430,12 +461,14 @@ bool TurnRuns(TPlane* const* planes, const Many& many, const std::vector<unsigne
             if (turn[r] == 0 && !needles[r]) {
                 if (!(std::fabs(volume[r]) <= join * area[r])) return done(false);
                 turn[r] = 1;
+                follow();
             }
         // A run of needles is turned as a whole (its planes as its edges
         // turn them, so that needles folded onto one another still cancel),
         // the way its largest plane lies beside the turned plane that shares
         // a corner with it and lies most nearly in its plane.
         for (size_t r = 0; r < n; r++) {
+            follow();
             if (turn[r] != 0) continue;
             turn[r] = 1;
             if (largest[r] < 0.0) continue;
@@ -455,6 +488,15 @@ bool TurnRuns(TPlane* const* planes, const Many& many, const std::vector<unsigne
                 turn[r] = (signed char)(want * flip[w]);
             }
         }
+        follow();
+    }
+    for (const auto& ways : pieces) {
+        int sum = 0;
+        for (const auto& y : ways) {
+            if (turn[y.first] == 0) return done(false);
+            sum += turn[y.first] * y.second;
+        }
+        if (sum != 0) return done(false);
     }
     for (unsigned int i : members) flip[i] = (signed char)(flip[i] * turn[(size_t)local[run[i]]]);
     return done(true);

@@ -77,7 +77,9 @@ TEST(RoomJudgement, GeneratedRoomsAreDrawnTheSameForASeedAndTheirPointsStandClea
 // from wall to wall, turned, tilted, 10 km away and written with five
 // decimals, whose ends and back lie on the walls: the room and the slab,
 // turned inside out, were read as one surface (367.51 m3 for 347.49,
-// trusted).
+// trusted). A dome cut as exporters cut, turned, 10 km away and written
+// with four decimals, two runs of needles along its edges tied only to
+// each other: called open.
 TEST(RoomJudgement, RoomsOfOtherSeedsOnceMisjudgedAreJudgedAsBuilt) {
     struct Hard {
         const char* room;
@@ -85,7 +87,7 @@ TEST(RoomJudgement, RoomsOfOtherSeedsOnceMisjudgedAreJudgedAsBuilt) {
         const char* transform;
     };
     for (const Hard& h : {Hard{"seat blocks", 20, "turned+tilted"}, Hard{"seat blocks", 20, "turned+tilted, cut"},
-                          Hard{"balcony slab", 15, "turned+tilted, 10 km"}}) {
+                          Hard{"balcony slab", 15, "turned+tilted, 10 km"}, Hard{"dome", 17, "turned, cut, 10 km"}}) {
         const std::vector<RoomVariant> transforms = RoomTransforms();
         size_t t = 0;
         while (t < transforms.size() && transforms[t].Transform() != h.transform) t++;
