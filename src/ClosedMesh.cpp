@@ -1050,35 +1050,46 @@ void TurnSlivers(TPlane* const* planes, const std::vector<unsigned int>& members
 // joined to the room turned inside out, where rounding split the edges they
 // touch along alike. Triangles count as on one another only where they lie
 // within `margin` of one plane and overlap by more than `margin` across it,
-// so that neighbouring triangles, corners rounded past an edge and slivers
-// never do; planes folded back on one another (a panel drawn as two faces)
-// face opposite ways and are no such thing. The triangles compared are
-// those whose boxes meet, found with a tree of boxes; past kFoldPairs pairs
-// (fans of long needles all meet one another) the search stops, finding
-// nothing.
+// so that neighbouring triangles and corners rounded past an edge never do.
+// Needles (triangles no wider than `thin`: slivers, a strip drawn on both
+// sides lying on a face) stand for no place, and planes folded back on one
+// another (a panel drawn as two faces) face opposite ways. The planes
+// compared are those whose boxes meet, found with a tree of boxes, facing
+// within 60 degrees alike; past kFoldPairs pairs of planes or triangles
+// (fans of long wide triangles all meet one another) the search stops,
+// finding nothing.
 constexpr double kFoldPairs = 2e7;
 
 bool FoldsOver(TPlane* const* planes, const std::vector<unsigned int>& members, const std::vector<signed char>& turn,
-               const double lo[3], double margin) {
+               const double lo[3], double margin, double thin) {
     struct Tri {
-        unsigned int m;
         TVector p[3], n;
         double blo[3], bhi[3];
     };
+    // Each plane's triangles (a range of `tris`), its turned normal and box.
+    struct Face {
+        unsigned int begin, end;
+        TVector n;
+        double blo[3], bhi[3];
+    };
     std::vector<Tri> tris;
+    std::vector<Face> faces;
+    const double narrowest = std::max(2.0 * margin, thin);
     for (size_t m = 0; m < members.size(); m++) {
         if (turn[m] == 0) continue;
         const TPlane* pl = planes[members[m]];
+        Face f;
+        f.begin = (unsigned int)tris.size();
+        f.n = pl->normal * (double)turn[m];
+        for (int a = 0; a < 3; a++) f.blo[a] = HUGE_VAL, f.bhi[a] = -HUGE_VAL;
         for (unsigned int t = 0; t < pl->NumTriang; t++) {
             Tri tr;
-            tr.m = (unsigned int)m;
             for (int k = 0; k < 3; k++) tr.p[k] = From(lo, pl->triangulo[t].GetVertex((unsigned)k));
             tr.n = (tr.p[1] - tr.p[0]) / (tr.p[2] - tr.p[0]);
             const double len = Module(tr.n);
-            // Narrower than the margin everywhere: overlaps nothing by more.
             double longest = 0.0;
             for (int k = 0; k < 3; k++) longest = std::max(longest, Module(tr.p[(k + 1) % 3] - tr.p[k]));
-            if (!(len > 2.0 * margin * longest)) continue;
+            if (!(len > narrowest * longest)) continue;
             tr.n = tr.n / len;
             if (tr.n * pl->normal < 0.0) tr.n = tr.n * -1.0;
             tr.n = tr.n * (double)turn[m];
@@ -1088,18 +1099,21 @@ bool FoldsOver(TPlane* const* planes, const std::vector<unsigned int>& members, 
                 for (int a = 0; a < 3; a++)
                     tr.blo[a] = std::min(tr.blo[a], v[a] - margin), tr.bhi[a] = std::max(tr.bhi[a], v[a] + margin);
             }
+            for (int a = 0; a < 3; a++) f.blo[a] = std::min(f.blo[a], tr.blo[a]), f.bhi[a] = std::max(f.bhi[a], tr.bhi[a]);
             tris.push_back(tr);
         }
+        f.end = (unsigned int)tris.size();
+        if (f.end > f.begin) faces.push_back(f);
     }
-    if (tris.size() < 2) return false;
+    if (faces.size() < 2) return false;
 
-    // The tree: each node's box and either its triangles (a range of
-    // `order`) or its two halves.
+    // The tree: each node's box and either its planes (a range of `order`)
+    // or its two halves.
     struct Node {
         double blo[3], bhi[3];
         unsigned int begin, end, left = 0, right = 0;
     };
-    std::vector<unsigned int> order(tris.size());
+    std::vector<unsigned int> order(faces.size());
     for (unsigned int i = 0; i < order.size(); i++) order[i] = i;
     std::vector<Node> nodes;
     auto make = [&](unsigned int begin, unsigned int end) {
@@ -1108,11 +1122,11 @@ bool FoldsOver(TPlane* const* planes, const std::vector<unsigned int>& members, 
         for (int a = 0; a < 3; a++) nd.blo[a] = HUGE_VAL, nd.bhi[a] = -HUGE_VAL;
         for (unsigned int k = begin; k < end; k++)
             for (int a = 0; a < 3; a++)
-                nd.blo[a] = std::min(nd.blo[a], tris[order[k]].blo[a]), nd.bhi[a] = std::max(nd.bhi[a], tris[order[k]].bhi[a]);
+                nd.blo[a] = std::min(nd.blo[a], faces[order[k]].blo[a]), nd.bhi[a] = std::max(nd.bhi[a], faces[order[k]].bhi[a]);
         nodes.push_back(nd);
         return (unsigned int)nodes.size() - 1;
     };
-    std::vector<unsigned int> stack{make(0, (unsigned int)tris.size())};
+    std::vector<unsigned int> stack{make(0, (unsigned int)faces.size())};
     while (!stack.empty()) {
         const unsigned int id = stack.back();
         stack.pop_back();
@@ -1123,13 +1137,18 @@ bool FoldsOver(TPlane* const* planes, const std::vector<unsigned int>& members, 
             if (nodes[id].bhi[a] - nodes[id].blo[a] > nodes[id].bhi[axis] - nodes[id].blo[axis]) axis = a;
         const unsigned int mid = begin + (end - begin) / 2;
         std::nth_element(order.begin() + begin, order.begin() + mid, order.begin() + end, [&](unsigned int x, unsigned int y) {
-            return tris[x].blo[axis] + tris[x].bhi[axis] < tris[y].blo[axis] + tris[y].bhi[axis];
+            return faces[x].blo[axis] + faces[x].bhi[axis] < faces[y].blo[axis] + faces[y].bhi[axis];
         });
         const unsigned int left = make(begin, mid), right = make(mid, end);
         nodes[id].left = left, nodes[id].right = right;
         stack.push_back(left), stack.push_back(right);
     }
 
+    auto meet = [](const double alo[3], const double ahi[3], const double blo[3], const double bhi[3]) {
+        for (int ax = 0; ax < 3; ax++)
+            if (!(blo[ax] <= ahi[ax] && alo[ax] <= bhi[ax])) return false;
+        return true;
+    };
     // Whether b's corners all lie within the margin of a's plane.
     auto near = [margin](const Tri& a, const Tri& b) {
         for (int k = 0; k < 3; k++)
@@ -1155,15 +1174,13 @@ bool FoldsOver(TPlane* const* planes, const std::vector<unsigned int>& members, 
         return true;
     };
     double pairs = 0.0;
-    for (unsigned int i = 0; i < tris.size(); i++) {
-        const Tri& a = tris[i];
+    for (unsigned int i = 0; i < faces.size(); i++) {
+        const Face& fa = faces[i];
         stack.assign(1, 0);
         while (!stack.empty()) {
             const Node& nd = nodes[stack.back()];
             stack.pop_back();
-            bool meet = true;
-            for (int ax = 0; ax < 3 && meet; ax++) meet = nd.blo[ax] <= a.bhi[ax] && a.blo[ax] <= nd.bhi[ax];
-            if (!meet) continue;
+            if (!meet(nd.blo, nd.bhi, fa.blo, fa.bhi)) continue;
             if (nd.left != 0) {
                 stack.push_back(nd.left), stack.push_back(nd.right);
                 continue;
@@ -1172,11 +1189,15 @@ bool FoldsOver(TPlane* const* planes, const std::vector<unsigned int>& members, 
                 const unsigned int j = order[k];
                 if (j <= i) continue;
                 if (++pairs > kFoldPairs) return false;
-                const Tri& b = tris[j];
-                if (b.m == a.m || !(a.n * b.n > 0.0)) continue;
-                bool boxes = true;
-                for (int ax = 0; ax < 3 && boxes; ax++) boxes = b.blo[ax] <= a.bhi[ax] && a.blo[ax] <= b.bhi[ax];
-                if (boxes && near(a, b) && near(b, a) && overlap(a, b)) return true;
+                const Face& fb = faces[j];
+                if (!(fa.n * fb.n > 0.5) || !meet(fa.blo, fa.bhi, fb.blo, fb.bhi)) continue;
+                for (unsigned int ta = fa.begin; ta < fa.end; ta++)
+                    for (unsigned int tb = fb.begin; tb < fb.end; tb++) {
+                        if (++pairs > kFoldPairs) return false;
+                        const Tri &a = tris[ta], &b = tris[tb];
+                        if (a.n * b.n > 0.0 && meet(a.blo, a.bhi, b.blo, b.bhi) && near(a, b) && near(b, a) && overlap(a, b))
+                            return true;
+                    }
             }
         }
     }
@@ -1467,7 +1488,7 @@ void ClosedMesh::Split(TPlane* const* planes, unsigned int count, double widest,
             // where the drawing has them so.
             bool exact = true;
             for (unsigned int i : members) exact = exact && !inexact[i];
-            if (!exact && FoldsOver(planes, members, turn, lo, std::max(rounded, 2.0 * join))) continue;
+            if (!exact && FoldsOver(planes, members, turn, lo, std::max(rounded, 2.0 * join), std::max(join, widest))) continue;
             // Nor one that crosses itself along a line.
             if (CrossesItself(planes, members, flip, loops, welded, std::max(join, widest), std::max(rounded, join), slot)) continue;
             const int out = volume > 0.0 ? 1 : -1;

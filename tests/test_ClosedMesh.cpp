@@ -264,8 +264,9 @@ TEST(ClosedMesh, RoomsMeetingAlongAnEdgeAreNeverOneSurface) {
 }
 
 // Needles folded onto one another (a strip under 2 mm wide drawn on both
-// sides, lying on the floor) close nothing: the box around them keeps its
-// own volume, whatever way they are turned, whole or cut.
+// sides, lying on the floor) close nothing: the box around them is one
+// surface of its own volume, whatever way they are turned, whole or cut (a
+// strip's face lies on the floor facing the same way, and is no fold).
 TEST(ClosedMesh, NeedlesFoldedOntoOneAnotherAddNoVolume) {
     const std::vector<Poly> strip = {{P(0, 0, 0), P(10, 0, 0), P(10, 0.0019, 0), P(0, 0.0019, 0)},
                                      {P(0, 0.0019, 0), P(10, 0.0019, 0), P(10, 0, 0), P(0, 0, 0)}};
@@ -277,6 +278,7 @@ TEST(ClosedMesh, NeedlesFoldedOntoOneAnotherAddNoVolume) {
         const std::vector<Poly> drawn = pose.Of(seed == 0 ? room : CutAsExported(room, seed));
         std::vector<TPlane> planes;
         const ClosedMesh mesh = SplitAsWritten(drawn, planes);
+        EXPECT_EQ(mesh.Parts(), 1u) << "seed " << seed;
         for (unsigned p = 0; p < mesh.Parts(); p++)
             EXPECT_NEAR(mesh.PartVolume(p), 480.0, 0.01) << "seed " << seed << ", part " << p;
     }
