@@ -185,28 +185,25 @@ void ClosedParts::Build(TPlane* const* planes, unsigned int count, double tolera
     for (unsigned int p = 0; p < parts_.size(); p++)
         if (!FindInner(parts_[p]) || !(Winding(p, parts_[p].inner) > 0.5)) leave(p);
     // Parts that cross one another are left to the other judgement, and so
-    // is every part another plane comes near, until none does.
+    // is every part that a plane of no closed surface (or of a part left so
+    // far) comes near. A part left only because such a plane comes near it
+    // is closed still, and a closed part beside it (a block on the floor of
+    // a room that an open seat block stands on) is judged here, as beside a
+    // room drawn closed.
     for (unsigned int a = 0; a < parts_.size(); a++)
         for (unsigned int b = a + 1; b < parts_.size(); b++) {
             if (left[a] && left[b]) continue;
             if (!BoxesMeet(parts_[a].lo, parts_[a].hi, parts_[b].lo, parts_[b].hi, tolerance)) continue;
             if (Cross(a, b) || Cross(b, a)) leave(a), leave(b);
         }
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (unsigned int p = 0; p < parts_.size(); p++) {
-            if (left[p]) continue;
-            for (unsigned int i = 0; i < count && !left[p]; i++) {
-                if (!other[i]) continue;
-                const double* b = &box[6 * (size_t)i];
-                if (!BoxesMeet(parts_[p].lo, parts_[p].hi, b, b + 3, tolerance)) continue;
-                if (Touches(parts_[p], *planes[i], tolerance)) {
-                    leave(p);
-                    changed = true;
-                }
-            }
+    const std::vector<char> loose = other;
+    for (unsigned int p = 0; p < parts_.size(); p++)
+        for (unsigned int i = 0; i < count && !left[p]; i++) {
+            if (!loose[i]) continue;
+            const double* b = &box[6 * (size_t)i];
+            if (BoxesMeet(parts_[p].lo, parts_[p].hi, b, b + 3, tolerance) && Touches(parts_[p], *planes[i], tolerance))
+                leave(p);
         }
-    }
     std::vector<Part> kept;
     for (unsigned int p = 0; p < parts_.size(); p++) {
         if (left[p]) continue;

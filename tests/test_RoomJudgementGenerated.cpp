@@ -5,6 +5,7 @@
 // large meshes and more seeds are in test_RoomJudgementGeneratedSlow.
 #include <gtest/gtest.h>
 
+#include <iomanip>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -96,30 +97,41 @@ TEST(RoomJudgement, RoomsOfOtherSeedsOnceMisjudgedAreJudgedAsBuilt) {
     }
 }
 
-// Three seat blocks in a row, their fronts drawn up to 0.13 mm apart (within
-// the tolerance, but further than two roundings of one point at five or
-// six decimals): the row is no one line, and no block's front is moved
-// onto the others'. Put on one line (the first block's, run on), the middle
-// block's inside joined the air: 431.14 m3 for 430.26.
+// Three seat blocks in a row, the middle one without its bottom (standing
+// on the floor), their fronts drawn a little out of line. Up to 0.13 mm
+// apart (within the tolerance, but further than two roundings of one point
+// at five or six decimals) the row is no one line, and no block's front is
+// moved onto the others': put on one line (the first block's, run on), the
+// middle block's inside joined the air (431.14 m3 for 430.26). Drawn
+// exactly 10 to 300 micrometres apart, the open block left the room, and
+// with it the closed blocks on its floor, to the judgement of loose planes,
+// which kept the fronts as lines of their own and joined a block's inside
+// to the air across the slivers of floor between them (430.98, 431.28 or
+// 431.85 m3 for 430.26, trusted).
 TEST(RoomJudgement, ARowOfBlocksATenthOfAMillimetreOutOfLineKeepsEveryBlock) {
-    JudgedRoom room;
-    room.name = "three seat blocks out of line";
-    const double W = 12, D = 9, H = 4, d = 0.76, h = 0.83;
-    room.planes = Box(0, 0, 0, W, D, H);
-    room.source = TPoint3D::Make(1.5, 1.5, 1.2);
-    room.closed = true;
-    room.volume = W * D * H;
-    room.points = {{TPoint3D::Make(W + 1.5, D / 2, H / 2), TRoom::Placement::Outside}};
-    const double xs[3][2] = {{3.5, 3.73}, {5.38, 6.77}, {8.2, 9.34}}, ys[3] = {2.999373, 2.999409, 2.999281};
-    for (int k = 0; k < 3; k++) {
-        const std::vector<Poly> block = Box(xs[k][0], ys[k], 0, xs[k][1], ys[k] + d, h);
-        // The middle one without its bottom.
-        room.planes = Join(room.planes, k % 2 ? Without(block, {0}) : block);
-        room.volume -= (xs[k][1] - xs[k][0]) * d * h;
-        room.points.push_back({TPoint3D::Make((xs[k][0] + xs[k][1]) / 2, ys[k] + d / 2, h / 2), TRoom::Placement::Apart});
-    }
-    for (const RoomVariant& v : RoomVariants()) {
-        const Misjudgement m = Compare(room, JudgeRoom(Written(room, v, 1)));
-        EXPECT_TRUE(m.kind.empty()) << v.Transform() << ", " << v.Decimals() << ": " << m.kind << " " << m.detail;
+    const double fronts[][3] = {
+        {2.999373, 2.999409, 2.999281}, {3, 3.00001, 2.999995}, {3, 2.99998, 3.00002}, {3, 3.0003, 3.0006}};
+    for (const auto& ys : fronts) {
+        JudgedRoom room;
+        room.name = "three seat blocks out of line";
+        const double W = 12, D = 9, H = 4, d = 0.76, h = 0.83;
+        room.planes = Box(0, 0, 0, W, D, H);
+        room.source = TPoint3D::Make(1.5, 1.5, 1.2);
+        room.closed = true;
+        room.volume = W * D * H;
+        room.points = {{TPoint3D::Make(W + 1.5, D / 2, H / 2), TRoom::Placement::Outside}};
+        const double xs[3][2] = {{3.5, 3.73}, {5.38, 6.77}, {8.2, 9.34}};
+        for (int k = 0; k < 3; k++) {
+            const std::vector<Poly> block = Box(xs[k][0], ys[k], 0, xs[k][1], ys[k] + d, h);
+            // The middle one without its bottom.
+            room.planes = Join(room.planes, k % 2 ? Without(block, {0}) : block);
+            room.volume -= (xs[k][1] - xs[k][0]) * d * h;
+            room.points.push_back({TPoint3D::Make((xs[k][0] + xs[k][1]) / 2, ys[k] + d / 2, h / 2), TRoom::Placement::Apart});
+        }
+        for (const RoomVariant& v : RoomVariants()) {
+            const Misjudgement m = Compare(room, JudgeRoom(Written(room, v, 1)));
+            EXPECT_TRUE(m.kind.empty()) << std::setprecision(9) << "fronts at " << ys[0] << ", " << ys[1] << ", " << ys[2] << ", " << v.Transform()
+                                        << ", " << v.Decimals() << ": " << m.kind << " " << m.detail;
+        }
     }
 }
