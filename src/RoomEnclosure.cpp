@@ -159,18 +159,18 @@ void RoomEnclosure::JoinAtEdges() {
             const double length = std::sqrt(Dot(AB, AB));
             if (!(length > tol)) continue;
             const TVector d = AB / length;
-            // The planes that the edge lies in, to within the tolerance.
-            // The planes other than i that the edge lies in to within
-            // `within`, into `found`.
-            auto planesAlong = [&](double within, std::vector<unsigned int>& found) {
+            // The planes other than i that the edge (or the stretch of it
+            // from t0 to t1) lies in to within `within`, into `found`.
+            auto planesAlong = [&](double within, std::vector<unsigned int>& found, double t0 = 0.0, double t1 = 1.0) {
                 found.clear();
-                const double lo[3] = {std::min(A.x, B.x) - within, std::min(A.y, B.y) - within,
-                                      std::min(A.z, B.z) - within};
-                const double hi[3] = {std::max(A.x, B.x) + within, std::max(A.y, B.y) + within,
-                                      std::max(A.z, B.z) + within};
+                const TPoint3D E = A + (B - A) * t0, F = A + (B - A) * t1;
+                const double lo[3] = {std::min(E.x, F.x) - within, std::min(E.y, F.y) - within,
+                                      std::min(E.z, F.z) - within};
+                const double hi[3] = {std::max(E.x, F.x) + within, std::max(E.y, F.y) + within,
+                                      std::max(E.z, F.z) + within};
                 P.PlanesNear(lo, hi, [&](unsigned int q) {
                     if (q == i) return;
-                    if (std::fabs(P.Offset(q, A)) > within || std::fabs(P.Offset(q, B)) > within) return;
+                    if (std::fabs(P.Offset(q, E)) > within || std::fabs(P.Offset(q, F)) > within) return;
                     if (std::fabs(Dot(P.Normal(q), d)) > 0.1) return;
                     found.push_back(q);
                 });
@@ -216,7 +216,15 @@ void RoomEnclosure::JoinAtEdges() {
                     else if (source != i && std::find(incident.begin(), incident.end(), source) == incident.end())
                         incident.push_back(source);
                 });
-                if (outline) incident = near;
+                // Along the outline, the planes that lie within the
+                // tolerance of the stretch: the edge of a piece that the
+                // outline bounds only in part (the line of a notch's side,
+                // run on across the plane) lies that near the face standing
+                // on the outline there, and not all along.
+                if (outline && (t0 > 0.0 || t1 < 1.0))
+                    planesAlong(tol, incident, t0, t1);
+                else if (outline)
+                    incident = near;
                 // The pieces beside the edge there: the piece itself, the one
                 // across a cut, and those of every plane that meets it.
                 halves.clear();
@@ -364,6 +372,11 @@ void RoomEnclosure::JoinAtEdges() {
                         x = (size_t)-1;
                         break;
                     }
+                // No outline, no cut and no piece across: the piece runs on
+                // past the outline here (lines a hair apart that cross
+                // beyond a corner left it so), and this is no edge of the
+                // surface; a free edge would join its two sides.
+                if (!outline && halves.size() == 1 && sheets.empty()) continue;
                 JoinAround(halves, d);
                 for (const auto& sheet : sheets) {
                     if (sheet.first < 0) continue;

@@ -198,6 +198,56 @@ TEST(RoomEnclosure, GapsWiderThanTwoMillimetresAreFoundAndDrawingsAHairOffStayCl
     }
 }
 
+// An open seat block (drawn without its bottom) on the floor, the outline
+// of its top notched beside one side: three corners up to 8 micrometres in
+// from the side's top edge over 5 mm, as filling the crack of a needle an
+// exporter dropped leaves it, and the same notch 10 and 50 times as deep
+// (still well within the tolerance). The lines of the notch's edges, run on
+// across the top, cut from it pieces that the outline bounds only in part,
+// one of them running on past the outline's corner: the block's inside
+// reached the air along their edges (198.04 m3 for 196.75, trusted).
+TEST(RoomEnclosure, AnOpenBlockWhoseTopIsNotchedBesideASideKeepsItsInside) {
+    const double floor = -2.536517, h = -1.667185;
+    const double drawn[7][2] = {{1.183940, -0.238781}, {1.212309, -0.221661}, {1.217152, -0.218730},
+                                {1.217156, -0.218736}, {2.608335, 0.620772},  {2.147199, 1.384937},
+                                {0.722804, 0.525384}};
+    for (const double deeper : {1.0, 10.0, 50.0})
+        for (const double far : {0.0, 10000.0}) {
+            const std::string what = "notch x" + std::to_string((int)deeper) + (far > 0.0 ? ", 10 km away" : "");
+            auto at = [far](double x, double y, double z) { return P(x + far, y - 0.3 * far, z); };
+            // The notch's corners (1 to 3) moved off the line of the side
+            // (from corner 0 to corner 4) `deeper` times as far.
+            double top[7][2];
+            std::copy(&drawn[0][0], &drawn[0][0] + 14, &top[0][0]);
+            const double ux = drawn[4][0] - drawn[0][0], uy = drawn[4][1] - drawn[0][1], l = std::hypot(ux, uy);
+            for (int k = 1; k <= 3; k++) {
+                const double off = ((drawn[k][1] - drawn[0][1]) * ux - (drawn[k][0] - drawn[0][0]) * uy) / l;
+                top[k][0] -= (deeper - 1.0) * off * uy / l;
+                top[k][1] += (deeper - 1.0) * off * ux / l;
+            }
+            std::vector<Poly> planes = Box(-3 + far, -3 - 0.3 * far, floor, 5 + far, 4 - 0.3 * far, 1);
+            Poly lid;
+            double area = 0.0;
+            for (int k = 0; k < 7; k++) {
+                lid.push_back(at(top[k][0], top[k][1], h));
+                area += 0.5 * (top[k][0] * top[(k + 1) % 7][1] - top[(k + 1) % 7][0] * top[k][1]);
+            }
+            planes.push_back(lid);
+            const int corners[4] = {0, 4, 5, 6};
+            for (int k = 0; k < 4; k++) {
+                const double *a = top[corners[k]], *b = top[corners[(k + 1) % 4]];
+                planes.push_back({at(a[0], a[1], h), at(a[0], a[1], floor), at(b[0], b[1], floor), at(b[0], b[1], h)});
+            }
+            TRoom room;
+            BuildShapeRoom(room, planes, 0, at(-2, -2, 0));
+            ASSERT_TRUE(room.IsClosed()) << what;
+            EXPECT_NEAR(room.CalculateVolumeGeometry(), 8 * 7 * (1 - floor) - std::fabs(area) * (h - floor), 1e-3) << what;
+            EXPECT_TRUE(room.VolumeTrusted()) << what;
+            EXPECT_EQ(room.PlaceOf(at(1.6, 0.6, -2.1)), Placement::Apart) << what;
+            EXPECT_EQ(room.PlaceOf(at(1.6, 0.6, -1.3)), Placement::Inside) << what;
+        }
+}
+
 // Rooms built for other purposes: a concert hall of several hundred planes
 // (balconies along three walls, pillars, seat blocks, reflectors) with its
 // sources on the stage and receivers in the stalls and on a balcony.

@@ -80,7 +80,11 @@ TEST(RoomJudgement, GeneratedRoomsAreDrawnTheSameForASeedAndTheirPointsStandClea
 // turned inside out, were read as one surface (367.51 m3 for 347.49,
 // trusted). A dome cut as exporters cut, turned, 10 km away and written
 // with four decimals, two runs of needles along its edges tied only to
-// each other: called open.
+// each other: called open. Seat blocks cut as exporters cut, turned and
+// 10 km away, a needle dropped from the fan of a block's top: the notch
+// left where its crack was filled cut a sliver off the top along a side,
+// and the block's inside reached the air round it (436.90 m3 for 435.61,
+// trusted).
 TEST(RoomJudgement, RoomsOfOtherSeedsOnceMisjudgedAreJudgedAsBuilt) {
     struct Hard {
         const char* room;
@@ -88,7 +92,8 @@ TEST(RoomJudgement, RoomsOfOtherSeedsOnceMisjudgedAreJudgedAsBuilt) {
         const char* transform;
     };
     for (const Hard& h : {Hard{"seat blocks", 20, "turned+tilted"}, Hard{"seat blocks", 20, "turned+tilted, cut"},
-                          Hard{"balcony slab", 15, "turned+tilted, 10 km"}, Hard{"dome", 17, "turned, cut, 10 km"}}) {
+                          Hard{"balcony slab", 15, "turned+tilted, 10 km"}, Hard{"dome", 17, "turned, cut, 10 km"},
+                          Hard{"seat blocks", 30, "turned, cut, 10 km"}}) {
         const std::vector<RoomVariant> transforms = RoomTransforms();
         size_t t = 0;
         while (t < transforms.size() && transforms[t].Transform() != h.transform) t++;
