@@ -610,12 +610,13 @@ bool ResplitLonePieces(const OnEdges& onEdges, double thin, unsigned int count, 
 // same way. `inexact` marks the planes that hang on by more than edges
 // shared whole, corner for corner as drawn: a corner welded to another a
 // little apart, an edge split at a corner of another plane, a crack, or
-// pieces read as cancelling.
+// pieces read as cancelling. `pieces` gets the pieces of the edges: each
+// edge split at the corners on it.
 void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char>& active, const double lo[3],
                size_t corners, double join, std::vector<unsigned int>& part, std::vector<Reading>& reading,
                std::vector<signed char>& flip, std::vector<char>& edgeOfOne, std::vector<char>& bare,
                std::vector<char>& inexact, std::vector<std::vector<unsigned int>>& loops, std::vector<TVector>& welded,
-               double crackWidth, bool manyWays) {
+               std::vector<Edge>& pieces, double crackWidth, bool manyWays) {
     Welder welder(corners, join);
     loops.assign(count, {});
     inexact.assign(count, manyWays ? 1 : 0);
@@ -1018,6 +1019,7 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
         }
         if (ways != 0) r = Reading::kOther;
     }
+    pieces.swap(edges);
 }
 
 // Turns the planes of a set that no edge turned (turn 0) as the plane
@@ -1217,14 +1219,21 @@ bool FoldsOver(TPlane* const* planes, const std::vector<unsigned int>& members, 
 // no direction. Needles (corners within `thin` of a line), lines that a
 // plane leaves twice, that planes leave unevenly either way (needles beside
 // them make up the rest) and planes at one angle about the line tell
-// nothing. Past kLinePairs pairs of edges (fans of many wide triangles) the
-// search stops, finding nothing.
+// nothing. Edges are taken as drawn and as split at the corners of other
+// planes on them. Where three planes or more leave a corner along a line,
+// the planes along the whole line are gathered too, from corner to corner,
+// and each stretch of it told by the planes over it: where those do not
+// cancel there (a sheet is needles over that stretch, as where a needle
+// took the corner of a face), the planes at other angles seen elsewhere
+// along the line stand in for the needles. Past kLinePairs pairs of edges
+// (fans of many wide triangles) the search stops, finding nothing.
 constexpr double kLineEdges = 10.0;
 constexpr double kLinePairs = 1e7;
 
 bool CrossesItself(TPlane* const* planes, const std::vector<unsigned int>& members, const std::vector<signed char>& flip,
-                   const std::vector<std::vector<unsigned int>>& loops, const std::vector<TVector>& points, double thin,
-                   double line, std::vector<unsigned int>& slot) {
+                   const std::vector<std::vector<unsigned int>>& loops, const std::vector<TVector>& points,
+                   const std::vector<Edge>& pieces, const std::vector<unsigned int>& pieceStart,
+                   const std::vector<unsigned int>& pieceOrder, double thin, double line, std::vector<unsigned int>& slot) {
     struct Leave {
         unsigned int other, plane;
         signed char run;  // +1 where the plane is drawn from the corner to other
@@ -1238,15 +1247,28 @@ bool CrossesItself(TPlane* const* planes, const std::vector<unsigned int>& membe
         wide.push_back(i);
         for (unsigned int v : loops[i])
             if (slot[v] == ~0u) slot[v] = (unsigned int)corners.size(), corners.push_back(v);
+        for (unsigned int k = pieceStart[i]; k < pieceStart[i + 1]; k++)
+            for (unsigned int v : {pieces[pieceOrder[k]].lo, pieces[pieceOrder[k]].hi})
+                if (slot[v] == ~0u) slot[v] = (unsigned int)corners.size(), corners.push_back(v);
     }
     const double shortest = kLineEdges * kLineEdges * line * line;
+    // Each edge as drawn, and each piece of it split at corners of other
+    // planes: an edge that runs on through a corner (where a needle took the
+    // corner of the face beside it) leaves it both ways.
     auto edges = [&](auto&& each) {
+        auto edge = [&](unsigned int a, unsigned int b, unsigned int i) {
+            const TVector d = points[b] - points[a];
+            if (d * d >= shortest) each(slot[a], slot[b], a, b, i);
+        };
         for (unsigned int i : wide) {
             const std::vector<unsigned int>& loop = loops[i];
-            for (size_t k = 0; k < loop.size(); k++) {
-                const unsigned int a = loop[k], b = loop[(k + 1) % loop.size()];
-                const TVector d = points[b] - points[a];
-                if (d * d >= shortest) each(slot[a], slot[b], a, b, i);
+            for (size_t k = 0; k < loop.size(); k++) edge(loop[k], loop[(k + 1) % loop.size()], i);
+            for (unsigned int k = pieceStart[i]; k < pieceStart[i + 1]; k++) {
+                const Edge& e = pieces[pieceOrder[k]];
+                if (e.forward)
+                    edge(e.lo, e.hi, i);
+                else
+                    edge(e.hi, e.lo, i);
             }
         }
     };
@@ -1259,65 +1281,160 @@ bool CrossesItself(TPlane* const* planes, const std::vector<unsigned int>& membe
         leaves[fill[a]++] = {vb, i, 1};
         leaves[fill[b]++] = {va, i, -1};
     });
-    for (unsigned int v : corners) slot[v] = ~0u;
     double pairs = 0.0;
+    // Whether planes on one line, each with the way it runs along u, cross
+    // there: 1 where they do, 0 where they pass in turn or tell nothing.
+    std::vector<std::pair<double, int>> about;
+    // The direction from the line into plane x.first (running along u as
+    // x.second says), as an angle about u: its interior lies left of its
+    // outline about its normal.
+    auto Angle = [&](const std::pair<unsigned int, int>& x, const TVector& u) {
+        TVector v = std::fabs(u.x) < 0.6 ? TVector(1, 0, 0) / u : TVector(0, 1, 0) / u;
+        v = v / Module(v);
+        const TVector w = u / v;
+        const TVector d = (planes[x.first]->normal / u) * (double)x.second;
+        return std::atan2(d * w, d * v);
+    };
+    auto crossing = [&](const std::vector<std::pair<unsigned int, int>>& on, const TVector& u) {
+        if (on.size() < 4) return false;
+        about.clear();
+        int ways = 0;
+        for (size_t b = 0; b < on.size(); b++) {
+            // A plane that runs along the line both ways tells nothing.
+            if (b > 0 && on[b].first == on[b - 1].first) return false;
+            const int turned = flip[on[b].first] * on[b].second;
+            ways += turned;
+            about.push_back({Angle(on[b], u), turned});
+        }
+        if (ways != 0) return false;
+        std::sort(about.begin(), about.end());
+        bool tie = false, alternate = true;
+        for (size_t b = 0; b < about.size(); b++) {
+            const auto& p = about[b];
+            const auto& q = about[(b + 1) % about.size()];
+            const double gap = q.first - p.first + (b + 1 == about.size() ? 2.0 * M_PI : 0.0);
+            tie = tie || gap < 1e-3;
+            alternate = alternate && p.second != q.second;
+        }
+        return !tie && !alternate;
+    };
+    // An edge and a piece of it are one: each plane once with each way.
+    auto once = [](std::vector<std::pair<unsigned int, int>>& on) {
+        std::sort(on.begin(), on.end());
+        on.erase(std::unique(on.begin(), on.end()), on.end());
+    };
+    struct Span {
+        unsigned int plane;
+        int run;  // +1 where the plane runs along u
+        double t0, t1;
+    };
+    std::vector<Span> spans;
+    std::vector<double> breaks;
+    std::vector<unsigned int> walk;
+    std::vector<char> walked(corners.size(), 0), spanned(leaves.size(), 0);
+    std::vector<std::pair<unsigned int, int>> on, every;
     std::vector<char> taken;
     std::vector<unsigned int> bucket;
-    std::vector<std::pair<double, int>> about;
-    for (size_t c = 0; c < corners.size(); c++) {
-        const unsigned int k = start[c], e = start[c + 1];
-        if (e - k < 4) continue;
-        const TVector at = points[corners[c]];
-        taken.assign(e - k, 0);
-        for (unsigned int i = k; i < e; i++) {
-            if (taken[i - k]) continue;
-            const TVector ui = points[leaves[i].other] - at;
-            const double li = Module(ui);
-            bucket.assign(1, i);
-            for (unsigned int j = i + 1; j < e; j++) {
-                if (taken[j - k]) continue;
-                if (leaves[j].other == leaves[i].other) {
-                    bucket.push_back(j), taken[j - k] = 1;
-                    continue;
+    auto check = [&]() {
+        for (size_t c = 0; c < corners.size(); c++) {
+            const unsigned int k = start[c], e = start[c + 1];
+            if (e - k < 3) continue;
+            const TVector at = points[corners[c]];
+            taken.assign(e - k, 0);
+            for (unsigned int i = k; i < e; i++) {
+                if (taken[i - k]) continue;
+                const TVector ui = points[leaves[i].other] - at;
+                const double li = Module(ui);
+                bucket.assign(1, i);
+                for (unsigned int j = i + 1; j < e; j++) {
+                    if (taken[j - k]) continue;
+                    if (leaves[j].other == leaves[i].other) {
+                        bucket.push_back(j), taken[j - k] = 1;
+                        continue;
+                    }
+                    if (++pairs > kLinePairs) return false;
+                    const TVector uj = points[leaves[j].other] - at;
+                    // The far end of the shorter edge off the longer one's line.
+                    if (ui * uj > 0.0 && Module(ui / uj) <= line * std::max(li, Module(uj))) bucket.push_back(j), taken[j - k] = 1;
                 }
-                if (++pairs > kLinePairs) return false;
-                const TVector uj = points[leaves[j].other] - at;
-                // The far end of the shorter edge off the longer one's line.
-                if (ui * uj > 0.0 && Module(ui / uj) <= line * std::max(li, Module(uj))) bucket.push_back(j), taken[j - k] = 1;
+                const TVector u = ui / li;
+                on.clear();
+                for (unsigned int b : bucket) on.push_back({leaves[b].plane, leaves[b].run});
+                once(on);
+                if (on.size() < 3) continue;
+                if (crossing(on, u)) return true;
+                // Three planes or more leave the corner along the line: the
+                // planes all along it, from corner to corner, where one sheet
+                // has a needle at this corner and its face further on.
+                bool seen = true;
+                for (unsigned int b : bucket) seen = seen && spanned[b];
+                if (seen) continue;
+                spans.clear();
+                walk.assign(1, (unsigned int)c);
+                walked[c] = 1;
+                for (size_t h = 0; h < walk.size(); h++) {
+                    const unsigned int o = walk[h];
+                    const double to = (points[corners[o]] - at) * u;
+                    for (unsigned int j = start[o]; j < start[o + 1]; j++) {
+                        if (++pairs > kLinePairs) break;
+                        const TVector r = points[leaves[j].other] - at;
+                        const double tq = r * u;
+                        const TVector off = r - u * tq;
+                        if (off * off > line * line) continue;
+                        spanned[j] = 1;
+                        if (tq > to)
+                            spans.push_back({leaves[j].plane, leaves[j].run, to, tq});
+                        else
+                            spans.push_back({leaves[j].plane, -leaves[j].run, tq, to});
+                        const unsigned int q = slot[leaves[j].other];
+                        if (!walked[q]) walked[q] = 1, walk.push_back(q);
+                    }
+                }
+                for (unsigned int o : walk) walked[o] = 0;
+                if (pairs > kLinePairs) return false;
+                breaks.clear();
+                for (const Span& x : spans) breaks.push_back(x.t0), breaks.push_back(x.t1);
+                std::sort(breaks.begin(), breaks.end());
+                // Each sheet along the line once (planes at one angle about
+                // it, each way): where the planes over a stretch do not
+                // cancel (needles make up the rest there), the sheets seen
+                // elsewhere along the line at other angles stand in for
+                // the needles.
+                const double gap = kLineEdges * line;
+                every.clear();
+                for (const Span& x : spans) every.push_back({x.plane, x.run});
+                once(every);
+                for (size_t b = 0; b + 1 < breaks.size(); b++) {
+                    if (!(breaks[b + 1] - breaks[b] > gap)) continue;
+                    const double t = 0.5 * (breaks[b] + breaks[b + 1]);
+                    on.clear();
+                    for (const Span& x : spans)
+                        if (x.t0 < t && t < x.t1) on.push_back({x.plane, x.run});
+                    pairs += (double)spans.size() + (double)every.size();
+                    once(on);
+                    int ways = 0;
+                    for (const auto& x : on) ways += flip[x.first] * x.second;
+                    if (ways != 0) {
+                        const size_t here = on.size();
+                        for (const auto& y : every) {
+                            bool apart = true;
+                            for (size_t m = 0; m < here && apart; m++) {
+                                const double a = std::fabs(Angle(on[m], u) - Angle(y, u));
+                                apart = std::min(a, 2.0 * M_PI - a) > 1e-3;
+                            }
+                            if (apart) on.push_back(y);
+                        }
+                        once(on);
+                    }
+                    if (crossing(on, u)) return true;
+                }
             }
-            if (bucket.size() < 4) continue;
-            const TVector u = ui / li;
-            TVector v = std::fabs(u.x) < 0.6 ? TVector(1, 0, 0) / u : TVector(0, 1, 0) / u;
-            v = v / Module(v);
-            const TVector w = u / v;
-            about.clear();
-            int ways = 0;
-            bool tells = true;
-            for (unsigned int b : bucket) {
-                const Leave& x = leaves[b];
-                for (unsigned int o : bucket)
-                    if (o != b && leaves[o].plane == x.plane) tells = false;
-                // Into the plane from the line: its interior lies left of its
-                // outline about its normal.
-                const TVector d = (planes[x.plane]->normal / u) * (double)x.run;
-                const int turned = flip[x.plane] * x.run;
-                ways += turned;
-                about.push_back({std::atan2(d * w, d * v), turned});
-            }
-            if (!tells || ways != 0) continue;
-            std::sort(about.begin(), about.end());
-            bool tie = false, alternate = true;
-            for (size_t b = 0; b < about.size(); b++) {
-                const auto& p = about[b];
-                const auto& q = about[(b + 1) % about.size()];
-                const double gap = q.first - p.first + (b + 1 == about.size() ? 2.0 * M_PI : 0.0);
-                tie = tie || gap < 1e-3;
-                alternate = alternate && p.second != q.second;
-            }
-            if (!tie && !alternate) return true;
         }
-    }
-    return false;
+        return false;
+    };
+    const bool crosses = check();
+    for (unsigned int v : corners) slot[v] = ~0u;
+    return crosses;
 }
 
 }  // namespace
@@ -1383,6 +1500,8 @@ void ClosedMesh::Split(TPlane* const* planes, unsigned int count, double widest,
     std::vector<signed char> flip(count, 0);
     std::vector<char> readingNow(count, 0), oneEdge, bare, inexact;
     std::vector<unsigned int> slot;  // scratch of CrossesItself
+    std::vector<Edge> pieces;
+    std::vector<unsigned int> pieceStart, pieceOrder;  // each plane's pieces
     std::vector<std::vector<unsigned int>> loops;
     std::vector<TVector> welded;
     std::vector<double> joins(std::begin(kJoins), std::end(kJoins));
@@ -1399,8 +1518,17 @@ void ClosedMesh::Split(TPlane* const* planes, unsigned int count, double widest,
             any = any || readingNow[i];
         }
         if (!any) continue;
-        ReadParts(planes, count, readingNow, lo, corners, join, part, reading, flip, oneEdge, bare, inexact, loops, welded, widest,
+        ReadParts(planes, count, readingNow, lo, corners, join, part, reading, flip, oneEdge, bare, inexact, loops, welded, pieces, widest,
                   join >= rounded && widest > rounded);
+        // The pieces of each plane's edges.
+        pieceStart.assign(count + 1, 0);
+        for (const Edge& e : pieces) pieceStart[e.plane + 1]++;
+        for (unsigned int i = 0; i < count; i++) pieceStart[i + 1] += pieceStart[i];
+        pieceOrder.resize(pieces.size());
+        {
+            std::vector<unsigned int> fill(pieceStart.begin(), pieceStart.end() - 1);
+            for (unsigned int k = 0; k < pieces.size(); k++) pieceOrder[fill[pieces[k].plane]++] = k;
+        }
         // A plane every edge of which runs both ways (of no area) is no
         // part of any surface.
         if (first)
@@ -1490,7 +1618,9 @@ void ClosedMesh::Split(TPlane* const* planes, unsigned int count, double widest,
             for (unsigned int i : members) exact = exact && !inexact[i];
             if (!exact && FoldsOver(planes, members, turn, lo, std::max(rounded, 2.0 * join), std::max(join, widest))) continue;
             // Nor one that crosses itself along a line.
-            if (CrossesItself(planes, members, flip, loops, welded, std::max(join, widest), std::max(rounded, join), slot)) continue;
+            if (CrossesItself(planes, members, flip, loops, welded, pieces, pieceStart, pieceOrder, std::max(join, widest),
+                              std::max(rounded, join), slot))
+                continue;
             const int out = volume > 0.0 ? 1 : -1;
             const int id = (int)partVolume_.size();
             partVolume_.push_back(std::fabs(volume));

@@ -243,8 +243,10 @@ TEST(ClosedMesh, RoomsMeetingAlongAnEdgeAreNeverOneSurface) {
     // rooms were once read as one surface, the sloped room inside out
     // (368 m3): the pieces along the line were split alike, the faces of
     // each room paired with their neighbours in the other's plane, and the
-    // two sheets crossed.
-    const unsigned seeds[] = {0, 1, 2, 3, 4, 5, 68, 79, 83, 100};
+    // two sheets crossed; and seed 109, the two boxes as one surface (384
+    // m3), where a needle of one box's face took the corner at each end of
+    // the line and only three faces left either.
+    const unsigned seeds[] = {0, 1, 2, 3, 4, 5, 68, 79, 83, 100, 109};
     for (const Rooms& r : drawings)
         for (unsigned seed : seeds) {
             RoomPose pose;
