@@ -335,7 +335,8 @@ bool OnALine(const std::vector<unsigned int>& loop, const std::vector<TVector>& 
 // planes have, by edges two planes have whole and by cracks, each turned
 // from its first plane: flip, run) so that on each piece that more than two
 // planes have (the set's `groups` of `many`), the planes run along it as
-// many times one way as the other. `members`: the set's turned planes;
+// many times one way as the other (or, if not, those that are no needles
+// do). `members`: the set's turned planes;
 // `local`: scratch of one entry a run, -1 on entry and on return. The
 // largest run stays as it is. A piece turns a run where it leaves it only
 // one way to cancel; two runs that it leaves to cancel each other are tied.
@@ -490,13 +491,23 @@ bool TurnRuns(TPlane* const* planes, const Many& many, const std::vector<unsigne
         }
         follow();
     }
-    for (const auto& ways : pieces) {
-        int sum = 0;
-        for (const auto& y : ways) {
+    for (const auto& ways : pieces)
+        for (const auto& y : ways)
             if (turn[y.first] == 0) return done(false);
-            sum += turn[y.first] * y.second;
+    // Every piece cancels, or else its planes that are no needles do: a
+    // needle lies folded along its line, and where the edges beside it are
+    // split otherwise than its own (at a tip further off them than the
+    // join distance), it is left on one piece once, and on the next once
+    // the other way. It closes nothing either way.
+    for (unsigned int g : groups) {
+        int all = 0, wide = 0;
+        for (unsigned int k = many.begin[g]; k < many.begin[g + 1]; k++) {
+            const auto& x = many.planes[k];
+            const int w = turn[(size_t)local[run[x.first]]] * flip[x.first] * (x.second ? 1 : -1);
+            all += w;
+            if (!OnALine(loops[x.first], points, thin)) wide += w;
         }
-        if (sum != 0) return done(false);
+        if (all != 0 && wide != 0) return done(false);
     }
     for (unsigned int i : members) flip[i] = (signed char)(flip[i] * turn[(size_t)local[run[i]]]);
     return done(true);
@@ -1007,17 +1018,20 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
     // On a piece that more than two planes have, the planes, turned, must
     // run along it as many times one way as the other: the edges of a
     // closed surface cancel there as anywhere else (TurnRuns has seen to it
-    // in sets of several runs).
+    // in sets of several runs). Needles apart: those may be left on it once
+    // (see TurnRuns), where the planes that are no needles cancel.
     for (size_t g = 0; g + 1 < many.begin.size(); g++) {
         if (slot[part[many.planes[many.begin[g]].first]] >= 0) continue;
         Reading& r = reading[part[many.planes[many.begin[g]].first]];
-        int ways = 0;
+        int ways = 0, wide = 0;
         for (unsigned int k = many.begin[g]; k < many.begin[g + 1]; k++) {
             const auto& x = many.planes[k];
             if (flip[x.first] == 0) r = Reading::kOther;
-            ways += flip[x.first] * (x.second ? 1 : -1);
+            const int w = flip[x.first] * (x.second ? 1 : -1);
+            ways += w;
+            if (!isNeedle(x.first)) wide += w;
         }
-        if (ways != 0) r = Reading::kOther;
+        if (ways != 0 && wide != 0) r = Reading::kOther;
     }
     pieces.swap(edges);
 }
