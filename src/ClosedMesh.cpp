@@ -101,10 +101,12 @@ public:
     }
     // The corners other than a and b that lie on the edge a-b strictly
     // between its ends, in their order along it, into `on`; `stack` is the
-    // walk's own.
+    // walk's own. Every corner lies further than the join distance from
+    // both ends (it would be welded to them otherwise), however near one
+    // of them along the edge.
     // `reach`: how near the edge a corner must lie (the join distance where
-    // not given); the ends are what the join distance leaves them. Past
-    // `most` corners the walk stops, with more than `most` in `on`.
+    // not given). Past `most` corners the walk stops, with more than `most`
+    // in `on`.
     void Along(unsigned int a, unsigned int b, std::vector<OnEdge>& on, std::vector<unsigned int>& stack,
                double reach = 0.0, size_t most = SIZE_MAX) const {
         on.clear();
@@ -142,7 +144,7 @@ public:
                 if (v == a || v == b) continue;
                 const TVector AV = points_[v] - A;
                 const double t = AV * AB / l2;
-                if (!(t * l > join_ && (1.0 - t) * l > join_)) continue;
+                if (!(t > 0.0 && t < 1.0)) continue;
                 const TVector off = AV - AB * t;
                 if (off * off <= reach * reach) on.push_back({t, off * off, v});
                 if (on.size() > most) return;

@@ -313,10 +313,15 @@ TEST(ClosedMesh, CurvedRoomsCutAndWrittenWithFourDecimalsAreOneSurface) {
     // 0.39 mm off the edge, beside a fan of the face below: the tip lies
     // within the join distance of the fan's edge and not of the sliver's,
     // so that the two edges are split apart, each into pieces of its own.
+    // In the vault of seed 13, tilted, a corner of a fan lies on a needle's
+    // edge 0.35 mm from its end, a hair further than the join distance, but
+    // nearer than it along the edge: the edge was not split there, and the
+    // needle was left once on the piece beside it, the face across from it
+    // alone.
     for (const Curved& c : {Curved{"vault", 1, true, false}, Curved{"vault", 1, false, true}, Curved{"dome", 1, false, false},
                             Curved{"dome", 1, false, true}, Curved{"dome", 1, true, false}, Curved{"dome", 1, true, true},
                             Curved{"vault", 2, false, false}, Curved{"vault", 3, true, false}, Curved{"dome", 5, false, false},
-                            Curved{"dome", 2, true, true}, Curved{"dome", 7, false, false}}) {
+                            Curved{"dome", 2, true, true}, Curved{"dome", 7, false, false}, Curved{"vault", 13, true, false}}) {
         const JudgedRoom room = RoomClasses()[(size_t)RoomClassIndex(c.room)].make(c.seed, 0);
         RoomVariant v;
         v.tilted = c.tilted, v.far = c.far, v.cut = true, v.decimals = 4;

@@ -86,7 +86,9 @@ TEST(RoomJudgement, GeneratedRoomsAreDrawnTheSameForASeedAndTheirPointsStandClea
 // and the block's inside reached the air round it (436.90 m3 for 435.61,
 // trusted). A dome cut as exporters cut, turned, tilted and written with
 // four decimals, a needle along an edge left once on a piece of it, beside
-// two faces that cancel there: called open.
+// two faces that cancel there: called open. A vault cut, turned, tilted and
+// written with four decimals, a corner of a fan on a needle's edge too near
+// its end along it to split it: called open.
 TEST(RoomJudgement, RoomsOfOtherSeedsOnceMisjudgedAreJudgedAsBuilt) {
     struct Hard {
         const char* room;
@@ -95,7 +97,8 @@ TEST(RoomJudgement, RoomsOfOtherSeedsOnceMisjudgedAreJudgedAsBuilt) {
     };
     for (const Hard& h : {Hard{"seat blocks", 20, "turned+tilted"}, Hard{"seat blocks", 20, "turned+tilted, cut"},
                           Hard{"balcony slab", 15, "turned+tilted, 10 km"}, Hard{"dome", 17, "turned, cut, 10 km"},
-                          Hard{"seat blocks", 30, "turned, cut, 10 km"}, Hard{"dome", 30, "turned+tilted, cut"}}) {
+                          Hard{"seat blocks", 30, "turned, cut, 10 km"}, Hard{"dome", 30, "turned+tilted, cut"},
+                          Hard{"vault", 13, "turned+tilted, cut"}}) {
         const std::vector<RoomVariant> transforms = RoomTransforms();
         size_t t = 0;
         while (t < transforms.size() && transforms[t].Transform() != h.transform) t++;
