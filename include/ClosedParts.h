@@ -76,8 +76,8 @@ private:
     // Whether the two parts cross: of corners of one, some lie clearly
     // inside the other and some clearly outside.
     bool Cross(unsigned int a, unsigned int b) const;
-    // A point inside the part, halfway from its largest triangle to the
-    // surface beyond; false where none is found.
+    // A point inside the part, halfway from one of its largest triangles to
+    // the surface beyond; false where none is found.
     bool FindInner(Part& part) const;
     // Marks the planes of parts that lie on the surface of another.
     void FindContacts(TPlane* const* planes);

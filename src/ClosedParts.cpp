@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -340,34 +341,51 @@ bool ClosedParts::Cross(unsigned int a, unsigned int b) const {
 }
 
 bool ClosedParts::FindInner(Part& part) const {
-    const Triangle* largest = nullptr;
-    double most = 0.0;
+    // From the largest triangles, a ray inwards from a few points of each:
+    // one from the middle of a triangle may pass exactly through a corner or
+    // an edge of the surface beyond (a floor's fan under the top of a dome)
+    // and slip through.
+    const size_t kTriangles = 4;
+    std::vector<std::pair<double, const Triangle*>> largest;
     for (const Triangle& t : part.triangles) {
         const double a = Module((t.b - t.a) / (t.c - t.a));
-        if (a > most) most = a, largest = &t;
+        if (!(a > 0.0)) continue;
+        largest.push_back({a, &t});
     }
-    if (!largest) return false;
-    const TVector c = (largest->a + largest->b + largest->c) / 3.0;
-    const TVector d = Normal((largest->b - largest->a) / (largest->c - largest->a)) * -1.0;
-    // The nearest triangle the ray inwards meets past its start.
+    const size_t tried = std::min(kTriangles, largest.size());
+    std::partial_sort(largest.begin(), largest.begin() + (long)tried, largest.end(),
+                      [](const std::pair<double, const Triangle*>& x, const std::pair<double, const Triangle*>& y) {
+                          return x.first > y.first;
+                      });
     const double size = std::max({part.hi[0] - part.lo[0], part.hi[1] - part.lo[1], part.hi[2] - part.lo[2]});
-    double nearest = HUGE_VAL;
-    for (const Triangle& t : part.triangles) {
-        if (&t == largest) continue;
-        const TVector e1 = t.b - t.a, e2 = t.c - t.a, h = d / e2;
-        const double det = e1 * h;
-        if (det == 0.0) continue;
-        const TVector s = c - t.a;
-        const double u = (s * h) / det;
-        if (u < 0.0 || u > 1.0) continue;
-        const TVector k = s / e1;
-        const double v = (d * k) / det;
-        if (v < 0.0 || u + v > 1.0) continue;
-        const double at = (e2 * k) / det;
-        if (at > 1e-9 * size && at < nearest) nearest = at;
+    // Weights of the corners of each point tried.
+    const double weights[4][3] = {{1.0 / 3, 1.0 / 3, 1.0 / 3}, {0.5, 0.3, 0.2}, {0.2, 0.5, 0.3}, {0.3, 0.2, 0.5}};
+    for (size_t k = 0; k < tried; k++) {
+        const Triangle& from = *largest[k].second;
+        const TVector d = Normal((from.b - from.a) / (from.c - from.a)) * -1.0;
+        for (const auto& w : weights) {
+            const TVector c = from.a * w[0] + from.b * w[1] + from.c * w[2];
+            // The nearest triangle the ray inwards meets past its start.
+            double nearest = HUGE_VAL;
+            for (const Triangle& t : part.triangles) {
+                if (&t == &from) continue;
+                const TVector e1 = t.b - t.a, e2 = t.c - t.a, h = d / e2;
+                const double det = e1 * h;
+                if (det == 0.0) continue;
+                const TVector s = c - t.a;
+                const double u = (s * h) / det;
+                if (u < 0.0 || u > 1.0) continue;
+                const TVector q = s / e1;
+                const double v = (d * q) / det;
+                if (v < 0.0 || u + v > 1.0) continue;
+                const double at = (e2 * q) / det;
+                if (at > 1e-9 * size && at < nearest) nearest = at;
+            }
+            if (!(nearest < HUGE_VAL)) continue;
+            const TVector in = c + d * (0.5 * nearest);
+            part.inner = TPoint3D::Make(part.origin.x + in.x, part.origin.y + in.y, part.origin.z + in.z);
+            return true;
+        }
     }
-    if (!(nearest < HUGE_VAL)) return false;
-    const TVector in = c + d * (0.5 * nearest);
-    part.inner = TPoint3D::Make(part.origin.x + in.x, part.origin.y + in.y, part.origin.z + in.z);
-    return true;
+    return false;
 }

@@ -88,7 +88,10 @@ TEST(RoomJudgement, GeneratedRoomsAreDrawnTheSameForASeedAndTheirPointsStandClea
 // four decimals, a needle along an edge left once on a piece of it, beside
 // two faces that cancel there: called open. A vault cut, turned, tilted and
 // written with four decimals, a corner of a fan on a needle's edge too near
-// its end along it to split it: called open.
+// its end along it to split it: called open. A dome cut and turned: the
+// ray from the middle of its floor's largest triangle into the dome passed
+// between the triangles above (through a corner or along an edge), no point
+// inside it was found, and it was called open.
 TEST(RoomJudgement, RoomsOfOtherSeedsOnceMisjudgedAreJudgedAsBuilt) {
     struct Hard {
         const char* room;
@@ -98,7 +101,7 @@ TEST(RoomJudgement, RoomsOfOtherSeedsOnceMisjudgedAreJudgedAsBuilt) {
     for (const Hard& h : {Hard{"seat blocks", 20, "turned+tilted"}, Hard{"seat blocks", 20, "turned+tilted, cut"},
                           Hard{"balcony slab", 15, "turned+tilted, 10 km"}, Hard{"dome", 17, "turned, cut, 10 km"},
                           Hard{"seat blocks", 30, "turned, cut, 10 km"}, Hard{"dome", 30, "turned+tilted, cut"},
-                          Hard{"vault", 13, "turned+tilted, cut"}}) {
+                          Hard{"vault", 13, "turned+tilted, cut"}, Hard{"dome", 53, "turned, cut"}}) {
         const std::vector<RoomVariant> transforms = RoomTransforms();
         size_t t = 0;
         while (t < transforms.size() && transforms[t].Transform() != h.transform) t++;
