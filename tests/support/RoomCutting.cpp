@@ -220,12 +220,15 @@ std::vector<Poly> CutAsExported(const std::vector<Poly>& planes, unsigned seed) 
                 out.push_back(CutEdgeSliver(q, longest, width));
             }
         }
-        if (Convex(q) && r.Chance(0.7)) {
-            // From a corner that turns.
+        // From a corner that turns, where one does (a needle may have none).
+        std::vector<size_t> corners;
+        const bool fan = Convex(q) && r.Chance(0.7);
+        if (fan) {
             const Flat f = Flatten(q);
-            std::vector<size_t> corners;
             for (size_t i = 0; i < q.size(); i++)
                 if (TurnSine(f, (i + q.size() - 1) % q.size(), i, (i + 1) % q.size()) > 0.01) corners.push_back(i);
+        }
+        if (!corners.empty()) {
             for (Poly& t : Fan(q, corners[r.Below((unsigned)corners.size())])) out.push_back(t);
         } else {
             for (Poly& t : EarTriangles(q, r.Below((unsigned)q.size()))) out.push_back(t);
