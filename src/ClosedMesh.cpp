@@ -1249,7 +1249,8 @@ constexpr double kLinePairs = 1e7;
 bool CrossesItself(TPlane* const* planes, const std::vector<unsigned int>& members, const std::vector<signed char>& flip,
                    const std::vector<std::vector<unsigned int>>& loops, const std::vector<TVector>& points,
                    const std::vector<Edge>& pieces, const std::vector<unsigned int>& pieceStart,
-                   const std::vector<unsigned int>& pieceOrder, double thin, double line, std::vector<unsigned int>& slot) {
+                   const std::vector<unsigned int>& pieceOrder, const std::vector<char>& inexact, double thin, double line,
+                   std::vector<unsigned int>& slot) {
     struct Leave {
         unsigned int other, plane;
         signed char run;  // +1 where the plane is drawn from the corner to other
@@ -1263,14 +1264,16 @@ bool CrossesItself(TPlane* const* planes, const std::vector<unsigned int>& membe
         wide.push_back(i);
         for (unsigned int v : loops[i])
             if (slot[v] == ~0u) slot[v] = (unsigned int)corners.size(), corners.push_back(v);
-        for (unsigned int k = pieceStart[i]; k < pieceStart[i + 1]; k++)
+        for (unsigned int k = inexact[i] ? pieceStart[i] : pieceStart[i + 1]; k < pieceStart[i + 1]; k++)
             for (unsigned int v : {pieces[pieceOrder[k]].lo, pieces[pieceOrder[k]].hi})
                 if (slot[v] == ~0u) slot[v] = (unsigned int)corners.size(), corners.push_back(v);
     }
     const double shortest = kLineEdges * kLineEdges * line * line;
     // Each edge as drawn, and each piece of it split at corners of other
     // planes: an edge that runs on through a corner (where a needle took the
-    // corner of the face beside it) leaves it both ways.
+    // corner of the face beside it) leaves it both ways. A plane that hangs
+    // on by edges shared whole, corner for corner (not `inexact`), has its
+    // edges for pieces.
     auto edges = [&](auto&& each) {
         auto edge = [&](unsigned int a, unsigned int b, unsigned int i) {
             const TVector d = points[b] - points[a];
@@ -1279,7 +1282,7 @@ bool CrossesItself(TPlane* const* planes, const std::vector<unsigned int>& membe
         for (unsigned int i : wide) {
             const std::vector<unsigned int>& loop = loops[i];
             for (size_t k = 0; k < loop.size(); k++) edge(loop[k], loop[(k + 1) % loop.size()], i);
-            for (unsigned int k = pieceStart[i]; k < pieceStart[i + 1]; k++) {
+            for (unsigned int k = inexact[i] ? pieceStart[i] : pieceStart[i + 1]; k < pieceStart[i + 1]; k++) {
                 const Edge& e = pieces[pieceOrder[k]];
                 if (e.forward)
                     edge(e.lo, e.hi, i);
@@ -1634,8 +1637,8 @@ void ClosedMesh::Split(TPlane* const* planes, unsigned int count, double widest,
             for (unsigned int i : members) exact = exact && !inexact[i];
             if (!exact && FoldsOver(planes, members, turn, lo, std::max(rounded, 2.0 * join), std::max(join, widest))) continue;
             // Nor one that crosses itself along a line.
-            if (CrossesItself(planes, members, flip, loops, welded, pieces, pieceStart, pieceOrder, std::max(join, widest),
-                              std::max(rounded, join), slot))
+            if (CrossesItself(planes, members, flip, loops, welded, pieces, pieceStart, pieceOrder, inexact,
+                              std::max(join, widest), std::max(rounded, join), slot))
                 continue;
             const int out = volume > 0.0 ? 1 : -1;
             const int id = (int)partVolume_.size();
