@@ -74,9 +74,9 @@ double SegmentSegment2(const TVector& p1, const TVector& q1, const TVector& p2, 
     return x * x;
 }
 
-// Whether the segment p-q passes through the triangle abc.
-bool SegmentThrough(const TVector& p, const TVector& q, const TVector& a, const TVector& b, const TVector& c) {
-    const TVector d = q - p, e1 = b - a, e2 = c - a;
+// Whether the line p + t d passes through the triangle abc, and where (t).
+bool LineThrough(const TVector& p, const TVector& d, const TVector& a, const TVector& b, const TVector& c, double& t) {
+    const TVector e1 = b - a, e2 = c - a;
     const TVector h = d / e2;
     const double det = e1 * h;
     if (det == 0.0) return false;
@@ -86,8 +86,14 @@ bool SegmentThrough(const TVector& p, const TVector& q, const TVector& a, const 
     const TVector k = s / e1;
     const double v = (d * k) / det;
     if (v < 0.0 || u + v > 1.0) return false;
-    const double t = (e2 * k) / det;
-    return t >= 0.0 && t <= 1.0;
+    t = (e2 * k) / det;
+    return true;
+}
+
+// Whether the segment p-q passes through the triangle abc.
+bool SegmentThrough(const TVector& p, const TVector& q, const TVector& a, const TVector& b, const TVector& c) {
+    double t = 0.0;
+    return LineThrough(p, q - p, a, b, c, t) && t >= 0.0 && t <= 1.0;
 }
 
 // Whether the triangles come within `within` of one another.
@@ -368,18 +374,8 @@ bool ClosedParts::FindInner(Part& part) const {
             // The nearest triangle the ray inwards meets past its start.
             double nearest = HUGE_VAL;
             for (const Triangle& t : part.triangles) {
-                if (&t == &from) continue;
-                const TVector e1 = t.b - t.a, e2 = t.c - t.a, h = d / e2;
-                const double det = e1 * h;
-                if (det == 0.0) continue;
-                const TVector s = c - t.a;
-                const double u = (s * h) / det;
-                if (u < 0.0 || u > 1.0) continue;
-                const TVector q = s / e1;
-                const double v = (d * q) / det;
-                if (v < 0.0 || u + v > 1.0) continue;
-                const double at = (e2 * q) / det;
-                if (at > 1e-9 * size && at < nearest) nearest = at;
+                double at = 0.0;
+                if (&t != &from && LineThrough(c, d, t.a, t.b, t.c, at) && at > 1e-9 * size && at < nearest) nearest = at;
             }
             if (!(nearest < HUGE_VAL)) continue;
             const TVector in = c + d * (0.5 * nearest);
