@@ -235,6 +235,22 @@ struct Many {
     std::vector<std::pair<unsigned int, bool>> planes;
 };
 
+// Whether the planes on piece g of `many`, each running along it as
+// way(plane, forward) says (+1 or -1, turned), cancel there, or else those
+// that are no needles (needle(plane)) do: a needle lies folded along its
+// line, and where the edges beside it are split otherwise than its own (at
+// a tip further off them than the join distance), it is left on one piece
+// once, and on the next once the other way. It closes nothing either way.
+template <class Way, class Needle>
+bool Cancels(const Many& many, unsigned int g, Way way, Needle needle) {
+    int all = 0, wide = 0;
+    for (unsigned int k = many.begin[g]; k < many.begin[g + 1]; k++) all += way(many.planes[k].first, many.planes[k].second);
+    if (all == 0) return true;
+    for (unsigned int k = many.begin[g]; k < many.begin[g + 1]; k++)
+        if (!needle(many.planes[k].first)) wide += way(many.planes[k].first, many.planes[k].second);
+    return wide == 0;
+}
+
 // Of the pieces that one plane alone has: those around a crack no wider
 // than `width`, which the surface closes over. Such pieces hang together
 // at their corners, and each is no longer than `width` or runs along
@@ -496,21 +512,13 @@ bool TurnRuns(TPlane* const* planes, const Many& many, const std::vector<unsigne
     for (const auto& ways : pieces)
         for (const auto& y : ways)
             if (turn[y.first] == 0) return done(false);
-    // Every piece cancels, or else its planes that are no needles do: a
-    // needle lies folded along its line, and where the edges beside it are
-    // split otherwise than its own (at a tip further off them than the
-    // join distance), it is left on one piece once, and on the next once
-    // the other way. It closes nothing either way.
-    for (unsigned int g : groups) {
-        int all = 0, wide = 0;
-        for (unsigned int k = many.begin[g]; k < many.begin[g + 1]; k++) {
-            const auto& x = many.planes[k];
-            const int w = turn[(size_t)local[run[x.first]]] * flip[x.first] * (x.second ? 1 : -1);
-            all += w;
-            if (!OnALine(loops[x.first], points, thin)) wide += w;
-        }
-        if (all != 0 && wide != 0) return done(false);
-    }
+    // Every piece cancels, needles apart.
+    for (unsigned int g : groups)
+        if (!Cancels(
+                many, g,
+                [&](unsigned int i, bool forward) { return turn[(size_t)local[run[i]]] * flip[i] * (forward ? 1 : -1); },
+                [&](unsigned int i) { return OnALine(loops[i], points, thin); }))
+            return done(false);
     for (unsigned int i : members) flip[i] = (signed char)(flip[i] * turn[(size_t)local[run[i]]]);
     return done(true);
 }
@@ -1020,20 +1028,14 @@ void ReadParts(TPlane* const* planes, unsigned int count, const std::vector<char
     // On a piece that more than two planes have, the planes, turned, must
     // run along it as many times one way as the other: the edges of a
     // closed surface cancel there as anywhere else (TurnRuns has seen to it
-    // in sets of several runs). Needles apart: those may be left on it once
-    // (see TurnRuns), where the planes that are no needles cancel.
+    // in sets of several runs), needles apart (see Cancels).
     for (size_t g = 0; g + 1 < many.begin.size(); g++) {
         if (slot[part[many.planes[many.begin[g]].first]] >= 0) continue;
         Reading& r = reading[part[many.planes[many.begin[g]].first]];
-        int ways = 0, wide = 0;
-        for (unsigned int k = many.begin[g]; k < many.begin[g + 1]; k++) {
-            const auto& x = many.planes[k];
-            if (flip[x.first] == 0) r = Reading::kOther;
-            const int w = flip[x.first] * (x.second ? 1 : -1);
-            ways += w;
-            if (!isNeedle(x.first)) wide += w;
-        }
-        if (ways != 0 && wide != 0) r = Reading::kOther;
+        for (unsigned int k = many.begin[g]; k < many.begin[g + 1]; k++)
+            if (flip[many.planes[k].first] == 0) r = Reading::kOther;
+        if (!Cancels(many, (unsigned int)g, [&](unsigned int i, bool forward) { return flip[i] * (forward ? 1 : -1); }, isNeedle))
+            r = Reading::kOther;
     }
     pieces.swap(edges);
 }
