@@ -1350,7 +1350,7 @@ bool CrossesItself(TPlane* const* planes, const std::vector<unsigned int>& membe
         double t0, t1;
     };
     std::vector<Span> spans;
-    std::vector<double> breaks;
+    std::vector<double> breaks, angles;
     std::vector<unsigned int> walk;
     std::vector<char> walked(corners.size(), 0), spanned(leaves.size(), 0);
     std::vector<std::pair<unsigned int, int>> on, every;
@@ -1436,11 +1436,13 @@ bool CrossesItself(TPlane* const* planes, const std::vector<unsigned int>& membe
                     int ways = 0;
                     for (const auto& x : on) ways += flip[x.first] * x.second;
                     if (ways != 0) {
-                        const size_t here = on.size();
+                        angles.clear();
+                        for (const auto& x : on) angles.push_back(Angle(x, u));
                         for (const auto& y : every) {
+                            const double ay = Angle(y, u);
                             bool apart = true;
-                            for (size_t m = 0; m < here && apart; m++) {
-                                const double a = std::fabs(Angle(on[m], u) - Angle(y, u));
+                            for (size_t m = 0; m < angles.size() && apart; m++) {
+                                const double a = std::fabs(angles[m] - ay);
                                 apart = std::min(a, 2.0 * M_PI - a) > 1e-3;
                             }
                             if (apart) on.push_back(y);
